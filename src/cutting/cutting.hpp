@@ -1,0 +1,40 @@
+// The one sorting routine, the best cutting point on a line, and the cutting
+// plane search for two-dimensional start values.
+//
+// Arrays are passed as pointers to their element 1 (item k at p[k - 1]).
+// Vote codes: 1 yea, 6 nay; 0 (jan11pt) or 9 (jan1pt) not voting.
+#pragma once
+
+#include "store/arrays.hpp"
+#include "store/precision.hpp"
+
+namespace kestal {
+
+// Sorts keys[1..n] ascending, applying the same moves to companion[1..n].
+// Callers depend on where equal keys end up: no other sort may stand in.
+void rsort(real* keys, int n, int* companion);
+
+// Best cut for one polarity (below code, above code) on ascending positions.
+void jan11pt(int n, const real* positions, const int* codes, int below_code, int above_code,
+             real& cut, int& correct_above, int& wrong_above, int& correct_below, int& wrong_below);
+
+// Best cut over both polarities; keeps (1, 6) unless (6, 1) has a strictly
+// smaller error rate.
+void jan1pt(int n, const real* projections, const int* codes, real& cut, int& below_code,
+            int& above_code, int& correct_above, int& wrong_above, int& correct_below,
+            int& wrong_below);
+
+// Cutting plane of one roll call. x: n x D coordinates (x(k, d), rows are the
+// congress's legislators); znorm[0..D-1]: in the start direction, out the
+// chosen normal; cutrec[0..2]: cut point, mean projection of yea voters, of
+// nay voters; kpol[0..1]: below code, above code; vcode[0..n-1]: 1, 6 or 0.
+void cutplane(int n, int D, const Mat1<real>& x, real* znorm, real* cutrec, int* kpol,
+              int& nerrcp, int& nvotcp, const int* vcode);
+
+// Right singular vectors of the n x D matrix W (column-major, leading
+// dimension n; overwritten). vt receives the D x D matrix V' (row r = right
+// singular vector of the r-th singular value, descending). Returns LAPACK's
+// info (a positive value: no convergence; a warning is written).
+int svd_right(int n, int D, real* W, real* vt);
+
+}  // namespace kestal

@@ -1,0 +1,72 @@
+// Normal tables, the table lookup, the whole-matrix log-likelihood and the
+// weight searches.
+#pragma once
+
+#include <array>
+
+#include "store/store.hpp"
+
+namespace kestal {
+
+// ---- Normal tables ----
+
+// Builds st.tab: zgrid, zcdf, zlogcdf for entries 1..100001, ntab = 50001,
+// zscale = 10000. Called once at start-up.
+void build_normal_tables(NormalTables& tab);
+
+// Stop for a probit argument that is not a number (it can only come from
+// coordinates or weights that are not numbers): names the weights.
+[[noreturn]] void probit_nan_stop();
+
+// The shared table lookup of a probit argument z (extended precision):
+// k = trunc(|z * zscale| + 0.5) clamped to ntab - 2; entry ntab + k for
+// z >= 0, ntab - k for z < 0. Returns the entry; callers read zcdf and
+// zlogcdf there and count the vote as predicted wrongly when z < 0.
+inline int table_entry(const NormalTables& tab, ext z) {
+  const ext a = std::fabs(z * static_cast<ext>(tab.zscale)) + 0.5;
+  int k;
+  if (a < static_cast<ext>(tab.ntab - 1)) {
+    k = static_cast<int>(a);  // truncation toward zero; a >= 0.5
+  } else if (a >= static_cast<ext>(tab.ntab - 1)) {
+    k = tab.ntab - 2;  // clamp at |z| = 4.9999
+  } else {
+    probit_nan_stop();  // z is not a number
+  }
+  return z >= 0 ? tab.ntab + k : tab.ntab - k;
+}
+
+struct TableValue {
+  real p;   // Phi(z) from zcdf
+  real lp;  // ln Phi(z) from zlogcdf
+};
+
+inline TableValue table_lookup(const NormalTables& tab, ext z) {
+  const int e = table_entry(tab, z);
+  return TableValue{tab.zcdf(e), tab.zlogcdf(e)};
+}
+
+// 1 / sqrt(2 pi): one over the single-precision square root of the
+// single-precision 2 pi (6.2831855), reciprocal in double.
+inline ext inv_sqrt_2pi() {
+  const real two_pi = 6.2831855f;
+  return 1.0 / static_cast<ext>(ssqrt(static_cast<ext>(two_pi)));
+}
+
+// ---- Whole-matrix log-likelihood ----
+
+// Work vector handed through the weight searches (no caller reads it).
+using WorkVector = std::array<real, 100>;
+
+// Log-likelihood of the votes of congresses nfirst..nlast; writes llleg(i,2),
+// nvleg(i,2), nvleg(i,4), the classification counters, and its report lines
+// (run log, gradient trace file "fort.27", console). loglik = T rounded.
+void plog(real& loglik, WorkVector& grad, int nfirst, int nlast, const NormalTables& tab);
+
+// ---- Weight searches ----
+
+// beta = w(ns+1), initial step 0.1.
+void sigmas(real& loglik, WorkVector& grad, int nfirst, int nlast, const NormalTables& tab);
+// w(2), initial step 0.01.
+void wint(real& loglik, WorkVector& grad, int nfirst, int nlast, const NormalTables& tab);
+
+}  // namespace kestal

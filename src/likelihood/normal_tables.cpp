@@ -1,0 +1,48 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "likelihood/likelihood.hpp"
+#include "records/records.hpp"
+
+namespace kestal {
+
+void build_normal_tables(NormalTables& tab) {
+  constexpr int kHalf = 50001;        // entries of the non-negative half
+  constexpr int kEntries = 100001;
+  const real step = 0.0001f;          // grid step, single precision 9.9999997e-05
+  const real root2 = ssqrt(2.0);      // sqrt(2) rounded to single
+  const ext inv_root2 = 1.0 / static_cast<ext>(root2);
+  std::vector<real> x(kHalf + 1), p(kHalf + 1);
+  for (int i = 1; i <= kHalf; ++i) {
+    x[static_cast<std::size_t>(i)] = sgl(static_cast<ext>(i - 1) * static_cast<ext>(step));
+    const real arg = sgl(static_cast<ext>(x[static_cast<std::size_t>(i)]) * inv_root2);
+    // erf in double on the single-precision argument; 0.5 erf + 0.5 in double.
+    p[static_cast<std::size_t>(i)] = sgl(0.5 * std::erf(static_cast<ext>(arg)) + 0.5);
+  }
+  tab.zgrid.assign(kEntries);
+  tab.zcdf.assign(kEntries);
+  tab.zlogcdf.assign(kEntries);
+  for (int j = 1; j <= kHalf; ++j) {
+    const std::size_t m = static_cast<std::size_t>(kHalf + 1 - j);
+    tab.zgrid(j) = -x[m];
+    tab.zcdf(j) = 1.0f - p[m];  // exact: p >= 0.5
+    tab.zlogcdf(j) = slog(tab.zcdf(j));
+  }
+  for (int j = kHalf + 1; j <= kEntries; ++j) {
+    const std::size_t m = static_cast<std::size_t>(j - (kHalf - 1));
+    tab.zgrid(j) = x[m];
+    tab.zcdf(j) = p[m];
+    tab.zlogcdf(j) = slog(tab.zcdf(j));
+  }
+  tab.ntab = kHalf;
+  tab.zscale = 10000.0f;
+}
+
+void probit_nan_stop() {
+  std::string msg = "probit argument is not a number; weights:";
+  for (int d = 1; d <= st.ns + 1; ++d) msg += " " + std::to_string(st.w(d));
+  fail(msg);
+}
+
+}  // namespace kestal

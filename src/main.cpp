@@ -1,0 +1,3 @@
+#include "driver/driver.hpp"
+
+int main() { return kestal::run_program(); }

@@ -1,0 +1,18 @@
+// The roll-call likelihood kernel and the roll-call estimation.
+//
+// tmid, tspr, gspr, gmid point to element 1 of vectors of ns entries.
+// The kernel reads the congress's flags by roll call (st.lcol(c, jj)) and the
+// positions xleg(off + k, d) for k = 1..nl.
+#pragma once
+
+#include "store/store.hpp"
+
+namespace kestal {
+
+void prollc2(int c, int jj, int nl, int& nv, int off, int roff, real& loglik, const real* tmid,
+             const real* tspr, real* gspr, real* gmid, const NormalTables& tab);
+
+void rcint2(int c, int jj, int nl, int nrc, int& nv, int off, int roff, real& loglik, real* tmid,
+            real* tspr, const NormalTables& tab);
+
+}  // namespace kestal

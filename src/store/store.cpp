@@ -1,0 +1,55 @@
+#include "store/store.hpp"
+
+namespace kestal {
+
+Store st;
+
+void store_reset() { st = Store(); }
+
+void fill_party_table() {
+  for (auto& row : st.kpty_) row = {0, 0, 0};
+  auto set = [](int c1, int c2, int p1, int p2) {
+    for (int c = c1; c <= c2 && c <= kMaxCongress; ++c) {
+      if (c < 1) continue;
+      st.kpty(c, 1) = p1;
+      st.kpty(c, 2) = p2;
+    }
+  };
+  set(1, 3, 4000, 5000);
+  set(4, 17, 200, 1);
+  set(18, 18, 0, 0);
+  set(19, 20, 555, 22);
+  set(21, 24, 555, 1275);
+  set(25, 30, 100, 29);
+  set(31, 34, 0, 0);
+  set(35, st.nlast, 100, 200);
+}
+
+void finish_loading() {
+  st.loff_[1] = 0;
+  st.roff_[1] = 0;
+  for (int c = 1; c <= kMaxCongress; ++c) {
+    st.loff_[static_cast<std::size_t>(c + 1)] = st.loff(c) + st.nlegc(c);
+    st.roff_[static_cast<std::size_t>(c + 1)] = st.roff(c) + st.nrcc(c);
+  }
+  std::int64_t total = 0;
+  for (int c = 1; c <= kMaxCongress; ++c) {
+    st.cvoff_[static_cast<std::size_t>(c)] = total;
+    total += static_cast<std::int64_t>(st.nlegc(c)) * st.lwidth(c);
+  }
+  st.cvotes.assign(static_cast<std::size_t>(total), kVoteNay);
+  for (int c = 1; c <= kMaxCongress; ++c) {
+    const int nl = st.nlegc(c);
+    const int wc = st.lwidth(c);
+    if (nl == 0 || wc == 0) continue;
+    std::uint8_t* base = st.cvotes.data() + st.cvoff_[static_cast<std::size_t>(c)];
+    for (int k = 1; k <= nl; ++k) {
+      const std::uint8_t* row = st.lrow(st.loff(c) + k);
+      for (int jj = 1; jj <= wc; ++jj)
+        base[static_cast<std::size_t>(jj - 1) * static_cast<std::size_t>(nl) + static_cast<std::size_t>(k - 1)] =
+            row[jj - 1];
+    }
+  }
+}
+
+}  // namespace kestal

@@ -1,0 +1,192 @@
+// The data store: every array and scalar of a run, in one process-wide object.
+//
+// The store is data, not behaviour. The loaders (input/) fill it, the
+// estimation routines read and update it in place, the report writers read it.
+// Arrays are sized from the input once loading is done; nothing is allocated
+// while the passes run.
+//
+// Index letters: c congress, j roll call in file order, jj roll call within its
+// congress, i legislator-congress row, k legislator within its congress, id
+// identification number, d dimension. All indices are 1-based.
+//
+// Vote flags. A vote is stored as one byte code: kVoteNay (0), kVoteYea (1) or
+// kVoteMiss (2), so lyea = code == 1 and lmiss = code == 2. The legislator-side
+// copy (from the legislator vote file) is the one every estimation routine
+// reads, and it is held in two layouts built from the same digits:
+//   * by row: row i's votes on jj = 1..W(c) are contiguous (lrow(i)); the
+//     whole-matrix log-likelihood and the legislator evaluation walk a row's
+//     votes across its congress's roll calls;
+//   * by roll call: roll call jj of congress c has its rows k = 1..nlegc(c)
+//     contiguous (lcol(c, jj)); the roll-call kernel walks one roll call's
+//     voters.
+// W(c) = max(kcong(c,2), nrcc(c)); digits beyond the kcong(c,2) read from a
+// record are nay and not missing, as an unwritten flag pair reads.
+// The roll-call-side copy (from the roll-call vote file) is kept by roll call,
+// kcong(c,3) digits each, only for the driver's cross-check; positions beyond
+// the digits read hold flags 0, 0.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/arrays.hpp"
+#include "store/precision.hpp"
+
+namespace kestal {
+
+inline constexpr std::uint8_t kVoteNay = 0;
+inline constexpr std::uint8_t kVoteYea = 1;
+inline constexpr std::uint8_t kVoteMiss = 2;
+
+// Classification of one vote digit (a blank column reads as 0).
+inline std::uint8_t vote_code(int digit) {
+  if (digit >= 1 && digit <= 3) return kVoteYea;
+  if (digit >= 4 && digit <= 6) return kVoteNay;
+  return kVoteMiss;  // 0, 7, 8, 9
+}
+
+// Capacities that the record layouts and per-congress tables impose.
+inline constexpr int kMaxCongress = 200;        // congress numbers 1..200
+inline constexpr int kMaxId = 99999;            // identification numbers 1..99999
+inline constexpr int kMaxLegPerCongress = 600;  // digits of a roll-call vote record
+inline constexpr int kMaxRcPerCongress = 2901;  // roll calls of one congress
+inline constexpr int kMaxServed = 99;           // congresses one legislator may serve in range
+inline constexpr int kMaxWeights = 99;
+
+// Normal tables (built by likelihood/normal_tables): entries 1..100001.
+struct NormalTables {
+  Vec1<real> zgrid;    // (j - ntab) / zscale
+  Vec1<real> zcdf;     // Phi(zgrid(j))
+  Vec1<real> zlogcdf;  // ln zcdf(j)
+  int ntab = 0;        // 50001: the entry of z = 0
+  real zscale = 0;     // 10000: entries per unit of z
+};
+
+struct Store {
+  // ---- Run parameters (control file) ----
+  int ns = 0;      // dimensions, 1 or 2
+  int ndeg = 0;    // degree of the time paths, 0..3
+  int nfirst = 0;  // first congress estimated
+  int nlast = 0;   // last congress estimated
+  int npass1 = 0;  // first pass number
+  int npass2 = 0;  // last pass number
+  std::string title;  // control line 8, echoed only
+  // w(1..ns) dimension weights (w(1) = 1), w(ns+1) = beta. Written by the
+  // control file and the weight searches.
+  std::array<real, kMaxWeights + 1> wv{};
+  real& w(int d) { return wv[static_cast<std::size_t>(d)]; }
+  real w(int d) const { return wv[static_cast<std::size_t>(d)]; }
+
+  // ---- Per-congress tables, c = 1..200 ----
+  int ncong = 0;  // records of the congress table file
+  // kcong(c,1) congress number as written, (c,2) roll calls, (c,3) legislators.
+  std::array<std::array<int, 4>, kMaxCongress + 1> kcong_{};
+  int& kcong(int c, int k) { return kcong_[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)]; }
+  int kcong(int c, int k) const { return kcong_[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)]; }
+  std::array<int, kMaxCongress + 1> nlegc_{};  // rows of congress c read
+  std::array<int, kMaxCongress + 1> nrcc_{};   // roll calls of congress c read
+  int& nlegc(int c) { return nlegc_[static_cast<std::size_t>(c)]; }
+  int nlegc(int c) const { return nlegc_[static_cast<std::size_t>(c)]; }
+  int& nrcc(int c) { return nrcc_[static_cast<std::size_t>(c)]; }
+  int nrcc(int c) const { return nrcc_[static_cast<std::size_t>(c)]; }
+  // kpty(c,1..2): the two party codes tallied separately (built-in table).
+  std::array<std::array<int, 3>, kMaxCongress + 1> kpty_{};
+  int& kpty(int c, int k) { return kpty_[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)]; }
+  int kpty(int c, int k) const { return kpty_[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)]; }
+  // Offsets L(c) = sum of nlegc below c and R(c) = sum of nrcc below c, for
+  // c = 1..201, set by finish_loading().
+  std::array<int, kMaxCongress + 2> loff_{};
+  std::array<int, kMaxCongress + 2> roff_{};
+  int loff(int c) const { return loff_[static_cast<std::size_t>(c)]; }
+  int roff(int c) const { return roff_[static_cast<std::size_t>(c)]; }
+  // W(c): width of a row's legislator-side flags (see the header comment).
+  std::array<int, kMaxCongress + 1> lwidth_{};
+  int lwidth(int c) const { return lwidth_[static_cast<std::size_t>(c)]; }
+
+  // ---- Roll-call table, j = 1..nrctot ----
+  int nrctot = 0;
+  Vec1<int> rccong;      // congress of roll call j
+  Vec1<int> rcnum;       // roll-call number as read
+  Mat1<real> spr;        // spr(j,1..2): spread; yea outcome at mid - spr
+  Mat1<real> mid;        // mid(j,1..2): midpoint
+  Vec1<std::uint8_t> rcok;  // 1 when the minority share is at least 0.025
+  // Roll-call-side flags: roll call j's codes for k = 1..rvwidth(j) start at
+  // rvotes[rvoff(j)].
+  std::vector<std::uint8_t> rvotes;
+  Vec1<std::int64_t> rvoff;
+  Vec1<int> rvwidth;
+  int ryea(int j, int k) const {
+    return k <= rvwidth(j) && rvotes[static_cast<std::size_t>(rvoff(j) + k - 1)] == kVoteYea;
+  }
+  int rmiss(int j, int k) const {
+    return k <= rvwidth(j) && rvotes[static_cast<std::size_t>(rvoff(j) + k - 1)] == kVoteMiss;
+  }
+
+  // ---- Legislator-congress table, i = 1..nlegtot ----
+  int nlegtot = 0;
+  Vec1<int> lcong, id, state, dist, party;
+  Vec1<std::array<char, 7>> stname;  // state name, bytes as read
+  Vec1<std::array<char, 11>> lname;  // name in the legislator file
+  Vec1<std::array<char, 11>> vname;  // name in the legislator vote file (printed)
+  // xleg(i,1..ns) position; xleg(i,ns+1) time value of the last legislator
+  // evaluation (0 for degree 0). Three columns.
+  Mat1<real> xleg;
+  Mat1<real> llleg;  // (i,1) legislator phase, (i,2) whole-matrix evaluation
+  Mat1<int> nvleg;   // (i,1) votes legislator phase, (i,2) votes plog,
+                     // (i,3) wrong legislator phase, (i,4) wrong plog
+  // Legislator-side flags by row: row i's codes for jj = 1..lwidth(lcong(i))
+  // start at lvotes[lvoff(i)].
+  std::vector<std::uint8_t> lvotes;
+  Vec1<std::int64_t> lvoff;
+  const std::uint8_t* lrow(int i) const { return lvotes.data() + lvoff(i); }
+  int lyea(int i, int jj) const { return lrow(i)[jj - 1] == kVoteYea; }
+  int lmiss(int i, int jj) const { return lrow(i)[jj - 1] == kVoteMiss; }
+  // The same flags by roll call: congress c's roll call jj, rows k = 1..nlegc(c).
+  std::vector<std::uint8_t> cvotes;
+  std::array<std::int64_t, kMaxCongress + 1> cvoff_{};
+  const std::uint8_t* lcol(int c, int jj) const {
+    return cvotes.data() + cvoff_[static_cast<std::size_t>(c)] +
+           static_cast<std::int64_t>(jj - 1) * nlegc(c);
+  }
+
+  // ---- Identity index ----
+  // Legislators are numbered u = 1..nuniq in order of first appearance;
+  // uid_of(id) gives u (0 when the id has no row). rowof_(c, u) is the row of
+  // legislator u in congress c (0 when absent; the last row read wins).
+  Vec1<int> uid_of;      // id 1..99999
+  Mat1<int> rowof_;      // maxcong x nuid
+  int maxcong = 0;       // highest congress of a legislator row
+  int nuid = 0;
+  bool present(int idv, int c) const { return rowof(idv, c) != 0; }
+  int rowof(int idv, int c) const {
+    if (idv < 1 || idv > kMaxId || c < 1 || c > maxcong) return 0;
+    int u = uid_of(idv);
+    return u == 0 ? 0 : rowof_(c, u);
+  }
+  // varc(id,1..6): variance terms of the legislator's time path.
+  Mat1<real> varc_;  // 6 x nuid
+  real& varc(int idv, int k) { return varc_(k, uid_of(idv)); }
+
+  // ---- Classification counters (last plog or prollc2 call) ----
+  int ncorr = 0, ncyea = 0, nwyea = 0, nwnay = 0, ncnay = 0;
+  void clear_counters() { ncorr = ncyea = nwyea = nwnay = ncnay = 0; }
+
+  // ---- Normal tables ----
+  NormalTables tab;
+};
+
+// The one instance.
+extern Store st;
+
+// Back to the program-start state (all zero); used by tests.
+void store_reset();
+
+// Fill kpty with the built-in table (needs nlast).
+void fill_party_table();
+
+// After the loaders: offsets loff/roff, and the by-roll-call flag copy.
+void finish_loading();
+
+}  // namespace kestal
