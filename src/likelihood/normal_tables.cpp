@@ -41,7 +41,10 @@ void build_normal_tables(NormalTables& tab) {
 
 void probit_nan_stop() {
   std::string msg = "probit argument is not a number; weights:";
-  for (int d = 1; d <= st.ns + 1; ++d) msg += " " + std::to_string(st.w(d));
+  for (int d = 1; d <= st.ns + 1; ++d) {
+    msg += ' ';
+    msg += std::to_string(st.w(d));
+  }
   fail(msg);
 }
 
