@@ -1,0 +1,52 @@
+// Values the records print that are derived from counts and sums: geometric
+// mean probabilities, classification percentages and ratios, standard errors.
+// Each guards its zero denominator so that a record never shows NaN or Inf.
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+
+#include "records/records.hpp"
+#include "report/report.hpp"
+
+namespace kestal {
+
+real gmp(real loglik, int n) {
+  if (n == 0) return 0;
+  return sgl(std::exp(static_cast<ext>(loglik) / n));
+}
+
+ext start_percent(int correct_above, int wrong_above, int wrong_below, int correct_below) {
+  const long long total = static_cast<long long>(correct_above) + wrong_above + wrong_below +
+                          correct_below;
+  if (total == 0) return 0;
+  return 100.0 * static_cast<ext>(static_cast<long long>(correct_above) + correct_below) /
+         static_cast<ext>(total);
+}
+
+RcRatios rc_ratios(long long ncast, long long ncor2, long long nmin) {
+  RcRatios r;
+  if (ncast != 0) r.r1 = static_cast<ext>(ncor2) / static_cast<ext>(ncast);
+  if (nmin != 0) r.r2 = static_cast<ext>(nmin - ncast + ncor2) / static_cast<ext>(nmin);
+  return r;
+}
+
+void cov_std_errors(const Mat1<real>& cov, int m, int ns, int id, std::span<ext> se) {
+  const int np = (m + 1) * ns;
+  assert(np >= 0 && static_cast<std::size_t>(np) <= se.size());
+  for (int p = 1; p <= np; ++p) {
+    const ext v = cov(p, p);
+    if (v < 0) {
+      char msg[160];
+      std::snprintf(msg, sizeof msg,
+                    "legislator %d: covariance diagonal element %d is negative (%g); "
+                    "standard error written as 0",
+                    id, p, v);
+      warn(msg);
+      se[static_cast<std::size_t>(p - 1)] = 0;
+    } else {
+      se[static_cast<std::size_t>(p - 1)] = std::sqrt(v);
+    }
+  }
+}
+
+}  // namespace kestal

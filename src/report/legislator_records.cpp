@@ -1,0 +1,73 @@
+// Records of the legislator phase: the time-path header with its
+// standard-error and covariance lines, and the row records.
+#include <array>
+#include <cassert>
+
+#include "records/records.hpp"
+#include "report/record_values.hpp"
+#include "report/report.hpp"
+
+namespace kestal {
+
+using report_detail::RecordValues;
+
+std::string path_header(int nserv, int nvote, int id, int state, int ndeg,
+                        std::string_view stname, int party, std::string_view vname, real gm,
+                        const Mat1<real>& coef, int m, int ns) {
+  static const Layout layout("(I3,I8,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,40F7.3)");
+  RecordValues v;
+  v.i(nserv).i(nvote).i(id).i(state).i(ndeg).name(stname, 7).i(party).name(vname, 11).f(gm);
+  for (int j = 1; j <= m + 1; ++j)
+    for (int d = 1; d <= ns; ++d) v.f(coef(j, d));
+  return write_record(layout, v.view());
+}
+
+// Degree 3 in two dimensions has 8 parameters; the layout has room for 40.
+static constexpr int kMaxPathParams = 40;
+
+std::string path_se_line(const Mat1<real>& cov, int m, int ns, int id) {
+  static const Layout layout("(54X,40F7.3)");
+  const int np = (m + 1) * ns;
+  assert(np <= kMaxPathParams);
+  std::array<ext, kMaxPathParams> se{};
+  cov_std_errors(cov, m, ns, id, se);
+  RecordValues v;
+  for (int p = 0; p < np; ++p) v.f(se[static_cast<std::size_t>(p)]);
+  return write_record(layout, v.view());
+}
+
+std::string path_cov_line(const Mat1<real>& cov, int m, int ns) {
+  static const Layout layout("(54X,40F7.3)");
+  const int np = (m + 1) * ns;
+  assert(np * np <= kMaxPathParams);
+  RecordValues v;
+  for (int p = 1; p <= np; ++p)
+    for (int q = 1; q <= np; ++q) v.f(cov(p, q));
+  return write_record(layout, v.view());
+}
+
+std::string row_record_1d(int lcong, int id, int state, int dist, std::string_view stname,
+                          int party, std::string_view vname, real x1, real ll1, real ll2,
+                          std::span<const int, 4> nv, real g1, real g2) {
+  static const Layout layout("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,F7.3,2F12.5,4I5,2F7.3)");
+  RecordValues v;
+  v.i(lcong).i(id).i(state).i(dist).name(stname, 7).i(party).name(vname, 11).f(x1).f(ll1).f(ll2);
+  for (int n : nv) v.i(n);
+  v.f(g1).f(g2);
+  return write_record(layout, v.view());
+}
+
+std::string row_record_2d(int lcong, int id, int state, int dist, std::string_view stname,
+                          int party, std::string_view vname, real x1, real x2, ext e1, ext e2,
+                          ext s1sq, ext s2sq, real ll1, real ll2, std::span<const int, 4> nv,
+                          real g1, real g2) {
+  static const Layout layout("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,6F7.3,2F12.5,4I5,2F7.3)");
+  RecordValues v;
+  v.i(lcong).i(id).i(state).i(dist).name(stname, 7).i(party).name(vname, 11);
+  v.f(x1).f(x2).f(e1).f(e2).f(s1sq).f(s2sq).f(ll1).f(ll2);
+  for (int n : nv) v.i(n);
+  v.f(g1).f(g2);
+  return write_record(layout, v.view());
+}
+
+}  // namespace kestal

@@ -1,0 +1,158 @@
+// The records of the result files, the run log and the time lines.
+//
+// Each function takes the values its record prints and returns the formatted
+// text, ready for OutFile::line(): one line, or two lines separated by one
+// '\n' for the two summaries. The functions only format; the driver decides
+// which file receives a record and when. Every layout is parsed once, on the
+// first call of its function.
+//
+// Vectors are passed as spans: their sizes say how many values are printed
+// (ns for midpoints and spreads, ns + 1 for the weights).
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "store/arrays.hpp"
+#include "store/precision.hpp"
+
+namespace kestal {
+
+// ---- Derived values ----
+
+// Geometric mean probability of n votes with log-likelihood `loglik`:
+// exp(loglik / n) formed in double and stored in single; 0 when n is 0 (no
+// votes: nothing to average, and no NaN or Inf may reach a record).
+real gmp(real loglik, int n);
+
+// Percent of votes classified correctly at a cutting point:
+// 100 (correct above + correct below) / (sum of the four counts), in double;
+// 0 when the four counts sum to 0.
+ext start_percent(int correct_above, int wrong_above, int wrong_below, int correct_below);
+
+// The two fit ratios of the roll-call summary, in double:
+// r1 = ncor2 / ncast (share classified correctly) and
+// r2 = (nmin - ncast + ncor2) / nmin (proportional reduction of the
+// minority's errors); each is 0 when its denominator is 0.
+struct RcRatios {
+  ext r1 = 0;
+  ext r2 = 0;
+};
+RcRatios rc_ratios(long long ncast, long long ncor2, long long nmin);
+
+// Square roots of the diagonal elements 1..(m+1)ns of a covariance matrix
+// (cov(p, p) for p = 1..P), in double, into se[0..P-1]; se must hold P values.
+// A negative diagonal element gives 0 and a warning on standard error naming
+// legislator `id` and the element.
+void cov_std_errors(const Mat1<real>& cov, int m, int ns, int id, std::span<ext> se);
+
+// ---- Run log ----
+
+// Weights line "(10X,10F10.6)": w(1..ns+1).
+std::string weights_line(std::span<const real> w);
+
+// Roll-call summary "(' NUMBER RCs & CLASSIFICATION',6I9,/,30X,2F8.4)": the six
+// totals, then r1 and r2 of rc_ratios() on the second line.
+std::string rollcall_summary(long long nrcv, long long nscal, long long ncast, long long ncor1,
+                             long long ncor2, long long nmin);
+
+// Legislator summary "(' UNIQUE LEGISLATORS',4I6,I9,/,19X,4F15.3)": the four
+// counts and nvtot, then sll(0..3) (sll[0] is degree 0) on the second line.
+std::string legislator_summary(long long nuniq, long long nge5, long long nge6, long long nge7,
+                               long long nvtot, std::span<const ext, 4> sll);
+
+// Totals line "(I9,4F15.3)": nvtot, sla, slb.
+std::string totals_line(long long nvtot, ext sla, ext slb);
+
+// Time lines: "(22X,4(I2.2,'.'))" with the start time of day and
+// "(' ELAPSED TIME OF JOB  ',4(I2.2,'.'))" with the time of day at the end
+// (hour, minute, second, hundredths).
+std::string start_time_line(int hour, int minute, int second, int hundredth);
+std::string end_time_line(int hour, int minute, int second, int hundredth);
+
+// ---- Start-value file ----
+
+// One-dimensional start record "(I4,I5,5I4,4F7.3)": c, jj, nlc, the four
+// counts in the order correct above, wrong above, wrong below, correct below,
+// the cutting point, and start_percent() of the counts.
+std::string start_record_1d(int c, int jj, int nlc, int correct_above, int wrong_above,
+                            int wrong_below, int correct_below, real cut);
+
+// Cutting-plane start record "(I4,I5,4I4,2I2,30F7.3)": c, jj, nyea, nnay,
+// nerrcp, nvotcp, kpol(1), kpol(2), znorm(1..ns), then the cut record:
+// cutting point, mean projection of the yeas, mean projection of the nays.
+std::string cutplane_start_record(int c, int jj, int nyea, int nnay, int nerrcp, int nvotcp,
+                                  int kpol1, int kpol2, std::span<const real> znorm, real cut,
+                                  real yea_mean, real nay_mean);
+
+// ---- Roll-call estimate file ----
+
+// Kernel record "(I4,I5,7I4,5F7.3)": c, jj, nyea, nnay, the five counters
+// (ncorr, ncyea, nwnay, nwyea, ncnay), the geometric mean probability, then
+// spr(d), mid(d) for d = 1..ns (ns = spr.size() = mid.size()).
+std::string kernel_record(int c, int jj, int nyea, int nnay, int ncorr, int ncyea, int nwnay,
+                          int nwyea, int ncnay, real gm, std::span<const real> spr,
+                          std::span<const real> mid);
+
+// Estimate record "(17X,5I4,5F7.3)": the five counters as in the kernel
+// record, the geometric mean probability, then the spr(d), mid(d) pairs.
+std::string estimate_record(int ncorr, int ncyea, int nwnay, int nwyea, int ncnay, real gm,
+                            std::span<const real> spr, std::span<const real> mid);
+
+// ---- Roll-call tally file ----
+
+// Tally record "(I4,I5,15I4)": c, jj, nmiss, nyea, nnay, then the twelve party
+// tallies in file order (yeas, nays of party 2; of party 1; of party 2 in
+// region 0; of party 2 in region 1; of party 1 in region 0; of party 1 in
+// region 1).
+std::string tally_record(int c, int jj, int nmiss, int nyea, int nnay,
+                         std::span<const int, 12> party);
+
+// ---- Roll-call coordinate result file ----
+
+// Coordinate record "(I3,I5,4F7.3)": rccong, rcnum, then spr(d), mid(d) for
+// d = 1..ns.
+std::string coordinate_record(int rccong, int rcnum, std::span<const real> spr,
+                              std::span<const real> mid);
+
+// ---- Legislator time-path file ----
+
+// Time-path header "(I3,I8,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,40F7.3)": nserv,
+// nvote, id, state, ndeg (the run parameter), stname, party, vname, the
+// geometric mean probability of the degree shown, then the coefficients of
+// degree m: coef(1, 1..ns), coef(2, 1..ns) if m >= 1, ... coef(m+1, 1..ns).
+std::string path_header(int nserv, int nvote, int id, int state, int ndeg,
+                        std::string_view stname, int party, std::string_view vname, real gm,
+                        const Mat1<real>& coef, int m, int ns);
+
+// Standard-error line "(54X,40F7.3)": cov_std_errors() of the covariance
+// matrix of degree m (so each stands under its coefficient).
+std::string path_se_line(const Mat1<real>& cov, int m, int ns, int id);
+
+// Covariance line "(54X,40F7.3)": the leading P x P block of cov, P = (m+1)ns,
+// row by row.
+std::string path_cov_line(const Mat1<real>& cov, int m, int ns);
+
+// ---- Legislator result file ----
+
+// Row record, one dimension,
+// "(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,F7.3,2F12.5,4I5,2F7.3)": lcong, id,
+// state, dist, stname, party, vname, xleg(i,1), llleg(i,1..2),
+// nvleg(i,1..4), g1, g2.
+std::string row_record_1d(int lcong, int id, int state, int dist, std::string_view stname,
+                          int party, std::string_view vname, real x1, real ll1, real ll2,
+                          std::span<const int, 4> nv, real g1, real g2);
+
+// Row record, two dimensions,
+// "(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,6F7.3,2F12.5,4I5,2F7.3)": as the
+// one-dimensional record with xleg(i,1..2), then the standard errors e1, e2
+// and the variances s1sq, s2sq (double, printed as they are), then
+// llleg(i,1..2), nvleg(i,1..4), g1, g2. Columns 1-54 read back as a
+// legislator record.
+std::string row_record_2d(int lcong, int id, int state, int dist, std::string_view stname,
+                          int party, std::string_view vname, real x1, real x2, ext e1, ext e2,
+                          ext s1sq, ext s2sq, real ll1, real ll2, std::span<const int, 4> nv,
+                          real g1, real g2);
+
+}  // namespace kestal
