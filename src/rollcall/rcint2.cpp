@@ -1,0 +1,240 @@
+// Roll-call estimation: the midpoint and spreads of one roll call by line
+// searches along the kernel's direction sums, the legislators and weights
+// held fixed.
+//
+// Five cycles, each a spread phase (midpoint fixed) then a midpoint phase
+// (spreads fixed). Every iteration takes the kernel's direction at the current
+// point, tries 25 points 0.01 apart along it (trial 1 is the current point),
+// and keeps the trial that the shared sort leaves last by geometric mean
+// probability. Because trial 1 is the base point, an iteration never lowers
+// the geometric mean, except through the spread reset and the projection of
+// the midpoint onto the unit sphere.
+
+#include <cmath>
+
+#include "cutting/cutting.hpp"
+#include "rollcall/rcint2_search.hpp"
+#include "rollcall/rollcall.hpp"
+
+namespace kestal {
+
+void rc_eval(RcContext& ctx, const real* tmid, const real* tspr) {
+  prollc2(ctx.c, ctx.jj, ctx.nl, ctx.nv, ctx.off, ctx.roff, ctx.loglik, tmid, tspr, ctx.gspr,
+          ctx.gmid, *ctx.tab);
+  ++ctx.evals;
+}
+
+real rc_geomean(real loglik, int nv) {
+  if (nv == 0) return 0;
+  return sexp(static_cast<ext>(loglik) / static_cast<ext>(nv));
+}
+
+int rc_choose(real* g, int n) {
+  int trial[kTrials];
+  for (int i = 0; i < n; ++i) trial[i] = i + 1;
+  rsort(g, n, trial);
+  return trial[n - 1];
+}
+
+namespace {
+
+// dir(1..ns) from gmid, dir(ns+1..2ns) from gspr, each float(g * (1/nv)) with
+// the reciprocal in double. With no votes (which the driver never passes) the
+// sums are zero and so is the direction.
+void form_dir(const RcContext& ctx, int ns, real* dir) {
+  const ext inv = ctx.nv > 0 ? 1.0 / static_cast<ext>(ctx.nv) : 0.0;
+  for (int d = 0; d < ns; ++d) {
+    dir[d] = sgl(static_cast<ext>(ctx.gmid[d]) * inv);
+    dir[ns + d] = sgl(static_cast<ext>(ctx.gspr[d]) * inv);
+  }
+}
+
+// Length of dir(first..first+ns-1): the sum of squares in double, its square
+// root rounded to single.
+real dir_length(const real* dir, int first, int ns) {
+  ext sq = 0;
+  for (int d = 0; d < ns; ++d) {
+    const ext v = static_cast<ext>(dir[first + d]);
+    sq = sq + v * v;
+  }
+  return ssqrt(sq);
+}
+
+bool too_little_gain(const real* best, int it) {
+  return it >= 3 &&
+         static_cast<ext>(best[it - 1]) - static_cast<ext>(best[it - 2]) <=
+             static_cast<ext>(kImproveTol);
+}
+
+}  // namespace
+
+void rc_spread_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace) {
+  const int ns = st.ns;
+  real base[4], dir[4];
+  real g[kTrials];
+  real pt[kTrials][4];
+  real best[kMaxIter];
+  for (int it = 1; it <= kMaxIter; ++it) {
+    for (int d = 0; d < ns; ++d) {
+      base[d] = tmid[d];
+      if (std::fabs(tspr[d]) <= kSpreadFloor) tspr[d] = kSpreadReset;
+      base[ns + d] = tspr[d];
+    }
+    rc_eval(ctx, tmid, tspr);
+    form_dir(ctx, ns, dir);
+
+    bool small = true;
+    for (int d = 0; d < ns; ++d) small = small && std::fabs(dir[ns + d]) <= kDirTol;
+    // A zero-length direction cannot get past the tolerance test; the length
+    // check only keeps the step finite.
+    const real len = small ? 0.0f : dir_length(dir, ns, ns);
+    if (small || len == 0.0f) {
+      if (trace) trace->stopped_on_dir = true;
+      return;
+    }
+    const ext h = static_cast<ext>(kStep) / static_cast<ext>(len);
+
+    ext s = 0;
+    for (int i = 0; i < kTrials; ++i) {
+      if (i > 0) s = s + h;
+      for (int d = 0; d < ns; ++d)
+        tspr[d] = sgl(static_cast<ext>(base[ns + d]) - s * static_cast<ext>(dir[ns + d]));
+      rc_eval(ctx, tmid, tspr);
+      g[i] = rc_geomean(ctx.loglik, ctx.nv);
+      for (int d = 0; d < ns; ++d) {
+        pt[i][d] = tmid[d];
+        pt[i][ns + d] = tspr[d];
+      }
+    }
+    const int chosen = rc_choose(g, kTrials);
+    const real* kept = pt[chosen - 1];
+
+    bool reset = false;
+    for (int d = 0; d < ns; ++d) {
+      tmid[d] = base[d] = kept[d];
+      if (std::fabs(kept[ns + d]) <= kSpreadFloor) {
+        tspr[d] = base[ns + d] = kSpreadReset;
+        reset = true;
+      } else {
+        tspr[d] = base[ns + d] = kept[ns + d];
+      }
+    }
+    best[it - 1] = g[kTrials - 1];
+
+    if (trace) {
+      const int k = it - 1;
+      trace->niter = it;
+      trace->ntrial[k] = kTrials;
+      trace->chosen[k] = chosen;
+      trace->reset[k] = reset;
+      trace->best[k] = best[k];
+      for (int d = 0; d < ns; ++d) {
+        trace->mid[k][d] = tmid[d];
+        trace->spr[k][d] = tspr[d];
+      }
+    }
+    if (reset) return;
+    if (too_little_gain(best, it)) return;
+  }
+}
+
+void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace) {
+  const int ns = st.ns;
+  const ext r2max = static_cast<ext>(kBallRadius) * static_cast<ext>(kBallRadius);
+  real base[4], dir[4];
+  real g[kTrials];
+  real pt[kTrials][4];
+  real best[kMaxIter];
+  for (int it = 1; it <= kMaxIter; ++it) {
+    for (int d = 0; d < ns; ++d) {
+      base[d] = tmid[d];
+      base[ns + d] = tspr[d];
+    }
+    rc_eval(ctx, tmid, tspr);
+    form_dir(ctx, ns, dir);
+
+    // A midpoint direction of zero length leaves no line to search: the phase
+    // ends here without moving the midpoint.
+    const real len = dir_length(dir, 0, ns);
+    if (len == 0.0f) {
+      if (trace) trace->stopped_on_dir = true;
+      return;
+    }
+    const ext h = static_cast<ext>(kStep) / static_cast<ext>(len);
+
+    ext s = 0;
+    int n = 0;
+    for (int i = 0; i < kTrials; ++i) {
+      if (i > 0) s = s + h;
+      ext t[2];
+      ext r2 = 0;
+      for (int d = 0; d < ns; ++d) {
+        t[d] = static_cast<ext>(base[d]) - s * static_cast<ext>(dir[d]);
+        r2 = r2 + t[d] * t[d];  // from the coordinates before their rounding
+      }
+      for (int d = 0; d < ns; ++d) tmid[d] = sgl(t[d]);
+      const bool outside = r2 > r2max;
+      if (outside) {
+        // Back onto the unit sphere: factor 1/r with r rounded to single.
+        const ext factor = 1.0 / static_cast<ext>(ssqrt(r2));
+        for (int d = 0; d < ns; ++d) tmid[d] = sgl(static_cast<ext>(tmid[d]) * factor);
+      }
+      rc_eval(ctx, tmid, tspr);
+      g[i] = rc_geomean(ctx.loglik, ctx.nv);
+      for (int d = 0; d < ns; ++d) {
+        pt[i][d] = tmid[d];
+        pt[i][ns + d] = tspr[d];
+      }
+      n = i + 1;
+      if (outside) break;  // the projected trial ends the line search
+    }
+    const int chosen = rc_choose(g, n);
+    const real* kept = pt[chosen - 1];
+    for (int d = 0; d < ns; ++d) {
+      tmid[d] = base[d] = kept[d];
+      tspr[d] = base[ns + d] = kept[ns + d];
+    }
+    best[it - 1] = g[n - 1];
+
+    if (trace) {
+      const int k = it - 1;
+      trace->niter = it;
+      trace->ntrial[k] = n;
+      trace->chosen[k] = chosen;
+      trace->best[k] = best[k];
+      for (int d = 0; d < ns; ++d) {
+        trace->mid[k][d] = tmid[d];
+        trace->spr[k][d] = tspr[d];
+      }
+    }
+    if (too_little_gain(best, it)) return;
+  }
+}
+
+long rcint2_run(int c, int jj, int nl, int& nv, int off, int roff, real& loglik, real* tmid,
+                real* tspr, const NormalTables& tab) {
+  RcContext ctx;
+  ctx.c = c;
+  ctx.jj = jj;
+  ctx.nl = nl;
+  ctx.off = off;
+  ctx.roff = roff;
+  ctx.tab = &tab;
+  for (int cycle = 1; cycle <= kCycles; ++cycle) {
+    rc_spread_phase(ctx, tmid, tspr);
+    rc_midpoint_phase(ctx, tmid, tspr);
+    // Leaves loglik, nv and the classification counters of the current point;
+    // after the last cycle these are what the caller reads.
+    rc_eval(ctx, tmid, tspr);
+  }
+  nv = ctx.nv;
+  loglik = ctx.loglik;
+  return ctx.evals;
+}
+
+void rcint2(int c, int jj, int nl, int /*nrc*/, int& nv, int off, int roff, real& loglik,
+            real* tmid, real* tspr, const NormalTables& tab) {
+  rcint2_run(c, jj, nl, nv, off, roff, loglik, tmid, tspr, tab);
+}
+
+}  // namespace kestal

@@ -1,0 +1,61 @@
+// Internals of the roll-call estimation, exposed for the tests and the
+// benchmark: the two phases, the choice of the kept trial, and an optional
+// trace of what each iteration of a phase did.
+#pragma once
+
+#include "store/store.hpp"
+
+namespace kestal {
+
+// Search constants (single precision).
+inline constexpr real kSpreadFloor = 0.001f;   // |spread| at or below this is replaced
+inline constexpr real kSpreadReset = 0.03f;    // the replacement spread
+inline constexpr real kDirTol = 0.0001f;       // per-vote spread direction that ends the spread phase
+inline constexpr real kStep = 0.01f;           // distance between consecutive trials
+inline constexpr real kImproveTol = 0.0001f;   // gain in geometric mean that still continues a phase
+inline constexpr real kBallRadius = 1.0f;      // the midpoint stays inside the unit ball
+inline constexpr int kTrials = 25;             // trials per line search
+inline constexpr int kMaxIter = 10;            // iterations per phase
+inline constexpr int kCycles = 5;              // spread phase + midpoint phase cycles
+
+// What one phase did, iteration by iteration (filled when a trace is given).
+struct RcPhaseTrace {
+  int niter = 0;                  // iterations that ran a line search
+  bool stopped_on_dir = false;    // ended by the direction test / a zero direction
+  int ntrial[kMaxIter] = {};      // trials of each line search
+  int chosen[kMaxIter] = {};      // trial number kept
+  bool reset[kMaxIter] = {};      // a spread was reset to kSpreadReset
+  real best[kMaxIter] = {};       // highest geometric mean of the line search
+  real mid[kMaxIter][2] = {};     // midpoint after the iteration
+  real spr[kMaxIter][2] = {};     // spreads after the iteration
+};
+
+// The roll call being estimated and the count of kernel evaluations made.
+struct RcContext {
+  int c = 0, jj = 0, nl = 0, off = 0, roff = 0;
+  const NormalTables* tab = nullptr;
+  long evals = 0;
+  // Last kernel results.
+  int nv = 0;
+  real loglik = 0;
+  real gmid[2] = {}, gspr[2] = {};
+};
+
+// Evaluates the kernel at (tmid, tspr) into ctx and counts it.
+void rc_eval(RcContext& ctx, const real* tmid, const real* tspr);
+
+// Geometric mean probability sgl(exp(loglik / nv)), 0 when nv = 0.
+real rc_geomean(real loglik, int nv);
+
+// Sorts g(1..n) ascending with the trial numbers 1..n and returns the trial
+// number the sort leaves in the last position. g is rearranged.
+int rc_choose(real* g, int n);
+
+void rc_spread_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace = nullptr);
+void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace = nullptr);
+
+// rcint2 itself; returns the number of kernel evaluations made.
+long rcint2_run(int c, int jj, int nl, int& nv, int off, int roff, real& loglik, real* tmid,
+                real* tspr, const NormalTables& tab);
+
+}  // namespace kestal
