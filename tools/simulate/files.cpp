@@ -1,0 +1,209 @@
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "records/records.hpp"
+#include "simulate/simulate.hpp"
+
+namespace kestal::sim {
+namespace {
+
+// Input layouts as the loaders read them. The two vote records are written
+// with A1 items in place of I1 so that a not-voting vote can be a blank
+// column; the columns are the same.
+const char* const kCongressLayout = "(I3,1X,2I4)";
+const char* const kRollCallLayout = "(I3,I5,4F7.3)";
+const char* const kRollCallVotesOut = "(I4,I5,1X,600A1)";
+const char* const kLegislatorLayout = "(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,2F7.3,I5)";
+const char* const kLegislatorVotesOut = "(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,3600A1)";
+
+const char* const kFileNames[7] = {"RCSTART.DAT",  "RCRESULT.DAT", "LEGSTART.DAT", "LEGRESULT.DAT",
+                                   "CONGRESS.DAT", "LEGVOTES.DAT", "RCVOTES.DAT"};
+
+// One output text file; lines end with LF.
+class TextFile {
+ public:
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile() { close(); }
+  bool open(const std::string& path) {
+    close();
+    name_ = path;
+    fp_ = std::fopen(path.c_str(), "wb");
+    return fp_ != nullptr;
+  }
+  void line(std::string_view text) {
+    if (!fp_) return;
+    std::fwrite(text.data(), 1, text.size(), fp_);
+    std::fputc('\n', fp_);
+  }
+  // False when a write failed.
+  bool close() {
+    if (!fp_) return true;
+    const bool good = !std::ferror(fp_);
+    const bool closed = std::fclose(fp_) == 0;
+    fp_ = nullptr;
+    return good && closed;
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::FILE* fp_ = nullptr;
+  std::string name_;
+};
+
+class Writer {
+ public:
+  explicit Writer(std::string dir) : dir_(std::move(dir)) {}
+  bool ok() const { return ok_; }
+  // Opens `name` in the output directory; on failure reports it and marks
+  // the writer failed (the file's lines then go nowhere).
+  void open(TextFile& f, const char* name) {
+    const std::string path = (std::filesystem::path(dir_) / name).string();
+    if (!f.open(path)) fault("cannot create", path);
+  }
+  void close(TextFile& f) {
+    if (!f.close()) fault("cannot write", f.name());
+  }
+
+ private:
+  void fault(const char* what, const std::string& path) {
+    if (ok_) std::fprintf(stderr, "kestal-simulate: %s %s\n", what, path.c_str());
+    ok_ = false;
+  }
+  std::string dir_;
+  bool ok_ = true;
+};
+
+std::string csv(const char* fmt, auto... v) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, fmt, v...);
+  return buf;
+}
+
+}  // namespace
+
+bool write_files(const Options& opt, const Legislature& leg) {
+  std::error_code ec;
+  std::filesystem::create_directories(opt.out, ec);
+  if (ec) {
+    std::fprintf(stderr, "kestal-simulate: cannot create directory %s: %s\n", opt.out.c_str(),
+                 ec.message().c_str());
+    return false;
+  }
+  Writer w(opt.out);
+
+  // Congress table: record c describes congress c.
+  {
+    const Layout lay(kCongressLayout);
+    TextFile f;
+    w.open(f, "CONGRESS.DAT");
+    for (int c = 1; c < opt.first_congress; ++c) f.line(write_record(lay, {c, 0LL, 0LL}));
+    for (const Congress& cg : leg.congresses)
+      f.line(write_record(lay, {cg.number, static_cast<long long>(cg.rollcalls.size()),
+                                static_cast<long long>(cg.rows.size())}));
+    w.close(f);
+  }
+
+  // Roll-call start coordinates and votes, in the same order.
+  {
+    const Layout coord(kRollCallLayout);
+    const Layout votes(kRollCallVotesOut);
+    TextFile fc, fv;
+    w.open(fc, "RCSTART.DAT");
+    w.open(fv, "RCVOTES.DAT");
+    for (const Congress& cg : leg.congresses)
+      for (std::size_t jj = 0; jj < cg.rollcalls.size(); ++jj) {
+        const RollCall& rc = cg.rollcalls[jj];
+        fc.line(write_record(coord, {rc.congress, rc.number, rc.start_spr[0], rc.start_mid[0], rc.start_spr[1],
+                                     rc.start_mid[1]}));
+        fv.line(write_record(votes, {rc.congress, rc.number, std::string_view(cg.votes[jj])}));
+      }
+    w.close(fc);
+    w.close(fv);
+  }
+
+  // Legislator rows and their votes, in the same order.
+  {
+    const Layout rowlay(kLegislatorLayout);
+    const Layout votes(kLegislatorVotesOut);
+    TextFile fl, fv;
+    w.open(fl, "LEGSTART.DAT");
+    w.open(fv, "LEGVOTES.DAT");
+    for (const Congress& cg : leg.congresses)
+      for (std::size_t k = 0; k < cg.rows.size(); ++k) {
+        const Row& r = cg.rows[k];
+        const Legislator& m = leg.legislators[r.leg];
+        fl.line(write_record(rowlay, {r.congress, m.id, r.state, r.dist, std::string_view(r.stname), m.party,
+                                      std::string_view(m.name), r.start[0], r.start[1], 0LL}));
+        std::string digits;
+        digits.reserve(cg.votes.size());
+        for (const std::string& rc : cg.votes) digits += rc[k];
+        fv.line(write_record(votes, {r.congress, m.id, r.state, r.dist, std::string_view(r.stname), m.party,
+                                     std::string_view(m.name), std::string_view(digits)}));
+      }
+    w.close(fl);
+    w.close(fv);
+  }
+
+  // Control file.
+  {
+    TextFile f;
+    w.open(f, "KESTALSTART.DAT");
+    for (const char* name : kFileNames) f.line(name);
+    f.line(opt.title);
+    f.line(write_record(Layout("10I5"), {opt.dims, opt.degree, opt.first_congress, opt.last_congress(), 1,
+                                         opt.passes}));
+    if (opt.dims == 2)
+      f.line(write_record(Layout("15F8.4"), {opt.start_beta, opt.start_weight2}));
+    else
+      f.line(write_record(Layout("15F8.4"), {opt.start_beta}));
+    w.close(f);
+  }
+
+  // Truth.
+  {
+    TextFile f;
+    w.open(f, "TRUTH_PARAMS.csv");
+    f.line("dims,degree,weight2,beta,seed,first_congress,last_congress,legislators,rollcalls");
+    f.line(csv("%d,%d,%.6f,%.6f,%llu,%d,%d,%d,%d", opt.dims, opt.degree, opt.dims == 2 ? opt.weight2 : 0.0,
+               opt.beta, static_cast<unsigned long long>(opt.seed), opt.first_congress, opt.last_congress(),
+               opt.legislators, opt.rollcalls));
+    w.close(f);
+
+    w.open(f, "TRUTH_LEGISLATORS.csv");
+    f.line("congress,id,party,t,x1,x2");
+    for (const Congress& cg : leg.congresses)
+      for (const Row& r : cg.rows) {
+        const Legislator& m = leg.legislators[r.leg];
+        f.line(csv("%d,%d,%d,%.6f,%.6f,%.6f", r.congress, m.id, m.party, r.t, r.x[0], r.x[1]));
+      }
+    w.close(f);
+
+    w.open(f, "TRUTH_ROLLCALLS.csv");
+    f.line("congress,rcnum,spr1,mid1,spr2,mid2");
+    for (const Congress& cg : leg.congresses)
+      for (const RollCall& rc : cg.rollcalls)
+        f.line(csv("%d,%d,%.6f,%.6f,%.6f,%.6f", rc.congress, rc.number, rc.spr[0], rc.mid[0], rc.spr[1],
+                   rc.mid[1]));
+    w.close(f);
+
+    w.open(f, "TRUTH_PATHS.csv");
+    f.line("id,party,nserv,first,last,c0_1,c1_1,c2_1,c3_1,c0_2,c1_2,c2_2,c3_2");
+    for (const Legislator& lm : leg.legislators) {  // in ascending id order
+      const Legislator* m = &lm;
+      f.line(csv("%d,%d,%d,%d,%d,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f", m->id, m->party,
+                 static_cast<int>(m->served.size()), m->served.front(), m->served.back(), m->coef[0][0],
+                 m->coef[0][1], m->coef[0][2], m->coef[0][3], m->coef[1][0], m->coef[1][1], m->coef[1][2],
+                 m->coef[1][3]));
+    }
+    w.close(f);
+  }
+  return w.ok();
+}
+
+}  // namespace kestal::sim
