@@ -57,10 +57,13 @@ class Layout {
   explicit Layout(std::string_view spec);
   const std::vector<LayoutItem>& items() const { return items_; }
   const std::string& spec() const { return spec_; }
+  // Number of value items (Iw, Fw.d, Aw) after expansion.
+  int value_count() const { return value_count_; }
 
  private:
   std::string spec_;
   std::vector<LayoutItem> items_;
+  int value_count_ = 0;
 };
 
 // ---- Reading ----
@@ -166,6 +169,9 @@ void warn(std::string_view message);
 // An input file read line by line; line ends LF or CRLF.
 class InFile {
  public:
+  InFile() = default;
+  InFile(const InFile&) = delete;
+  InFile& operator=(const InFile&) = delete;
   // Opens for reading; false when it does not exist or cannot be read.
   bool open(const std::string& path);
   // Next line without its line end (a trailing '\r' removed); false at end.
@@ -179,6 +185,8 @@ class InFile {
   std::FILE* fp_ = nullptr;
   std::string name_;
   long line_no_ = 0;
+  char* buf_ = nullptr;  // getline buffer, reused for every line
+  std::size_t cap_ = 0;
 };
 
 }  // namespace kestal

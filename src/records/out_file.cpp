@@ -1,0 +1,149 @@
+// OutFile, the files of a run, and the stop paths that flush them.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "records/records.hpp"
+
+namespace kestal {
+namespace {
+
+// A result file's text is collected and written in blocks of about this size:
+// the legislator vote pass writes tens of thousands of records per pass.
+constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+}  // namespace
+
+Files files;
+
+OutFile::~OutFile() { close(); }
+
+bool OutFile::open(const std::string& path) {
+  close();
+  fp_ = std::fopen(path.c_str(), "wb");
+  if (!fp_) return false;
+  mode_ = kFile;
+  name_ = path;
+  mem_.clear();
+  mem_.reserve(kBlock + 4096);
+  return true;
+}
+
+void OutFile::open_stdout() {
+  close();
+  mode_ = kStdout;
+  name_ = "standard output";
+  mem_.clear();
+}
+
+void OutFile::open_memory() {
+  close();
+  mode_ = kMemory;
+  name_ = "memory";
+  mem_.clear();
+}
+
+void OutFile::line(std::string_view text) {
+  switch (mode_) {
+    case kClosed:
+      return;
+    case kStdout:
+      // Through the C library's own buffering of standard output, so that the
+      // console shows progress as it is made when it is a terminal.
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fputc('\n', stdout);
+      return;
+    case kMemory:
+      mem_ += text;
+      mem_ += '\n';
+      return;
+    case kFile:
+      mem_ += text;
+      mem_ += '\n';
+      if (mem_.size() >= kBlock) {
+        const bool ok = std::fwrite(mem_.data(), 1, mem_.size(), fp_) == mem_.size();
+        mem_.clear();
+        if (!ok) {
+          // Closed before the stop, so that flushing the other files does
+          // not come back here.
+          const std::string name = name_;
+          std::fclose(fp_);
+          fp_ = nullptr;
+          mode_ = kClosed;
+          fail("cannot write " + name);
+        }
+      }
+      return;
+  }
+}
+
+void OutFile::flush() {
+  switch (mode_) {
+    case kClosed:
+    case kMemory:
+      return;
+    case kStdout:
+      std::fflush(stdout);
+      return;
+    case kFile: {
+      const bool ok = std::fwrite(mem_.data(), 1, mem_.size(), fp_) == mem_.size() &&
+                      std::fflush(fp_) == 0;
+      mem_.clear();
+      if (!ok) {
+        const std::string name = name_;
+        std::fclose(fp_);
+        fp_ = nullptr;
+        mode_ = kClosed;
+        fail("cannot write " + name);
+      }
+      return;
+    }
+  }
+}
+
+void OutFile::close() {
+  if (mode_ == kFile) {
+    flush();
+    if (fp_) std::fclose(fp_);
+    fp_ = nullptr;
+    mem_.clear();
+    mem_.shrink_to_fit();
+  } else if (mode_ == kStdout) {
+    std::fflush(stdout);
+  }
+  // A memory file keeps its text after closing, for the tests to read.
+  mode_ = kClosed;
+}
+
+void flush_all() {
+  for (OutFile* f : {&files.console, &files.log, &files.path, &files.rcest, &files.tally, &files.start,
+                     &files.rccoord, &files.legres, &files.grad}) {
+    if (f->is_open()) f->flush();
+  }
+  std::fflush(stdout);
+}
+
+void stop(std::string_view console_line) {
+  if (!console_line.empty()) {
+    if (!files.console.is_open()) files.console.open_stdout();
+    files.console.line(console_line);
+  }
+  flush_all();
+  std::exit(1);
+}
+
+void fail(std::string_view message) {
+  std::fputs("kestal: ", stderr);
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fputc('\n', stderr);
+  flush_all();
+  std::exit(2);
+}
+
+void warn(std::string_view message) {
+  std::fputs("kestal: warning: ", stderr);
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
+}  // namespace kestal
