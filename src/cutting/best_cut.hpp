@@ -1,0 +1,25 @@
+// The search shared by jan11pt and jan1pt: the best cut on a line of
+// ascending positions for one polarity.
+#pragma once
+
+#include "store/precision.hpp"
+
+namespace kestal {
+
+// The chosen cut of one search with its four counts and error rate.
+struct CutResult {
+  real cut = 0;
+  int correct_above = 0;
+  int wrong_above = 0;
+  int correct_below = 0;
+  int wrong_below = 0;
+  real rate = 0;  // (wrong above + wrong below) / votes, single precision
+};
+
+// positions[0..n-1] ascending, codes aligned; a code equal to neither
+// below_code nor above_code counts nowhere. n >= 1 and at least one code
+// equal to a polarity code.
+CutResult best_cut(int n, const real* positions, const int* codes, int below_code,
+                   int above_code);
+
+}  // namespace kestal

@@ -1,0 +1,139 @@
+// The best cut on a line: jan11pt for one polarity, jan1pt over both.
+// Expected cuts and counts are derived by hand from the positions.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "cutting/cutting.hpp"
+
+namespace kestal {
+namespace {
+
+struct Counts {
+  int correct_above, wrong_above, correct_below, wrong_below;
+  bool operator==(const Counts&) const = default;
+};
+
+void PrintTo(const Counts& c, std::ostream* os) {
+  *os << "(" << c.correct_above << "," << c.wrong_above << "," << c.correct_below << ","
+      << c.wrong_below << ")";
+}
+
+struct LineCase {
+  const char* name;
+  std::vector<real> positions;
+  std::vector<int> codes;
+  int below_code, above_code;
+  real want_cut;
+  Counts want;
+};
+
+class Jan11ptCases : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(Jan11ptCases, ChoosesCutAndCounts) {
+  const LineCase& c = GetParam();
+  const int n = static_cast<int>(c.positions.size());
+  real cut = -99;
+  Counts got{};
+  jan11pt(n, c.positions.data(), c.codes.data(), c.below_code, c.above_code, cut,
+          got.correct_above, got.wrong_above, got.correct_below, got.wrong_below);
+  EXPECT_EQ(cut, c.want_cut);
+  EXPECT_EQ(got, c.want);
+}
+
+// Positions -150, ..., -1 with one nay vote at the top and nobody else
+// voting: all 150 cuts are error-free, rsort keeps their order, and only the
+// first 101 are candidates. The nearest to the origin among those is cut 101,
+// between -51 and -50 (the overall nearest, -1.5, is never considered).
+LineCase many_ties() {
+  LineCase c{"more_than_101_ties", {}, {}, 1, 6, -50.5f, {1, 0, 0, 0}};
+  for (int k = 1; k <= 150; ++k) {
+    c.positions.push_back(static_cast<real>(k - 151));
+    c.codes.push_back(k == 150 ? 6 : 0);
+  }
+  return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Line, Jan11ptCases,
+    ::testing::Values(
+        // The only cut lies 0.001 below the legislator, who is above it.
+        LineCase{"one_yea", {0.5f}, {1}, 1, 6, 0.499f, {0, 1, 0, 0}},
+        LineCase{"one_nay", {0.5f}, {6}, 1, 6, 0.499f, {1, 0, 0, 0}},
+        LineCase{"separated", {-1, 1}, {1, 6}, 1, 6, 0.0f, {1, 0, 1, 0}},
+        LineCase{"separated_other_polarity", {-1, 1}, {6, 1}, 6, 1, 0.0f, {1, 0, 1, 0}},
+        // Cuts -1.001 and 0.5 each misclassify one of three; 0.5 is nearer 0.
+        LineCase{"nearest_origin", {-1, 0, 1}, {6, 1, 6}, 1, 6, 0.5f, {1, 0, 1, 1}},
+        // -0.4 and 0.4 tie in rate and absolute value; rsort makes -0.4
+        // candidate 1 and keeps it first.
+        LineCase{"equal_distance",
+                 {-0.6f, -0.2f, 0.2f, 0.6f},
+                 {1, 6, 1, 6},
+                 1,
+                 6,
+                 (-0.6f + -0.2f) * 0.5f,
+                 {2, 1, 1, 0}},
+        // Non-voters count nowhere but hold positions: error-free cuts at
+        // -0.75, -0.25 and 0.5; -0.25 is nearest the origin.
+        LineCase{"non_voters", {-1, -0.5f, 0, 1}, {1, 0, 0, 6}, 1, 6, -0.25f, {1, 0, 1, 0}},
+        many_ties()),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+struct BothCase {
+  const char* name;
+  std::vector<real> positions;
+  std::vector<int> codes;
+  int want_below, want_above;
+  real want_cut;
+  Counts want;
+};
+
+class Jan1ptCases : public ::testing::TestWithParam<BothCase> {};
+
+TEST_P(Jan1ptCases, ChoosesPolarity) {
+  const BothCase& c = GetParam();
+  const int n = static_cast<int>(c.positions.size());
+  real cut = -99;
+  int below = 0, above = 0;
+  Counts got{};
+  jan1pt(n, c.positions.data(), c.codes.data(), cut, below, above, got.correct_above,
+         got.wrong_above, got.correct_below, got.wrong_below);
+  EXPECT_EQ(below, c.want_below);
+  EXPECT_EQ(above, c.want_above);
+  EXPECT_EQ(cut, c.want_cut);
+  EXPECT_EQ(got, c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Line, Jan1ptCases,
+    ::testing::Values(
+        BothCase{"yea_below", {-1, 1}, {1, 6}, 1, 6, 0.0f, {1, 0, 1, 0}},
+        BothCase{"nay_below", {-1, 1}, {6, 1}, 6, 1, 0.0f, {1, 0, 1, 0}},
+        // Both polarities misclassify one of three ((1,6) at 0.5, (6,1) at
+        // -0.5): the tie keeps (1, 6).
+        BothCase{"tie_keeps_yea_below", {-1, 0, 1}, {6, 1, 6}, 1, 6, 0.5f, {1, 0, 1, 1}},
+        // Code 9 does not vote.
+        BothCase{"code_9_not_voting", {-1, -0.5f, 0, 1}, {6, 9, 9, 1}, 6, 1, -0.25f, {1, 0, 1, 0}}),
+    [](const ::testing::TestParamInfo<BothCase>& info) { return std::string(info.param.name); });
+
+// Repeated calls of different sizes reuse the working tables; each result
+// depends on its own call only.
+TEST(Jan11pt, ResultsIndependentOfEarlierCalls) {
+  const LineCase big = many_ties();
+  real cut = 0;
+  Counts got{};
+  const std::vector<real> small_pos = {-1, 1};
+  const std::vector<int> small_codes = {1, 6};
+  for (int round = 0; round < 2; ++round) {
+    jan11pt(150, big.positions.data(), big.codes.data(), 1, 6, cut, got.correct_above,
+            got.wrong_above, got.correct_below, got.wrong_below);
+    EXPECT_EQ(cut, -50.5f);
+    jan11pt(2, small_pos.data(), small_codes.data(), 1, 6, cut, got.correct_above,
+            got.wrong_above, got.correct_below, got.wrong_below);
+    EXPECT_EQ(cut, 0.0f);
+    EXPECT_EQ(got, (Counts{1, 0, 1, 0}));
+  }
+}
+
+}  // namespace
+}  // namespace kestal
