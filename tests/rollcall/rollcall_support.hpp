@@ -1,0 +1,53 @@
+// Shared pieces of the roll-call tests: the normal tables built once, the
+// kernel called on congress 1, and a relative-tolerance comparison.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "likelihood/likelihood.hpp"
+#include "rollcall/rollcall.hpp"
+
+namespace kestal::testing {
+
+// Built once per test binary; store_reset() does not touch it.
+inline const NormalTables& tables() {
+  static const NormalTables tab = [] {
+    NormalTables t;
+    build_normal_tables(t);
+    return t;
+  }();
+  return tab;
+}
+
+struct KernelResult {
+  int nv = 0;
+  real loglik = 0;
+  real gmid[2] = {};
+  real gspr[2] = {};
+  int ncorr = 0, ncyea = 0, nwyea = 0, nwnay = 0, ncnay = 0;
+};
+
+// prollc2 on roll call jj of congress 1 at (tmid, tspr).
+inline KernelResult kernel(int jj, const real* tmid, const real* tspr) {
+  KernelResult r;
+  prollc2(1, jj, st.nlegc(1), r.nv, st.loff(1), st.roff(1), r.loglik, tmid, tspr, r.gspr, r.gmid,
+          tables());
+  r.ncorr = st.ncorr;
+  r.ncyea = st.ncyea;
+  r.nwyea = st.nwyea;
+  r.nwnay = st.nwnay;
+  r.ncnay = st.ncnay;
+  return r;
+}
+
+// |a - b| <= rel * max(|b|, floor): one relative tolerance for the whole suite.
+inline ::testing::AssertionResult near_rel(double a, double b, double rel, double floor = 1.0) {
+  const double tol = rel * std::max(std::fabs(b), floor);
+  if (std::fabs(a - b) <= tol) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << a << " vs " << b << " (tolerance " << tol << ")";
+}
+
+}  // namespace kestal::testing
