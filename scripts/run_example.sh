@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Sets everything up, builds, and runs kestal on the shipped example in a
+# scratch directory (run/example), then prints a short summary of the fit.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+top=$(pwd)
+dir="$top/run/example"
+rm -rf "$dir"
+mkdir -p "$dir"
+cp examples/*.DAT "$dir"/
+cd "$dir"
+"$top/build/kestal" > console.txt
+status=$?
+echo
+echo "kestal finished with status $status. Result files are in $dir:"
+ls -1 "$dir"
+echo
+"$top/scripts/summary.sh" "$dir"

@@ -1,0 +1,166 @@
+#include "control/control.hpp"
+
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "likelihood/likelihood.hpp"
+#include "store/store.hpp"
+
+namespace kestal {
+
+Clock gettim() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t tt = system_clock::to_time_t(now);
+  std::tm lt{};
+  localtime_r(&tt, &lt);
+  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  return Clock{lt.tm_hour, lt.tm_min, lt.tm_sec, static_cast<int>(ms / 10)};
+}
+
+namespace {
+
+constexpr int kNameColumns = 64;
+
+// Reads control line `n` (1-based) or stops: the control file must have ten lines.
+std::string control_line(InFile& ctl, int n) {
+  std::string line;
+  if (!ctl.next(line)) {
+    fail("control file " + ctl.name() + " ends before line " + std::to_string(n) +
+         " (it needs ten lines: seven file names, a title, the run parameters, the weights)");
+  }
+  return line;
+}
+
+// The first 64 columns, blank padded: the echo of a name or title line.
+std::string columns64(const std::string& line) {
+  std::string s = line.substr(0, std::min<std::size_t>(line.size(), kNameColumns));
+  s.resize(kNameColumns, ' ');
+  return s;
+}
+
+std::string trim_right(const std::string& s) {
+  std::size_t n = s.size();
+  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t')) --n;
+  return s.substr(0, n);
+}
+
+void echo(const std::string& text) {
+  files.log.line(text);
+  files.console.line(text);
+}
+
+void open_result(OutFile& f, const std::string& name, const char* role, int channel) {
+  if (!f.open(name)) {
+    fail("cannot create the " + std::string(role) + " " + name + " (channel " +
+         std::to_string(channel) + ")");
+  }
+}
+
+void open_input(InFile& f, const std::string& name, const char* role, int channel) {
+  if (!f.open(name)) {
+    fail("cannot open the " + std::string(role) + " " + name + " (channel " +
+         std::to_string(channel) + "): no such file or not readable");
+  }
+}
+
+}  // namespace
+
+void startup(InputFiles& in, Clock& start, const std::string& control_path) {
+  if (!files.console.is_open()) files.console.open_stdout();
+  InFile ctl;
+  if (!ctl.open(control_path)) {
+    fail("cannot open the control file " + control_path +
+         " (channel 4): no such file in the working directory");
+  }
+  open_result(files.log, "KESTL21.DAT", "run log", 21);
+  open_result(files.path, "KESTL26.DAT", "legislator time-path file", 26);
+  open_result(files.rcest, "KESTL28.DAT", "roll-call estimate file", 28);
+  open_result(files.tally, "KESTL29.DAT", "roll-call tally file", 29);
+  open_result(files.start, "KESTL40.DAT", "start-value file", 40);
+
+  struct NameLine {
+    const char* role;
+    int channel;
+    bool input;
+  };
+  static const NameLine kNames[7] = {
+      {"roll-call start-coordinate file", 1, true}, {"roll-call coordinate result file", 30, false},
+      {"legislator file", 20, true},                {"legislator result file", 24, false},
+      {"congress table file", 22, true},            {"legislator vote file", 23, true},
+      {"roll-call vote file", 25, true}};
+  for (int n = 1; n <= 7; ++n) {
+    const std::string text = columns64(control_line(ctl, n));
+    echo(text);
+    const std::string name = trim_right(text);
+    const NameLine& nl = kNames[n - 1];
+    if (name.find_first_not_of(' ') == std::string::npos) {
+      fail("control file " + ctl.name() + " line " + std::to_string(n) +
+           " columns 1-64: no file name for the " + nl.role);
+    }
+    switch (nl.channel) {
+      case 1: open_input(in.rcstart, name, nl.role, 1); break;
+      case 30: open_result(files.rccoord, name, nl.role, 30); break;
+      case 20: open_input(in.legfile, name, nl.role, 20); break;
+      case 24: open_result(files.legres, name, nl.role, 24); break;
+      case 22: open_input(in.congress, name, nl.role, 22); break;
+      case 23: open_input(in.legvotes, name, nl.role, 23); break;
+      case 25: open_input(in.rcvotes, name, nl.role, 25); break;
+    }
+  }
+
+  start = gettim();
+
+  st.title = columns64(control_line(ctl, 8));
+  echo(st.title);
+
+  static const Layout kParams("10I5");
+  std::vector<ReadField> f;
+  const std::string line9 = control_line(ctl, 9);
+  read_record(kParams, line9, ctl.where(), f, 6);
+  st.ns = f[0].i;
+  st.ndeg = f[1].i;
+  st.nfirst = f[2].i;
+  st.nlast = f[3].i;
+  st.npass1 = f[4].i;
+  st.npass2 = f[5].i;
+  echo(write_record(kParams, {static_cast<long long>(st.ns), static_cast<long long>(st.ndeg),
+                              static_cast<long long>(st.nfirst), static_cast<long long>(st.nlast),
+                              static_cast<long long>(st.npass1), static_cast<long long>(st.npass2)}));
+  const std::string where9 = "control file " + ctl.name() + " line 9 ";
+  if (st.ns != 1 && st.ns != 2) {
+    fail(where9 + "columns 1-5: the number of dimensions must be 1 or 2, found " +
+         std::to_string(st.ns));
+  }
+  if (st.nfirst < 1) {
+    fail(where9 + "columns 11-15: the first congress must be at least 1, found " +
+         std::to_string(st.nfirst));
+  }
+  if (st.nlast > kMaxCongress) {
+    fail(where9 + "columns 16-20: the last congress must be at most " +
+         std::to_string(kMaxCongress) + ", found " + std::to_string(st.nlast));
+  }
+
+  static const Layout kWeights("15F8.4");
+  const std::string line10 = control_line(ctl, 10);
+  read_record(kWeights, line10, ctl.where(), f, st.ns);
+  st.w(st.ns + 1) = f[0].r;
+  for (int d = 2; d <= st.ns; ++d) st.w(d) = f[static_cast<std::size_t>(d - 1)].r;
+  std::vector<OutValue> wv;
+  wv.emplace_back(static_cast<double>(st.w(st.ns + 1)));
+  for (int d = 2; d <= st.ns; ++d) wv.emplace_back(static_cast<double>(st.w(d)));
+  echo(write_record(kWeights, wv));
+  st.w(1) = 1.0f;
+}
+
+void init_store() {
+  st.rowof_ = Mat1<int>();  // the identity index starts empty
+  fill_party_table();
+  build_normal_tables(st.tab);
+  st.nlegc_.fill(0);
+  st.nrcc_.fill(0);
+}
+
+}  // namespace kestal

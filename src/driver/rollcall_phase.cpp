@@ -1,0 +1,220 @@
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "cutting/cutting.hpp"
+#include "driver/phases.hpp"
+#include "records/records.hpp"
+#include "report/report.hpp"
+#include "rollcall/rollcall.hpp"
+#include "store/store.hpp"
+
+namespace kestal {
+
+namespace {
+
+// Region 1 of the party tallies: state codes 40-49, 51, 53 and 54.
+bool region1(int state) {
+  return (state >= 40 && state <= 49) || state == 51 || state == 53 || state == 54;
+}
+
+// Scales v[0..n-1] onto the unit circle when its squared length (in double)
+// exceeds 1: the factor 1/r with r rounded to single, formed in double, each
+// product rounded to single.
+void onto_unit_circle(real* v, int n) {
+  ext s = 0;
+  for (int d = 0; d < n; ++d) s += static_cast<ext>(v[d]) * static_cast<ext>(v[d]);
+  if (s > 1.0) {
+    const ext factor = 1.0 / static_cast<ext>(ssqrt(s));
+    for (int d = 0; d < n; ++d) v[d] = sgl(static_cast<ext>(v[d]) * factor);
+  }
+}
+
+// Tally slots in the order of the tally record (yea at 2q, nay at 2q + 1).
+enum TallySlot { kParty2 = 0, kParty1 = 1, kParty2Region0 = 2, kParty2Region1 = 3, kParty1Region0 = 4, kParty1Region1 = 5 };
+
+}  // namespace
+
+void rollcall_phase(int pass) {
+  const int ns = st.ns;
+  long long nrcv = 0, nscal = 0, ncast = 0, ncor1 = 0, ncor2 = 0, nmin = 0;
+  // Offsets of the rows and roll calls of the congresses below nfirst.
+  const int cfirst = std::clamp(st.nfirst, 1, kMaxCongress + 1);
+  int loff = st.loff(cfirst);
+  int roff = st.roff(cfirst);
+
+  int maxnl = 1;
+  for (int c = st.nfirst; c <= st.nlast; ++c) maxnl = std::max(maxnl, st.nlegc(c));
+  std::vector<int> vcode(static_cast<std::size_t>(maxnl)), isort(static_cast<std::size_t>(maxnl)),
+      vsort(static_cast<std::size_t>(maxnl));
+  std::vector<real> xsort(static_cast<std::size_t>(maxnl));
+  Mat1<real> xcong;
+
+  static const Layout kRcMismatch("(' MISMATCH ON ROLL CALL NUMBERS',3I5)");
+  static const Layout kMissMismatch("(' MISMATCH ON MISSING DATA',3I5)");
+  static const Layout kYeaMismatch("(' MISMATCH ON NON-MISSING DATA',3I5)");
+
+  for (int c = st.nfirst; c <= st.nlast; ++c) {
+    const int nlc = st.nlegc(c);
+    const int nrc = st.nrcc(c);
+    if (st.kcong(c, 2) != nrc) {
+      stop(write_record(kRcMismatch, {static_cast<long long>(c),
+                                      static_cast<long long>(st.kcong(c, 2)),
+                                      static_cast<long long>(nrc)}));
+    }
+    xcong.assign(std::max(nlc, 1), ns);
+    for (int jj = 1; jj <= st.kcong(c, 2); ++jj) {
+      const int j = roff + jj;
+      int nmiss = 0, nyea = 0, nnay = 0;
+      std::array<int, 12> party{};
+      for (int k = 1; k <= nlc; ++k) {
+        const int i = loff + k;
+        const std::size_t q = static_cast<std::size_t>(k - 1);
+        isort[q] = k;
+        vcode[q] = 0;
+        for (int d = 1; d <= ns; ++d) xcong(k, d) = st.xleg(i, d);
+        xsort[q] = st.xleg(i, 1);
+        const int lm = st.lmiss(i, jj);
+        const int ly = st.lyea(i, jj);
+        if (lm != st.rmiss(j, k)) {
+          stop(write_record(kMissMismatch, {static_cast<long long>(c), static_cast<long long>(jj),
+                                            static_cast<long long>(k)}));
+        }
+        if (ly != st.ryea(j, k)) {
+          stop(write_record(kYeaMismatch, {static_cast<long long>(c), static_cast<long long>(jj),
+                                           static_cast<long long>(k)}));
+        }
+        if (lm == 1) {
+          ++nmiss;
+          continue;
+        }
+        const int nay = ly == 1 ? 0 : 1;  // offset within a tally pair
+        if (ly == 1) {
+          ++nyea;
+          vcode[q] = 1;
+        } else {
+          ++nnay;
+          vcode[q] = 6;
+        }
+        const int r = region1(st.state(i)) ? 1 : 0;
+        if (st.party(i) == st.kpty(c, 1)) {
+          party[static_cast<std::size_t>(2 * kParty1 + nay)]++;
+          party[static_cast<std::size_t>(2 * (r ? kParty1Region1 : kParty1Region0) + nay)]++;
+        }
+        if (st.party(i) == st.kpty(c, 2)) {
+          party[static_cast<std::size_t>(2 * kParty2 + nay)]++;
+          party[static_cast<std::size_t>(2 * (r ? kParty2Region1 : kParty2Region0) + nay)]++;
+        }
+      }
+      rsort(xsort.data(), nlc, isort.data());
+      for (int k = 1; k <= nlc; ++k) {
+        vsort[static_cast<std::size_t>(k - 1)] = vcode[static_cast<std::size_t>(isort[static_cast<std::size_t>(k - 1)] - 1)];
+      }
+      ++nrcv;
+      const int m = std::min(nyea, nnay);
+      const int t = nyea + nnay;
+      // A roll call without yea or nay votes keeps its values; a lopsided one
+      // (minority share below the single-precision 0.025) gets spread and
+      // midpoint 0; neither is estimated.
+      if (t > 0 && static_cast<ext>(m) / static_cast<ext>(t) < static_cast<ext>(0.025f)) {
+        for (int d = 1; d <= ns; ++d) st.spr(j, d) = st.mid(j, d) = 0;
+      } else if (t > 0) {
+        nmin += m;
+        ++nscal;
+        std::array<real, 2> mj{st.mid(j, 1), ns > 1 ? st.mid(j, 2) : 0.0f};
+        onto_unit_circle(mj.data(), ns);
+        for (int d = 1; d <= ns; ++d) st.mid(j, d) = mj[static_cast<std::size_t>(d - 1)];
+        std::array<real, kMaxWeights> tmid{}, tspr{}, gspr{}, gmid{};
+        for (int d = 1; d <= ns; ++d) {
+          tmid[static_cast<std::size_t>(d - 1)] = st.mid(j, d);
+          tspr[static_cast<std::size_t>(d - 1)] = st.spr(j, d);
+        }
+        if (ns == 1) {
+          std::array<real, 3> cutrec{};
+          int ca = 0, wa = 0, cb = 0, wb = 0;
+          jan11pt(nlc, xsort.data(), vsort.data(), 1, 6, cutrec[0], ca, wa, cb, wb);
+          files.start.line(start_record_1d(c, jj, nlc, ca, wa, wb, cb, cutrec[0]));
+          const ext p1 = start_percent(ca, wa, wb, cb);
+          jan11pt(nlc, xsort.data(), vsort.data(), 6, 1, cutrec[1], ca, wa, cb, wb);
+          files.start.line(start_record_1d(c, jj, nlc, ca, wa, wb, cb, cutrec[1]));
+          const ext p2 = start_percent(ca, wa, wb, cb);
+          if (pass == 1) {
+            real cut;
+            if (p1 >= p2) {
+              tspr[0] = 0.5f;
+              cut = cutrec[0];
+            } else {
+              tspr[0] = -0.5f;
+              cut = cutrec[1];
+            }
+            if (cut > 1.0f) cut = 1.0f;
+            if (cut < -1.0f) cut = -1.0f;
+            tmid[0] = cut;
+          }
+        } else {
+          std::array<real, 25> znorm{};
+          znorm[0] = 1.0f;
+          std::array<real, 3> cutrec{};
+          std::array<int, 2> kpol{};
+          int nerrcp = 0, nvotcp = 0;
+          cutplane(nlc, ns, xcong, znorm.data(), cutrec.data(), kpol.data(), nerrcp, nvotcp,
+                   vcode.data());
+          files.start.line(cutplane_start_record(
+              c, jj, nyea, nnay, nerrcp, nvotcp, kpol[0], kpol[1],
+              std::span<const real>(znorm.data(), static_cast<std::size_t>(ns)), cutrec[0],
+              cutrec[1], cutrec[2]));
+          if (pass == 1) {
+            if (znorm[0] < 0) {
+              for (int d = 0; d < ns; ++d) znorm[static_cast<std::size_t>(d)] = -znorm[static_cast<std::size_t>(d)];
+              cutrec[0] = -cutrec[0];
+              std::swap(kpol[0], kpol[1]);
+            }
+            for (int d = 0; d < ns; ++d) {
+              const std::size_t q = static_cast<std::size_t>(d);
+              tmid[q] = sgl(static_cast<ext>(cutrec[0]) * static_cast<ext>(znorm[q]));
+              if (kpol[0] == 1) tspr[q] = sgl(0.5 * static_cast<ext>(znorm[q]));
+              if (kpol[1] == 1) tspr[q] = sgl(-0.5 * static_cast<ext>(znorm[q]));
+            }
+            onto_unit_circle(tmid.data(), ns);
+          }
+        }
+        int nvrc = 0;
+        real llrc = 0;
+        const std::span<const real> tsp(tspr.data(), static_cast<std::size_t>(ns));
+        const std::span<const real> tmp(tmid.data(), static_cast<std::size_t>(ns));
+        prollc2(c, jj, nlc, nvrc, loff, roff, llrc, tmid.data(), tspr.data(), gspr.data(),
+                gmid.data(), st.tab);
+        files.rcest.line(kernel_record(c, jj, nyea, nnay, st.ncorr, st.ncyea, st.nwnay, st.nwyea,
+                                       st.ncnay, gmp(llrc, nvrc), tsp, tmp));
+        const int k1 = st.ncorr;
+        rcint2(c, jj, nlc, nrc, nvrc, loff, roff, llrc, tmid.data(), tspr.data(), st.tab);
+        for (int d = 1; d <= ns; ++d) {
+          st.mid(j, d) = tmid[static_cast<std::size_t>(d - 1)];
+          st.spr(j, d) = tspr[static_cast<std::size_t>(d - 1)];
+        }
+        files.rcest.line(estimate_record(st.ncorr, st.ncyea, st.nwnay, st.nwyea, st.ncnay,
+                                         gmp(llrc, nvrc), tsp, tmp));
+        ncor1 += k1;
+        ncor2 += st.ncorr;
+        ncast += t;
+      }
+      files.tally.line(tally_record(c, jj, nmiss, nyea, nnay, party));
+    }
+    loff += nlc;
+    roff += nrc;
+  }
+
+  const std::string summary = rollcall_summary(nrcv, nscal, ncast, ncor1, ncor2, nmin);
+  files.console.line(summary);
+  files.log.line(summary);
+
+  for (int j = 1; j <= st.nrctot; ++j) {
+    const std::array<real, 2> s{st.spr(j, 1), st.spr(j, 2)};
+    const std::array<real, 2> m{st.mid(j, 1), st.mid(j, 2)};
+    files.rccoord.line(coordinate_record(st.rccong(j), st.rcnum(j),
+                                         std::span<const real>(s.data(), static_cast<std::size_t>(ns)),
+                                         std::span<const real>(m.data(), static_cast<std::size_t>(ns))));
+  }
+}
+
+}  // namespace kestal

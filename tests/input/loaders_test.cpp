@@ -1,0 +1,284 @@
+// The loaders and the start-up, run through the program on small fixtures
+// (with npass1 > npass2, so only the loading runs), and the store they leave.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "control/control.hpp"
+#include "input/input.hpp"
+#include "likelihood/likelihood.hpp"
+#include "store/store.hpp"
+#include "support/fixture.hpp"
+
+namespace kestal {
+namespace {
+
+using testing::Fixture;
+using testing::read_file;
+using testing::read_lines;
+using testing::replace_line;
+using testing::RunResult;
+using testing::TempDir;
+
+Fixture loading_only(Fixture f) {
+  f.npass1 = 2;
+  f.npass2 = 1;
+  return f;
+}
+
+// Loads a fixture in this process (console and run log in memory).
+void load_in_process(const Fixture& f, const TempDir& dir) {
+  f.write(dir.path());
+  store_reset();
+  files.console.open_memory();
+  files.log.open_memory();
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  InputFiles in;
+  Clock start;
+  startup(in, start);
+  init_store();
+  load_all(in);
+  std::filesystem::current_path(old);
+}
+
+TEST(Loading, EchoesControlLinesAndTotalsInOrder) {
+  TempDir dir;
+  loading_only(Fixture::small(2, 8, 6)).write(dir.path());
+  const RunResult r = testing::run_in(dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto log = read_lines(dir / "KESTL21.DAT");
+  ASSERT_EQ(log.size(), 15u);
+  EXPECT_EQ(log[0], "RCSTART.DAT" + std::string(53, ' '));
+  EXPECT_EQ(log[6], "RCVOTES.DAT" + std::string(53, ' '));
+  EXPECT_EQ(log[7], "TEST LEGISLATURE" + std::string(48, ' '));
+  EXPECT_EQ(log[8], "    2    1    1    2    2    1");
+  EXPECT_EQ(log[9], "  5.0000  0.5000");
+  EXPECT_EQ(log[10], " NUMBER OF CONGRESSES     2");
+  EXPECT_EQ(log[11], " TOTAL ROLL CALLS 01-108      12");
+  EXPECT_EQ(log[12], " TOTAL LEGISLATORS 01-108     16");
+  EXPECT_TRUE(std::regex_match(log[13], std::regex(" {22}(\\d\\d\\.){4}")));
+  EXPECT_TRUE(std::regex_match(log[14], std::regex(" ELAPSED TIME OF JOB  (\\d\\d\\.){4}")));
+  // The console shows the same lines; the time lines come first there.
+  const auto con = read_lines(dir / "console.out");
+  ASSERT_EQ(con.size(), 15u);
+  for (int n = 0; n < 13; ++n) EXPECT_EQ(con[static_cast<std::size_t>(n)], log[static_cast<std::size_t>(n)]);
+  // No pass ran: the result files are empty.
+  EXPECT_EQ(read_file(dir / "KESTL28.DAT"), "");
+  EXPECT_EQ(read_file(dir / "LEGRESULT.DAT"), "");
+}
+
+TEST(Loading, OneDimensionEchoesOneWeight) {
+  TempDir dir;
+  Fixture f = loading_only(Fixture::small());
+  f.ns = 1;
+  f.write(dir.path());
+  const RunResult r = testing::run_in(dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_lines(dir / "KESTL21.DAT")[9], "  5.0000");
+}
+
+// Minority shares against the single-precision 0.025, and the vote classes.
+TEST(Loading, VoteFlagsAndMinorityShare) {
+  struct Case {
+    int nays, yeas;
+    int rcok;
+  };
+  const Case cases[] = {{1, 39, 0}, {2, 78, 0}, {1, 38, 1}, {0, 0, 0}};
+  Fixture f;
+  f.nlast = 1;
+  const int n = 80;
+  f.congresses.push_back({1, 4, n});
+  for (int jj = 1; jj <= 4; ++jj) f.rcs.push_back({1, jj, 0, 0, 0, 0});
+  for (int k = 1; k <= n; ++k) {
+    Fixture::Row r;
+    r.id = k;
+    for (const Case& c : cases) {
+      if (c.nays + c.yeas == 0) {
+        r.votes += "0789"[k % 4];  // nobody votes
+      } else {
+        r.votes += k <= c.nays ? '5' : (k <= c.nays + c.yeas ? '2' : ' ');
+      }
+    }
+    f.rows.push_back(r);
+  }
+  TempDir dir;
+  load_in_process(f, dir);
+  for (int j = 1; j <= 4; ++j) EXPECT_EQ(st.rcok(j), cases[j - 1].rcok) << "roll call " << j;
+  // Digits 1-3 yea, 4-6 nay, 0, 7-9 and blank not voting, on both sides.
+  EXPECT_EQ(st.lyea(2, 2), 0);
+  EXPECT_EQ(st.lmiss(2, 2), 0);  // '5': nay
+  EXPECT_EQ(st.lyea(10, 2), 1);  // '2': yea
+  EXPECT_EQ(st.lmiss(80, 2), 1); // blank: not voting
+  for (int k = 1; k <= n; ++k) {
+    for (int jj = 1; jj <= 4; ++jj) {
+      EXPECT_EQ(st.lyea(k, jj), st.ryea(jj, k));
+      EXPECT_EQ(st.lmiss(k, jj), st.rmiss(jj, k));
+      EXPECT_EQ(st.lcol(1, jj)[k - 1], st.lrow(k)[jj - 1]);
+    }
+  }
+}
+
+TEST(Loading, RepeatedLegislatorKeepsBothRowsAndIndexesTheLast) {
+  Fixture f = Fixture::small(1, 4, 3);
+  f.rows[3].id = f.rows[1].id;
+  f.rows[3].state = f.rows[1].state;
+  TempDir dir;
+  load_in_process(f, dir);
+  EXPECT_EQ(st.nlegtot, 4);
+  EXPECT_EQ(st.nlegc(1), 4);
+  EXPECT_EQ(st.rowof(f.rows[1].id, 1), 4);
+  EXPECT_TRUE(st.present(f.rows[1].id, 1));
+  EXPECT_FALSE(st.present(f.rows[1].id, 2));
+}
+
+TEST(Loading, ShortVoteRecordReadsAsNotVoting) {
+  Fixture f = Fixture::small(1, 4, 5);
+  f.rows[0].votes = "16";  // three digits missing
+  TempDir dir;
+  load_in_process(f, dir);
+  EXPECT_EQ(st.lmiss(1, 3), 1);
+  EXPECT_EQ(st.lmiss(1, 5), 1);
+  EXPECT_EQ(st.lyea(1, 1), 1);
+}
+
+// Mismatches of identifying codes: exact console text, three numbers, exit 1,
+// the run log keeps what was written.
+TEST(Loading, MismatchOfIdentifyingCodesStops) {
+  struct Case {
+    const char* field;
+    std::string message;
+  };
+  const Case cases[] = {{"id", " FATAL MISMATCH ON LEGISLATORS      3   1003   1099"},
+                        {"state", " MISMATCH ON STATE CODES      3   1003   1003"},
+                        {"dist", " MISMATCH ON CONGRESSIONAL DISTRICT CODES      3   1003   1003"},
+                        {"party", " MISMATCH ON PARTY CODES      3   1003   1003"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    TempDir dir;
+    const Fixture f = loading_only(Fixture::small(1, 6, 4));
+    f.write(dir.path());
+    auto lines = read_lines(dir / "LEGVOTES.DAT");
+    std::string& l = lines[2];
+    const std::string field = c.field;
+    if (field == "id") l.replace(4, 6, "  1099");
+    if (field == "state") l.replace(10, 3, " 77");
+    if (field == "dist") l.replace(13, 2, "77");
+    if (field == "party") l.replace(24, 4, " 777");
+    std::string s;
+    for (const auto& x : lines) s += x + "\n";
+    testing::write_file(dir / "LEGVOTES.DAT", s);
+    const RunResult r = testing::run_in(dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(c.message + "\n"), std::string::npos) << r.out;
+    const auto log = read_lines(dir / "KESTL21.DAT");
+    ASSERT_EQ(log.size(), 12u);  // names, title, parameters, weights, two totals
+    EXPECT_EQ(log[11], " TOTAL ROLL CALLS 01-108       4");
+  }
+}
+
+// Bad input stops with a message naming the file, the line and the columns,
+// and a non-zero status; nothing is estimated.
+TEST(Loading, BadInputStopsWithAClearMessage) {
+  struct Case {
+    const char* what;
+    std::string file;  // file to change ("" = control file line)
+    int line;
+    std::string text;  // new text of the line ("<remove>" removes the file)
+    std::string expect;  // regular expression on standard error
+  };
+  const Case cases[] = {
+      {"missing control file", "KESTALSTART.DAT", 0, "<remove>", "control file KESTALSTART.DAT"},
+      {"missing input file", "LEGVOTES.DAT", 0, "<remove>", "legislator vote file LEGVOTES.DAT \\(channel 23\\)"},
+      {"malformed coordinate", "LEGSTART.DAT", 3, "   1  1003 41 3 STATE    100 MEMBER3     ab.cde  0.000    0",
+       "LEGSTART.DAT line 3 columns 41-47.*ab\\.cde"},
+      {"malformed vote digit", "RCVOTES.DAT", 2, "   1    2 16x6", "RCVOTES.DAT line 2 column 13"},
+      {"too many legislators", "CONGRESS.DAT", 1, "  1   4 601", "CONGRESS.DAT line 1 columns 9-12"},
+      {"too many roll calls", "CONGRESS.DAT", 1, "  1290210", "CONGRESS.DAT line 1 columns 5-8"},
+      {"identification number", "LEGSTART.DAT", 2, "   1100000  5 2 STATE    100 MEMBER2     -0.480  0.300    0",
+       "LEGSTART.DAT line 2 columns 5-10: identification number 100000"},
+      {"congress 0", "RCSTART.DAT", 1, "  0    1  0.000  0.000  0.000  0.000", "RCSTART.DAT line 1 columns 1-3: congress 0"},
+      {"congress not in the table", "RCSTART.DAT", 4, "  3    4  0.000  0.000  0.000  0.000",
+       "RCSTART.DAT line 4 columns 1-3: congress 3 is not described"},
+      {"dimensions", "KESTALSTART.DAT", 9, "    3    1    1    1    2    1", "line 9 columns 1-5: the number of dimensions"},
+      {"first congress", "KESTALSTART.DAT", 9, "    2    1    0    1    2    1", "line 9 columns 11-15"},
+      {"last congress", "KESTALSTART.DAT", 9, "    2    1    1  201    2    1", "line 9 columns 16-20"},
+      {"malformed parameter", "KESTALSTART.DAT", 9, "    2    x    1    1    2    1", "KESTALSTART.DAT line 9 columns 6-10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    loading_only(Fixture::small(1, 6, 4)).write(dir.path());
+    if (c.text == "<remove>")
+      std::filesystem::remove(dir / c.file);
+    else
+      replace_line(dir / c.file, c.line, c.text);
+    const RunResult r = testing::run_in(dir.path());
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(c.expect))) << r.err;
+    EXPECT_EQ(r.out.find("ELAPSED"), std::string::npos);
+  }
+}
+
+TEST(Loading, RowsOutOfCongressOrderStop) {
+  Fixture f = loading_only(Fixture::small(2, 4, 3));
+  std::swap(f.rows[3], f.rows[4]);  // a row of congress 2 before the last of congress 1
+  TempDir dir;
+  f.write(dir.path());
+  const RunResult r = testing::run_in(dir.path());
+  EXPECT_NE(r.status, 0);
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("LEGSTART.DAT line 5 columns 1-4: congress 1 follows congress 2")))
+      << r.err;
+}
+
+TEST(Loading, LockstepFileEndingFirstWarnsWithCounts) {
+  TempDir dir;
+  loading_only(Fixture::small(1, 6, 4)).write(dir.path());
+  auto lines = read_lines(dir / "LEGVOTES.DAT");
+  lines.resize(4);
+  std::string s;
+  for (const auto& x : lines) s += x + "\n";
+  testing::write_file(dir / "LEGVOTES.DAT", s);
+  const RunResult r = testing::run_in(dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("LEGVOTES.DAT ends after 4 records.*has 6; 4 legislator rows")))
+      << r.err;
+  EXPECT_NE(r.out.find(" TOTAL LEGISLATORS 01-108      4"), std::string::npos);
+}
+
+TEST(Loading, WindowsLineEndsReadLikeUnix) {
+  TempDir unix_dir, win_dir;
+  Fixture f = loading_only(Fixture::small(2, 5, 4));
+  f.write(unix_dir.path());
+  f.line_end = "\r\n";
+  f.write(win_dir.path());
+  const RunResult a = testing::run_in(unix_dir.path());
+  const RunResult b = testing::run_in(win_dir.path());
+  ASSERT_EQ(a.status, 0);
+  ASSERT_EQ(b.status, 0) << b.err;
+  auto la = read_lines(unix_dir / "KESTL21.DAT");
+  auto lb = read_lines(win_dir / "KESTL21.DAT");
+  la.resize(13);
+  lb.resize(13);
+  EXPECT_EQ(la, lb);
+  EXPECT_EQ(lb[0].find('\r'), std::string::npos);
+}
+
+TEST(Loading, LegislatorRowsOfLateCongressesLoad) {
+  // Congresses past 111 load like any other.
+  Fixture f = loading_only(Fixture::small(1, 4, 3));
+  for (auto& r : f.rows) r.cong = 150;
+  for (auto& r : f.rcs) r.cong = 150;
+  f.congresses.clear();
+  for (int c = 1; c <= 150; ++c) f.congresses.push_back({c, c == 150 ? 3 : 0, c == 150 ? 4 : 0});
+  f.nfirst = f.nlast = 150;
+  TempDir dir;
+  load_in_process(f, dir);
+  EXPECT_EQ(st.nlegc(150), 4);
+  EXPECT_EQ(st.rowof(f.rows[2].id, 150), 3);
+}
+
+}  // namespace
+}  // namespace kestal
