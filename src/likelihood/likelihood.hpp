@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "store/store.hpp"
 
@@ -63,6 +64,18 @@ using WorkVector = std::array<real, 100>;
 void plog(real& loglik, WorkVector& grad, int nfirst, int nlast, const NormalTables& tab);
 
 // ---- Weight searches ----
+
+// The step search on one stored weight p with initial step d0 (single
+// precision throughout; the objective is held in double):
+//   L0 at p0; Lp at p0 + d0; Lm at p0 - d0; p back at p0 + d0 - d0 - d0 + d0.
+//   Upward only if Lp > L0: p0 + d0 again, then 15 steps, each followed by the
+//   console record "(2F15.3)" (best so far, this trial).
+//   Downward only if Lm beats the best value so far: one step down from where
+//   p stands, then 15 steps, silent.
+//   A worse trial steps back and halves the step; an equal one stays and
+//   keeps the step.
+// 3, 19 or 35 evaluations of `objective`.
+void weight_search(real& p, real d0, const std::function<ext()>& objective);
 
 // beta = w(ns+1), initial step 0.1.
 void sigmas(real& loglik, WorkVector& grad, int nfirst, int nlast, const NormalTables& tab);
