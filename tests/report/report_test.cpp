@@ -137,12 +137,15 @@ const RecordCase kRecords[] = {
      "  4" "    1234" " 14852" " 24" " 3" " " "OHIO   " " " " 100" " " "SMITH      " "  0.750"
      "  0.250" " -0.500"},
     {"PathHeaderPadsShortNames",
-     [] { return path_header(12, 3000, 99999, 40, 1, "VA", 200, "LEE", 0.8f, numbered_coef(1), 1, 1); },
+     [] {
+       return path_header(12, 3000, 99999, 40, 1, "VA", 200, "LEE", 0.8f, numbered_coef(1), 1, 1);
+     },
      " 12" "    3000" " 99999" " 40" " 1" " " "VA     " " " " 200" " " "LEE        " "  0.800"
      "  1.100" "  2.100"},
     {"PathHeaderDegree3CoefficientOrder",
      [] {
-       return path_header(9, 500, 7, 1, 3, "ALABAMA", 100, "JONES      ", 0.5f, numbered_coef(2), 3, 2);
+       return path_header(9, 500, 7, 1, 3, "ALABAMA", 100, "JONES      ", 0.5f, numbered_coef(2), 3,
+                          2);
      },
      "  9" "     500" "     7" "  1" " 3" " " "ALABAMA" " " " 100" " " "JONES      " "  0.500"
      "  1.100" "  1.200" "  2.100" "  2.200" "  3.100" "  3.200" "  4.100" "  4.200"},
