@@ -31,6 +31,20 @@ void jan1pt(int n, const real* projections, const int* codes, real& cut, int& be
 void cutplane(int n, int D, const Mat1<real>& x, real* znorm, real* cutrec, int* kpol,
               int& nerrcp, int& nvotcp, const int* vcode);
 
+// Cutting-plane iterations for one roll call, called by cutplane when the
+// start direction misclassifies votes. Arguments as for cutplane, plus the
+// iteration limit maxit (at most 25) and y[0..n-1], the projections in
+// legislator order. Replaces znorm, cutrec[0], kpol and y with those of the
+// chosen iteration; nerr: its misclassified votes, nvot: yea and nay votes.
+void search(int n, int D, const Mat1<real>& x, real* znorm, int maxit, real* cutrec, int* kpol,
+            real* y, int& nerr, int& nvot, const int* vcode);
+
+// The iteration search() keeps, given errors[0..count-1] of iterations
+// 1..count: the error counts are sorted as single-precision keys by rsort
+// with the iteration numbers, and the last of the leading run of the fewest
+// errors in that order is chosen. Returns its iteration number.
+int fewest_errors_iteration(const int* errors, int count);
+
 // Right singular vectors of the n x D matrix W (column-major, leading
 // dimension n; overwritten). vt receives the D x D matrix V' (row r = right
 // singular vector of the r-th singular value, descending). Returns LAPACK's

@@ -52,6 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"equal_12", std::vector<real>(12, 0.5f), {}},
         SortCase{"equal_25", std::vector<real>(25, -1.25f), {}},
         SortCase{"equal_1000", std::vector<real>(1000, 7.0f), {}},
+        // Error counts of 25 search iterations: the iteration numbers come
+        // out as 2, 5, 3, 1, 24, 6, 7, ..., 23, 25, 4.
+        SortCase{"search_iterations",
+                 {3, 2, 2, 5, 2, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4},
+                 {2, 5, 3, 1, 24, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                  23, 25, 4}},
+        // Error rates of four cut positions: (0.5, 0.25, 0.5, 0.25) gives
+        // position numbers (2, 4, 3, 1).
+        SortCase{"four_rates", {0.5f, 0.25f, 0.5f, 0.25f}, {2, 4, 3, 1}},
         // The first split leaves [1,2] and an eleven-key segment [3,13],
         // which is sorted by insertion (stable) against the sentinel key(2).
         SortCase{"eleven_by_insertion",

@@ -1,0 +1,33 @@
+// The projection and classification step shared by cutplane and search.
+#pragma once
+
+#include "store/arrays.hpp"
+#include "store/precision.hpp"
+
+namespace kestal {
+
+// Largest number of dimensions the cutting-plane search handles.
+constexpr int kMaxPlaneDims = 25;
+// Largest number of iterations of the search.
+constexpr int kMaxPlaneIterations = 25;
+
+// y[i-1] = z(1) x(i,1) + ... + z(D) x(i,D), summed in double in ascending
+// dimension and stored in single precision.
+void project(int n, int D, const Mat1<real>& x, const real* z, real* y);
+
+// The classification of one normal vector.
+struct PlaneFit {
+  real cut = 0;
+  int below_code = 1, above_code = 6;
+  int correct_above = 0, wrong_above = 0, correct_below = 0, wrong_below = 0;
+  int errors() const { return wrong_above + wrong_below; }
+  int votes() const { return correct_above + wrong_above + correct_below + wrong_below; }
+};
+
+// Projects onto z (into y, legislator order), sorts the projections with the
+// legislator numbers, puts the codes in the same order (0 as 9) and
+// classifies them with jan1pt.
+PlaneFit classify_plane(int n, int D, const Mat1<real>& x, const real* z, const int* vcode,
+                        real* y);
+
+}  // namespace kestal

@@ -1,0 +1,138 @@
+// The cutting-plane search: move the correctly classified legislators and
+// the non-voters onto the plane, fit the plane of least perpendicular squares
+// to the moved cloud, repeat, and keep the iteration with the fewest errors.
+#include <cassert>
+#include <vector>
+
+#include "cutting/cutting.hpp"
+#include "cutting/plane_classify.hpp"
+
+namespace kestal {
+
+namespace {
+
+// The moved-point matrix (n x D, column-major) and V', kept between calls.
+struct SearchWork {
+  std::vector<real> w;
+  real vt[kMaxPlaneDims * kMaxPlaneDims];
+  void reserve(int n, int D) {
+    const std::size_t size = static_cast<std::size_t>(n) * static_cast<std::size_t>(D);
+    if (w.size() < size) w.resize(size);
+  }
+};
+
+SearchWork& search_work() {
+  static SearchWork sw;
+  return sw;
+}
+
+}  // namespace
+
+int fewest_errors_iteration(const int* errors, int count) {
+  assert(count >= 1 && count <= kMaxPlaneIterations);
+  real keys[kMaxPlaneIterations];
+  int iter[kMaxPlaneIterations];
+  for (int s = 0; s < count; ++s) {
+    keys[s] = static_cast<real>(errors[s]);
+    iter[s] = s + 1;
+  }
+  rsort(keys, count, iter);
+  int k = count + 1;
+  for (int p = 2; p <= count; ++p) {
+    if (keys[p - 1] > keys[0]) {
+      k = p;
+      break;
+    }
+  }
+  return iter[k - 2];
+}
+
+void search(int n, int D, const Mat1<real>& x, real* znorm, int maxit, real* cutrec, int* kpol,
+            real* y, int& nerr, int& nvot, const int* vcode) {
+  assert(D >= 1 && D <= kMaxPlaneDims);
+  assert(maxit >= 1 && maxit <= kMaxPlaneIterations);
+  SearchWork& sw = search_work();
+  sw.reserve(n, D);
+
+  // Iteration records: the normal each iteration started from, its errors,
+  // cutting point and polarity.
+  real znorms[kMaxPlaneIterations][kMaxPlaneDims];
+  int errors[kMaxPlaneIterations];
+  real cuts[kMaxPlaneIterations];
+  int below[kMaxPlaneIterations];
+  int above[kMaxPlaneIterations];
+  int votes = 0;
+
+  for (int s = 0; s < maxit; ++s) {
+    for (int d = 0; d < D; ++d) znorms[s][d] = znorm[d];
+    const PlaneFit f = classify_plane(n, D, x, znorm, vcode, y);
+    errors[s] = f.errors();
+    cuts[s] = f.cut;
+    below[s] = f.below_code;
+    above[s] = f.above_code;
+    votes = f.votes();
+    cutrec[0] = f.cut;
+    kpol[0] = f.below_code;
+    kpol[1] = f.above_code;
+    if (errors[s] == 0) {
+      nerr = 0;
+      nvot = votes;
+      return;
+    }
+
+    // Moved points: a correctly classified voter or a non-voter goes along
+    // the normal onto the plane; a misclassified voter, or a legislator
+    // exactly on the plane, keeps its coordinates.
+    real* w = sw.w.data();
+    const ext c = static_cast<ext>(f.cut);
+    for (int i = 1; i <= n; ++i) {
+      const real yi = y[i - 1];
+      const int code = vcode[i - 1];
+      const bool voted = code == 1 || code == 6;
+      bool move = false;
+      if (yi < f.cut) {
+        move = !voted || code == f.below_code;
+      } else if (yi > f.cut) {
+        move = !voted || code == f.above_code;
+      }
+      const ext dist = c - static_cast<ext>(yi);
+      for (int d = 1; d <= D; ++d) {
+        real& wid = w[static_cast<std::size_t>(d - 1) * static_cast<std::size_t>(n) +
+                      static_cast<std::size_t>(i - 1)];
+        wid = move ? sgl(static_cast<ext>(x(i, d)) + dist * static_cast<ext>(znorm[d - 1]))
+                   : x(i, d);
+      }
+    }
+
+    // Centre every column on its mean.
+    for (int d = 1; d <= D; ++d) {
+      real* col = w + static_cast<std::size_t>(d - 1) * static_cast<std::size_t>(n);
+      ext sum = 0;
+      for (int i = 0; i < n; ++i) sum += static_cast<ext>(col[i]);
+      const ext mean = sum / static_cast<ext>(n);
+      for (int i = 0; i < n; ++i) col[i] = sgl(static_cast<ext>(col[i]) - mean);
+    }
+
+    // New normal: the right singular vector of the smallest singular value,
+    // row D of V', with the sign the decomposition gives. A decomposition
+    // that did not converge has been reported; its vector is used as is.
+    svd_right(n, D, w, sw.vt);
+    for (int d = 1; d <= D; ++d) {
+      znorm[d - 1] = sw.vt[static_cast<std::size_t>(d - 1) * static_cast<std::size_t>(D) +
+                           static_cast<std::size_t>(D - 1)];
+    }
+  }
+
+  // No iteration without errors: restore the chosen one.
+  const int chosen = fewest_errors_iteration(errors, maxit);
+  const int s = chosen - 1;
+  for (int d = 0; d < D; ++d) znorm[d] = znorms[s][d];
+  cutrec[0] = cuts[s];
+  kpol[0] = below[s];
+  kpol[1] = above[s];
+  project(n, D, x, znorm, y);
+  nerr = errors[s];
+  nvot = votes;
+}
+
+}  // namespace kestal

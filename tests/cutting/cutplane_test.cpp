@@ -1,0 +1,223 @@
+// Cutting planes: error-free start directions, the choice among iterations,
+// and the search on generated two-dimensional roll calls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "cutting/cutting.hpp"
+
+namespace kestal {
+namespace {
+
+Mat1<real> coords(const std::vector<std::array<real, 2>>& pts) {
+  Mat1<real> x(static_cast<int>(pts.size()), 2);
+  for (int i = 1; i <= x.rows(); ++i) {
+    x(i, 1) = pts[static_cast<std::size_t>(i - 1)][0];
+    x(i, 2) = pts[static_cast<std::size_t>(i - 1)][1];
+  }
+  return x;
+}
+
+struct PlaneCase {
+  const char* name;
+  std::vector<std::array<real, 2>> pts;
+  std::vector<int> codes;
+  real want_cut, want_yea_mean, want_nay_mean;
+  int want_below, want_above;
+};
+
+class SeparatedAtStart : public ::testing::TestWithParam<PlaneCase> {};
+
+// The first axis already separates the votes: the search is not run, the
+// normal stays (1, 0) and the projections are the first coordinates.
+TEST_P(SeparatedAtStart, KeepsStartAxis) {
+  const PlaneCase& c = GetParam();
+  const Mat1<real> x = coords(c.pts);
+  real znorm[2] = {1, 0};
+  real cutrec[3] = {-9, -9, -9};
+  int kpol[2] = {0, 0};
+  int nerr = -1, nvot = -1;
+  cutplane(x.rows(), 2, x, znorm, cutrec, kpol, nerr, nvot, c.codes.data());
+  EXPECT_EQ(znorm[0], 1.0f);
+  EXPECT_EQ(znorm[1], 0.0f);
+  EXPECT_EQ(cutrec[0], c.want_cut);
+  EXPECT_FLOAT_EQ(cutrec[1], c.want_yea_mean);
+  EXPECT_FLOAT_EQ(cutrec[2], c.want_nay_mean);
+  EXPECT_EQ(kpol[0], c.want_below);
+  EXPECT_EQ(kpol[1], c.want_above);
+  EXPECT_EQ(nerr, 0);
+  EXPECT_EQ(nvot, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plane, SeparatedAtStart,
+    ::testing::Values(
+        PlaneCase{"four_legislators",
+                  {{-0.5f, 0.1f}, {-0.2f, -0.3f}, {0.3f, 0.2f}, {0.6f, -0.1f}},
+                  {1, 1, 6, 6},
+                  (-0.2f + 0.3f) * 0.5f,
+                  -0.35f,
+                  0.45f,
+                  1,
+                  6},
+        PlaneCase{"nays_below",
+                  {{-0.5f, 0.1f}, {-0.2f, -0.3f}, {0.3f, 0.2f}, {0.6f, -0.1f}},
+                  {6, 6, 1, 1},
+                  (-0.2f + 0.3f) * 0.5f,
+                  0.45f,
+                  -0.35f,
+                  6,
+                  1},
+        // A non-voter between the sides adds the error-free cut -0.1, nearer
+        // the origin than 0.15, and counts in neither mean.
+        PlaneCase{"non_voter_between",
+                  {{-0.5f, 0.1f}, {-0.2f, -0.3f}, {0.0f, 0.9f}, {0.3f, 0.2f}, {0.6f, -0.1f}},
+                  {1, 1, 0, 6, 6},
+                  -0.1f,
+                  -0.35f,
+                  0.45f,
+                  1,
+                  6}),
+    [](const ::testing::TestParamInfo<PlaneCase>& info) { return std::string(info.param.name); });
+
+struct ChoiceCase {
+  const char* name;
+  std::vector<int> errors;
+  int want;
+};
+
+class IterationChoice : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(IterationChoice, LastOfLeadingRunInSortedOrder) {
+  const ChoiceCase& c = GetParam();
+  EXPECT_EQ(fewest_errors_iteration(c.errors.data(), static_cast<int>(c.errors.size())), c.want);
+}
+
+std::vector<int> with_tail(std::vector<int> head, int tail_value) {
+  while (head.size() < 25) head.push_back(tail_value);
+  return head;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Search, IterationChoice,
+    ::testing::Values(
+        // Sorted iteration numbers 2, 5, 3, 1, ...: the fourth key is the
+        // first above 2, so iteration 3 is chosen (not 2 or 5).
+        ChoiceCase{"ties", with_tail({3, 2, 2, 5, 2}, 4), 3},
+        ChoiceCase{"all_equal", with_tail({}, 7), 25},
+        ChoiceCase{"first_best", with_tail({1}, 2), 1},
+        ChoiceCase{"last_best", with_tail({}, 3), 25},
+        ChoiceCase{"single_iteration", {4}, 1}),
+    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+
+// Errors of the projections on z, classified as cutplane does it.
+int errors_along(const Mat1<real>& x, const real* z, const std::vector<int>& codes, real& cut,
+                 int& below, int& above) {
+  const int n = x.rows();
+  std::vector<real> y(static_cast<std::size_t>(n));
+  std::vector<int> idx(static_cast<std::size_t>(n)), sorted(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    const auto ui = static_cast<std::size_t>(i - 1);
+    y[ui] = static_cast<real>(static_cast<double>(z[0]) * x(i, 1) + static_cast<double>(z[1]) * x(i, 2));
+    idx[ui] = i;
+  }
+  rsort(y.data(), n, idx.data());
+  for (int p = 0; p < n; ++p) {
+    const int code = codes[static_cast<std::size_t>(idx[static_cast<std::size_t>(p)] - 1)];
+    sorted[static_cast<std::size_t>(p)] = code == 0 ? 9 : code;
+  }
+  int ca = 0, wa = 0, cb = 0, wb = 0;
+  jan1pt(n, y.data(), sorted.data(), cut, below, above, ca, wa, cb, wb);
+  return wa + wb;
+}
+
+// Generated roll calls: legislators uniform on the square, yea below the
+// plane with normal (0.6, 0.8) at 0.1, a few flipped votes and non-voters.
+// The first axis misclassifies many votes; the search must do better, and
+// what it returns must belong together.
+TEST(Search, ImprovesOnStartAxisInTwoDimensions) {
+  for (unsigned seed : {11u, 12u, 13u, 14u}) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<real> unit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> pick(0, 59);
+    const int n = 60;
+    Mat1<real> x(n, 2);
+    std::vector<int> codes(static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i) {
+      x(i, 1) = unit(gen);
+      x(i, 2) = unit(gen);
+      const double side = 0.6 * x(i, 1) + 0.8 * x(i, 2) - 0.1;
+      codes[static_cast<std::size_t>(i - 1)] = side < 0 ? 1 : 6;
+    }
+    for (int f = 0; f < 3; ++f) {
+      int& c = codes[static_cast<std::size_t>(pick(gen))];
+      c = c == 1 ? 6 : 1;
+    }
+    for (int f = 0; f < 5; ++f) codes[static_cast<std::size_t>(pick(gen))] = 0;
+    int votes = 0, yeas = 0;
+    for (int c : codes) votes += c != 0, yeas += c == 1;
+    ASSERT_GT(yeas, 0);
+    ASSERT_LT(yeas, votes);
+
+    const real axis[2] = {1, 0};
+    real cut0 = 0;
+    int b0 = 0, a0 = 0;
+    const int start_errors = errors_along(x, axis, codes, cut0, b0, a0);
+    ASSERT_GT(start_errors, 5) << "seed " << seed;
+
+    real znorm[2] = {1, 0};
+    real cutrec[3] = {0, 0, 0};
+    int kpol[2] = {0, 0};
+    int nerr = -1, nvot = -1;
+    cutplane(n, 2, x, znorm, cutrec, kpol, nerr, nvot, codes.data());
+    EXPECT_LT(nerr, start_errors) << "seed " << seed;
+    EXPECT_EQ(nvot, votes);
+    EXPECT_NEAR(std::hypot(znorm[0], znorm[1]), 1.0, 1e-5);
+
+    // The restored normal reproduces the returned cut, polarity and errors.
+    real cut = 0;
+    int below = 0, above = 0;
+    EXPECT_EQ(errors_along(x, znorm, codes, cut, below, above), nerr) << "seed " << seed;
+    EXPECT_EQ(cut, cutrec[0]);
+    EXPECT_EQ(below, kpol[0]);
+    EXPECT_EQ(above, kpol[1]);
+
+    // Mean projections of the yea and the nay voters on that normal.
+    double ysum = 0, nsum = 0;
+    int ny = 0, nn = 0;
+    for (int i = 1; i <= n; ++i) {
+      const real y = static_cast<real>(static_cast<double>(znorm[0]) * x(i, 1) +
+                                       static_cast<double>(znorm[1]) * x(i, 2));
+      const int c = codes[static_cast<std::size_t>(i - 1)];
+      if (c == 1) ysum += y, ++ny;
+      if (c == 6) nsum += y, ++nn;
+    }
+    EXPECT_FLOAT_EQ(cutrec[1], static_cast<real>(ysum / ny));
+    EXPECT_FLOAT_EQ(cutrec[2], static_cast<real>(nsum / nn));
+  }
+}
+
+// A roll call the first axis misclassifies but a plane separates exactly:
+// the search stops at the first error-free iteration.
+TEST(Search, StopsAtErrorFreeIteration) {
+  // Yea exactly where x1 + x2 < 0.
+  const Mat1<real> x = coords({{-0.9f, 0.3f}, {0.5f, -0.8f}, {-0.2f, -0.1f}, {0.4f, -0.1f},
+                               {-0.6f, 0.9f}, {0.7f, 0.1f}, {0.1f, 0.2f}, {-0.3f, 0.8f}});
+  const std::vector<int> codes = {1, 1, 1, 6, 6, 6, 6, 6};
+  real znorm[2] = {1, 0};
+  real cutrec[3] = {0, 0, 0};
+  int kpol[2] = {0, 0};
+  int nerr = -1, nvot = -1;
+  cutplane(x.rows(), 2, x, znorm, cutrec, kpol, nerr, nvot, codes.data());
+  EXPECT_EQ(nerr, 0);
+  EXPECT_EQ(nvot, 8);
+  real cut = 0;
+  int below = 0, above = 0;
+  EXPECT_EQ(errors_along(x, znorm, codes, cut, below, above), 0);
+  EXPECT_EQ(cut, cutrec[0]);
+}
+
+}  // namespace
+}  // namespace kestal
