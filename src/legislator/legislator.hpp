@@ -1,44 +1,114 @@
 // Legislator estimation: time values and the Legendre basis, the start
 // regression, the evaluation of one legislator's votes, and the
 // coefficient-by-coefficient search with its covariance matrices.
+//
+// Parameter order (covariances, outer-product sums): coefficient j of
+// dimension d is parameter p = (j - 1) * ns + d.
+//
+// No routine here allocates: the per-call work arrays are fixed-capacity
+// values, and the covariance arrays belong to the caller's XintResult.
 #pragma once
 
 #include <array>
+#include <cassert>
 
 #include "store/store.hpp"
 
 namespace kestal {
 
-inline constexpr int kBasisRows = 152;  // room of tbasis (rows l = served congresses)
+// Dimensions: xleg has ns + 1 <= 3 columns.
+inline constexpr int kMaxDims = 2;
+// Rows of tbasis. One per congress number, so that even a legislator present
+// in every congress of the range cannot overrun it (the driver refuses more
+// than kMaxServed served congresses before estimation; this only guarantees
+// that such a case reads and writes nothing out of bounds).
+inline constexpr int kBasisRows = kMaxCongress;
+// Covariance arrays are kCovDim x kCovDim, column-major; only the leading
+// 4 * ns block is ever used.
+inline constexpr int kCovDim = 99;
+inline constexpr int kMaxParams = 4 * kMaxDims;
 
-// Results of xint for one legislator.
-struct XintResult {
-  std::array<real, 4> lldeg{};  // lldeg(m) m = 0..3 at index m
-  int nvote = 0;
-  Mat1<real> coef;              // 5 x ns: coef(j, d), j = 1 constant .. 4 cubic
-  std::array<Mat1<real>, 4> cov;  // cov[m]: covariance of degree m, leading (m+1)*ns block used
+// A small one-based, column-major matrix of fixed capacity (no allocation).
+template <int R, int C>
+struct FixedMat {
+  std::array<real, static_cast<std::size_t>(R) * C> v{};
+  real& operator()(int i, int j) {
+    assert(i >= 1 && i <= R && j >= 1 && j <= C);
+    return v[static_cast<std::size_t>(j - 1) * R + static_cast<std::size_t>(i - 1)];
+  }
+  real operator()(int i, int j) const {
+    assert(i >= 1 && i <= R && j >= 1 && j <= C);
+    return v[static_cast<std::size_t>(j - 1) * R + static_cast<std::size_t>(i - 1)];
+  }
+  void fill(real x) { v.fill(x); }
 };
 
-// Served congresses of `id` in nfirst..nlast, their time values and basis.
-// tbasis(l, 1..4) = (1, P1, P2, P3) at t(l); returns nserv.
-int time_basis(int id, int nfirst, int nlast, Mat1<real>& tbasis);
+using Basis = FixedMat<kBasisRows, 4>;  // tbasis(l, j): (1, P1, P2, P3) at t(l)
+using Coef = FixedMat<5, kMaxDims>;     // coef(j, d): j = 1 constant .. 4 cubic; row 5 unused
+using Grad = FixedMat<4, kMaxDims>;     // lgrad(j, d)
+using CovArrays = std::array<Mat1<real>, 4>;  // cov[m]: kCovDim x kCovDim each
 
-// Least squares B = (X'X)+ X'Y with the eigenvalue cut-off 0.01. X is
-// kBasisRows x >= np (X(k, p)), Y[0..nobs-1], B[0..151] (B(np+1..152) = 0).
-void rega(int nobs, int np, const Mat1<real>& X, const real* Y, real* B);
+// Results of xint for one legislator. Construct once and reuse: the
+// constructor sizes the covariance arrays, xint never reallocates them.
+struct XintResult {
+  std::array<real, 4> lldeg{};  // lldeg(m), m = 0..3, at index m
+  int nvote = 0;                // cast votes counted by the last evaluation
+  Coef coef;                    // coef(j, d)
+  CovArrays cov;                // cov[m]: covariance of degree m, leading (m+1)*ns block
+  long nevals = 0;              // prox evaluations made by the call
+  XintResult();
+};
 
-// Symmetric eigen-decomposition of the leading n x n block of A (lower
-// triangle used; A is not changed): eigenvalues ascending into lambda[0..n-1],
-// eigenvectors as the columns of z (n x n, leading dimension n). Returns
-// LAPACK's info.
+// ---- Start values ----
+
+// Served congresses of `id` in nfirst..nlast, their time values and basis:
+// tbasis(l, 1..4) = (1, P1, P2, P3) at t(l). Returns nserv.
+int time_basis(int id, int nfirst, int nlast, Basis& tbasis);
+
+// Start coefficients from the legislator's current positions xleg: for every
+// dimension the regression on the first 2, 3 or 4 basis columns (nserv 5, 6,
+// >= 7), or the first served position (nserv <= 4); constants outside the
+// unit circle scaled to distance 0.75. Rows 1..4 of coef are set, row 5 is 0.
+void start_values(int id, int nfirst, int nlast, int nserv, const Basis& tbasis, Coef& coef);
+
+// Least squares B = (X'X)+ X'Y on the first np (1..4) columns of X, rows
+// 1..nobs; Y[0..nobs-1]. Eigenvalues of X'X at or below 0.01 in absolute value
+// are dropped. B(p) is B[p-1]; entries beyond np are 0.
+void rega(int nobs, int np, const Basis& X, const real* Y, std::array<real, 4>& B);
+
+// ---- Eigen-decomposition ----
+
+// Symmetric eigen-decomposition of the leading n x n block of A (column-major,
+// leading dimension lda; only the lower triangle is read; A is not changed).
+// Eigenvalues ascending into lambda[0..n-1], orthonormal eigenvectors as the
+// columns of z (n x n, leading dimension n). Returns 0 on success, 10 * n
+// when n exceeds lda or kCovDim (nothing computed), otherwise LAPACK's
+// positive info (eigenvalues that did not converge).
 int eigen_sym(int n, const real* A, int lda, real* lambda, real* z);
 
-// Evaluates the time path coef (rows 1..mdeg+1) of `id` against his votes.
-void prox(int id, const Mat1<real>& tbasis, const Mat1<real>& coef, int mdeg, int nfirst,
-          int nlast, const NormalTables& tab, real& L, int& N, Mat1<real>& lgrad,
-          std::array<Mat1<real>, 4>& cov);
+// Writes a warning on standard error when eigen_sym returned a non-zero
+// status; the eigenpairs are used as they came back.
+void eigen_status_warning(int info, const char* caller, int n);
 
-// Estimates the time path of legislator `id`.
+// ---- Likelihood of one legislator ----
+
+// Evaluates the time path coef (rows 1..mdeg+1) of `id` against his cast
+// votes in nfirst..nlast. Writes xleg(i, 1..ns+1), llleg(i,1), nvleg(i,1) and
+// nvleg(i,3) of every served row. Returns L (single-precision running sum of
+// ln Phi), N, lgrad (all four orders; the log-likelihood derivative times
+// -sqrt(2 pi) / (2 beta)) and the outer-product sums in cov[0] and cov[mdeg]
+// (the leading 4 * ns blocks of all four arrays are cleared first).
+void prox(int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
+          const NormalTables& tab, real& L, int& N, Grad& lgrad, CovArrays& cov);
+
+// ---- Estimation ----
+
+// Estimates the time path of legislator `id` (see XintResult).
 void xint(int id, int nfirst, int nlast, int ndeg, const NormalTables& tab, XintResult& r);
+
+// The loss-check failure of phase m: " MAJOR ERROR" and the id. Phase 0
+// writes it to the console and the run log ns times and returns; phases 1-3
+// write it to the console once and stop the run (exit status 1).
+void major_error(int id, int m);
 
 }  // namespace kestal

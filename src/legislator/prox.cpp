@@ -1,0 +1,130 @@
+#include <cmath>
+
+#include "legislator/legislator.hpp"
+#include "likelihood/likelihood.hpp"
+
+namespace kestal {
+
+void prox(int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
+          const NormalTables& tab, real& L, int& N, Grad& lgrad, CovArrays& cov) {
+  const int ns = st.ns;
+  const int np = 4 * ns;
+  L = 0.0f;
+  N = 0;
+  for (auto& m : cov)
+    for (int q = 1; q <= np; ++q)
+      for (int p = 1; p <= np; ++p) m(p, q) = 0.0f;
+  lgrad.fill(0.0f);
+
+  // Positions. The roll calls of congress c follow those of every congress
+  // below it in file order, so the offset is the count read below c: it
+  // advances over congresses the legislator did not serve, and over those
+  // below nfirst, whatever their roll calls were.
+  std::array<int, kBasisRows + 1> row{}, nrc{}, roff{};
+  int nserv = 0;
+  for (int c = nfirst; c <= nlast; ++c) {
+    if (!st.present(id, c)) continue;
+    if (nserv == kBasisRows) break;  // cannot happen: one basis row per congress number
+    const int l = ++nserv;
+    const int i = st.rowof(id, c);
+    row[static_cast<std::size_t>(l)] = i;
+    nrc[static_cast<std::size_t>(l)] = st.kcong(c, 2);
+    roff[static_cast<std::size_t>(l)] = st.roff(c);
+    st.xleg(i, ns + 1) = mdeg >= 1 ? tbasis(l, 2) : 0.0f;
+    for (int d = 1; d <= ns; ++d) {
+      ext x = 0.0;
+      for (int j = 1; j <= mdeg + 1; ++j) x += static_cast<ext>(coef(j, d)) * static_cast<ext>(tbasis(l, j));
+      st.xleg(i, d) = sgl(x);
+    }
+  }
+
+  std::array<ext, kMaxDims + 1> w2{};  // w(d)^2 in double
+  for (int d = 1; d <= ns; ++d) w2[static_cast<std::size_t>(d)] = static_cast<ext>(st.w(d)) * static_cast<ext>(st.w(d));
+  const ext beta = static_cast<ext>(st.w(ns + 1));
+  const int nv = (mdeg + 1) * ns;  // parameters of cov[mdeg]
+
+  for (int l = 1; l <= nserv; ++l) {
+    const int i = row[static_cast<std::size_t>(l)];
+    const int r0 = roff[static_cast<std::size_t>(l)];
+    const int n = nrc[static_cast<std::size_t>(l)];
+    const std::uint8_t* votes = st.lrow(i);
+    std::array<real, kMaxDims + 1> x{};
+    for (int d = 1; d <= ns; ++d) x[static_cast<std::size_t>(d)] = st.xleg(i, d);
+    std::array<ext, 5> tb{};  // basis of this congress, in double
+    for (int j = 1; j <= 4; ++j) tb[static_cast<std::size_t>(j)] = static_cast<ext>(tbasis(l, j));
+
+    ext rowll = 0.0;
+    int rown = 0, rowwrong = 0;
+    for (int jj = 1; jj <= n; ++jj) {
+      const int j = r0 + jj;
+      if (!st.rcok(j)) continue;
+      const std::uint8_t code = votes[jj - 1];
+      if (code == kVoteMiss) continue;
+      ++N;
+
+      // Offsets from the yea point (a) and the nay point (b), single precision;
+      // r1 from the chosen outcome, r2 from the other one.
+      std::array<real, kMaxDims + 1> r1{}, r2{}, r1sq{}, r2sq{};
+      for (int d = 1; d <= ns; ++d) {
+        const std::size_t k = static_cast<std::size_t>(d);
+        const real e = x[k] - st.mid(j, d);
+        const real a = e + st.spr(j, d);
+        const real b = e - st.spr(j, d);
+        const real a2 = a * a;
+        const real b2 = b * b;
+        if (code == kVoteYea) {
+          r1[k] = a, r2[k] = b, r1sq[k] = a2, r2sq[k] = b2;
+        } else {
+          r1[k] = b, r2[k] = a, r1sq[k] = b2, r2sq[k] = a2;
+        }
+      }
+      ext s1 = 0.0, s2 = 0.0;
+      for (int d = 1; d <= ns; ++d) {
+        const std::size_t k = static_cast<std::size_t>(d);
+        s1 += w2[k] * static_cast<ext>(r1sq[k]);
+        s2 += w2[k] * static_cast<ext>(r2sq[k]);
+      }
+      const real u1 = sgl(-s1);
+      const real u2 = sgl(-s2);
+      const real e1 = sexp(static_cast<ext>(u1));
+      const real e2 = sexp(static_cast<ext>(u2));
+      const ext z = beta * (static_cast<ext>(e1) - static_cast<ext>(e2));
+
+      const TableValue tv = table_lookup(tab, z);
+      if (z < 0) ++rowwrong;
+      acc_add(L, static_cast<ext>(tv.lp));
+      rowll += static_cast<ext>(tv.lp);
+      ++rown;
+
+      // rho = exp(-z^2/2) / Phi: the density without its 1/sqrt(2 pi).
+      const ext rho = static_cast<ext>(sexp(-(z * z) / 2.0)) / static_cast<ext>(tv.p);
+      std::array<ext, kMaxParams + 1> v{};
+      for (int d = 1; d <= ns; ++d) {
+        const std::size_t k = static_cast<std::size_t>(d);
+        const real c1 = sgl(w2[k] * static_cast<ext>(r1[k]));
+        const real c2 = sgl(w2[k] * static_cast<ext>(r2[k]));
+        const ext g = rho * (static_cast<ext>(e1) * static_cast<ext>(c1) -
+                             static_cast<ext>(e2) * static_cast<ext>(c2));
+        for (int jo = 1; jo <= 4; ++jo) acc_add(lgrad(jo, d), g * tb[static_cast<std::size_t>(jo)]);
+        for (int jo = 1; jo <= mdeg + 1; ++jo)
+          v[static_cast<std::size_t>((jo - 1) * ns + d)] = g * tb[static_cast<std::size_t>(jo)];
+      }
+
+      Mat1<real>& c0 = cov[0];
+      for (int q = 1; q <= ns; ++q)
+        for (int p = 1; p <= ns; ++p)
+          acc_add(c0(p, q), v[static_cast<std::size_t>(p)] * v[static_cast<std::size_t>(q)]);
+      if (mdeg >= 1) {
+        Mat1<real>& cm = cov[static_cast<std::size_t>(mdeg)];
+        for (int q = 1; q <= nv; ++q)
+          for (int p = 1; p <= nv; ++p)
+            acc_add(cm(p, q), v[static_cast<std::size_t>(p)] * v[static_cast<std::size_t>(q)]);
+      }
+    }
+    st.llleg(i, 1) = sgl(rowll);
+    st.nvleg(i, 1) = rown;
+    st.nvleg(i, 3) = rowwrong;
+  }
+}
+
+}  // namespace kestal

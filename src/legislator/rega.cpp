@@ -1,0 +1,62 @@
+#include "legislator/legislator.hpp"
+
+#include <cmath>
+
+namespace kestal {
+
+void rega(int nobs, int np, const Basis& X, const real* Y, std::array<real, 4>& B) {
+  assert(np >= 1 && np <= 4 && nobs >= 0 && nobs <= kBasisRows);
+  B.fill(0.0f);
+
+  // A = X'X, sums in double.
+  std::array<real, 16> A{};
+  for (int q = 1; q <= np; ++q) {
+    for (int p = 1; p <= np; ++p) {
+      ext s = 0.0;
+      for (int k = 1; k <= nobs; ++k) s += static_cast<ext>(X(k, p)) * static_cast<ext>(X(k, q));
+      A[static_cast<std::size_t>((q - 1) * np + (p - 1))] = sgl(s);
+    }
+  }
+
+  std::array<real, 4> lambda{};
+  std::array<real, 16> z{};
+  eigen_status_warning(eigen_sym(np, A.data(), np, lambda.data(), z.data()), "rega", np);
+
+  // Pseudo-inverse over the eigenvalues beyond the cut-off, k = 1..np.
+  const real cutoff = 0.01f;  // 0.0099999998: drops near-singular directions of X'X
+  std::array<real, 16> ainv{};
+  for (int q = 1; q <= np; ++q) {
+    for (int p = 1; p <= np; ++p) {
+      ext s = 0.0;
+      for (int k = 1; k <= np; ++k) {
+        const real lk = lambda[static_cast<std::size_t>(k - 1)];
+        if (!(std::fabs(lk) > cutoff)) continue;
+        const real* zk = z.data() + (k - 1) * np;
+        s += static_cast<ext>(zk[q - 1]) * static_cast<ext>(zk[p - 1]) / static_cast<ext>(lk);
+      }
+      ainv[static_cast<std::size_t>((q - 1) * np + (p - 1))] = sgl(s);
+    }
+  }
+
+  // H = Ainv X', observations from nobs down to 1.
+  std::array<real, 4 * kBasisRows> h{};
+  for (int k = nobs; k >= 1; --k) {
+    for (int p = 1; p <= np; ++p) {
+      ext s = 0.0;
+      for (int q = 1; q <= np; ++q)
+        s += static_cast<ext>(ainv[static_cast<std::size_t>((q - 1) * np + (p - 1))]) *
+             static_cast<ext>(X(k, q));
+      h[static_cast<std::size_t>((k - 1) * 4 + (p - 1))] = sgl(s);
+    }
+  }
+
+  // B = H Y.
+  for (int p = 1; p <= np; ++p) {
+    ext s = 0.0;
+    for (int k = 1; k <= nobs; ++k)
+      s += static_cast<ext>(Y[k - 1]) * static_cast<ext>(h[static_cast<std::size_t>((k - 1) * 4 + (p - 1))]);
+    B[static_cast<std::size_t>(p - 1)] = sgl(s);
+  }
+}
+
+}  // namespace kestal

@@ -1,0 +1,36 @@
+#include "legislator/legislator.hpp"
+
+namespace kestal {
+
+void start_values(int id, int nfirst, int nlast, int nserv, const Basis& tbasis, Coef& coef) {
+  coef.fill(0.0f);
+  std::array<real, kBasisRows> y{};
+  for (int d = 1; d <= st.ns; ++d) {
+    int l = 0;
+    for (int c = nfirst; c <= nlast && l < nserv; ++c) {
+      if (!st.present(id, c)) continue;
+      y[static_cast<std::size_t>(l++)] = st.xleg(st.rowof(id, c), d);
+    }
+    std::array<real, 4> b{};
+    if (nserv >= 5) {
+      // Regressors by service: 5 congresses a line, 6 a quadratic, 7 or more a cubic.
+      const int np = nserv >= 7 ? 4 : nserv - 3;
+      rega(nserv, np, tbasis, y.data(), b);
+    } else if (nserv >= 1) {
+      b[0] = y[0];  // too short for a path: the first served position
+    }
+    for (int j = 1; j <= 4; ++j) coef(j, d) = b[static_cast<std::size_t>(j - 1)];
+  }
+
+  // Constants outside the unit circle move to distance 0.75; on the circle
+  // (s2 exactly 1) they stay.
+  ext s2 = 0.0;
+  for (int d = 1; d <= st.ns; ++d) s2 += static_cast<ext>(coef(1, d)) * static_cast<ext>(coef(1, d));
+  if (s2 > 1.0) {
+    const real start_radius = 0.75f;
+    const ext factor = static_cast<ext>(start_radius) / static_cast<ext>(ssqrt(s2));
+    for (int d = 1; d <= st.ns; ++d) coef(1, d) = sgl(static_cast<ext>(coef(1, d)) * factor);
+  }
+}
+
+}  // namespace kestal

@@ -1,0 +1,192 @@
+#include <cmath>
+#include <string>
+
+#include "cutting/cutting.hpp"
+#include "legislator/legislator.hpp"
+#include "records/records.hpp"
+
+namespace kestal {
+
+XintResult::XintResult() {
+  for (auto& m : cov) m.assign(kCovDim, kCovDim, 0.0f);
+}
+
+namespace {
+
+constexpr int kMaxIter = 10;    // search iterations per phase
+constexpr int kMaxTrials = 25;  // trials per iteration in phase 0 (10 later)
+
+// Geometric mean probability exp(L/N), stored single; 0 with no vote.
+real gmean(real L, int N) {
+  return N > 0 ? sexp(static_cast<ext>(L) / static_cast<ext>(N)) : 0.0f;
+}
+
+// One call's evaluation context: everything prox needs besides the
+// coefficients, and the outputs of the last evaluation.
+struct Eval {
+  int id, nfirst, nlast;
+  const Basis& tbasis;
+  const NormalTables& tab;
+  XintResult& r;
+  real L = 0.0f;
+  int N = 0;
+  Grad lgrad;
+
+  real operator()(const Coef& c, int mdeg) {
+    prox(id, tbasis, c, mdeg, nfirst, nlast, tab, L, N, lgrad, r.cov);
+    ++r.nevals;
+    return gmean(L, N);
+  }
+};
+
+enum class PhaseEnd { kDone, kDegenerate };
+
+// One coefficient phase m: line searches on row m + 1 of coef. Returns
+// kDegenerate when the direction cannot be formed (no vote, or every gradient
+// sum of the searched order zero).
+PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
+  const int j = m + 1;
+  if (m >= 1)
+    for (int d = 1; d <= ns; ++d) coef(j, d) = 0.0f;
+  Coef base = coef;  // lower orders equal coef throughout the phase
+
+  const real trial_spacing = 0.01f;  // 0.0099999998: distance between trials
+  const real converged = 0.0001f;    // 0.000099999997: gain of the best trial that ends the search
+  const real loss_tol = 0.00001f;    // 0.0000099999997: allowed drop over a phase
+  std::array<real, kMaxIter + 1> ghist{};
+  std::array<real, kMaxTrials> keys{};
+  std::array<int, kMaxTrials> nums{};
+  std::array<std::array<real, kMaxDims + 1>, kMaxTrials + 1> tcoef{};
+  real gmp0 = 0.0f;
+
+  for (int iter = 1; iter <= kMaxIter; ++iter) {
+    for (int d = 1; d <= ns; ++d) base(j, d) = coef(j, d);
+    const real g0 = eval(base, m);
+    if (iter == 1) gmp0 = g0;
+    if (eval.N == 0) return PhaseEnd::kDegenerate;
+
+    std::array<real, kMaxDims + 1> sdir{};
+    ext ss = 0.0;
+    for (int d = 1; d <= ns; ++d) {
+      sdir[static_cast<std::size_t>(d)] = sgl(static_cast<ext>(eval.lgrad(j, d)) / static_cast<ext>(eval.N));
+      ss += static_cast<ext>(sdir[static_cast<std::size_t>(d)]) * static_cast<ext>(sdir[static_cast<std::size_t>(d)]);
+    }
+    const real g = ssqrt(ss);
+    if (g == 0.0f) return PhaseEnd::kDegenerate;  // no direction: the step would be infinite
+    const ext step = static_cast<ext>(trial_spacing) / static_cast<ext>(g);
+
+    int ntrial = m == 0 ? kMaxTrials : 10;
+    for (int i = 1; i <= ntrial; ++i) {
+      const ext s = static_cast<ext>(i - 1) * step;
+      for (int d = 1; d <= ns; ++d)
+        coef(j, d) = sgl(static_cast<ext>(base(j, d)) - s * static_cast<ext>(sdir[static_cast<std::size_t>(d)]));
+      bool last = false;
+      if (m == 0) {
+        // Constants may not leave the unit circle: a trial outside is pulled
+        // back onto it and is the last trial of the iteration.
+        ext r2 = 0.0;
+        for (int d = 1; d <= ns; ++d) r2 += static_cast<ext>(coef(1, d)) * static_cast<ext>(coef(1, d));
+        if (r2 > 1.0) {
+          const ext f = 1.0 / static_cast<ext>(ssqrt(r2));
+          for (int d = 1; d <= ns; ++d) coef(1, d) = sgl(static_cast<ext>(coef(1, d)) * f);
+          last = true;
+        }
+      }
+      keys[static_cast<std::size_t>(i - 1)] = eval(coef, m);
+      nums[static_cast<std::size_t>(i - 1)] = i;
+      for (int d = 1; d <= ns; ++d) tcoef[static_cast<std::size_t>(i)][static_cast<std::size_t>(d)] = coef(j, d);
+      if (last) {
+        ntrial = i;
+        break;
+      }
+    }
+
+    // Best trial: the one the sort leaves in the last place.
+    rsort(keys.data(), ntrial, nums.data());
+    const std::size_t best = static_cast<std::size_t>(nums[static_cast<std::size_t>(ntrial - 1)]);
+    for (int d = 1; d <= ns; ++d) coef(j, d) = base(j, d) = tcoef[best][static_cast<std::size_t>(d)];
+    ghist[static_cast<std::size_t>(iter)] = keys[static_cast<std::size_t>(ntrial - 1)];
+    if (iter >= 3 && static_cast<ext>(ghist[static_cast<std::size_t>(iter)]) -
+                             static_cast<ext>(ghist[static_cast<std::size_t>(iter - 1)]) <=
+                         static_cast<ext>(converged))
+      break;
+  }
+
+  const real gf = eval(coef, m);
+  if (static_cast<ext>(gmp0) - static_cast<ext>(gf) > static_cast<ext>(loss_tol)) major_error(eval.id, m);
+  for (int k = m; k <= 3; ++k) eval.r.lldeg[static_cast<std::size_t>(k)] = eval.L;
+  return PhaseEnd::kDone;
+}
+
+// Replaces the leading n x n block of cov by its pseudo-inverse over the
+// eigenvalues beyond the cut-off, terms summed from k = n down to 1.
+void pseudo_inverse(Mat1<real>& cov, int n) {
+  const real cutoff = 0.0001f;  // 0.000099999997: directions the votes do not determine
+  std::array<real, kMaxParams> lambda{};
+  std::array<real, kMaxParams * kMaxParams> z{};
+  eigen_status_warning(eigen_sym(n, cov.col(1), kCovDim, lambda.data(), z.data()), "xint", n);
+  for (int q = 1; q <= n; ++q) {
+    for (int p = 1; p <= n; ++p) {
+      ext s = 0.0;
+      for (int k = n; k >= 1; --k) {
+        const real lk = lambda[static_cast<std::size_t>(k - 1)];
+        if (!(std::fabs(lk) > cutoff)) continue;
+        const real* zk = z.data() + (k - 1) * n;
+        s += static_cast<ext>(zk[p - 1]) * static_cast<ext>(zk[q - 1]) / static_cast<ext>(lk);
+      }
+      cov(p, q) = sgl(s);
+    }
+  }
+}
+
+}  // namespace
+
+void major_error(int id, int m) {
+  static const Layout layout("(' MAJOR ERROR',I6)");
+  const std::string line = write_record(layout, {static_cast<long long>(id)});
+  if (m >= 1) stop(line);
+  for (int d = 1; d <= st.ns; ++d) {
+    files.console.line(line);
+    files.log.line(line);
+  }
+}
+
+void xint(int id, int nfirst, int nlast, int ndeg, const NormalTables& tab, XintResult& r) {
+  const int ns = st.ns;
+  r.lldeg.fill(0.0f);
+  r.nvote = 0;
+  r.nevals = 0;
+  for (auto& m : r.cov)
+    for (int q = 1; q <= 4 * ns; ++q)
+      for (int p = 1; p <= 4 * ns; ++p) m(p, q) = 0.0f;
+
+  Basis tbasis;
+  const int nserv = time_basis(id, nfirst, nlast, tbasis);
+  start_values(id, nfirst, nlast, nserv, tbasis, r.coef);
+  const Coef start = r.coef;
+
+  Eval eval{id, nfirst, nlast, tbasis, tab, r, 0.0f, 0, Grad{}};
+  for (int m = 0; m <= 3; ++m) {
+    if (m >= 1 && !(ndeg >= m && nserv >= m + 4)) break;
+    if (run_phase(m, ns, r.coef, eval) == PhaseEnd::kDegenerate) {
+      // No usable cast vote (N = 0), or a zero search direction (g = 0): the
+      // geometric mean and the step are undefined. Keep the start values,
+      // evaluate once there so the rows hold them, and report zero
+      // log-likelihoods and covariances.
+      r.coef = start;
+      eval(r.coef, 0);
+      r.nvote = eval.N;
+      r.lldeg.fill(0.0f);
+      for (auto& c : r.cov)
+        for (int q = 1; q <= 4 * ns; ++q)
+          for (int p = 1; p <= 4 * ns; ++p) c(p, q) = 0.0f;
+      return;
+    }
+  }
+  r.nvote = eval.N;
+
+  for (int m = 0; m <= 3; ++m)
+    if (m == 0 || nserv >= m + 4) pseudo_inverse(r.cov[static_cast<std::size_t>(m)], (m + 1) * ns);
+}
+
+}  // namespace kestal

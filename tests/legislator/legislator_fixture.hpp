@@ -1,0 +1,106 @@
+// Small stores for the legislator tests: one legislator (id 1) followed
+// through a chosen set of congresses, with a second legislator (id 2) in every
+// congress voting the other way on every roll call so that every roll call has
+// a minority and takes part in the likelihood.
+#pragma once
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "legislator/legislator.hpp"
+#include "likelihood/likelihood.hpp"
+#include "support/store_builder.hpp"
+
+namespace kestal::testing {
+
+// Normal tables built once for the whole test program.
+inline const NormalTables& tables() {
+  static const NormalTables t = [] {
+    NormalTables x;
+    build_normal_tables(x);
+    return x;
+  }();
+  return t;
+}
+
+struct SimSpec {
+  int ns = 2;
+  std::vector<int> served;         // congresses of legislator 1 (ascending)
+  int ncong = 0;                   // congresses 1..ncong exist (0: last served)
+  int nrc = 20;                    // roll calls per congress
+  std::array<real, 2> x0{0.3f, -0.2f};  // legislator 1's position in the store
+  std::array<real, 2> drift{0.0f, 0.0f};  // true position moves by this per served congress
+  unsigned seed = 1;
+};
+
+// Votes of legislator 1 drawn from the voting model at a drifting true
+// position (fixed seed); roll calls at random midpoints and spreads.
+inline StoreBuilder simulate(const SimSpec& s) {
+  StoreBuilder b;
+  b.ns = s.ns;
+  b.ndeg = 3;
+  std::mt19937 gen(s.seed);
+  std::uniform_real_distribution<double> U(-1.0, 1.0);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  const int ncong = s.ncong ? s.ncong : s.served.back();
+  int l = 0;
+  for (int c = 1; c <= ncong; ++c) {
+    const bool serves = std::find(s.served.begin(), s.served.end(), c) != s.served.end();
+    std::array<double, 2> xt{s.x0[0] + l * s.drift[0], s.x0[1] + l * s.drift[1]};
+    std::string v1, v2;
+    for (int k = 0; k < s.nrc; ++k) {
+      StoreBuilder::RollCall rc;
+      rc.cong = c;
+      for (int d = 0; d < 2; ++d) {
+        rc.mid[static_cast<std::size_t>(d)] = static_cast<real>(0.8 * U(gen));
+        rc.spr[static_cast<std::size_t>(d)] = static_cast<real>(0.5 * U(gen));
+      }
+      // Utility difference under weights (1, 0.5) and beta 5, probit noise.
+      double uy = 0, un = 0;
+      for (int d = 0; d < s.ns; ++d) {
+        const double w2 = d == 0 ? 1.0 : 0.25;
+        const double ya = xt[static_cast<std::size_t>(d)] - (rc.mid[static_cast<std::size_t>(d)] - rc.spr[static_cast<std::size_t>(d)]);
+        const double na = xt[static_cast<std::size_t>(d)] - (rc.mid[static_cast<std::size_t>(d)] + rc.spr[static_cast<std::size_t>(d)]);
+        uy -= w2 * ya * ya;
+        un -= w2 * na * na;
+      }
+      const bool yea = 5.0 * (std::exp(uy) - std::exp(un)) + noise(gen) > 0;
+      v1 += yea ? '1' : '6';
+      v2 += yea ? '6' : '1';
+      b.rcs.push_back(rc);
+    }
+    if (serves) {
+      StoreBuilder::Row r;
+      r.cong = c;
+      r.id = 1;
+      r.x = s.x0;
+      r.votes = v1;
+      b.rows.push_back(r);
+      ++l;
+    }
+    StoreBuilder::Row o;
+    o.cong = c;
+    o.id = 2;
+    o.x = {-0.5f, 0.5f};
+    o.votes = v2;
+    b.rows.push_back(o);
+  }
+  return b;
+}
+
+inline std::vector<int> range(int first, int last) {
+  std::vector<int> v;
+  for (int c = first; c <= last; ++c) v.push_back(c);
+  return v;
+}
+
+// True when the leading n x n block of m holds a non-zero element.
+inline bool block_nonzero(const Mat1<real>& m, int n) {
+  for (int q = 1; q <= n; ++q)
+    for (int p = 1; p <= n; ++p)
+      if (m(p, q) != 0.0f) return true;
+  return false;
+}
+
+}  // namespace kestal::testing
