@@ -35,6 +35,10 @@ void plog_row(int i, int nrc, const real* const (&mid)[kMaxNs], const real* cons
               WorkVector& grad, PlogTotals& tot) {
   real x[NS];
   for (int d = 0; d < NS; ++d) x[d] = st.xleg(i, d + 1);
+  // Entry e of a column is element e of these (one before element 1).
+  const real* const zcdf = tab.zcdf.data() - 1;
+  const real* const zlogcdf = tab.zlogcdf.data() - 1;
+  PlogTotals t = tot;  // counters kept in registers through the row
   ext r = 0;  // row total R
   int v = 0;  // row votes
   int e = 0;  // row votes with z < 0
@@ -44,7 +48,7 @@ void plog_row(int i, int nrc, const real* const (&mid)[kMaxNs], const real* cons
     if (!ok[jj]) continue;
     const std::uint8_t code = votes[jj];
     if (code == kVoteMiss) continue;
-    ++tot.n;
+    ++t.n;
     const bool yea = code == kVoteYea;
 
     // Squared distances to the yea point (a) and the nay point (b), formed in
@@ -71,24 +75,24 @@ void plog_row(int i, int nrc, const real* const (&mid)[kMaxNs], const real* cons
 
     // Classification by distance; ties count as correct.
     if (std::fabs(uc) <= std::fabs(uo)) {
-      ++tot.ncorr;
+      ++t.ncorr;
       if (yea) {
-        ++tot.ncyea;
+        ++t.ncyea;
       } else {
-        ++tot.ncnay;
+        ++t.ncnay;
       }
     } else if (yea) {
-      ++tot.nwyea;
+      ++t.nwyea;
     } else {
-      ++tot.nwnay;
+      ++t.nwnay;
     }
 
     const int entry = table_entry(tab, z);
-    const real p = tab.zcdf(entry);
-    const real lp = tab.zlogcdf(entry);
+    const real p = zcdf[entry];
+    const real lp = zlogcdf[entry];
     if (z < 0) ++e;
 
-    tot.loglik = tot.loglik + lp;  // single-precision running sum
+    t.loglik = t.loglik + lp;  // single-precision running sum
     r = r + static_cast<ext>(lp);
     ++v;
 
@@ -110,7 +114,8 @@ void plog_row(int i, int nrc, const real* const (&mid)[kMaxNs], const real* cons
   st.llleg(i, 2) = sgl(r);
   st.nvleg(i, 2) = v;
   st.nvleg(i, 4) = e;
-  tot.t = tot.t + r;
+  t.t = t.t + r;
+  tot = t;
 }
 
 template <int NS>

@@ -1,0 +1,85 @@
+// plog over a synthetic store: 100 congresses x 112 rows x 200 roll calls
+// (2.24 million row-roll-call pairs, about 10% abstentions, so about 2 million
+// votes), two dimensions.
+#include <cmath>
+#include <random>
+
+#include <benchmark/benchmark.h>
+
+#include "likelihood/likelihood.hpp"
+#include "records/records.hpp"
+// The benchmark targets see src/ and bench/ only; the test store builder is
+// reached by its path in the tree.
+#include "../tests/support/store_builder.hpp"
+
+namespace {
+
+using kestal::real;
+
+void build_store() {
+  constexpr int kCongresses = 100, kRows = 112, kRollCalls = 200;
+  kestal::testing::StoreBuilder b;
+  b.ns = 2;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-0.9f, 0.9f);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  for (int c = 1; c <= kCongresses; ++c) {
+    const std::size_t first_rc = b.rcs.size();
+    for (int j = 0; j < kRollCalls; ++j) {
+      kestal::testing::StoreBuilder::RollCall r;
+      r.cong = c;
+      r.mid = {u(rng), u(rng)};
+      r.spr = {0.4f * u(rng), 0.4f * u(rng)};
+      b.rcs.push_back(r);
+    }
+    for (int k = 0; k < kRows; ++k) {
+      kestal::testing::StoreBuilder::Row row;
+      row.cong = c;
+      row.id = k + 1;
+      row.x = {u(rng), u(rng)};
+      row.votes.reserve(kRollCalls);
+      for (int j = 0; j < kRollCalls; ++j) {
+        const auto& r = b.rcs[first_rc + static_cast<std::size_t>(j)];
+        double uy = 0, un = 0;
+        for (std::size_t d = 0; d < 2; ++d) {
+          const double wd = d == 0 ? 1.0 : 0.5;
+          const double dy = double(row.x[d]) - r.mid[d] + r.spr[d];
+          const double dn = double(row.x[d]) - r.mid[d] - r.spr[d];
+          uy -= wd * wd * dy * dy;
+          un -= wd * wd * dn * dn;
+        }
+        const double z = 5.0 * (std::exp(uy) - std::exp(un)) + noise(rng);
+        row.votes += unit(rng) < 0.1 ? '9' : (z > 0 ? '1' : '6');
+      }
+      b.rows.push_back(row);
+    }
+  }
+  b.build(1, kCongresses);
+  kestal::build_normal_tables(kestal::st.tab);
+}
+
+void BM_plog(benchmark::State& state) {
+  build_store();
+  for (kestal::OutFile* f : {&kestal::files.console, &kestal::files.log, &kestal::files.grad}) {
+    f->close();
+    f->open("/dev/null");
+  }
+  long long votes_per_call = 0;
+  real loglik = 0;
+  kestal::WorkVector grad{};
+  for (auto _ : state) {
+    kestal::plog(loglik, grad, kestal::st.nfirst, kestal::st.nlast, kestal::st.tab);
+    benchmark::DoNotOptimize(loglik);
+  }
+  for (int i = 1; i <= kestal::st.nlegtot; ++i) votes_per_call += kestal::st.nvleg(i, 2);
+  state.counters["votes"] = benchmark::Counter(static_cast<double>(votes_per_call));
+  state.counters["votes_per_s"] =
+      benchmark::Counter(static_cast<double>(votes_per_call) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_plog)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
