@@ -1,0 +1,55 @@
+// svd_right: the row of V' for the smallest singular value, checked against
+// matrices whose singular vectors are known by construction.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "cutting/cutting.hpp"
+
+namespace kestal {
+namespace {
+
+// Points spread along (1, 1) with a small offset along (1, -1): the smallest
+// singular value belongs to (1, -1) / sqrt(2), the largest to (1, 1) / sqrt(2).
+TEST(SvdRight, LastRowIsDirectionOfLeastSpread) {
+  const int n = 4, D = 2;
+  const real along[4] = {-1.5f, -0.5f, 0.5f, 1.5f};
+  const real across[4] = {0.1f, -0.1f, -0.1f, 0.1f};
+  std::vector<real> w(static_cast<std::size_t>(n * D));
+  for (int i = 0; i < n; ++i) {
+    w[static_cast<std::size_t>(i)] = along[i] + across[i];      // column 1
+    w[static_cast<std::size_t>(n + i)] = along[i] - across[i];  // column 2
+  }
+  real vt[4] = {};
+  EXPECT_EQ(svd_right(n, D, w.data(), vt), 0);
+  const double h = 1.0 / std::sqrt(2.0);
+  // vt is column-major D x D: V'(r, c) = vt[(c - 1) * D + (r - 1)].
+  EXPECT_NEAR(std::fabs(vt[0]), h, 1e-6);
+  EXPECT_NEAR(std::fabs(vt[2]), h, 1e-6);
+  EXPECT_NEAR(std::fabs(vt[1]), h, 1e-6);
+  EXPECT_NEAR(std::fabs(vt[3]), h, 1e-6);
+  EXPECT_GT(vt[0] * vt[2], 0.0f);  // row 1 along (1, 1)
+  EXPECT_LT(vt[1] * vt[3], 0.0f);  // row 2 along (1, -1)
+}
+
+// Fewer rows than columns: all D rows of V' are still delivered, orthonormal.
+TEST(SvdRight, FewerRowsThanColumnsGivesFullBasis) {
+  const int n = 1, D = 3;
+  real w[3] = {3, 0, 4};
+  real vt[9];
+  for (real& v : vt) v = -99;
+  EXPECT_EQ(svd_right(n, D, w, vt), 0);
+  for (int r = 0; r < D; ++r) {
+    for (int s = 0; s < D; ++s) {
+      double dot = 0;
+      for (int c = 0; c < D; ++c) dot += static_cast<double>(vt[c * D + r]) * vt[c * D + s];
+      EXPECT_NEAR(dot, r == s ? 1.0 : 0.0, 1e-6) << r << "," << s;
+    }
+  }
+  EXPECT_NEAR(std::fabs(vt[0]), 0.6, 1e-6);  // row 1 along (3, 0, 4) / 5
+  EXPECT_NEAR(std::fabs(vt[6]), 0.8, 1e-6);
+}
+
+}  // namespace
+}  // namespace kestal
