@@ -74,7 +74,8 @@ class LayoutParser {
 
   // Parses items until ")" or the end of the text (the ")" is not consumed).
   void parse_list(std::vector<LayoutItem>& out, int depth) {
-    bool need_sep = false;  // an item was just read: next must be "," "/" ")" or end
+    bool need_sep = false;     // an item was just read: next must be "," "/" ")" or end
+    bool comma_ok = false;     // an item or a slash was just read
     bool after_comma = false;
     for (;;) {
       const char c = peek();
@@ -83,9 +84,10 @@ class LayoutParser {
         return;
       }
       if (c == ',') {
-        if (!need_sep) bad("unexpected comma");
+        if (!comma_ok) bad("unexpected comma");
         ++pos_;
         need_sep = false;
+        comma_ok = false;
         after_comma = true;
         continue;
       }
@@ -94,6 +96,7 @@ class LayoutParser {
       if (c == '\'' || c == '"') {
         out.push_back(literal());
         need_sep = true;
+        comma_ok = true;
         continue;
       }
       int repeat = 1;
@@ -105,7 +108,8 @@ class LayoutParser {
       if (k == '/') {
         ++pos_;
         for (int r = 0; r < repeat; ++r) out.push_back(LayoutItem{LayoutItem::kSlash, 0, 0, {}});
-        need_sep = false;  // a slash separates by itself
+        need_sep = false;  // a slash separates by itself; a comma after it is optional
+        comma_ok = true;
         check_size(out);
         continue;
       }
@@ -139,6 +143,7 @@ class LayoutParser {
       }
       check_size(out);
       need_sep = true;
+      comma_ok = true;
     }
   }
 
