@@ -97,8 +97,8 @@ void startup(InputFiles& in, Clock& start, const std::string& control_path) {
     const std::string name = trim_right(text);
     const NameLine& nl = kNames[n - 1];
     if (name.find_first_not_of(' ') == std::string::npos) {
-      fail("control file " + ctl.name() + " line " + std::to_string(n) +
-           " columns 1-64: no file name for the " + nl.role);
+      fail(ctl.name() + ", line " + std::to_string(n) + ", columns 1-64: no file name for the " +
+           nl.role);
     }
     switch (nl.channel) {
       case 1: open_input(in.rcstart, name, nl.role, 1); break;
@@ -129,7 +129,7 @@ void startup(InputFiles& in, Clock& start, const std::string& control_path) {
   echo(write_record(kParams, {static_cast<long long>(st.ns), static_cast<long long>(st.ndeg),
                               static_cast<long long>(st.nfirst), static_cast<long long>(st.nlast),
                               static_cast<long long>(st.npass1), static_cast<long long>(st.npass2)}));
-  const std::string where9 = "control file " + ctl.name() + " line 9 ";
+  const std::string where9 = ctl.name() + ", line 9, ";
   if (st.ns != 1 && st.ns != 2) {
     fail(where9 + "columns 1-5: the number of dimensions must be 1 or 2, found " +
          std::to_string(st.ns));

@@ -18,6 +18,9 @@ bool region1(int state) {
   return (state >= 40 && state <= 49) || state == 51 || state == 53 || state == 54;
 }
 
+
+}  // namespace
+
 // Scales v[0..n-1] onto the unit circle when its squared length (in double)
 // exceeds 1: the factor 1/r with r rounded to single, formed in double, each
 // product rounded to single.
@@ -29,6 +32,40 @@ void onto_unit_circle(real* v, int n) {
     for (int d = 0; d < n; ++d) v[d] = sgl(static_cast<ext>(v[d]) * factor);
   }
 }
+
+void start_from_cutpoints(ext p1, ext p2, real cut1, real cut2, real& tspr, real& tmid) {
+  real cut;
+  if (p1 >= p2) {
+    tspr = 0.5f;
+    cut = cut1;
+  } else {
+    tspr = -0.5f;
+    cut = cut2;
+  }
+  // A cutting point beyond the unit interval becomes its sign.
+  if (cut > 1.0f) cut = 1.0f;
+  if (cut < -1.0f) cut = -1.0f;
+  tmid = cut;
+}
+
+void start_from_cutplane(int ns, real* znorm, real* cutrec, int* kpol, real* tmid, real* tspr) {
+  // The normal is turned to point along the first axis' positive side; the
+  // cutting point and the polarity turn with it. A first component of
+  // exactly 0 is left as it is.
+  if (znorm[0] < 0) {
+    for (int d = 0; d < ns; ++d) znorm[d] = -znorm[d];
+    cutrec[0] = -cutrec[0];
+    std::swap(kpol[0], kpol[1]);
+  }
+  for (int d = 0; d < ns; ++d) {
+    tmid[d] = sgl(static_cast<ext>(cutrec[0]) * static_cast<ext>(znorm[d]));
+    if (kpol[0] == 1) tspr[d] = sgl(0.5 * static_cast<ext>(znorm[d]));  // yea predicted below the cut
+    if (kpol[1] == 1) tspr[d] = sgl(-0.5 * static_cast<ext>(znorm[d]));
+  }
+  onto_unit_circle(tmid, ns);
+}
+
+namespace {
 
 // Tally slots in the order of the tally record (yea at 2q, nay at 2q + 1).
 enum TallySlot { kParty2 = 0, kParty1 = 1, kParty2Region0 = 2, kParty2Region1 = 3, kParty1Region0 = 4, kParty1Region1 = 5 };
@@ -138,19 +175,7 @@ void rollcall_phase(int pass) {
           jan11pt(nlc, xsort.data(), vsort.data(), 6, 1, cutrec[1], ca, wa, cb, wb);
           files.start.line(start_record_1d(c, jj, nlc, ca, wa, wb, cb, cutrec[1]));
           const ext p2 = start_percent(ca, wa, wb, cb);
-          if (pass == 1) {
-            real cut;
-            if (p1 >= p2) {
-              tspr[0] = 0.5f;
-              cut = cutrec[0];
-            } else {
-              tspr[0] = -0.5f;
-              cut = cutrec[1];
-            }
-            if (cut > 1.0f) cut = 1.0f;
-            if (cut < -1.0f) cut = -1.0f;
-            tmid[0] = cut;
-          }
+          if (pass == 1) start_from_cutpoints(p1, p2, cutrec[0], cutrec[1], tspr[0], tmid[0]);
         } else {
           std::array<real, 25> znorm{};
           znorm[0] = 1.0f;
@@ -163,20 +188,7 @@ void rollcall_phase(int pass) {
               c, jj, nyea, nnay, nerrcp, nvotcp, kpol[0], kpol[1],
               std::span<const real>(znorm.data(), static_cast<std::size_t>(ns)), cutrec[0],
               cutrec[1], cutrec[2]));
-          if (pass == 1) {
-            if (znorm[0] < 0) {
-              for (int d = 0; d < ns; ++d) znorm[static_cast<std::size_t>(d)] = -znorm[static_cast<std::size_t>(d)];
-              cutrec[0] = -cutrec[0];
-              std::swap(kpol[0], kpol[1]);
-            }
-            for (int d = 0; d < ns; ++d) {
-              const std::size_t q = static_cast<std::size_t>(d);
-              tmid[q] = sgl(static_cast<ext>(cutrec[0]) * static_cast<ext>(znorm[q]));
-              if (kpol[0] == 1) tspr[q] = sgl(0.5 * static_cast<ext>(znorm[q]));
-              if (kpol[1] == 1) tspr[q] = sgl(-0.5 * static_cast<ext>(znorm[q]));
-            }
-            onto_unit_circle(tmid.data(), ns);
-          }
+          if (pass == 1) start_from_cutplane(ns, znorm.data(), cutrec.data(), kpol.data(), tmid.data(), tspr.data());
         }
         int nvrc = 0;
         real llrc = 0;

@@ -10,7 +10,7 @@ namespace kestal {
 
 namespace {
 
-std::string at(const InFile& f) { return f.name() + " line " + std::to_string(f.line_no()); }
+std::string at(const InFile& f) { return f.name() + ", line " + std::to_string(f.line_no()); }
 
 void both(const std::string& text) {
   files.console.line(text);
@@ -30,16 +30,16 @@ long remaining_records(InFile& f) {
 // stand together, congresses ascending).
 void check_congress(const InFile& f, int c, int prev, const char* what) {
   if (c < 1 || c > kMaxCongress) {
-    fail(at(f) + " columns " + std::string(what) + ": congress " + std::to_string(c) +
+    fail(at(f) + ", columns " + std::string(what) + ": congress " + std::to_string(c) +
          " is outside 1-" + std::to_string(kMaxCongress));
   }
   if (c > st.ncong) {
-    fail(at(f) + " columns " + std::string(what) + ": congress " + std::to_string(c) +
+    fail(at(f) + ", columns " + std::string(what) + ": congress " + std::to_string(c) +
          " is not described by the congress table (it has " + std::to_string(st.ncong) +
          " records)");
   }
   if (c < prev) {
-    fail(at(f) + " columns " + std::string(what) + ": congress " + std::to_string(c) +
+    fail(at(f) + ", columns " + std::string(what) + ": congress " + std::to_string(c) +
          " follows congress " + std::to_string(prev) +
          "; the records of each congress must stand together, congresses ascending");
   }
@@ -63,11 +63,11 @@ void load_congresses(InFile& congress) {
     st.kcong(n, 2) = f[1].i;
     st.kcong(n, 3) = f[2].i;
     if (f[1].i < 0 || f[1].i > kMaxRcPerCongress) {
-      fail(at(congress) + " columns 5-8: " + std::to_string(f[1].i) +
+      fail(at(congress) + ", columns 5-8: " + std::to_string(f[1].i) +
            " roll calls; a congress holds 0 to " + std::to_string(kMaxRcPerCongress));
     }
     if (f[2].i < 0 || f[2].i > kMaxLegPerCongress) {
-      fail(at(congress) + " columns 9-12: " + std::to_string(f[2].i) +
+      fail(at(congress) + ", columns 9-12: " + std::to_string(f[2].i) +
            " legislators; a congress holds 0 to " + std::to_string(kMaxLegPerCongress) +
            " (the columns of a roll-call vote record)");
     }
@@ -125,7 +125,7 @@ void load_rollcalls(InFile& rcstart, InFile& rcvotes) {
     for (int k = 1; k <= n; ++k) {
       const int digit = v[static_cast<std::size_t>(1 + k)].i;
       if (digit < 0 || digit > 9) {
-        fail(at(rcvotes) + " column " + std::to_string(10 + k) + ": vote '" +
+        fail(at(rcvotes) + ", column " + std::to_string(10 + k) + ": vote '" +
              std::to_string(digit) + "' is not a digit");
       }
       const std::uint8_t code = vote_code(digit);
@@ -212,7 +212,7 @@ void load_legislators(InFile& legfile, InFile& legvotes) {
     prev = r.cong;
     r.id = f[1].i;
     if (r.id < 1 || r.id > kMaxId) {
-      fail(at(legfile) + " columns 5-10: identification number " + std::to_string(r.id) +
+      fail(at(legfile) + ", columns 5-10: identification number " + std::to_string(r.id) +
            " is outside 1-" + std::to_string(kMaxId));
     }
     r.state = f[2].i;
@@ -256,7 +256,7 @@ void load_legislators(InFile& legfile, InFile& legvotes) {
       if (jj <= n) {
         const int digit = v[static_cast<std::size_t>(kIdFields - 1 + jj)].i;
         if (digit < 0 || digit > 9) {
-          fail(at(legvotes) + " column " + std::to_string(40 + jj) + ": vote '" +
+          fail(at(legvotes) + ", column " + std::to_string(40 + jj) + ": vote '" +
                std::to_string(digit) + "' is not a digit");
         }
         code = vote_code(digit);

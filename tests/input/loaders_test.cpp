@@ -111,7 +111,7 @@ TEST(Loading, VoteFlagsAndMinorityShare) {
   EXPECT_EQ(st.lyea(2, 2), 0);
   EXPECT_EQ(st.lmiss(2, 2), 0);  // '5': nay
   EXPECT_EQ(st.lyea(10, 2), 1);  // '2': yea
-  EXPECT_EQ(st.lmiss(80, 2), 1); // blank: not voting
+  EXPECT_EQ(st.lmiss(80, 3), 1);  // blank: not voting
   for (int k = 1; k <= n; ++k) {
     for (int jj = 1; jj <= 4; ++jj) {
       EXPECT_EQ(st.lyea(k, jj), st.ryea(jj, k));
@@ -193,19 +193,19 @@ TEST(Loading, BadInputStopsWithAClearMessage) {
       {"missing control file", "KESTALSTART.DAT", 0, "<remove>", "control file KESTALSTART.DAT"},
       {"missing input file", "LEGVOTES.DAT", 0, "<remove>", "legislator vote file LEGVOTES.DAT \\(channel 23\\)"},
       {"malformed coordinate", "LEGSTART.DAT", 3, "   1  1003 41 3 STATE    100 MEMBER3     ab.cde  0.000    0",
-       "LEGSTART.DAT line 3 columns 41-47.*ab\\.cde"},
-      {"malformed vote digit", "RCVOTES.DAT", 2, "   1    2 16x6", "RCVOTES.DAT line 2 column 13"},
-      {"too many legislators", "CONGRESS.DAT", 1, "  1   4 601", "CONGRESS.DAT line 1 columns 9-12"},
-      {"too many roll calls", "CONGRESS.DAT", 1, "  1290210", "CONGRESS.DAT line 1 columns 5-8"},
+       "LEGSTART.DAT, line 3, columns 41-47.*ab\\.cde"},
+      {"malformed vote digit", "RCVOTES.DAT", 2, "   1    2 16x6", "RCVOTES.DAT, line 2, column 13"},
+      {"too many legislators", "CONGRESS.DAT", 1, "  1   4 601", "CONGRESS.DAT, line 1, columns 9-12"},
+      {"too many roll calls", "CONGRESS.DAT", 1, "  1290210", "CONGRESS.DAT, line 1, columns 5-8"},
       {"identification number", "LEGSTART.DAT", 2, "   1100000  5 2 STATE    100 MEMBER2     -0.480  0.300    0",
-       "LEGSTART.DAT line 2 columns 5-10: identification number 100000"},
-      {"congress 0", "RCSTART.DAT", 1, "  0    1  0.000  0.000  0.000  0.000", "RCSTART.DAT line 1 columns 1-3: congress 0"},
+       "LEGSTART.DAT, line 2, columns 5-10: identification number 100000"},
+      {"congress 0", "RCSTART.DAT", 1, "  0    1  0.000  0.000  0.000  0.000", "RCSTART.DAT, line 1, columns 1-3: congress 0"},
       {"congress not in the table", "RCSTART.DAT", 4, "  3    4  0.000  0.000  0.000  0.000",
-       "RCSTART.DAT line 4 columns 1-3: congress 3 is not described"},
-      {"dimensions", "KESTALSTART.DAT", 9, "    3    1    1    1    2    1", "line 9 columns 1-5: the number of dimensions"},
-      {"first congress", "KESTALSTART.DAT", 9, "    2    1    0    1    2    1", "line 9 columns 11-15"},
-      {"last congress", "KESTALSTART.DAT", 9, "    2    1    1  201    2    1", "line 9 columns 16-20"},
-      {"malformed parameter", "KESTALSTART.DAT", 9, "    2    x    1    1    2    1", "KESTALSTART.DAT line 9 columns 6-10"},
+       "RCSTART.DAT, line 4, columns 1-3: congress 3 is not described"},
+      {"dimensions", "KESTALSTART.DAT", 9, "    3    1    1    1    2    1", "line 9, columns 1-5: the number of dimensions"},
+      {"first congress", "KESTALSTART.DAT", 9, "    2    1    0    1    2    1", "line 9, columns 11-15"},
+      {"last congress", "KESTALSTART.DAT", 9, "    2    1    1  201    2    1", "line 9, columns 16-20"},
+      {"malformed parameter", "KESTALSTART.DAT", 9, "    2    x    1    1    2    1", "KESTALSTART.DAT, line 9, columns 6-10"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -229,7 +229,7 @@ TEST(Loading, RowsOutOfCongressOrderStop) {
   f.write(dir.path());
   const RunResult r = testing::run_in(dir.path());
   EXPECT_NE(r.status, 0);
-  EXPECT_TRUE(std::regex_search(r.err, std::regex("LEGSTART.DAT line 5 columns 1-4: congress 1 follows congress 2")))
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("LEGSTART.DAT, line 5, columns 1-4: congress 1 follows congress 2")))
       << r.err;
 }
 

@@ -1,0 +1,153 @@
+// The driver: the pass-1 start-value rules, and whole runs of the program on
+// small fixtures (the passes, the order of the files' records, the stops of
+// the roll-call phase, restarting from result files, determinism).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "driver/phases.hpp"
+#include "support/fixture.hpp"
+
+namespace kestal {
+namespace {
+
+using testing::Fixture;
+using testing::read_file;
+using testing::read_lines;
+using testing::RunResult;
+using testing::TempDir;
+
+TEST(StartValues, CuttingPointsInOneDimension) {
+  struct Case {
+    ext p1, p2;
+    real cut1, cut2;
+    real spr, mid;
+  };
+  const Case cases[] = {
+      {80, 70, 0.3f, -0.2f, 0.5f, 0.3f},     // (1, 6) better
+      {60, 70, 0.3f, -0.2f, -0.5f, -0.2f},   // (6, 1) better
+      {70, 70, 0.3f, -0.2f, 0.5f, 0.3f},     // equal: (1, 6), spread +0.5
+      {90, 10, 1.7f, 0.0f, 0.5f, 1.0f},      // beyond 1: its sign
+      {10, 90, 0.0f, -1.2f, -0.5f, -1.0f},
+      {90, 10, 1.0f, 0.0f, 0.5f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    real spr = 9, mid = 9;
+    start_from_cutpoints(c.p1, c.p2, c.cut1, c.cut2, spr, mid);
+    EXPECT_EQ(spr, c.spr);
+    EXPECT_EQ(mid, c.mid);
+  }
+}
+
+TEST(StartValues, CuttingPlaneReversesANegativeNormal) {
+  struct Case {
+    real z1, z2, cut;
+    int below, above;
+    real mid1, mid2, spr1, spr2;
+    real out_cut;
+  };
+  const Case cases[] = {
+      // Positive first component: kept; yea below the cut gives spread +0.5 z.
+      {0.6f, 0.8f, 0.5f, 1, 6, 0.3f, 0.4f, 0.3f, 0.4f, 0.5f},
+      // Negative: normal, cut and polarity reversed first.
+      {-0.6f, 0.8f, 0.5f, 1, 6, -0.3f, 0.4f, -0.3f, 0.4f, -0.5f},
+      // Exactly 0 is left alone.
+      {0.0f, -1.0f, 0.25f, 6, 1, 0.0f, -0.25f, 0.0f, 0.5f, 0.25f},
+  };
+  for (const Case& c : cases) {
+    real z[2] = {c.z1, c.z2};
+    real cutrec[3] = {c.cut, 0, 0};
+    int kpol[2] = {c.below, c.above};
+    real mid[2] = {9, 9}, spr[2] = {9, 9};
+    start_from_cutplane(2, z, cutrec, kpol, mid, spr);
+    EXPECT_FLOAT_EQ(mid[0], c.mid1);
+    EXPECT_FLOAT_EQ(mid[1], c.mid2);
+    EXPECT_FLOAT_EQ(spr[0], c.spr1);
+    EXPECT_FLOAT_EQ(spr[1], c.spr2);
+    EXPECT_EQ(cutrec[0], c.out_cut);
+  }
+  // A midpoint outside the unit circle is pulled onto it.
+  real z[2] = {0.6f, 0.8f}, cutrec[3] = {2.0f, 0, 0}, mid[2], spr[2];
+  int kpol[2] = {6, 1};
+  start_from_cutplane(2, z, cutrec, kpol, mid, spr);
+  EXPECT_NEAR(mid[0] * mid[0] + mid[1] * mid[1], 1.0, 1e-6);
+  EXPECT_FLOAT_EQ(spr[0], -0.3f);
+}
+
+// Lines of the run log that are weights lines: 10 blanks, then F10.6 fields.
+int weights_lines(const std::filesystem::path& log) {
+  int n = 0;
+  for (const auto& l : read_lines(log)) n += std::regex_match(l, std::regex(" {10}( *-?\\d+\\.\\d{6})+"));
+  return n;
+}
+
+TEST(Run, WeightsLinesPerPass) {
+  for (int ns : {1, 2}) {
+    SCOPED_TRACE(ns);
+    TempDir dir;
+    Fixture f = Fixture::small(2, 10, 8);
+    f.ns = ns;
+    f.npass2 = 2;
+    f.write(dir.path());
+    const RunResult r = testing::run_in(dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(weights_lines(dir / "KESTL21.DAT"), 2 * ns);
+  }
+}
+
+TEST(Run, ExistingResultFilesAreReplaced) {
+  TempDir dir;
+  Fixture::small().write(dir.path());
+  for (const char* name : {"KESTL21.DAT", "KESTL26.DAT", "KESTL28.DAT", "KESTL29.DAT", "KESTL40.DAT",
+                           "RCRESULT.DAT", "LEGRESULT.DAT", "fort.27"})
+    testing::write_file(dir / name, "OLD CONTENT OF A PREVIOUS RUN\n");
+  const RunResult r = testing::run_in(dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"KESTL21.DAT", "KESTL26.DAT", "KESTL28.DAT", "KESTL29.DAT", "KESTL40.DAT",
+                           "RCRESULT.DAT", "LEGRESULT.DAT", "fort.27"}) {
+    const std::string text = read_file(dir / name);
+    EXPECT_FALSE(text.empty()) << name;
+    EXPECT_EQ(text.find("OLD CONTENT"), std::string::npos) << name;
+  }
+}
+
+TEST(Run, RollCallPhaseMismatchesStop) {
+  struct Case {
+    const char* what;
+    std::string message;
+  };
+  const Case cases[] = {{"roll calls", " MISMATCH ON ROLL CALL NUMBERS    2    9    8"},
+                        {"missing", " MISMATCH ON MISSING DATA    2    3    4"},
+                        {"non-missing", " MISMATCH ON NON-MISSING DATA    2    3    4"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    Fixture f = Fixture::small(2, 6, 8);
+    f.write(dir.path());
+    const std::string what = c.what;
+    if (what == "roll calls") {
+      testing::replace_line(dir / "CONGRESS.DAT", 2, "  2   9   6");
+    } else {
+      // Roll call 3 of congress 2 is record 11 of the roll-call vote file;
+      // legislator 4's digit is column 14.
+      auto lines = read_lines(dir / "RCVOTES.DAT");
+      std::string& l = lines[10];
+      const char old = l[13];
+      l[13] = what == "missing" ? (old == '9' ? '1' : '9') : (old == '1' ? '6' : '1');
+      std::string s;
+      for (const auto& x : lines) s += x + "\n";
+      testing::write_file(dir / "RCVOTES.DAT", s);
+      if (what == "non-missing" && old == '9') GTEST_SKIP() << "fixture digit is not cast";
+    }
+    const RunResult r = testing::run_in(dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(c.message + "\n"), std::string::npos) << r.out;
+    // Congress 1 of the pass is already in the result files.
+    EXPECT_NE(read_file(dir / "KESTL29.DAT").find("   1    8"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace kestal
