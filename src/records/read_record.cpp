@@ -157,11 +157,13 @@ void read_record(const Layout& layout, std::string_view line, const Where& where
   // capacity from the previous record.
   out.resize(static_cast<std::size_t>(want));
 
+  const std::vector<LayoutItem>& items = layout.items();
+  const std::size_t nitems = items.size();
   std::size_t col = 0;
   int n = 0;
   bool past_slash = false;  // fields after a slash belong to a further line: blank here
-  for (const LayoutItem& it : layout.items()) {
-    if (n >= want) break;
+  for (std::size_t k = 0; k < nitems && n < want; ++k) {
+    const LayoutItem& it = items[k];
     switch (it.kind) {
       case LayoutItem::kSkip:
       case LayoutItem::kText:
@@ -174,22 +176,42 @@ void read_record(const Layout& layout, std::string_view line, const Where& where
       default:
         break;
     }
+    if (it.kind == LayoutItem::kInt && it.width == 1 && !past_slash) {
+      // A run of one-digit fields (the votes of a vote record) in one tight
+      // loop: a digit or a blank is the whole field.
+      for (; k < nitems && n < want && items[k].kind == LayoutItem::kInt && items[k].width == 1; ++k) {
+        ReadField& f = out[static_cast<std::size_t>(n++)];
+        f.kind = LayoutItem::kInt;
+        f.col = static_cast<int>(col) + 1;
+        f.width = 1;
+        f.r = 0.0f;
+        f.a.clear();
+        const char c = col < line.size() ? line[col] : ' ';
+        if (is_digit(c)) {
+          f.i = c - '0';
+        } else if (c == ' ') {
+          f.i = 0;
+        } else {
+          f.i = read_int(std::string_view(&line[col], 1), where, f);
+        }
+        ++col;
+      }
+      --k;  // the outer loop steps past the run's last item
+      continue;
+    }
     ReadField& f = out[static_cast<std::size_t>(n++)];
     f.kind = it.kind;
     f.col = static_cast<int>(col) + 1;
     f.width = it.width;
     const std::string_view t = past_slash ? std::string_view{} : field_text(line, col, it.width);
     col += static_cast<std::size_t>(it.width);
-    if (it.kind != LayoutItem::kChar) f.a.clear();
     if (it.kind == LayoutItem::kInt) {
       f.r = 0.0f;
-      if (it.width == 1 && t.size() == 1 && is_digit(t[0])) {
-        f.i = t[0] - '0';  // the vote digits: the common case, kept short
-      } else {
-        f.i = read_int(t, where, f);
-      }
+      f.a.clear();
+      f.i = read_int(t, where, f);
     } else if (it.kind == LayoutItem::kReal) {
       f.i = 0;
+      f.a.clear();
       f.r = read_real(t, it.digits, where, f);
     } else {
       f.i = 0;
