@@ -167,6 +167,33 @@ TEST_F(MemoryFiles, RowsWithoutUsableVotesAndRowsOutsideTheRange) {
   EXPECT_EQ(st.ncorr, 2);  // counters recounted, not accumulated
 }
 
+TEST_F(MemoryFiles, ReturnsTheExtendedTotalNotTheRunningSum) {
+  // 2000 equal votes: the double total is exact (2000 lp), the single running
+  // sum drifts; the first run-log record prints both, loglik returns the total.
+  constexpr int kVotes = 2000;
+  StoreBuilder b;
+  b.rows = {{.cong = 1, .id = 1, .x = kX, .votes = std::string(kVotes, '1')}};
+  b.rcs.assign(kVotes, {.cong = 1, .spr = kSpr, .mid = kMid});
+  b.build();
+  for (int j = 1; j <= kVotes; ++j) st.rcok(j) = 1;
+  real loglik = 0;
+  WorkVector grad{};
+  plog(loglik, grad, 1, 1, tables());
+
+  const real lp = tables().zlogcdf(45531);
+  real running = 0;
+  for (int v = 0; v < kVotes; ++v) running = running + lp;
+  const double total = kVotes * double(lp);
+  ASSERT_NE(double(running), total);
+  EXPECT_EQ(loglik, sgl(total));
+  EXPECT_EQ(st.llleg(1, 2), sgl(total));
+  const auto log = lines_of(files.log.text());
+  char want[64];
+  std::snprintf(want, sizeof want, "%10d%20.3f%20.3f", kVotes, double(running), total);
+  ASSERT_NE(cols(want, 11, 30), cols(want, 31, 50));  // the two differ in print
+  EXPECT_EQ(log.at(0), want);
+}
+
 // ---- Report lines ----
 
 TEST_F(MemoryFiles, ReportLinesColumnByColumn) {
