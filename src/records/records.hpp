@@ -16,8 +16,11 @@
 //     decimal point the last d digits of the mantissa are the fraction
 //     (F8.4: "   12500" reads 1.25); the text is converted directly to the
 //     nearest single-precision value;
-//   * anything else is malformed: the run stops with the file, the line, the
-//     columns and the text found.
+//   * anything else is malformed (also an integer outside 32 bits or a real
+//     beyond single precision): the run stops with the file, the line, the
+//     columns and the text found, e.g.
+//     LEGIS.DAT, line 17, columns 41-47: malformed real field "  1.x  "
+//     (a one-column field is named "column 13").
 //
 // Writing (output field rules):
 //   * Iw right-aligned; Iw.m at least m digits, zero-padded;
@@ -26,7 +29,8 @@
 //     value below 1 in magnitude keeps its leading zero unless the field would
 //     overflow, then the zero is dropped (".500" in F4.3);
 //   * a value that does not fit is w asterisks; a non-finite value too;
-//   * Aw: the characters as given;
+//   * Aw: the characters as given (a shorter string right-aligned, a longer
+//     one cut to w);
 //   * a line ends after its last value and any literal text that directly
 //     follows it; trailing nX blanks are not written; "/" starts a new line.
 #pragma once
