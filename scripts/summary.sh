@@ -5,14 +5,13 @@
 set -euo pipefail
 log="${1:-.}/KESTL21.DAT"
 [ -f "$log" ] || { echo "summary: no run log $log" >&2; exit 1; }
+echo "Fit per pass (share of votes correctly classified, geometric mean probability):"
 awk '
   /^ LOG-L/ { last = $0 }
-  /^ NUMBER RCs/ { inrc = 1 }
   /^ UNIQUE LEGISLATORS/ { afterrc = last }
-  /^ *[0-9]+ +-?[0-9.]+ +-?[0-9.]+ *$/ && afterrc != "" {
+  length($0) == 39 && afterrc != "" {
     pass++
-    split(substr(afterrc, 7), a, " "); split(substr(last, 7), b, " ")
-    printf "pass %2d  votes %9d  after roll calls: correct %s  gmp %s   after legislators: correct %s  gmp %s\n", pass, b[1], substr(afterrc, 27, 8), substr(afterrc, 35, 8), substr(last, 27, 8), substr(last, 35, 8)
+    printf "pass %2d  votes %d  after the roll calls: correct %s gmp %s  after the legislators: correct %s gmp %s\n", pass, substr(last, 7, 10) + 0, substr(afterrc, 27, 8), substr(afterrc, 35, 8), substr(last, 27, 8), substr(last, 35, 8)
     afterrc = ""
   }
 ' "$log"
