@@ -1,0 +1,80 @@
+// xint for one legislator: 10 served congresses of 500 roll calls each, two
+// dimensions, degree 1 (phases 0 and 1). Reports evaluations (prox calls) and
+// votes evaluated per second.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+
+#include "../tests/support/store_builder.hpp"
+#include "legislator/legislator.hpp"
+#include "likelihood/likelihood.hpp"
+
+namespace {
+
+using kestal::real;
+using kestal::st;
+
+void build_store() {
+  kestal::testing::StoreBuilder b;
+  b.ns = 2;
+  b.ndeg = 1;
+  std::mt19937 gen(2024);
+  std::uniform_real_distribution<double> U(-1.0, 1.0);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  for (int c = 1; c <= 10; ++c) {
+    const double xt[2] = {-0.2 + 0.04 * c, 0.3 - 0.02 * c};
+    std::string v1, v2;
+    for (int k = 0; k < 500; ++k) {
+      kestal::testing::StoreBuilder::RollCall rc;
+      rc.cong = c;
+      for (int d = 0; d < 2; ++d) {
+        rc.mid[static_cast<std::size_t>(d)] = static_cast<real>(0.8 * U(gen));
+        rc.spr[static_cast<std::size_t>(d)] = static_cast<real>(0.5 * U(gen));
+      }
+      double uy = 0, un = 0;
+      for (int d = 0; d < 2; ++d) {
+        const double w2 = d == 0 ? 1.0 : 0.25;
+        const double ya = xt[d] - (rc.mid[static_cast<std::size_t>(d)] - rc.spr[static_cast<std::size_t>(d)]);
+        const double na = xt[d] - (rc.mid[static_cast<std::size_t>(d)] + rc.spr[static_cast<std::size_t>(d)]);
+        uy -= w2 * ya * ya;
+        un -= w2 * na * na;
+      }
+      const bool yea = 5.0 * (std::exp(uy) - std::exp(un)) + noise(gen) > 0;
+      v1 += yea ? '1' : '6';
+      v2 += yea ? '6' : '1';
+      b.rcs.push_back(rc);
+    }
+    b.rows.push_back({.cong = c, .id = 1, .x = {0.1f, 0.1f}, .votes = v1});
+    b.rows.push_back({.cong = c, .id = 2, .x = {0.0f, 0.0f}, .votes = v2});
+  }
+  b.build();
+}
+
+void BM_xint(benchmark::State& state) {
+  build_store();
+  kestal::NormalTables tab;
+  kestal::build_normal_tables(tab);
+  kestal::XintResult r;
+  // Start from the same positions every time.
+  real x0[11][2];
+  for (int c = 1; c <= 10; ++c)
+    for (int d = 1; d <= 2; ++d) x0[c][d - 1] = st.xleg(st.rowof(1, c), d);
+  long evals = 0, votes = 0;
+  for (auto _ : state) {
+    for (int c = 1; c <= 10; ++c)
+      for (int d = 1; d <= 2; ++d) st.xleg(st.rowof(1, c), d) = x0[c][d - 1];
+    kestal::xint(1, 1, 10, 1, tab, r);
+    benchmark::DoNotOptimize(r.lldeg);
+    evals += r.nevals;
+    votes += r.nevals * r.nvote;
+  }
+  state.counters["evals_per_call"] = static_cast<double>(r.nevals);
+  state.counters["evals/s"] = benchmark::Counter(static_cast<double>(evals), benchmark::Counter::kIsRate);
+  state.counters["votes/s"] = benchmark::Counter(static_cast<double>(votes), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_xint)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
