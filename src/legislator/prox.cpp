@@ -62,14 +62,15 @@ void prox(int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, i
       if (code == kVoteMiss) continue;
       ++N;
 
-      // Offsets from the yea point (a) and the nay point (b), single precision;
-      // r1 from the chosen outcome, r2 from the other one.
+      // Offsets from the yea point (a) and the nay point (b), stored single
+      // (the offset e from the midpoint stays in double); r1 from the chosen
+      // outcome, r2 from the other one.
       std::array<real, kMaxDims + 1> r1{}, r2{}, r1sq{}, r2sq{};
       for (int d = 1; d <= ns; ++d) {
         const std::size_t k = static_cast<std::size_t>(d);
-        const real e = x[k] - st.mid(j, d);
-        const real a = e + st.spr(j, d);
-        const real b = e - st.spr(j, d);
+        const ext e = static_cast<ext>(x[k]) - static_cast<ext>(st.mid(j, d));
+        const real a = sgl(e + static_cast<ext>(st.spr(j, d)));
+        const real b = sgl(e - static_cast<ext>(st.spr(j, d)));
         const real a2 = a * a;
         const real b2 = b * b;
         if (code == kVoteYea) {
