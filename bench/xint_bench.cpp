@@ -6,7 +6,7 @@
 #include <cmath>
 #include <random>
 
-#include "../tests/support/store_builder.hpp"
+#include "support/store_builder.hpp"
 #include "legislator/legislator.hpp"
 #include "likelihood/likelihood.hpp"
 
