@@ -17,8 +17,15 @@ namespace kestal {
 
 namespace {
 
+// Voters are handled in blocks: the first loop over a block forms every
+// vote's exponentials, probit argument and table entry; the second reads the
+// table entries (independent loads whose cache misses overlap); the third
+// adds the log-probabilities and direction terms in row order. The sums see
+// the same operations in the same order as a single loop over the rows.
+constexpr int kBlock = 128;
+
 // One pass over the congress's rows for NS = 1 or 2 dimensions. The
-// dimension count is a template parameter so that the inner loop has no
+// dimension count is a template parameter so that the inner loops have no
 // dimension loop of unknown length; the arithmetic per dimension is the same
 // in both instances.
 template <int NS>
@@ -36,62 +43,89 @@ void prollc2_rows(const std::uint8_t* flags, int nl, int off, int& nv, real& log
     s[d] = tspr[d];
   }
   const ext beta = static_cast<ext>(st.w(NS + 1));
+  const real* zcdf = tab.zcdf.data();  // entry e at [e - 1]
+  const real* zlogcdf = tab.zlogcdf.data();
 
   real ll = 0;
   real gm[NS], gs[NS];
   for (int d = 0; d < NS; ++d) gm[d] = gs[d] = 0;
   int n = 0, corr = 0, cyea = 0, wyea = 0, wnay = 0, cnay = 0;
 
-  for (int k = 0; k < nl; ++k) {
-    const std::uint8_t code = flags[k];
-    if (code == kVoteMiss) continue;  // a row that did not vote changes nothing
-    ++n;
-    const bool yea = code == kVoteYea;
+  // Per-vote values of one block.
+  int entry[kBlock];
+  ext zb[kBlock];
+  real ecb[kBlock], eob[kBlock], pb[kBlock], lpb[kBlock];
+  real cb[NS][kBlock], ob[NS][kBlock];  // signed differences to chosen / other outcome
+  ext fb[kBlock];  // +1 yea, -1 nay
 
-    // Signed differences to the yea point (mid - spr) and the nay point
-    // (mid + spr), and their squares, in single precision.
-    real dy[NS], dn[NS];
-    ext sy = 0, sn = 0;  // sums of w^2 * squared distance, in double
-    for (int d = 0; d < NS; ++d) {
-      const real delta = x[d][k] - m[d];
-      dy[d] = delta + s[d];
-      dn[d] = delta - s[d];
-      const real dy2 = dy[d] * dy[d];
-      const real dn2 = dn[d] * dn[d];
-      sy = sy + w2[d] * static_cast<ext>(dy2);
-      sn = sn + w2[d] * static_cast<ext>(dn2);
+  int k = 0;
+  while (k < nl) {
+    int nb = 0;
+    for (; k < nl && nb < kBlock; ++k) {
+      const std::uint8_t code = flags[k];
+      if (code == kVoteMiss) continue;  // a row that did not vote changes nothing
+      const bool yea = code == kVoteYea;
+
+      // Signed differences to the yea point (mid - spr) and the nay point
+      // (mid + spr), and their squares, in single precision.
+      ext sy = 0, sn = 0;  // sums of w^2 * squared distance, in double
+      for (int d = 0; d < NS; ++d) {
+        const real delta = x[d][k] - m[d];
+        const real dy = delta + s[d];
+        const real dn = delta - s[d];
+        const real dy2 = dy * dy;
+        const real dn2 = dn * dn;
+        sy = sy + w2[d] * static_cast<ext>(dy2);
+        sn = sn + w2[d] * static_cast<ext>(dn2);
+        cb[d][nb] = yea ? dy : dn;
+        ob[d][nb] = yea ? dn : dy;
+      }
+      const real uy = sgl(-sy);
+      const real un = sgl(-sn);
+      const real uc = yea ? uy : un;
+      const real uo = yea ? un : uy;
+
+      // Classification by distance; ties count as correct.
+      const bool right = std::fabs(uc) <= std::fabs(uo);
+      corr += right;
+      cyea += right && yea;
+      cnay += right && !yea;
+      wyea += !right && yea;
+      wnay += !right && !yea;
+
+      const real ec = sexp(static_cast<ext>(uc));
+      const real eo = sexp(static_cast<ext>(uo));
+      const ext z = (static_cast<ext>(ec) - static_cast<ext>(eo)) * beta;
+      entry[nb] = table_entry(tab, z);
+      zb[nb] = z;
+      ecb[nb] = ec;
+      eob[nb] = eo;
+      fb[nb] = static_cast<ext>(2 * static_cast<int>(yea) - 1);
+      ++nb;
     }
-    const real uy = sgl(-sy);
-    const real un = sgl(-sn);
-    const real uc = yea ? uy : un;
-    const real uo = yea ? un : uy;
-
-    // Classification by distance; ties count as correct.
-    if (std::fabs(uc) <= std::fabs(uo)) {
-      ++corr;
-      if (yea) ++cyea; else ++cnay;
-    } else {
-      if (yea) ++wyea; else ++wnay;
+    for (int b = 0; b < nb; ++b) {
+      pb[b] = zcdf[entry[b] - 1];
+      lpb[b] = zlogcdf[entry[b] - 1];
     }
-
-    const real ec = sexp(static_cast<ext>(uc));
-    const real eo = sexp(static_cast<ext>(uo));
-    const ext z = (static_cast<ext>(ec) - static_cast<ext>(eo)) * beta;
-    const TableValue tv = table_lookup(tab, z);
-    ll = ll + tv.lp;  // single-precision running sum
-
-    // r = exp(-z^2/2) / p: no 1/sqrt(2 pi) and no beta (they form the common
-    // factor of the direction sums).
-    const ext r = static_cast<ext>(sexp(-(z * z) / 2.0)) / static_cast<ext>(tv.p);
-    const ext f = yea ? 1.0 : -1.0;
-    for (int d = 0; d < NS; ++d) {
-      // c_d, o_d: w(d)^2 times the signed difference to the chosen and to the
-      // other outcome, kept in double.
-      const ext cd = w2[d] * static_cast<ext>(yea ? dy[d] : dn[d]);
-      const ext od = w2[d] * static_cast<ext>(yea ? dn[d] : dy[d]);
-      acc_add(gm[d], r * (static_cast<ext>(eo) * od - static_cast<ext>(ec) * cd));
-      acc_add(gs[d], r * f * (static_cast<ext>(ec) * cd + static_cast<ext>(eo) * od));
+    for (int b = 0; b < nb; ++b) {
+      ll = ll + lpb[b];  // single-precision running sum
+      // r = exp(-z^2/2) / p: no 1/sqrt(2 pi) and no beta (they form the
+      // common factor of the direction sums).
+      const ext z = zb[b];
+      const ext r = static_cast<ext>(sexp(-(z * z) / 2.0)) / static_cast<ext>(pb[b]);
+      const ext f = fb[b];
+      const ext ec = static_cast<ext>(ecb[b]);
+      const ext eo = static_cast<ext>(eob[b]);
+      for (int d = 0; d < NS; ++d) {
+        // c_d, o_d: w(d)^2 times the signed difference to the chosen and to
+        // the other outcome, kept in double.
+        const ext cd = w2[d] * static_cast<ext>(cb[d][b]);
+        const ext od = w2[d] * static_cast<ext>(ob[d][b]);
+        acc_add(gm[d], r * (eo * od - ec * cd));
+        acc_add(gs[d], r * f * (ec * cd + eo * od));
+      }
     }
+    n += nb;
   }
 
   nv = n;
