@@ -42,8 +42,8 @@ struct TableValue {
 };
 
 inline TableValue table_lookup(const NormalTables& tab, ext z) {
-  const int e = table_entry(tab, z);
-  return TableValue{tab.zcdf(e), tab.zlogcdf(e)};
+  const auto& pe = tab.pair[static_cast<std::size_t>(table_entry(tab, z))];
+  return TableValue{pe[0], pe[1]};
 }
 
 // 1 / sqrt(2 pi): one over the single-precision square root of the

@@ -35,6 +35,8 @@ void build_normal_tables(NormalTables& tab) {
     tab.zcdf(j) = p[m];
     tab.zlogcdf(j) = slog(tab.zcdf(j));
   }
+  tab.pair.assign(static_cast<std::size_t>(kEntries) + 1, {0.0f, 0.0f});
+  for (int j = 1; j <= kEntries; ++j) tab.pair[static_cast<std::size_t>(j)] = {tab.zcdf(j), tab.zlogcdf(j)};
   tab.ntab = kHalf;
   tab.zscale = 10000.0f;
 }

@@ -35,9 +35,6 @@ void plog_row(int i, int nrc, const real* const (&mid)[kMaxNs], const real* cons
               WorkVector& grad, PlogTotals& tot) {
   real x[NS];
   for (int d = 0; d < NS; ++d) x[d] = st.xleg(i, d + 1);
-  // Entry e of a column is element e of these (one before element 1).
-  const real* const zcdf = tab.zcdf.data() - 1;
-  const real* const zlogcdf = tab.zlogcdf.data() - 1;
   PlogTotals t = tot;  // counters kept in registers through the row
   ext r = 0;  // row total R
   int v = 0;  // row votes
@@ -87,9 +84,9 @@ void plog_row(int i, int nrc, const real* const (&mid)[kMaxNs], const real* cons
       ++t.nwnay;
     }
 
-    const int entry = table_entry(tab, z);
-    const real p = zcdf[entry];
-    const real lp = zlogcdf[entry];
+    const TableValue tv = table_lookup(tab, z);
+    const real p = tv.p;
+    const real lp = tv.lp;
     if (z < 0) ++e;
 
     t.loglik = t.loglik + lp;  // single-precision running sum

@@ -62,6 +62,9 @@ struct NormalTables {
   Vec1<real> zlogcdf;  // ln zcdf(j)
   int ntab = 0;        // 50001: the entry of z = 0
   real zscale = 0;     // 10000: entries per unit of z
+  // The same zcdf and zlogcdf values side by side, pair[e] = {zcdf(e),
+  // zlogcdf(e)} (element 0 unused), so that a lookup reads one cache line.
+  std::vector<std::array<real, 2>> pair;
 };
 
 struct Store {
