@@ -101,6 +101,11 @@ void eigen_status_warning(int info, const char* caller, int n);
 void prox(int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
           const NormalTables& tab, real& L, int& N, Grad& lgrad, CovArrays& cov);
 
+// prox without the gradient sums and outer products (lgrad and cov are left
+// as they are): the same L, N, positions and per-row results.
+void prox_value(int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
+                const NormalTables& tab, real& L, int& N);
+
 // ---- Estimation ----
 
 // Estimates the time path of legislator `id` (see XintResult).

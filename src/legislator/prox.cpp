@@ -5,16 +5,24 @@
 
 namespace kestal {
 
-void prox(int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
-          const NormalTables& tab, real& L, int& N, Grad& lgrad, CovArrays& cov) {
+namespace {
+
+// kGradients false leaves out rho, the gradient sums and the outer products
+// (lgrad and cov are not touched): the trial points of a search need only L
+// and N, and the positions and per-row results come out the same.
+template <bool kGradients>
+void prox_impl(int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
+               const NormalTables& tab, real& L, int& N, Grad* lgrad_out, CovArrays* cov) {
   const int ns = st.ns;
   const int np = 4 * ns;
   L = 0.0f;
   N = 0;
-  for (auto& m : cov)
-    for (int q = 1; q <= np; ++q)
-      for (int p = 1; p <= np; ++p) m(p, q) = 0.0f;
-  lgrad.fill(0.0f);
+  if constexpr (kGradients) {
+    for (auto& m : *cov)
+      for (int q = 1; q <= np; ++q)
+        for (int p = 1; p <= np; ++p) m(p, q) = 0.0f;
+    lgrad_out->fill(0.0f);
+  }
 
   // Positions. The roll calls of congress c follow those of every congress
   // below it in file order, so the offset is the count read below c: it
@@ -96,6 +104,8 @@ void prox(int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, i
       acc_add(L, static_cast<ext>(tv.lp));
       rowll += static_cast<ext>(tv.lp);
       ++rown;
+      if constexpr (!kGradients) continue;
+      Grad& lgrad = *lgrad_out;
 
       // rho = exp(-z^2/2) / Phi: the density without its 1/sqrt(2 pi).
       const ext rho = static_cast<ext>(sexp(-(z * z) / 2.0)) / static_cast<ext>(tv.p);
@@ -111,12 +121,12 @@ void prox(int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, i
           v[static_cast<std::size_t>((jo - 1) * ns + d)] = g * tb[static_cast<std::size_t>(jo)];
       }
 
-      Mat1<real>& c0 = cov[0];
+      Mat1<real>& c0 = (*cov)[0];
       for (int q = 1; q <= ns; ++q)
         for (int p = 1; p <= ns; ++p)
           acc_add(c0(p, q), v[static_cast<std::size_t>(p)] * v[static_cast<std::size_t>(q)]);
       if (mdeg >= 1) {
-        Mat1<real>& cm = cov[static_cast<std::size_t>(mdeg)];
+        Mat1<real>& cm = (*cov)[static_cast<std::size_t>(mdeg)];
         for (int q = 1; q <= nv; ++q)
           for (int p = 1; p <= nv; ++p)
             acc_add(cm(p, q), v[static_cast<std::size_t>(p)] * v[static_cast<std::size_t>(q)]);
@@ -126,6 +136,18 @@ void prox(int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, i
     st.nvleg(i, 1) = rown;
     st.nvleg(i, 3) = rowwrong;
   }
+}
+
+}  // namespace
+
+void prox(int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
+          const NormalTables& tab, real& L, int& N, Grad& lgrad, CovArrays& cov) {
+  prox_impl<true>(id, tbasis, coef, mdeg, nfirst, nlast, tab, L, N, &lgrad, &cov);
+}
+
+void prox_value(int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
+                const NormalTables& tab, real& L, int& N) {
+  prox_impl<false>(id, tbasis, coef, mdeg, nfirst, nlast, tab, L, N, nullptr, nullptr);
 }
 
 }  // namespace kestal

@@ -37,6 +37,12 @@ struct Eval {
     ++r.nevals;
     return gmean(L, N);
   }
+  // A trial point: only L and N are used.
+  real value(const Coef& c, int mdeg) {
+    prox_value(id, tbasis, c, mdeg, nfirst, nlast, tab, L, N);
+    ++r.nevals;
+    return gmean(L, N);
+  }
 };
 
 enum class PhaseEnd { kDone, kDegenerate };
@@ -92,7 +98,7 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
           last = true;
         }
       }
-      keys[static_cast<std::size_t>(i - 1)] = eval(coef, m);
+      keys[static_cast<std::size_t>(i - 1)] = eval.value(coef, m);
       nums[static_cast<std::size_t>(i - 1)] = i;
       for (int d = 1; d <= ns; ++d) tcoef[static_cast<std::size_t>(i)][static_cast<std::size_t>(d)] = coef(j, d);
       if (last) {

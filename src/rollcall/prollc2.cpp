@@ -28,7 +28,10 @@ constexpr int kBlock = 128;
 // dimension count is a template parameter so that the inner loops have no
 // dimension loop of unknown length; the arithmetic per dimension is the same
 // in both instances.
-template <int NS>
+// kDirections false leaves out the direction sums (and the exponential of
+// r): trial points of a line search need only the log-likelihood, the vote
+// count and the counters, which come out the same either way.
+template <int NS, bool kDirections>
 void prollc2_rows(const std::uint8_t* flags, int nl, int off, int& nv, real& loglik,
                   const real* tmid, const real* tspr, real* gspr, real* gmid,
                   const NormalTables& tab) {
@@ -107,6 +110,11 @@ void prollc2_rows(const std::uint8_t* flags, int nl, int off, int& nv, real& log
       pb[b] = zcdf[entry[b] - 1];
       lpb[b] = zlogcdf[entry[b] - 1];
     }
+    if constexpr (!kDirections) {
+      for (int b = 0; b < nb; ++b) ll = ll + lpb[b];  // single-precision running sum
+      n += nb;
+      continue;
+    }
     for (int b = 0; b < nb; ++b) {
       ll = ll + lpb[b];  // single-precision running sum
       // r = exp(-z^2/2) / p: no 1/sqrt(2 pi) and no beta (they form the
@@ -130,9 +138,11 @@ void prollc2_rows(const std::uint8_t* flags, int nl, int off, int& nv, real& log
 
   nv = n;
   loglik = ll;
-  for (int d = 0; d < NS; ++d) {
-    gmid[d] = gm[d];
-    gspr[d] = gs[d];
+  if constexpr (kDirections) {
+    for (int d = 0; d < NS; ++d) {
+      gmid[d] = gm[d];
+      gspr[d] = gs[d];
+    }
   }
   st.ncorr = corr;
   st.ncyea = cyea;
@@ -147,9 +157,19 @@ void prollc2(int c, int jj, int nl, int& nv, int off, int /*roff*/, real& loglik
              const real* tspr, real* gspr, real* gmid, const NormalTables& tab) {
   const std::uint8_t* flags = st.lcol(c, jj);
   if (st.ns == 1) {
-    prollc2_rows<1>(flags, nl, off, nv, loglik, tmid, tspr, gspr, gmid, tab);
+    prollc2_rows<1, true>(flags, nl, off, nv, loglik, tmid, tspr, gspr, gmid, tab);
   } else {
-    prollc2_rows<2>(flags, nl, off, nv, loglik, tmid, tspr, gspr, gmid, tab);
+    prollc2_rows<2, true>(flags, nl, off, nv, loglik, tmid, tspr, gspr, gmid, tab);
+  }
+}
+
+void prollc2_value(int c, int jj, int nl, int& nv, int off, real& loglik, const real* tmid,
+                   const real* tspr, const NormalTables& tab) {
+  const std::uint8_t* flags = st.lcol(c, jj);
+  if (st.ns == 1) {
+    prollc2_rows<1, false>(flags, nl, off, nv, loglik, tmid, tspr, nullptr, nullptr, tab);
+  } else {
+    prollc2_rows<2, false>(flags, nl, off, nv, loglik, tmid, tspr, nullptr, nullptr, tab);
   }
 }
 

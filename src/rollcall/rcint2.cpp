@@ -24,6 +24,11 @@ void rc_eval(RcContext& ctx, const real* tmid, const real* tspr) {
   ++ctx.evals;
 }
 
+void rc_eval_value(RcContext& ctx, const real* tmid, const real* tspr) {
+  prollc2_value(ctx.c, ctx.jj, ctx.nl, ctx.nv, ctx.off, ctx.loglik, tmid, tspr, *ctx.tab);
+  ++ctx.evals;
+}
+
 real rc_geomean(real loglik, int nv) {
   if (nv == 0) return 0;
   return sexp(static_cast<ext>(loglik) / static_cast<ext>(nv));
@@ -99,7 +104,7 @@ void rc_spread_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace
       if (i > 0) s = s + h;
       for (int d = 0; d < ns; ++d)
         tspr[d] = sgl(static_cast<ext>(base[ns + d]) - s * static_cast<ext>(dir[ns + d]));
-      rc_eval(ctx, tmid, tspr);
+      rc_eval_value(ctx, tmid, tspr);
       g[i] = rc_geomean(ctx.loglik, ctx.nv);
       for (int d = 0; d < ns; ++d) {
         pt[i][d] = tmid[d];
@@ -179,7 +184,7 @@ void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* tra
         const ext factor = 1.0 / static_cast<ext>(ssqrt(r2));
         for (int d = 0; d < ns; ++d) tmid[d] = sgl(static_cast<ext>(tmid[d]) * factor);
       }
-      rc_eval(ctx, tmid, tspr);
+      rc_eval_value(ctx, tmid, tspr);
       g[i] = rc_geomean(ctx.loglik, ctx.nv);
       for (int d = 0; d < ns; ++d) {
         pt[i][d] = tmid[d];

@@ -44,6 +44,9 @@ struct RcContext {
 // Evaluates the kernel at (tmid, tspr) into ctx and counts it.
 void rc_eval(RcContext& ctx, const real* tmid, const real* tspr);
 
+// The same without the direction sums (trial points).
+void rc_eval_value(RcContext& ctx, const real* tmid, const real* tspr);
+
 // Geometric mean probability sgl(exp(loglik / nv)), 0 when nv = 0.
 real rc_geomean(real loglik, int nv);
 

@@ -12,6 +12,11 @@ namespace kestal {
 void prollc2(int c, int jj, int nl, int& nv, int off, int roff, real& loglik, const real* tmid,
              const real* tspr, real* gspr, real* gmid, const NormalTables& tab);
 
+// The kernel's log-likelihood, vote count and classification counters
+// without the direction sums: the same values as prollc2, for trial points.
+void prollc2_value(int c, int jj, int nl, int& nv, int off, real& loglik, const real* tmid,
+                   const real* tspr, const NormalTables& tab);
+
 void rcint2(int c, int jj, int nl, int nrc, int& nv, int off, int roff, real& loglik, real* tmid,
             real* tspr, const NormalTables& tab);
 
