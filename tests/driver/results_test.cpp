@@ -1,6 +1,6 @@
-// Whole runs on simulated legislatures: every result file in one and two
+// Whole runs of the shipped example: every result file in one and two
 // dimensions and degrees 0 and 1, the layouts of the blocks, restarting from
-// the result files, and lopsided and empty roll calls on a fixture.
+// the result files; and lopsided and empty roll calls on a fixture.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,16 +17,13 @@ using testing::read_lines;
 using testing::RunResult;
 using testing::TempDir;
 
-constexpr int kCongresses = 4, kSeats = 30, kRollCalls = 30, kPasses = 2;
+// The shipped example: congresses 101-108, 80 roll calls each.
+constexpr int kCongresses = 8, kRollCalls = 80, kPasses = 2;
 
-void simulate(const TempDir& dir, int dims, int degree, int seed = 3) {
-  const std::string cmd = std::string("'") + KESTAL_SIMULATE_BIN + "' --seed " + std::to_string(seed) +
-                          " --congresses " + std::to_string(kCongresses) + " --first-congress 101" +
-                          " --legislators " + std::to_string(kSeats) + " --rollcalls " +
-                          std::to_string(kRollCalls) + " --dims " + std::to_string(dims) + " --degree " +
-                          std::to_string(degree) + " --passes " + std::to_string(kPasses) + " --out '" +
-                          dir.path().string() + "' > /dev/null";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+void copy_example(const TempDir& dir) {
+  for (const char* f : {"KESTALSTART.DAT", "CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT",
+                        "LEGSTART.DAT", "LEGVOTES.DAT"})
+    std::filesystem::copy_file(std::filesystem::path(KESTAL_SOURCE_DIR) / "examples" / f, dir / f);
 }
 
 // Sets control line 9 (ns, ndeg, nfirst, nlast, npass1, npass2).
@@ -42,7 +39,7 @@ void set_parameters(const TempDir& dir, int ns, int ndeg, int npass1, int npass2
 }
 
 struct Config {
-  int dims, ndeg;
+  int dims, ndeg, passes;
 };
 
 class WholeRun : public ::testing::TestWithParam<Config> {};
@@ -50,8 +47,9 @@ class WholeRun : public ::testing::TestWithParam<Config> {};
 TEST_P(WholeRun, WritesEveryResultFileBlockByBlock) {
   const Config cfg = GetParam();
   TempDir dir;
-  simulate(dir, cfg.dims, cfg.ndeg);
-  if (cfg.dims == 1) set_parameters(dir, 1, cfg.ndeg, 1, kPasses);
+  copy_example(dir);
+  set_parameters(dir, cfg.dims, cfg.ndeg, 1, cfg.passes);
+  const int kPasses = cfg.passes;
   const RunResult r = testing::run_in(dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -79,7 +77,8 @@ TEST_P(WholeRun, WritesEveryResultFileBlockByBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Configs, WholeRun,
-                         ::testing::Values(Config{1, 0}, Config{1, 1}, Config{2, 0}, Config{2, 1}),
+                         ::testing::Values(Config{1, 0, 1}, Config{1, 1, 1}, Config{2, 0, 1},
+                                           Config{2, 1, 2}),
                          [](const auto& info) {
                            return "dims" + std::to_string(info.param.dims) + "_degree" +
                                   std::to_string(info.param.ndeg);
@@ -90,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Configs, WholeRun,
 // start files of a later run.
 TEST(Restart, ResultFilesServeAsStartFiles) {
   TempDir dir;
-  simulate(dir, 2, 1);
+  copy_example(dir);
+  set_parameters(dir, 2, 1, 1, kPasses);
   ASSERT_EQ(testing::run_in(dir.path()).status, 0);
   const auto rc = read_lines(dir / "RCRESULT.DAT");
   const auto leg = read_lines(dir / "LEGRESULT.DAT");
