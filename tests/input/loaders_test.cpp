@@ -282,3 +282,25 @@ TEST(Loading, LegislatorRowsOfLateCongressesLoad) {
 
 }  // namespace
 }  // namespace kestal
+
+namespace kestal {
+namespace {
+
+// Names and state names are bytes: a UTF-8 name that fits its columns loads
+// and prints unchanged in the result files.
+TEST(Loading, Utf8NamesPassThroughUnchanged) {
+  Fixture f = Fixture::small(1, 6, 5);
+  f.rows[0].name = "M\xC3\x9CLLER";    // 7 bytes
+  f.rows[0].stname = "K\xC3\x96LN";    // 5 bytes
+  TempDir dir;
+  f.write(dir.path());
+  const RunResult r = testing::run_in(dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = read_lines(dir / "LEGRESULT.DAT");
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].substr(16, 7), "K\xC3\x96LN  ");
+  EXPECT_EQ(rows[0].substr(29, 11), "M\xC3\x9CLLER    ");
+}
+
+}  // namespace
+}  // namespace kestal

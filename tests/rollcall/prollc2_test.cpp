@@ -266,7 +266,7 @@ TEST(KernelNonVoters, NobodyVotedGivesZeros) {
     StoreBuilder::Row r;
     r.id = i + 1;
     r.x = {0.1f * static_cast<real>(i), -0.2f};
-    r.votes = "9";
+    r.votes = std::string(1, '9');  // (a char literal assignment trips a false -Wrestrict in GCC 12)
     b.rows.push_back(r);
   }
   b.rcs.push_back({});
