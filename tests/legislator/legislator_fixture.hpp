@@ -11,18 +11,10 @@
 #include "legislator/legislator.hpp"
 #include "likelihood/likelihood.hpp"
 #include "support/store_builder.hpp"
+#include "support/tables.hpp"
 
 namespace kestal::testing {
 
-// Normal tables built once for the whole test program.
-inline const NormalTables& tables() {
-  static const NormalTables t = [] {
-    NormalTables x;
-    build_normal_tables(x);
-    return x;
-  }();
-  return t;
-}
 
 struct SimSpec {
   int ns = 2;

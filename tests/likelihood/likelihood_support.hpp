@@ -10,18 +10,10 @@
 
 #include "likelihood/likelihood.hpp"
 #include "records/records.hpp"
+#include "support/tables.hpp"
 
 namespace kestal::testing {
 
-// Built on first use; no test writes it.
-inline const NormalTables& tables() {
-  static const NormalTables tab = [] {
-    NormalTables t;
-    build_normal_tables(t);
-    return t;
-  }();
-  return tab;
-}
 
 // Console, run log and gradient trace file in memory for one test.
 class MemoryFiles : public ::testing::Test {

@@ -9,18 +9,10 @@
 
 #include "likelihood/likelihood.hpp"
 #include "rollcall/rollcall.hpp"
+#include "support/tables.hpp"
 
 namespace kestal::testing {
 
-// Built once per test binary; store_reset() does not touch it.
-inline const NormalTables& tables() {
-  static const NormalTables tab = [] {
-    NormalTables t;
-    build_normal_tables(t);
-    return t;
-  }();
-  return tab;
-}
 
 struct KernelResult {
   int nv = 0;
