@@ -27,9 +27,12 @@ void run_passes() {
     real loglik = 0;
     WorkVector work{};
     plog(loglik, work, st.nfirst, st.nlast, st.tab);  // fit after the roll calls
+    flush_all();
     legislator_phase();
     plog(loglik, work, st.nfirst, st.nlast, st.tab);  // fit after the legislators
     legislator_results();
+    // A run interrupted later keeps every finished half-pass on disk.
+    flush_all();
   }
 }
 
@@ -39,6 +42,7 @@ int run_program() {
   startup(in, start);
   init_store();
   load_all(in);
+  flush_all();
   run_passes();
   const Clock end = gettim();
   const std::string l1 = start_time_line(start.hour, start.minute, start.second, start.hundredth);
