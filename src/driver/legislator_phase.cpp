@@ -52,7 +52,8 @@ void legislator_phase() {
     nvtot += r.nvote;
     for (int m = 0; m <= 3; ++m) sll[static_cast<std::size_t>(m)] += r.lldeg[static_cast<std::size_t>(m)];
     // The degree shown: 0 below five congresses, else the smaller of ndeg and nserv - 4.
-    const int m = nserv < 5 ? 0 : std::max(0, std::min(ndeg, nserv - 4));
+    // (With ndeg outside 0-3 nothing is written; m stays a valid degree all the same.)
+    const int m = nserv < 5 ? 0 : std::clamp(std::min(ndeg, nserv - 4), 0, 3);
     const Mat1<real>& cov = r.cov[static_cast<std::size_t>(m)];
     for (int j = 1; j <= 5; ++j)
       for (int d = 1; d <= kMaxDims; ++d) coef(j, d) = r.coef(j, d);

@@ -113,6 +113,23 @@ TEST(Run, ExistingResultFilesAreReplaced) {
   }
 }
 
+// A degree outside 0-3 is legal: the legislators are estimated up to the
+// cubic term as their service allows, and no time-path record is written.
+TEST(Run, DegreeOutsideZeroToThreeWritesNoTimePaths) {
+  for (int ndeg : {-1, 5}) {
+    SCOPED_TRACE(ndeg);
+    TempDir dir;
+    Fixture f = Fixture::small(9, 8, 6);  // most members serve all nine congresses
+    f.ndeg = ndeg;
+    f.nlast = 9;
+    f.write(dir.path());
+    const RunResult r = testing::run_in(dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "KESTL26.DAT"), "");
+    EXPECT_EQ(read_lines(dir / "LEGRESULT.DAT").size(), 72u);
+  }
+}
+
 TEST(Run, RollCallPhaseMismatchesStop) {
   struct Case {
     const char* what;
