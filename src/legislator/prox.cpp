@@ -99,12 +99,19 @@ void prox_impl(int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfir
       const real e2 = sexp(static_cast<ext>(u2));
       const ext z = beta * (static_cast<ext>(e1) - static_cast<ext>(e2));
 
-      const TableValue tv = table_lookup(tab, z);
       if (z < 0) ++rowwrong;
+      if constexpr (!kGradients) {
+        // Only the log-probability is needed: read it from its own column.
+        const real lp = tab.zlogcdf(table_entry(tab, z));
+        acc_add(L, static_cast<ext>(lp));
+        rowll += static_cast<ext>(lp);
+        ++rown;
+        continue;
+      }
+      const TableValue tv = table_lookup(tab, z);
       acc_add(L, static_cast<ext>(tv.lp));
       rowll += static_cast<ext>(tv.lp);
       ++rown;
-      if constexpr (!kGradients) continue;
       Grad& lgrad = *lgrad_out;
 
       // rho = exp(-z^2/2) / Phi: the density without its 1/sqrt(2 pi).

@@ -7,6 +7,7 @@
 // component and vote, so the roll-call search steps against these sums and
 // compares their size per vote with a fixed tolerance.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -46,8 +47,8 @@ void prollc2_rows(const std::uint8_t* flags, int nl, int off, int& nv, real& log
     s[d] = tspr[d];
   }
   const ext beta = static_cast<ext>(st.w(NS + 1));
-  const real* zcdf = tab.zcdf.data();  // entry e at [e - 1]
-  const real* zlogcdf = tab.zlogcdf.data();
+  const std::array<real, 2>* zpair = tab.pair.data();  // entry e at [e]: {zcdf, zlogcdf}
+  const real* zlogcdf = tab.zlogcdf.data() - 1;        // entry e at [e]
 
   real ll = 0;
   real gm[NS], gs[NS];
@@ -106,9 +107,15 @@ void prollc2_rows(const std::uint8_t* flags, int nl, int off, int& nv, real& log
       fb[nb] = static_cast<ext>(2 * static_cast<int>(yea) - 1);
       ++nb;
     }
-    for (int b = 0; b < nb; ++b) {
-      pb[b] = zcdf[entry[b] - 1];
-      lpb[b] = zlogcdf[entry[b] - 1];
+    // Without the directions only the log-probability is read, from the one
+    // column (half the memory the side-by-side pairs take).
+    if constexpr (kDirections) {
+      for (int b = 0; b < nb; ++b) {
+        pb[b] = zpair[entry[b]][0];
+        lpb[b] = zpair[entry[b]][1];
+      }
+    } else {
+      for (int b = 0; b < nb; ++b) lpb[b] = zlogcdf[entry[b]];
     }
     if constexpr (!kDirections) {
       for (int b = 0; b < nb; ++b) ll = ll + lpb[b];  // single-precision running sum
