@@ -1,6 +1,8 @@
 // kestal-simulate, run as a program: reproducibility, the command line, and
 // the files read back under the input layouts the loaders use.
 #include <gtest/gtest.h>
+
+#include <cctype>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -177,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--degree", "4"}, "--degree"}, BadCase{{"--degree", "-1"}, "--degree"},
         BadCase{{"--legislators", "601"}, "--legislators"}, BadCase{{"--legislators", "0"}, "--legislators"},
         BadCase{{"--rollcalls", "2902"}, "--rollcalls"}, BadCase{{"--congresses", "x"}, "--congresses"},
-        BadCase{{"--first-congress", "100", "--congresses", "13"}, "--congresses"},
+        BadCase{{"--first-congress", "190", "--congresses", "12"}, "--congresses"},
         BadCase{{"--first-congress", "201"}, "--first-congress"},
         BadCase{{"--congresses", "100", "--legislators", "600"}, "--legislators"},
         BadCase{{"--congresses", "100", "--rollcalls", "1000"}, "--rollcalls"},
@@ -187,7 +189,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--abstain", "1"}, "--abstain"}, BadCase{{"--start", "-0.1"}, "--start"},
         BadCase{{"--rc-start", "random"}, "--rc-start"}, BadCase{{"--passes", "0"}, "--passes"},
         BadCase{{"--title", std::string(65, 'T')}, "--title"}, BadCase{{"--legislators"}, "--legislators"},
-        BadCase{{"--start-beta=oops"}, "--start-beta"}));
+        BadCase{{"--start-beta=oops"}, "--start-beta"}),
+    // Stable names (case number and option) so that the test list is the
+    // same in every process.
+    [](const ::testing::TestParamInfo<BadCase>& info) {
+      std::string name = "case" + std::to_string(info.index) + "_";
+      for (const char* ch = info.param.option; *ch; ++ch)
+        if (std::isalnum(static_cast<unsigned char>(*ch))) name += *ch;
+      return name;
+    });
 
 TEST_F(SimulateTest, OptionValueMayFollowAnEqualsSign) {
   const fs::path a = simulate("a", {"--seed=9", "--legislators=12", "--rollcalls=7"});

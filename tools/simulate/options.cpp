@@ -13,7 +13,7 @@ namespace {
 // Limits of the input layouts and of the data store that reads them.
 constexpr int kMaxLegislatorsPerCongress = 600;  // digits of a roll-call vote record
 constexpr int kMaxRollCallsPerCongress = 2901;   // legislator-side vote flags
-constexpr int kMaxCongress = 111;                // identity index of legislator rows
+constexpr int kMaxCongress = 200;                // congress numbers the program reads
 constexpr long kMaxRows = 54001;                 // legislator-congress rows
 constexpr long kMaxRollCalls = 99001;            // roll calls in all
 constexpr int kTitleWidth = 64;                  // control line 8
@@ -73,7 +73,7 @@ TRUTH_PARAMS.csv). Options take their value as the next argument or after '='.
   --first-congress C   number of the first congress (default 1); congress
                        records 1..C-1 are written with no roll calls and no
                        legislators; from 35 on the party pair 100/200 is the
-                       one the tallies use. C+N-1 may not exceed 111
+                       one the tallies use. C+N-1 may not exceed 200
   --legislators N      legislators (seats) per congress, 1-600 (default 50)
   --turnover S         share of seats that change hands from one congress to
                        the next, 0-1 (default 0.15); a seat is taken by a new
