@@ -3,17 +3,17 @@
 # scratch directory (run/example), then prints a short summary of the fit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh kestal
 top=$(pwd)
 dir="$top/run/example"
 rm -rf "$dir"
 mkdir -p "$dir"
 cp examples/*.DAT "$dir"/
 cd "$dir"
-"$top/build/kestal" > console.txt
-status=$?
+status=0
+"$top/build/kestal" > console.txt || status=$?
 echo
-echo "kestal finished with status $status. Result files are in $dir:"
+echo "kestal finished with status $status (console output in console.txt). Result files are in $dir:"
 ls -1 "$dir"
 echo
 "$top/scripts/summary.sh" "$dir"
