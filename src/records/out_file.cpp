@@ -60,20 +60,23 @@ void OutFile::line(std::string_view text) {
     case kFile:
       mem_ += text;
       mem_ += '\n';
-      if (mem_.size() >= kBlock) {
-        const bool ok = std::fwrite(mem_.data(), 1, mem_.size(), fp_) == mem_.size();
-        mem_.clear();
-        if (!ok) {
-          // Closed before the stop, so that flushing the other files does
-          // not come back here.
-          const std::string name = name_;
-          std::fclose(fp_);
-          fp_ = nullptr;
-          mode_ = kClosed;
-          fail("cannot write " + name);
-        }
-      }
+      if (mem_.size() >= kBlock) write_buffer(false);
       return;
+  }
+}
+
+void OutFile::write_buffer(bool to_disk) {
+  const bool ok = std::fwrite(mem_.data(), 1, mem_.size(), fp_) == mem_.size() &&
+                  (!to_disk || std::fflush(fp_) == 0);
+  mem_.clear();
+  if (!ok) {
+    // Closed before the stop, so that flushing the other files does not come
+    // back here.
+    const std::string name = name_;
+    std::fclose(fp_);
+    fp_ = nullptr;
+    mode_ = kClosed;
+    fail("cannot write " + name);
   }
 }
 
@@ -85,19 +88,9 @@ void OutFile::flush() {
     case kStdout:
       std::fflush(stdout);
       return;
-    case kFile: {
-      const bool ok = std::fwrite(mem_.data(), 1, mem_.size(), fp_) == mem_.size() &&
-                      std::fflush(fp_) == 0;
-      mem_.clear();
-      if (!ok) {
-        const std::string name = name_;
-        std::fclose(fp_);
-        fp_ = nullptr;
-        mode_ = kClosed;
-        fail("cannot write " + name);
-      }
+    case kFile:
+      write_buffer(true);
       return;
-    }
   }
 }
 

@@ -135,6 +135,9 @@ class OutFile {
   const std::string& name() const { return name_; }
 
  private:
+  // Writes the buffered text of a file (and flushes it to disk); stops the
+  // run when the file cannot be written.
+  void write_buffer(bool to_disk);
   enum Mode { kClosed, kFile, kStdout, kMemory } mode_ = kClosed;
   std::FILE* fp_ = nullptr;
   std::string mem_;
