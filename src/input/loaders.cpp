@@ -151,14 +151,7 @@ void load_rollcalls(InFile& rcstart, InFile& rcvotes) {
     }
   }
   const int m = static_cast<int>(cong.size());
-  st.nrctot = m;
-  st.rccong.assign(m);
-  st.rcnum.assign(m);
-  st.spr.assign(m, 2);
-  st.mid.assign(m, 2);
-  st.rcok.assign(m);
-  st.rvoff.assign(m);
-  st.rvwidth.assign(m);
+  size_rollcalls(m);
   for (int j = 1; j <= m; ++j) {
     const std::size_t q = static_cast<std::size_t>(j - 1);
     st.rccong(j) = cong[q];
@@ -277,22 +270,7 @@ void load_legislators(InFile& legfile, InFile& legvotes) {
   }
 
   const int n = static_cast<int>(rows.size());
-  st.nlegtot = n;
-  st.lcong.assign(n);
-  st.id.assign(n);
-  st.state.assign(n);
-  st.dist.assign(n);
-  st.party.assign(n);
-  st.stname.assign(n);
-  st.lname.assign(n);
-  st.vname.assign(n);
-  st.xleg.assign(n, 3);
-  st.llleg.assign(n, 2);
-  st.nvleg.assign(n, 4);
-  st.lvoff.assign(n);
-  st.uid_of.assign(kMaxId);
-  st.nuid = 0;
-  st.maxcong = 0;
+  size_rows(n);
   for (int i = 1; i <= n; ++i) {
     const Row& r = rows[static_cast<std::size_t>(i - 1)];
     st.lcong(i) = r.cong;
@@ -306,13 +284,8 @@ void load_legislators(InFile& legfile, InFile& legvotes) {
     st.xleg(i, 1) = r.x1;
     st.xleg(i, 2) = r.x2;
     st.lvoff(i) = off[static_cast<std::size_t>(i - 1)];
-    if (st.uid_of(r.id) == 0) st.uid_of(r.id) = ++st.nuid;
-    st.maxcong = std::max(st.maxcong, r.cong);
   }
-  // present/rowof: the last row of a repeated (id, congress) pair wins.
-  st.rowof_.assign(std::max(st.maxcong, 1), std::max(st.nuid, 1));
-  st.varc_.assign(6, std::max(st.nuid, 1));
-  for (int i = 1; i <= n; ++i) st.rowof_(st.lcong(i), st.uid_of(st.id(i))) = i;
+  build_identity_index();
 
   static const Layout kTotal("(' TOTAL LEGISLATORS 01-108',3I7)");
   both(write_record(kTotal, {static_cast<long long>(n)}));

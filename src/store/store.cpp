@@ -1,5 +1,7 @@
 #include "store/store.hpp"
 
+#include <algorithm>
+
 namespace kestal {
 
 Store st;
@@ -23,6 +25,49 @@ void fill_party_table() {
   set(25, 30, 100, 29);
   set(31, 34, 0, 0);
   set(35, st.nlast, 100, 200);
+}
+
+void size_rollcalls(int m) {
+  st.nrctot = m;
+  st.rccong.assign(m);
+  st.rcnum.assign(m);
+  st.spr.assign(m, 2);
+  st.mid.assign(m, 2);
+  st.rcok.assign(m);
+  st.rvoff.assign(m);
+  st.rvwidth.assign(m);
+}
+
+void size_rows(int n) {
+  st.nlegtot = n;
+  st.lcong.assign(n);
+  st.id.assign(n);
+  st.state.assign(n);
+  st.dist.assign(n);
+  st.party.assign(n);
+  st.stname.assign(n);
+  st.lname.assign(n);
+  st.vname.assign(n);
+  st.xleg.assign(n, 3);
+  st.llleg.assign(n, 2);
+  st.nvleg.assign(n, 4);
+  st.lvoff.assign(n);
+  st.uid_of.assign(kMaxId);
+  st.nuid = 0;
+  st.maxcong = 0;
+}
+
+void build_identity_index() {
+  st.uid_of.fill(0);
+  st.nuid = 0;
+  st.maxcong = 0;
+  for (int i = 1; i <= st.nlegtot; ++i) {
+    if (st.uid_of(st.id(i)) == 0) st.uid_of(st.id(i)) = ++st.nuid;
+    st.maxcong = std::max(st.maxcong, st.lcong(i));
+  }
+  st.rowof_.assign(std::max(st.maxcong, 1), std::max(st.nuid, 1));
+  st.varc_.assign(6, std::max(st.nuid, 1));
+  for (int i = 1; i <= st.nlegtot; ++i) st.rowof_(st.lcong(i), st.uid_of(st.id(i))) = i;
 }
 
 void finish_loading() {

@@ -189,6 +189,18 @@ void store_reset();
 // Fill kpty with the built-in table (needs nlast).
 void fill_party_table();
 
+// Sizes the roll-call table for m roll calls (nrctot = m), zero-filled.
+void size_rollcalls(int m);
+
+// Sizes the legislator-congress table for n rows (nlegtot = n), zero-filled,
+// with an empty identity index.
+void size_rows(int n);
+
+// The identity index from lcong and id of every row: legislators numbered in
+// order of first appearance, rowof of each (id, congress) pair (the last row
+// of a repeated pair wins), maxcong, and varc sized for them.
+void build_identity_index();
+
 // After the loaders: offsets loff/roff, and the by-roll-call flag copy.
 void finish_loading();
 

@@ -74,28 +74,13 @@ struct StoreBuilder {
 
     // Rows.
     const int n = static_cast<int>(rows.size());
-    st.nlegtot = n;
-    st.lcong.assign(n);
-    st.id.assign(n);
-    st.state.assign(n);
-    st.dist.assign(n);
-    st.party.assign(n);
-    st.stname.assign(n);
-    st.lname.assign(n);
-    st.vname.assign(n);
-    st.xleg.assign(n, 3);
-    st.llleg.assign(n, 2);
-    st.nvleg.assign(n, 4);
-    st.lvoff.assign(n);
-    st.uid_of.assign(kMaxId);
-    st.maxcong = cmax;
+    size_rows(n);
     std::int64_t total = 0;
     for (int i = 1; i <= n; ++i) {
       st.lvoff(i) = total;
       total += st.lwidth(rows[static_cast<std::size_t>(i - 1)].cong);
     }
     st.lvotes.assign(static_cast<std::size_t>(total), kVoteNay);
-    std::vector<int> uids;
     for (int i = 1; i <= n; ++i) {
       const Row& r = rows[static_cast<std::size_t>(i - 1)];
       st.lcong(i) = r.cong;
@@ -108,27 +93,17 @@ struct StoreBuilder {
       copy_chars(st.vname(i), r.name);
       st.xleg(i, 1) = r.x[0];
       st.xleg(i, 2) = r.x[1];
-      if (st.uid_of(r.id) == 0) st.uid_of(r.id) = ++st.nuid;
       std::uint8_t* lv = st.lvotes.data() + st.lvoff(i);
       for (int jj = 1; jj <= static_cast<int>(r.votes.size()) && jj <= st.lwidth(r.cong); ++jj) {
         const char ch = r.votes[static_cast<std::size_t>(jj - 1)];
         lv[jj - 1] = vote_code(ch == ' ' ? 0 : ch - '0');
       }
     }
-    st.rowof_.assign(std::max(cmax, 1), std::max(st.nuid, 1));
-    st.varc_.assign(6, std::max(st.nuid, 1));
-    for (int i = 1; i <= n; ++i) st.rowof_(st.lcong(i), st.uid_of(st.id(i))) = i;
+    build_identity_index();
 
     // Roll calls, with the roll-call-side flags copied from the rows.
     const int m = static_cast<int>(rcs.size());
-    st.nrctot = m;
-    st.rccong.assign(m);
-    st.rcnum.assign(m);
-    st.spr.assign(m, 2);
-    st.mid.assign(m, 2);
-    st.rcok.assign(m);
-    st.rvoff.assign(m);
-    st.rvwidth.assign(m);
+    size_rollcalls(m);
     finish_offsets();
     std::int64_t rtotal = 0;
     for (int j = 1; j <= m; ++j) {
