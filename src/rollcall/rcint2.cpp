@@ -65,6 +65,21 @@ real dir_length(const real* dir, int first, int ns) {
   return ssqrt(sq);
 }
 
+// What iteration `it` of a phase did, for the tests' trace.
+void record_iteration(RcPhaseTrace& trace, int it, int ntrial, int chosen, bool reset, real best,
+                      int ns, const real* tmid, const real* tspr) {
+  const int k = it - 1;
+  trace.niter = it;
+  trace.ntrial[k] = ntrial;
+  trace.chosen[k] = chosen;
+  trace.reset[k] = reset;
+  trace.best[k] = best;
+  for (int d = 0; d < ns; ++d) {
+    trace.mid[k][d] = tmid[d];
+    trace.spr[k][d] = tspr[d];
+  }
+}
+
 bool too_little_gain(const real* best, int it) {
   return it >= 3 &&
          static_cast<ext>(best[it - 1]) - static_cast<ext>(best[it - 2]) <=
@@ -126,18 +141,7 @@ void rc_spread_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace
     }
     best[it - 1] = g[kTrials - 1];
 
-    if (trace) {
-      const int k = it - 1;
-      trace->niter = it;
-      trace->ntrial[k] = kTrials;
-      trace->chosen[k] = chosen;
-      trace->reset[k] = reset;
-      trace->best[k] = best[k];
-      for (int d = 0; d < ns; ++d) {
-        trace->mid[k][d] = tmid[d];
-        trace->spr[k][d] = tspr[d];
-      }
-    }
+    if (trace) record_iteration(*trace, it, kTrials, chosen, reset, best[it - 1], ns, tmid, tspr);
     if (reset) return;
     if (too_little_gain(best, it)) return;
   }
@@ -201,17 +205,7 @@ void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* tra
     }
     best[it - 1] = g[n - 1];
 
-    if (trace) {
-      const int k = it - 1;
-      trace->niter = it;
-      trace->ntrial[k] = n;
-      trace->chosen[k] = chosen;
-      trace->best[k] = best[k];
-      for (int d = 0; d < ns; ++d) {
-        trace->mid[k][d] = tmid[d];
-        trace->spr[k][d] = tspr[d];
-      }
-    }
+    if (trace) record_iteration(*trace, it, n, chosen, false, best[it - 1], ns, tmid, tspr);
     if (too_little_gain(best, it)) return;
   }
 }
