@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/fixture.hpp"
+#include "tools/truth_csv.hpp"
 
 namespace {
 
@@ -32,28 +33,11 @@ using kestal::testing::read_file;
 using kestal::testing::read_lines;
 using kestal::testing::run_in;
 using kestal::testing::TempDir;
+using kestal::testing::read_csv;
 
 // ---- Reading ----
 
-std::vector<std::string> split_csv(const std::string& line) {
-  std::vector<std::string> out;
-  std::stringstream s(line);
-  for (std::string f; std::getline(s, f, ',');) out.push_back(f);
-  return out;
-}
 
-// A CSV file without its header line, as rows of numbers.
-std::vector<std::vector<double>> read_csv(const fs::path& p) {
-  std::vector<std::vector<double>> rows;
-  const auto lines = read_lines(p);
-  for (std::size_t n = 1; n < lines.size(); ++n) {
-    if (lines[n].empty()) continue;
-    std::vector<double> r;
-    for (const auto& f : split_csv(lines[n])) r.push_back(std::stod(f));
-    rows.push_back(r);
-  }
-  return rows;
-}
 
 // Columns first..last (1-based, inclusive) of a line; blanks beyond its end.
 std::string cols(const std::string& line, std::size_t first, std::size_t last) {

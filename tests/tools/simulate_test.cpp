@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "records/records.hpp"
+#include "tools/truth_csv.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kestal::testing::read_csv;
 
 const char* const kAllFiles[] = {"CONGRESS.DAT",          "RCSTART.DAT",         "RCVOTES.DAT",
                                  "LEGSTART.DAT",          "LEGVOTES.DAT",        "KESTALSTART.DAT",
@@ -45,24 +47,7 @@ std::vector<std::string> lines_of(const fs::path& p) {
   return out;
 }
 
-std::vector<std::string> split_csv(const std::string& line) {
-  std::vector<std::string> out;
-  std::stringstream s(line);
-  for (std::string f; std::getline(s, f, ',');) out.push_back(f);
-  return out;
-}
 
-// A CSV file without its header, as rows of numbers.
-std::vector<std::vector<double>> read_csv(const fs::path& p) {
-  std::vector<std::vector<double>> rows;
-  auto lines = lines_of(p);
-  for (std::size_t n = 1; n < lines.size(); ++n) {
-    std::vector<double> r;
-    for (const auto& f : split_csv(lines[n])) r.push_back(std::stod(f));
-    rows.push_back(r);
-  }
-  return rows;
-}
 
 class SimulateTest : public ::testing::Test {
  protected:
