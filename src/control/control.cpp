@@ -47,20 +47,20 @@ std::string trim_right(const std::string& s) {
   return s.substr(0, n);
 }
 
-void echo(const std::string& text) {
+void echo(Files& files, const std::string& text) {
   files.log.line(text);
   files.console.line(text);
 }
 
-void open_result(OutFile& f, const std::string& name, const char* role, int channel) {
-  if (!f.open(name)) {
+void open_result(Files& files, OutFile& f, const std::string& name, const char* role, int channel) {
+  if (!f.open(files.path_of(name), name)) {
     fail("cannot create the " + std::string(role) + " " + name + " (channel " +
          std::to_string(channel) + ")");
   }
 }
 
-void open_input(InFile& f, const std::string& name, const char* role, int channel) {
-  if (!f.open(name)) {
+void open_input(const Files& files, InFile& f, const std::string& name, const char* role, int channel) {
+  if (!f.open(files.path_of(name), name)) {
     fail("cannot open the " + std::string(role) + " " + name + " (channel " +
          std::to_string(channel) + "): no such file or not readable");
   }
@@ -68,18 +68,18 @@ void open_input(InFile& f, const std::string& name, const char* role, int channe
 
 }  // namespace
 
-void startup(InputFiles& in, Clock& start, const std::string& control_path) {
+void startup(Store& st, Files& files, InputFiles& in, Clock& start, const std::string& control_path) {
   if (!files.console.is_open()) files.console.open_stdout();
   InFile ctl;
-  if (!ctl.open(control_path)) {
+  if (!ctl.open(files.path_of(control_path), control_path)) {
     fail("cannot open the control file " + control_path +
          " (channel 4): no such file in the working directory");
   }
-  open_result(files.log, "KESTL21.DAT", "run log", 21);
-  open_result(files.path, "KESTL26.DAT", "legislator time-path file", 26);
-  open_result(files.rcest, "KESTL28.DAT", "roll-call estimate file", 28);
-  open_result(files.tally, "KESTL29.DAT", "roll-call tally file", 29);
-  open_result(files.start, "KESTL40.DAT", "start-value file", 40);
+  open_result(files, files.log, "KESTL21.DAT", "run log", 21);
+  open_result(files, files.path, "KESTL26.DAT", "legislator time-path file", 26);
+  open_result(files, files.rcest, "KESTL28.DAT", "roll-call estimate file", 28);
+  open_result(files, files.tally, "KESTL29.DAT", "roll-call tally file", 29);
+  open_result(files, files.start, "KESTL40.DAT", "start-value file", 40);
 
   struct NameLine {
     const char* role;
@@ -93,7 +93,7 @@ void startup(InputFiles& in, Clock& start, const std::string& control_path) {
       {"roll-call vote file", 25, true}};
   for (int n = 1; n <= 7; ++n) {
     const std::string text = columns64(control_line(ctl, n));
-    echo(text);
+    echo(files, text);
     const std::string name = trim_right(text);
     const NameLine& nl = kNames[n - 1];
     if (name.find_first_not_of(' ') == std::string::npos) {
@@ -101,20 +101,20 @@ void startup(InputFiles& in, Clock& start, const std::string& control_path) {
            nl.role);
     }
     switch (nl.channel) {
-      case 1: open_input(in.rcstart, name, nl.role, 1); break;
-      case 30: open_result(files.rccoord, name, nl.role, 30); break;
-      case 20: open_input(in.legfile, name, nl.role, 20); break;
-      case 24: open_result(files.legres, name, nl.role, 24); break;
-      case 22: open_input(in.congress, name, nl.role, 22); break;
-      case 23: open_input(in.legvotes, name, nl.role, 23); break;
-      case 25: open_input(in.rcvotes, name, nl.role, 25); break;
+      case 1: open_input(files, in.rcstart, name, nl.role, 1); break;
+      case 30: open_result(files, files.rccoord, name, nl.role, 30); break;
+      case 20: open_input(files, in.legfile, name, nl.role, 20); break;
+      case 24: open_result(files, files.legres, name, nl.role, 24); break;
+      case 22: open_input(files, in.congress, name, nl.role, 22); break;
+      case 23: open_input(files, in.legvotes, name, nl.role, 23); break;
+      case 25: open_input(files, in.rcvotes, name, nl.role, 25); break;
     }
   }
 
   start = gettim();
 
   st.title = columns64(control_line(ctl, 8));
-  echo(st.title);
+  echo(files, st.title);
 
   static const Layout kParams("10I5");
   std::vector<ReadField> f;
@@ -126,7 +126,7 @@ void startup(InputFiles& in, Clock& start, const std::string& control_path) {
   st.nlast = f[3].i;
   st.npass1 = f[4].i;
   st.npass2 = f[5].i;
-  echo(write_record(kParams, {static_cast<long long>(st.ns), static_cast<long long>(st.ndeg),
+  echo(files, write_record(kParams, {static_cast<long long>(st.ns), static_cast<long long>(st.ndeg),
                               static_cast<long long>(st.nfirst), static_cast<long long>(st.nlast),
                               static_cast<long long>(st.npass1), static_cast<long long>(st.npass2)}));
   const std::string where9 = ctl.name() + ", line 9, ";
@@ -151,13 +151,13 @@ void startup(InputFiles& in, Clock& start, const std::string& control_path) {
   std::vector<OutValue> wv;
   wv.emplace_back(static_cast<double>(st.w(st.ns + 1)));
   for (int d = 2; d <= st.ns; ++d) wv.emplace_back(static_cast<double>(st.w(d)));
-  echo(write_record(kWeights, wv));
+  echo(files, write_record(kWeights, wv));
   st.w(1) = 1.0f;
 }
 
-void init_store() {
+void init_store(Store& st) {
   st.rowof_ = Mat1<int>();  // the identity index starts empty
-  fill_party_table();
+  fill_party_table(st);
   build_normal_tables(st.tab);
   st.nlegc_.fill(0);
   st.nrcc_.fill(0);

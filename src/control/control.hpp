@@ -5,6 +5,7 @@
 #include <string>
 
 #include "records/records.hpp"
+#include "store/store.hpp"
 
 namespace kestal {
 
@@ -30,11 +31,13 @@ struct InputFiles {
 // parameters and the starting weights into the store; w(1) = 1. Stops with a
 // clear message on a missing file, a malformed line or a run parameter
 // outside what the program can hold (ns not 1 or 2, nfirst below 1, nlast
-// above 200). `control_path` is "KESTALSTART.DAT" in the program.
-void startup(InputFiles& in, Clock& start, const std::string& control_path = "KESTALSTART.DAT");
+// above 200). File names are taken in files.dir. `control_path` is
+// "KESTALSTART.DAT" in the program.
+void startup(Store& st, Files& files, InputFiles& in, Clock& start,
+             const std::string& control_path = "KESTALSTART.DAT");
 
 // Start-up of the data store after the control file: the party table, the
 // normal tables, the per-congress counts cleared.
-void init_store();
+void init_store(Store& st);
 
 }  // namespace kestal

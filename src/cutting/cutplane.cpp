@@ -10,7 +10,8 @@ namespace kestal {
 
 namespace {
 
-// Sorting arrays of classify_plane, grown on demand and kept between calls.
+// Sorting arrays of classify_plane, one per thread, grown on demand and kept
+// between calls; every call fills what it reads.
 struct PlaneWork {
   std::vector<real> ysort;
   std::vector<int> isort, vsort;
@@ -24,7 +25,7 @@ struct PlaneWork {
 };
 
 PlaneWork& plane_work() {
-  static PlaneWork w;
+  thread_local PlaneWork w;
   return w;
 }
 
@@ -76,8 +77,8 @@ PlaneFit classify_plane(int n, int D, const Mat1<real>& x, const real* z, const 
 void cutplane(int n, int D, const Mat1<real>& x, real* znorm, real* cutrec, int* kpol,
               int& nerrcp, int& nvotcp, const int* vcode) {
   assert(n >= 1 && D >= 1 && D <= kMaxPlaneDims);
-  // Projections in legislator order, kept between calls.
-  static std::vector<real> projections;
+  // Projections in legislator order, one array per thread kept between calls.
+  thread_local std::vector<real> projections;
   if (projections.size() < static_cast<std::size_t>(n)) projections.resize(static_cast<std::size_t>(n));
   real* y = projections.data();
 

@@ -19,9 +19,9 @@ constexpr int kMaxCandidates = 101;
 // The cut below the lowest position lies this far below it.
 constexpr ext kBelowLowest = 0.001;
 
-// Position table (one row per cut position) and candidate table. Kept
-// between calls so that a warmed-up search allocates nothing; every call
-// fills what it reads.
+// Position table (one row per cut position) and candidate table. One per
+// thread, kept between calls so that a warmed-up search allocates nothing;
+// every call fills what it reads, so no call sees another's values.
 struct Tables {
   std::vector<real> cut, rate;
   std::vector<int> ca, wa, cb, wb, posno;
@@ -39,7 +39,7 @@ struct Tables {
 };
 
 Tables& tables() {
-  static Tables t;
+  thread_local Tables t;
   return t;
 }
 

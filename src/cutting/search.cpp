@@ -11,7 +11,8 @@ namespace kestal {
 
 namespace {
 
-// The moved-point matrix (n x D, column-major) and V', kept between calls.
+// The moved-point matrix (n x D, column-major) and V', one per thread, kept
+// between calls; every call fills what it reads.
 struct SearchWork {
   std::vector<real> w;
   real vt[kMaxPlaneDims * kMaxPlaneDims];
@@ -22,7 +23,7 @@ struct SearchWork {
 };
 
 SearchWork& search_work() {
-  static SearchWork sw;
+  thread_local SearchWork sw;
   return sw;
 }
 

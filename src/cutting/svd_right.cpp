@@ -20,7 +20,8 @@ namespace kestal {
 
 namespace {
 
-// Working storage of the decomposition, grown on demand and kept, with the
+// Working storage of the decomposition, one per thread, grown on demand and
+// kept, with the
 // optimal workspace size of every matrix shape met so far (queried once per
 // shape).
 struct SvdWork {
@@ -55,7 +56,7 @@ struct SvdWork {
 };
 
 SvdWork& svd_work() {
-  static SvdWork w;
+  thread_local SvdWork w;
   return w;
 }
 

@@ -2,8 +2,10 @@
 #include <array>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "driver/phases.hpp"
+#include "driver/slot.hpp"
 #include "legislator/legislator.hpp"
 #include "records/records.hpp"
 #include "report/report.hpp"
@@ -13,26 +15,94 @@ namespace kestal {
 
 namespace {
 
-// Totals of the legislator phase, read by the results step of the same pass.
-long long g_nvtot = 0;
-
 template <std::size_t N>
 std::string_view chars(const std::array<char, N>& a) {
   return std::string_view(a.data(), N);
 }
 
-}  // namespace
+// What one legislator adds to the phase's summary.
+struct LegCounts {
+  int nserv = 0;
+  long long nvote = 0;
+  std::array<real, 4> lldeg{};
+};
 
-void legislator_phase() {
+// Scratch of one thread: xint's results and the coefficient copy.
+struct LegWork {
+  XintResult r;
+  Mat1<real> coef{5, kMaxDims};
+};
+
+// Estimates legislator v (who serves nserv congresses of the range, the last
+// in row lastrow): the time path, its records into the slot, his variance
+// terms. Writes only his rows and his variance terms.
+void legislator_item(Run& run, int v, int nserv, int lastrow, LegWork& w, Slot& slot, LegCounts& out) {
+  Store& st = run.st;
+  Files& files = run.files;
   const int ns = st.ns;
   const int ndeg = st.ndeg;
+  XintResult& r = w.r;
+  Mat1<real>& coef = w.coef;
+  xint(st, v, st.nfirst, st.nlast, ndeg, st.tab, r);
+  for (const std::string& line : r.messages) {
+    slot.line(files.console, line);
+    slot.line(files.log, line);
+  }
+  out.nserv = nserv;
+  out.nvote = r.nvote;
+  out.lldeg = r.lldeg;
+  // The degree shown: 0 below five congresses, else the smaller of ndeg and nserv - 4.
+  // (With ndeg outside 0-3 nothing is written; m stays a valid degree all the same.)
+  const int m = nserv < 5 ? 0 : std::clamp(std::min(ndeg, nserv - 4), 0, 3);
+  const Mat1<real>& cov = r.cov[static_cast<std::size_t>(m)];
+  for (int j = 1; j <= 5; ++j)
+    for (int d = 1; d <= kMaxDims; ++d) coef(j, d) = r.coef(j, d);
+  if (ndeg >= 0 && ndeg <= 3) {
+    slot.line(files.path, path_header(nserv, r.nvote, v, st.state(lastrow), ndeg, chars(st.stname(lastrow)),
+                                      st.party(lastrow), chars(st.vname(lastrow)),
+                                      gmp(r.lldeg[static_cast<std::size_t>(m)], r.nvote), coef, m, ns));
+    slot.line(files.path, path_se_line(cov, m, ns, v));
+    if (ndeg <= 1) slot.line(files.path, path_cov_line(cov, m, ns));
+  }
+  if (ndeg == 0 || ndeg == 1) {
+    // Variance terms in the parameter order constants (dims 1, 2), then
+    // linear terms (dims 1, 2).
+    // Elements outside the leading (m+1)ns block are 0.
+    const int np = (m + 1) * ns;
+    const auto cv = [&](int p, int q) { return p <= np && q <= np ? cov(p, q) : 0.0f; };
+    if (m == 0) {
+      st.varc(v, 1) = cv(1, 1);
+      st.varc(v, 2) = 0;
+      st.varc(v, 3) = 0;
+      st.varc(v, 4) = cv(2, 2);
+      st.varc(v, 5) = 0;
+      st.varc(v, 6) = 0;
+    } else {
+      st.varc(v, 1) = cv(1, 1);
+      st.varc(v, 2) = cv(3, 3);
+      st.varc(v, 3) = cv(1, 3);
+      st.varc(v, 4) = cv(2, 2);
+      st.varc(v, 5) = cv(4, 4);
+      st.varc(v, 6) = cv(2, 4);
+    }
+  }
+}
+
+// A legislator of the phase: his id, congresses served, last row.
+struct Served {
+  int id, nserv, lastrow;
+};
+
+}  // namespace
+
+long long legislator_phase(Run& run) {
+  Store& st = run.st;
   long long nuniq = 0, nge5 = 0, nge6 = 0, nge7 = 0, nvtot = 0;
   std::array<ext, 4> sll{};
-  static XintResult r;
-  static Mat1<real> coef(5, kMaxDims);
   const int clo = std::max(st.nfirst, 1);
   const int chi = std::min(st.nlast, st.maxcong);
   // Identification numbers in ascending order; only those with a row can serve.
+  std::vector<Served> items;
   for (int v = 1; v <= kMaxId; ++v) {
     if (st.uid_of.size() == 0 || st.uid_of(v) == 0) continue;
     int nserv = 0, lastrow = 0;
@@ -43,57 +113,37 @@ void legislator_phase() {
         lastrow = i;
       }
     }
-    if (nserv == 0) continue;
+    if (nserv > 0) items.push_back(Served{v, nserv, lastrow});
+  }
+
+  std::vector<LegWork> work(static_cast<std::size_t>(run.workers.size()));
+  std::vector<Slot> slots(items.size());
+  std::vector<LegCounts> counts(items.size());
+  run.workers.for_each(items.size(), [&](std::size_t q, int w) {
+    slots[q].run([&] {
+      legislator_item(run, items[q].id, items[q].nserv, items[q].lastrow,
+                      work[static_cast<std::size_t>(w)], slots[q], counts[q]);
+    });
+  });
+  for (std::size_t q = 0; q < items.size(); ++q) {
+    slots[q].replay();
+    const LegCounts& k = counts[q];
     ++nuniq;
-    nge5 += nserv >= 5;
-    nge6 += nserv >= 6;
-    nge7 += nserv >= 7;
-    xint(v, st.nfirst, st.nlast, ndeg, st.tab, r);
-    nvtot += r.nvote;
-    for (int m = 0; m <= 3; ++m) sll[static_cast<std::size_t>(m)] += r.lldeg[static_cast<std::size_t>(m)];
-    // The degree shown: 0 below five congresses, else the smaller of ndeg and nserv - 4.
-    // (With ndeg outside 0-3 nothing is written; m stays a valid degree all the same.)
-    const int m = nserv < 5 ? 0 : std::clamp(std::min(ndeg, nserv - 4), 0, 3);
-    const Mat1<real>& cov = r.cov[static_cast<std::size_t>(m)];
-    for (int j = 1; j <= 5; ++j)
-      for (int d = 1; d <= kMaxDims; ++d) coef(j, d) = r.coef(j, d);
-    if (ndeg >= 0 && ndeg <= 3) {
-      files.path.line(path_header(nserv, r.nvote, v, st.state(lastrow), ndeg, chars(st.stname(lastrow)),
-                                  st.party(lastrow), chars(st.vname(lastrow)),
-                                  gmp(r.lldeg[static_cast<std::size_t>(m)], r.nvote), coef, m, ns));
-      files.path.line(path_se_line(cov, m, ns, v));
-      if (ndeg <= 1) files.path.line(path_cov_line(cov, m, ns));
-    }
-    if (ndeg == 0 || ndeg == 1) {
-      // Variance terms in the parameter order constants (dims 1, 2), then
-      // linear terms (dims 1, 2).
-      // Elements outside the leading (m+1)ns block are 0.
-      const int np = (m + 1) * ns;
-      const auto cv = [&](int p, int q) { return p <= np && q <= np ? cov(p, q) : 0.0f; };
-      if (m == 0) {
-        st.varc(v, 1) = cv(1, 1);
-        st.varc(v, 2) = 0;
-        st.varc(v, 3) = 0;
-        st.varc(v, 4) = cv(2, 2);
-        st.varc(v, 5) = 0;
-        st.varc(v, 6) = 0;
-      } else {
-        st.varc(v, 1) = cv(1, 1);
-        st.varc(v, 2) = cv(3, 3);
-        st.varc(v, 3) = cv(1, 3);
-        st.varc(v, 4) = cv(2, 2);
-        st.varc(v, 5) = cv(4, 4);
-        st.varc(v, 6) = cv(2, 4);
-      }
-    }
+    nge5 += k.nserv >= 5;
+    nge6 += k.nserv >= 6;
+    nge7 += k.nserv >= 7;
+    nvtot += k.nvote;
+    for (int m = 0; m <= 3; ++m) sll[static_cast<std::size_t>(m)] += k.lldeg[static_cast<std::size_t>(m)];
   }
   const std::string summary = legislator_summary(nuniq, nge5, nge6, nge7, nvtot, sll);
-  files.log.line(summary);
-  files.console.line(summary);
-  g_nvtot = nvtot;
+  run.files.log.line(summary);
+  run.files.console.line(summary);
+  return nvtot;
 }
 
-void legislator_results() {
+void legislator_results(Run& run, long long nvtot) {
+  Store& st = run.st;
+  Files& files = run.files;
   ext sla = 0, slb = 0;
   for (int i = 1; i <= st.nlegtot; ++i) {
     sla += static_cast<ext>(st.llleg(i, 1));
@@ -119,7 +169,7 @@ void legislator_results() {
                                       st.llleg(i, 2), nv, g1, g2));
     }
   }
-  const std::string totals = totals_line(g_nvtot, sla, slb);
+  const std::string totals = totals_line(nvtot, sla, slb);
   files.log.line(totals);
   files.console.line(totals);
 }

@@ -1,19 +1,20 @@
 // The phases of one pass of the driver.
 #pragma once
 
+#include "driver/driver.hpp"
 #include "store/precision.hpp"
 
 namespace kestal {
 
 // Steps A to H of every pass npass1..npass2.
-void run_passes();
+void run_passes(Run& run);
 
 // A: the weight searches, each followed by a weights line on the run log.
-void weights_phase();
+void weights_phase(Run& run);
 
 // B to D: every roll call of congresses nfirst..nlast, the roll-call summary
 // and the roll-call coordinate result file.
-void rollcall_phase(int pass);
+void rollcall_phase(Run& run, int pass);
 
 // Pass-1 start values of a roll call in one dimension from the two
 // polarities' cutting points and percentages correct: (1, 6) with spread 0.5
@@ -32,10 +33,11 @@ void start_from_cutplane(int ns, real* znorm, real* cutrec, int* kpol, real* tmi
 void onto_unit_circle(real* v, int n);
 
 // F: every legislator who served in nfirst..nlast, the time-path records and
-// the legislator summary.
-void legislator_phase();
+// the legislator summary. Returns the votes counted (for the totals line).
+long long legislator_phase(Run& run);
 
-// H: one result record per legislator-congress row and the totals line.
-void legislator_results();
+// H: one result record per legislator-congress row and the totals line;
+// nvtot from the legislator phase of the same pass.
+void legislator_results(Run& run, long long nvtot);
 
 }  // namespace kestal

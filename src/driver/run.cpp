@@ -8,42 +8,53 @@
 
 namespace kestal {
 
-void weights_phase() {
+Run::Run(const RunOptions& options)
+    : workers(options.threads > 0 ? options.threads : default_thread_count()) {
+  files.dir = options.dir;
+}
+
+void weights_phase(Run& run) {
+  Store& st = run.st;
   real loglik = 0;
   WorkVector work{};
-  const auto weights = [] { return std::span<const real>(&st.wv[1], static_cast<std::size_t>(st.ns + 1)); };
+  const auto weights = [&st] { return std::span<const real>(&st.wv[1], static_cast<std::size_t>(st.ns + 1)); };
   if (st.ns >= 2) {
-    wint(loglik, work, st.nfirst, st.nlast, st.tab);
-    files.log.line(weights_line(weights()));
+    wint(st, run.files, run.workers, loglik, work, st.nfirst, st.nlast, st.tab);
+    run.files.log.line(weights_line(weights()));
   }
-  sigmas(loglik, work, st.nfirst, st.nlast, st.tab);
-  files.log.line(weights_line(weights()));
+  sigmas(st, run.files, run.workers, loglik, work, st.nfirst, st.nlast, st.tab);
+  run.files.log.line(weights_line(weights()));
 }
 
-void run_passes() {
+void run_passes(Run& run) {
+  Store& st = run.st;
   for (int pass = st.npass1; pass <= st.npass2; ++pass) {
-    weights_phase();
-    rollcall_phase(pass);
+    weights_phase(run);
+    rollcall_phase(run, pass);
     real loglik = 0;
     WorkVector work{};
-    plog(loglik, work, st.nfirst, st.nlast, st.tab);  // fit after the roll calls
-    flush_all();
-    legislator_phase();
-    plog(loglik, work, st.nfirst, st.nlast, st.tab);  // fit after the legislators
-    legislator_results();
+    plog(st, run.files, run.workers, loglik, work, st.nfirst, st.nlast, st.tab);  // fit after the roll calls
+    run.files.flush_all();
+    const long long nvtot = legislator_phase(run);
+    plog(st, run.files, run.workers, loglik, work, st.nfirst, st.nlast, st.tab);  // fit after the legislators
+    legislator_results(run, nvtot);
     // A run interrupted later keeps every finished half-pass on disk.
-    flush_all();
+    run.files.flush_all();
   }
 }
 
-int run_program() {
+namespace {
+
+void run_all(Run& run) {
+  Store& st = run.st;
+  Files& files = run.files;
   InputFiles in;
   Clock start;
-  startup(in, start);
-  init_store();
-  load_all(in);
-  flush_all();
-  run_passes();
+  startup(st, files, in, start);
+  init_store(st);
+  load_all(st, files, in);
+  files.flush_all();
+  run_passes(run);
   const Clock end = gettim();
   const std::string l1 = start_time_line(start.hour, start.minute, start.second, start.hundredth);
   const std::string l2 = end_time_line(end.hour, end.minute, end.second, end.hundredth);
@@ -51,8 +62,25 @@ int run_program() {
   files.console.line(l2);
   files.log.line(l1);
   files.log.line(l2);
-  flush_all();
-  return 0;
+  files.flush_all();
+}
+
+}  // namespace
+
+int run_program(const RunOptions& options) {
+  Run run(options);
+  try {
+    run_all(run);
+    return 0;
+  } catch (Stop& s) {
+    if (s.append_weights) {
+      for (int d = 1; d <= run.st.ns + 1; ++d) {
+        s.message += ' ';
+        s.message += std::to_string(run.st.w(d));
+      }
+    }
+    return finish_stopped(s, run.files);
+  }
 }
 
 }  // namespace kestal

@@ -12,7 +12,7 @@ namespace {
 
 std::string at(const InFile& f) { return f.name() + ", line " + std::to_string(f.line_no()); }
 
-void both(const std::string& text) {
+void both(Files& files, const std::string& text) {
   files.console.line(text);
   files.log.line(text);
 }
@@ -28,7 +28,7 @@ long remaining_records(InFile& f) {
 // The congress of a record must lie in 1..200, be described by the congress
 // table, and not go back to an earlier congress (each congress's records
 // stand together, congresses ascending).
-void check_congress(const InFile& f, int c, int prev, const char* what) {
+void check_congress(const Store& st, const InFile& f, int c, int prev, const char* what) {
   if (c < 1 || c > kMaxCongress) {
     fail(at(f) + ", columns " + std::string(what) + ": congress " + std::to_string(c) +
          " is outside 1-" + std::to_string(kMaxCongress));
@@ -47,7 +47,7 @@ void check_congress(const InFile& f, int c, int prev, const char* what) {
 
 }  // namespace
 
-void load_congresses(InFile& congress) {
+void load_congresses(Store& st, Files& files, InFile& congress) {
   static const Layout kRecord("(I3,1X,2I4)");
   std::vector<ReadField> f;
   std::string line;
@@ -74,10 +74,10 @@ void load_congresses(InFile& congress) {
   }
   st.ncong = n;
   static const Layout kTotal("(' NUMBER OF CONGRESSES',I6)");
-  both(write_record(kTotal, {static_cast<long long>(n)}));
+  both(files, write_record(kTotal, {static_cast<long long>(n)}));
 }
 
-void load_rollcalls(InFile& rcstart, InFile& rcvotes) {
+void load_rollcalls(Store& st, Files& files, InFile& rcstart, InFile& rcvotes) {
   static const Layout kCoord("(I3,I5,4F7.3)");
   static const Layout kVotes("(I4,I5,1X,600I1)");
   std::vector<ReadField> f, v;
@@ -96,7 +96,7 @@ void load_rollcalls(InFile& rcstart, InFile& rcvotes) {
     ++coords;
     read_record(kCoord, line, rcstart.where(), f);
     const int c = f[0].i;
-    check_congress(rcstart, c, prev, "1-3");
+    check_congress(st, rcstart, c, prev, "1-3");
     prev = c;
     const int n = st.kcong(c, 3);
     if (!rcvotes.next(line)) {
@@ -151,7 +151,7 @@ void load_rollcalls(InFile& rcstart, InFile& rcvotes) {
     }
   }
   const int m = static_cast<int>(cong.size());
-  size_rollcalls(m);
+  size_rollcalls(st, m);
   for (int j = 1; j <= m; ++j) {
     const std::size_t q = static_cast<std::size_t>(j - 1);
     st.rccong(j) = cong[q];
@@ -165,10 +165,10 @@ void load_rollcalls(InFile& rcstart, InFile& rcvotes) {
     st.rvwidth(j) = width[q];
   }
   static const Layout kTotal("(' TOTAL ROLL CALLS 01-108 ',3I7)");
-  both(write_record(kTotal, {static_cast<long long>(m)}));
+  both(files, write_record(kTotal, {static_cast<long long>(m)}));
 }
 
-void load_legislators(InFile& legfile, InFile& legvotes) {
+void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes) {
   static const Layout kLeg("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,2F7.3,I5)");
   static const Layout kVotes("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,3600I1)");
   constexpr int kIdFields = 4 + 7 + 1 + 11;  // fields before the vote digits
@@ -201,7 +201,7 @@ void load_legislators(InFile& legfile, InFile& legvotes) {
     read_record(kLeg, line, legfile.where(), f);
     Row r{};
     r.cong = f[0].i;
-    check_congress(legfile, r.cong, prev, "1-4");
+    check_congress(st, legfile, r.cong, prev, "1-4");
     prev = r.cong;
     r.id = f[1].i;
     if (r.id < 1 || r.id > kMaxId) {
@@ -270,7 +270,7 @@ void load_legislators(InFile& legfile, InFile& legvotes) {
   }
 
   const int n = static_cast<int>(rows.size());
-  size_rows(n);
+  size_rows(st, n);
   for (int i = 1; i <= n; ++i) {
     const Row& r = rows[static_cast<std::size_t>(i - 1)];
     st.lcong(i) = r.cong;
@@ -285,14 +285,14 @@ void load_legislators(InFile& legfile, InFile& legvotes) {
     st.xleg(i, 2) = r.x2;
     st.lvoff(i) = off[static_cast<std::size_t>(i - 1)];
   }
-  build_identity_index();
+  build_identity_index(st);
 
   static const Layout kTotal("(' TOTAL LEGISLATORS 01-108',3I7)");
-  both(write_record(kTotal, {static_cast<long long>(n)}));
-  finish_loading();
+  both(files, write_record(kTotal, {static_cast<long long>(n)}));
+  finish_loading(st);
 }
 
-static void check_service() {
+static void check_service(const Store& st) {
   // The legislator estimation holds at most 99 served congresses per legislator.
   for (int u = 1; u <= st.nuid; ++u) {
     int nserv = 0;
@@ -309,11 +309,11 @@ static void check_service() {
   }
 }
 
-void load_all(InputFiles& in) {
-  load_congresses(in.congress);
-  load_rollcalls(in.rcstart, in.rcvotes);
-  load_legislators(in.legfile, in.legvotes);
-  check_service();
+void load_all(Store& st, Files& files, InputFiles& in) {
+  load_congresses(st, files, in.congress);
+  load_rollcalls(st, files, in.rcstart, in.rcvotes);
+  load_legislators(st, files, in.legfile, in.legvotes);
+  check_service(st);
 }
 
 }  // namespace kestal

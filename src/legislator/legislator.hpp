@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cassert>
+#include <string>
+#include <vector>
 
 #include "store/store.hpp"
 
@@ -56,6 +58,9 @@ struct XintResult {
   Coef coef;                    // coef(j, d)
   CovArrays cov;                // cov[m]: covariance of degree m, leading (m+1)*ns block
   long nevals = 0;              // prox evaluations made by the call
+  // Lines the call wrote for the console and the run log (the loss-check
+  // message of phase 0), in order; the caller writes them to both.
+  std::vector<std::string> messages;
   XintResult();
 };
 
@@ -63,13 +68,14 @@ struct XintResult {
 
 // Served congresses of `id` in nfirst..nlast, their time values and basis:
 // tbasis(l, 1..4) = (1, P1, P2, P3) at t(l). Returns nserv.
-int time_basis(int id, int nfirst, int nlast, Basis& tbasis);
+int time_basis(const Store& st, int id, int nfirst, int nlast, Basis& tbasis);
 
 // Start coefficients from the legislator's current positions xleg: for every
 // dimension the regression on the first 2, 3 or 4 basis columns (nserv 5, 6,
 // >= 7), or the first served position (nserv <= 4); constants outside the
 // unit circle scaled to distance 0.75. Rows 1..4 of coef are set, row 5 is 0.
-void start_values(int id, int nfirst, int nlast, int nserv, const Basis& tbasis, Coef& coef);
+void start_values(const Store& st, int id, int nfirst, int nlast, int nserv, const Basis& tbasis,
+                  Coef& coef);
 
 // Least squares B = (X'X)+ X'Y on the first np (1..4) columns of X, rows
 // 1..nobs; Y[0..nobs-1]. Eigenvalues of X'X at or below 0.01 in absolute value
@@ -98,22 +104,24 @@ void eigen_status_warning(int info, const char* caller, int n);
 // ln Phi), N, lgrad (all four orders; the log-likelihood derivative times
 // -sqrt(2 pi) / (2 beta)) and the outer-product sums in cov[0] and cov[mdeg]
 // (the leading 4 * ns blocks of all four arrays are cleared first).
-void prox(int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
+void prox(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
           const NormalTables& tab, real& L, int& N, Grad& lgrad, CovArrays& cov);
 
 // prox without the gradient sums and outer products (lgrad and cov are left
 // as they are): the same L, N, positions and per-row results.
-void prox_value(int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
-                const NormalTables& tab, real& L, int& N);
+void prox_value(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst,
+                int nlast, const NormalTables& tab, real& L, int& N);
 
 // ---- Estimation ----
 
-// Estimates the time path of legislator `id` (see XintResult).
-void xint(int id, int nfirst, int nlast, int ndeg, const NormalTables& tab, XintResult& r);
+// Estimates the time path of legislator `id` (see XintResult). Writes only
+// the rows of `id` (positions and per-row results) and nothing else of the
+// store, so legislators can be estimated at the same time.
+void xint(Store& st, int id, int nfirst, int nlast, int ndeg, const NormalTables& tab, XintResult& r);
 
 // The loss-check failure of phase m: " MAJOR ERROR" and the id. Phase 0
-// writes it to the console and the run log ns times and returns; phases 1-3
-// write it to the console once and stop the run (exit status 1).
-void major_error(int id, int m);
+// appends it ns times to `messages` (for the console and the run log) and
+// returns; phases 1-3 stop the run with it on the console (exit status 1).
+void major_error(int id, int m, int ns, std::vector<std::string>& messages);
 
 }  // namespace kestal

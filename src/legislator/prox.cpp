@@ -11,7 +11,7 @@ namespace {
 // (lgrad and cov are not touched): the trial points of a search need only L
 // and N, and the positions and per-row results come out the same.
 template <bool kGradients>
-void prox_impl(int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
+void prox_impl(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
                const NormalTables& tab, real& L, int& N, Grad* lgrad_out, CovArrays* cov) {
   const int ns = st.ns;
   const int np = 4 * ns;
@@ -147,14 +147,14 @@ void prox_impl(int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfir
 
 }  // namespace
 
-void prox(int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
+void prox(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
           const NormalTables& tab, real& L, int& N, Grad& lgrad, CovArrays& cov) {
-  prox_impl<true>(id, tbasis, coef, mdeg, nfirst, nlast, tab, L, N, &lgrad, &cov);
+  prox_impl<true>(st, id, tbasis, coef, mdeg, nfirst, nlast, tab, L, N, &lgrad, &cov);
 }
 
-void prox_value(int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
-                const NormalTables& tab, real& L, int& N) {
-  prox_impl<false>(id, tbasis, coef, mdeg, nfirst, nlast, tab, L, N, nullptr, nullptr);
+void prox_value(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst,
+                int nlast, const NormalTables& tab, real& L, int& N) {
+  prox_impl<false>(st, id, tbasis, coef, mdeg, nfirst, nlast, tab, L, N, nullptr, nullptr);
 }
 
 }  // namespace kestal

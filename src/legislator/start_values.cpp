@@ -2,7 +2,8 @@
 
 namespace kestal {
 
-void start_values(int id, int nfirst, int nlast, int nserv, const Basis& tbasis, Coef& coef) {
+void start_values(const Store& st, int id, int nfirst, int nlast, int nserv, const Basis& tbasis,
+                  Coef& coef) {
   coef.fill(0.0f);
   std::array<real, kBasisRows> y{};
   for (int d = 1; d <= st.ns; ++d) {

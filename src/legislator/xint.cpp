@@ -24,6 +24,7 @@ real gmean(real L, int N) {
 // One call's evaluation context: everything prox needs besides the
 // coefficients, and the outputs of the last evaluation.
 struct Eval {
+  Store& st;
   int id, nfirst, nlast;
   const Basis& tbasis;
   const NormalTables& tab;
@@ -33,13 +34,13 @@ struct Eval {
   Grad lgrad;
 
   real operator()(const Coef& c, int mdeg) {
-    prox(id, tbasis, c, mdeg, nfirst, nlast, tab, L, N, lgrad, r.cov);
+    prox(st, id, tbasis, c, mdeg, nfirst, nlast, tab, L, N, lgrad, r.cov);
     ++r.nevals;
     return gmean(L, N);
   }
   // A trial point: only L and N are used.
   real value(const Coef& c, int mdeg) {
-    prox_value(id, tbasis, c, mdeg, nfirst, nlast, tab, L, N);
+    prox_value(st, id, tbasis, c, mdeg, nfirst, nlast, tab, L, N);
     ++r.nevals;
     return gmean(L, N);
   }
@@ -119,7 +120,8 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
   }
 
   const real gf = eval(coef, m);
-  if (static_cast<ext>(gmp0) - static_cast<ext>(gf) > static_cast<ext>(loss_tol)) major_error(eval.id, m);
+  if (static_cast<ext>(gmp0) - static_cast<ext>(gf) > static_cast<ext>(loss_tol))
+    major_error(eval.id, m, ns, eval.r.messages);
   for (int k = m; k <= 3; ++k) eval.r.lldeg[static_cast<std::size_t>(k)] = eval.L;
   return PhaseEnd::kDone;
 }
@@ -147,31 +149,29 @@ void pseudo_inverse(Mat1<real>& cov, int n) {
 
 }  // namespace
 
-void major_error(int id, int m) {
+void major_error(int id, int m, int ns, std::vector<std::string>& messages) {
   static const Layout layout("(' MAJOR ERROR',I6)");
   const std::string line = write_record(layout, {static_cast<long long>(id)});
   if (m >= 1) stop(line);
-  for (int d = 1; d <= st.ns; ++d) {
-    files.console.line(line);
-    files.log.line(line);
-  }
+  for (int d = 1; d <= ns; ++d) messages.push_back(line);
 }
 
-void xint(int id, int nfirst, int nlast, int ndeg, const NormalTables& tab, XintResult& r) {
+void xint(Store& st, int id, int nfirst, int nlast, int ndeg, const NormalTables& tab, XintResult& r) {
   const int ns = st.ns;
   r.lldeg.fill(0.0f);
   r.nvote = 0;
   r.nevals = 0;
+  r.messages.clear();
   for (auto& m : r.cov)
     for (int q = 1; q <= 4 * ns; ++q)
       for (int p = 1; p <= 4 * ns; ++p) m(p, q) = 0.0f;
 
   Basis tbasis;
-  const int nserv = time_basis(id, nfirst, nlast, tbasis);
-  start_values(id, nfirst, nlast, nserv, tbasis, r.coef);
+  const int nserv = time_basis(st, id, nfirst, nlast, tbasis);
+  start_values(st, id, nfirst, nlast, nserv, tbasis, r.coef);
   const Coef start = r.coef;
 
-  Eval eval{id, nfirst, nlast, tbasis, tab, r, 0.0f, 0, Grad{}};
+  Eval eval{st, id, nfirst, nlast, tbasis, tab, r, 0.0f, 0, Grad{}};
   for (int m = 0; m <= 3; ++m) {
     if (m >= 1 && !(ndeg >= m && nserv >= m + 4)) break;
     if (run_phase(m, ns, r.coef, eval) == PhaseEnd::kDegenerate) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <functional>
 
+#include "parallel/workers.hpp"
+#include "records/records.hpp"
 #include "store/store.hpp"
 
 namespace kestal {
@@ -16,7 +18,8 @@ namespace kestal {
 void build_normal_tables(NormalTables& tab);
 
 // Stop for a probit argument that is not a number (it can only come from
-// coordinates or weights that are not numbers): names the weights.
+// coordinates or weights that are not numbers): the catcher names the
+// weights.
 [[noreturn]] void probit_nan_stop();
 
 // The shared table lookup of a probit argument z (extended precision):
@@ -59,9 +62,12 @@ inline ext inv_sqrt_2pi() {
 using WorkVector = std::array<real, 100>;
 
 // Log-likelihood of the votes of congresses nfirst..nlast; writes llleg(i,2),
-// nvleg(i,2), nvleg(i,4), the classification counters, and its report lines
-// (run log, gradient trace file "fort.27", console). loglik = T rounded.
-void plog(real& loglik, WorkVector& grad, int nfirst, int nlast, const NormalTables& tab);
+// nvleg(i,2), nvleg(i,4) and its report lines (run log, gradient trace file
+// "fort.27", console); returns the classification counters. loglik = T
+// rounded. The rows are evaluated by `workers`; every total is formed
+// afterwards in row order, so the result is the same for any team.
+Counts plog(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst,
+            int nlast, const NormalTables& tab);
 
 // ---- Weight searches ----
 
@@ -75,11 +81,13 @@ void plog(real& loglik, WorkVector& grad, int nfirst, int nlast, const NormalTab
 //   A worse trial steps back and halves the step; an equal one stays and
 //   keeps the step.
 // 3, 19 or 35 evaluations of `objective`.
-void weight_search(real& p, real d0, const std::function<ext()>& objective);
+void weight_search(Files& files, real& p, real d0, const std::function<ext()>& objective);
 
 // beta = w(ns+1), initial step 0.1.
-void sigmas(real& loglik, WorkVector& grad, int nfirst, int nlast, const NormalTables& tab);
+void sigmas(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst,
+            int nlast, const NormalTables& tab);
 // w(2), initial step 0.01.
-void wint(real& loglik, WorkVector& grad, int nfirst, int nlast, const NormalTables& tab);
+void wint(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst,
+          int nlast, const NormalTables& tab);
 
 }  // namespace kestal

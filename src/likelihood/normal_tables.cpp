@@ -42,12 +42,7 @@ void build_normal_tables(NormalTables& tab) {
 }
 
 void probit_nan_stop() {
-  std::string msg = "probit argument is not a number; weights:";
-  for (int d = 1; d <= st.ns + 1; ++d) {
-    msg += ' ';
-    msg += std::to_string(st.w(d));
-  }
-  fail(msg);
+  throw Stop{Stop::kError, "probit argument is not a number; weights:", true};
 }
 
 }  // namespace kestal

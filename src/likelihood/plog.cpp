@@ -5,8 +5,10 @@
 // lookup of the probit argument, and the gradient terms (one exponential for
 // the normal density). The rounding points below are the ones the weight
 // search sees through the returned total, so none may move.
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "likelihood/likelihood.hpp"
 #include "records/records.hpp"
@@ -22,30 +24,41 @@ struct PlogTotals {
   real loglik = 0;  // single-precision running sum of the votes' lp
   ext t = 0;        // extended total of the rows' R
   int n = 0;        // votes that entered
-  int ncorr = 0, ncyea = 0, nwyea = 0, nwnay = 0, ncnay = 0;
+  Counts counts;
+};
+
+// What one row gives: its total R, its votes, their counters, its gradient
+// vector grad(1..2ns+2); the votes' lp go to the row's place in the
+// congress's buffer.
+struct RowSums {
+  ext r = 0;
+  int n = 0;
+  Counts counts;
+  real grad[2 * kMaxNs + 3] = {};
 };
 
 // One row's votes on the roll calls of its congress. `mid`/`spr` point at
 // roll call 1 of the congress in each coordinate column; `ok` at its rcok;
-// `votes` at the row's code for jj = 1. NS is the number of dimensions.
+// `votes` at the row's code for jj = 1; the lp of the row's votes in order go
+// to lps[0..]. NS is the number of dimensions.
 template <int NS>
-void plog_row(int i, int nrc, const real* const (&mid)[kMaxNs], const real* const (&spr)[kMaxNs],
-              const std::uint8_t* ok, const std::uint8_t* votes, const NormalTables& tab,
-              const ext (&w2)[kMaxNs], const ext (&m2w)[kMaxNs], ext beta, ext inv_root_2pi,
-              WorkVector& grad, PlogTotals& tot) {
+void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs],
+              const real* const (&spr)[kMaxNs], const std::uint8_t* ok, const std::uint8_t* votes,
+              const NormalTables& tab, const ext (&w2)[kMaxNs], const ext (&m2w)[kMaxNs], ext beta,
+              ext inv_root_2pi, real* lps, RowSums& out) {
   real x[NS];
   for (int d = 0; d < NS; ++d) x[d] = st.xleg(i, d + 1);
-  PlogTotals t = tot;  // counters kept in registers through the row
+  Counts k;   // counters kept in registers through the row
   ext r = 0;  // row total R
   int v = 0;  // row votes
   int e = 0;  // row votes with z < 0
-  for (int m = 1; m <= 2 * NS + 2; ++m) grad[static_cast<std::size_t>(m)] = 0;
+  real* grad = out.grad;
+  for (int m = 1; m <= 2 * NS + 2; ++m) grad[m] = 0;
 
   for (int jj = 0; jj < nrc; ++jj) {
     if (!ok[jj]) continue;
     const std::uint8_t code = votes[jj];
     if (code == kVoteMiss) continue;
-    ++t.n;
     const bool yea = code == kVoteYea;
 
     // Squared distances to the yea point (a) and the nay point (b), formed in
@@ -72,16 +85,16 @@ void plog_row(int i, int nrc, const real* const (&mid)[kMaxNs], const real* cons
 
     // Classification by distance; ties count as correct.
     if (std::fabs(uc) <= std::fabs(uo)) {
-      ++t.ncorr;
+      ++k.ncorr;
       if (yea) {
-        ++t.ncyea;
+        ++k.ncyea;
       } else {
-        ++t.ncnay;
+        ++k.ncnay;
       }
     } else if (yea) {
-      ++t.nwyea;
+      ++k.nwyea;
     } else {
-      ++t.nwnay;
+      ++k.nwnay;
     }
 
     const TableValue tv = table_lookup(tab, z);
@@ -89,7 +102,7 @@ void plog_row(int i, int nrc, const real* const (&mid)[kMaxNs], const real* cons
     const real lp = tv.lp;
     if (z < 0) ++e;
 
-    t.loglik = t.loglik + lp;  // single-precision running sum
+    lps[v] = lp;  // summed in single precision, in row order, by the caller
     r = r + static_cast<ext>(lp);
     ++v;
 
@@ -100,24 +113,25 @@ void plog_row(int i, int nrc, const real* const (&mid)[kMaxNs], const real* cons
       // -2 w(d) beta rho (e_c c_d - e_o o_d), left to right.
       const ext g = m2w[d] * beta * rho *
                     (static_cast<ext>(ec) * static_cast<ext>(c[d]) - static_cast<ext>(eo) * static_cast<ext>(o[d]));
-      acc_add(grad[static_cast<std::size_t>(d + 1)], g);
-      acc_add(grad[static_cast<std::size_t>(NS + 2 + d)], g * g);
+      acc_add(grad[d + 1], g);
+      acc_add(grad[NS + 2 + d], g * g);
     }
     const ext gb = rho * diff;
-    acc_add(grad[static_cast<std::size_t>(NS + 1)], gb);
-    acc_add(grad[static_cast<std::size_t>(2 * NS + 2)], gb * gb);
+    acc_add(grad[NS + 1], gb);
+    acc_add(grad[2 * NS + 2], gb * gb);
   }
 
   st.llleg(i, 2) = sgl(r);
   st.nvleg(i, 2) = v;
   st.nvleg(i, 4) = e;
-  t.t = t.t + r;
-  tot = t;
+  out.r = r;
+  out.n = v;
+  out.counts = k;
 }
 
 template <int NS>
-void plog_range(int nfirst, int nlast, const NormalTables& tab, WorkVector& grad, real (&gsum)[2 * kMaxNs + 3],
-                PlogTotals& tot) {
+void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const NormalTables& tab,
+                WorkVector& grad, real (&gsum)[2 * kMaxNs + 3], PlogTotals& tot) {
   ext w2[kMaxNs] = {};   // w(d)^2, in double
   ext m2w[kMaxNs] = {};  // -2 w(d), exact
   for (int d = 0; d < NS; ++d) {
@@ -134,8 +148,13 @@ void plog_range(int nfirst, int nlast, const NormalTables& tab, WorkVector& grad
     row_off += st.nlegc(c);
     rc_off += st.nrcc(c);
   }
+  // One congress at a time: its rows in parallel, each into its slot and its
+  // part of the lp buffer (nrc values a row); then the sums in row order.
+  std::vector<RowSums> rows;
+  std::vector<real> lps;
   for (int c = nfirst; c <= nlast; ++c) {
     const int nrc = st.nrcc(c);
+    const int nl = st.nlegc(c);
     const real* mid[kMaxNs] = {};
     const real* spr[kMaxNs] = {};
     for (int d = 0; d < NS; ++d) {
@@ -143,32 +162,43 @@ void plog_range(int nfirst, int nlast, const NormalTables& tab, WorkVector& grad
       spr[d] = st.spr.col(d + 1) + rc_off;
     }
     const std::uint8_t* ok = st.rcok.data() + rc_off;
-    for (int i = row_off + 1; i <= row_off + st.nlegc(c); ++i) {
-      plog_row<NS>(i, nrc, mid, spr, ok, st.lrow(i), tab, w2, m2w, beta, inv_root_2pi, grad, tot);
-      for (int m = 1; m <= 2 * NS + 2; ++m) gsum[m] = gsum[m] + grad[static_cast<std::size_t>(m)];
+    rows.assign(static_cast<std::size_t>(nl), RowSums{});
+    lps.resize(std::max(lps.size(), static_cast<std::size_t>(nl) * static_cast<std::size_t>(nrc)));
+    workers.for_each(static_cast<std::size_t>(nl), [&](std::size_t k, int) {
+      const int i = row_off + 1 + static_cast<int>(k);
+      plog_row<NS>(st, i, nrc, mid, spr, ok, st.lrow(i), tab, w2, m2w, beta, inv_root_2pi,
+                   lps.data() + k * static_cast<std::size_t>(nrc), rows[k]);
+    });
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      const RowSums& rs = rows[k];
+      const real* lp = lps.data() + k * static_cast<std::size_t>(nrc);
+      for (int q = 0; q < rs.n; ++q) tot.loglik = tot.loglik + lp[q];  // single-precision running sum
+      tot.t = tot.t + rs.r;
+      tot.n += rs.n;
+      tot.counts += rs.counts;
+      for (int m = 1; m <= 2 * NS + 2; ++m) gsum[m] = gsum[m] + rs.grad[m];
     }
-    row_off += st.nlegc(c);
+    // grad is left as the last row left it.
+    if (!rows.empty())
+      for (int m = 1; m <= 2 * NS + 2; ++m) grad[static_cast<std::size_t>(m)] = rows.back().grad[m];
+    row_off += nl;
     rc_off += nrc;
   }
 }
 
 }  // namespace
 
-void plog(real& loglik, WorkVector& grad, int nfirst, int nlast, const NormalTables& tab) {
+Counts plog(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst,
+            int nlast, const NormalTables& tab) {
   const int ns = st.ns;
   real gsum[2 * kMaxNs + 3] = {};  // 1-based: gsum(1..2ns+2)
   for (int m = 1; m <= 2 * ns + 2; ++m) grad[static_cast<std::size_t>(m)] = 0;
   PlogTotals tot;
   if (ns == 1) {
-    plog_range<1>(nfirst, nlast, tab, grad, gsum, tot);
+    plog_range<1>(st, workers, nfirst, nlast, tab, grad, gsum, tot);
   } else {
-    plog_range<2>(nfirst, nlast, tab, grad, gsum, tot);
+    plog_range<2>(st, workers, nfirst, nlast, tab, grad, gsum, tot);
   }
-  st.ncorr = tot.ncorr;
-  st.ncyea = tot.ncyea;
-  st.nwyea = tot.nwyea;
-  st.nwnay = tot.nwnay;
-  st.ncnay = tot.ncnay;
 
   // Geometric mean probability and proportion correct; with no vote both are
   // written as 0.
@@ -176,14 +206,14 @@ void plog(real& loglik, WorkVector& grad, int nfirst, int nlast, const NormalTab
   ext q = 0;
   if (tot.n > 0) {
     g = sexp(tot.t / static_cast<ext>(tot.n));
-    q = static_cast<ext>(tot.ncorr) / static_cast<ext>(tot.n);
+    q = static_cast<ext>(tot.counts.ncorr) / static_cast<ext>(tot.n);
   }
 
   static const Layout kTotal("(I10,11F20.3)");
   static const Layout kLogL("(' LOG-L',2I10,10F8.5)");
   static const Layout kLnl("(' LNL',2I10,F15.3,10F8.4)");
   const long long n = tot.n;
-  const long long ncorr = tot.ncorr;
+  const long long ncorr = tot.counts.ncorr;
 
   files.log.line(write_record(kTotal, {n, static_cast<ext>(tot.loglik), tot.t}));
 
@@ -196,7 +226,7 @@ void plog(real& loglik, WorkVector& grad, int nfirst, int nlast, const NormalTab
   for (int d = 1; d <= ns + 1; ++d) vals[nv++] = static_cast<ext>(st.w(d));
   files.log.line(write_record(kLogL, std::span<const OutValue>(vals, nv)));
 
-  if (!files.grad.is_open() && !files.grad.open("fort.27")) fail("cannot create the gradient trace file fort.27");
+  if (!files.grad.is_open() && !files.grad.open(files.path_of("fort.27"), "fort.27")) fail("cannot create the gradient trace file fort.27");
   for (int half = 0; half < 2; ++half) {
     nv = 0;
     vals[nv++] = n;
@@ -215,6 +245,7 @@ void plog(real& loglik, WorkVector& grad, int nfirst, int nlast, const NormalTab
   files.console.line(write_record(kLnl, std::span<const OutValue>(vals, nv)));
 
   loglik = sgl(tot.t);
+  return tot.counts;
 }
 
 }  // namespace kestal

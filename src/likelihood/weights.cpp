@@ -11,7 +11,7 @@ constexpr real kStepFactor = 0.5f;  // step factor after a failed step (exact)
 
 }  // namespace
 
-void weight_search(real& p, real d0, const std::function<ext()>& objective) {
+void weight_search(Files& files, real& p, real d0, const std::function<ext()>& objective) {
   static const Layout kTrace("(2F15.3)");
 
   const ext l0 = objective();
@@ -57,22 +57,24 @@ void weight_search(real& p, real d0, const std::function<ext()>& objective) {
 
 namespace {
 
-void search_weight(int k, real d0, real& loglik, WorkVector& grad, int nfirst, int nlast,
-                   const NormalTables& tab) {
-  weight_search(st.w(k), d0, [&]() {
-    plog(loglik, grad, nfirst, nlast, tab);
+void search_weight(Store& st, Files& files, Workers& workers, int k, real d0, real& loglik,
+                   WorkVector& grad, int nfirst, int nlast, const NormalTables& tab) {
+  weight_search(files, st.w(k), d0, [&]() {
+    plog(st, files, workers, loglik, grad, nfirst, nlast, tab);
     return static_cast<ext>(loglik);
   });
 }
 
 }  // namespace
 
-void sigmas(real& loglik, WorkVector& grad, int nfirst, int nlast, const NormalTables& tab) {
-  search_weight(st.ns + 1, 0.1f, loglik, grad, nfirst, nlast, tab);
+void sigmas(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst,
+            int nlast, const NormalTables& tab) {
+  search_weight(st, files, workers, st.ns + 1, 0.1f, loglik, grad, nfirst, nlast, tab);
 }
 
-void wint(real& loglik, WorkVector& grad, int nfirst, int nlast, const NormalTables& tab) {
-  search_weight(2, 0.01f, loglik, grad, nfirst, nlast, tab);
+void wint(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst,
+          int nlast, const NormalTables& tab) {
+  search_weight(st, files, workers, 2, 0.01f, loglik, grad, nfirst, nlast, tab);
 }
 
 }  // namespace kestal

@@ -9,11 +9,11 @@
 
 namespace kestal {
 
-bool InFile::open(const std::string& path) {
+bool InFile::open(const std::string& path, const std::string& name) {
   if (fp_) std::fclose(fp_);
   fp_ = nullptr;
   line_no_ = 0;
-  name_ = path;
+  name_ = name.empty() ? path : name;
   std::FILE* fp = std::fopen(path.c_str(), "rb");
   if (!fp) return false;
   struct stat sb;

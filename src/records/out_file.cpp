@@ -1,6 +1,5 @@
 // OutFile, the files of a run, and the stop paths that flush them.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "records/records.hpp"
@@ -12,18 +11,26 @@ namespace {
 // the legislator vote pass writes tens of thousands of records per pass.
 constexpr std::size_t kBlock = std::size_t{1} << 20;
 
+// The warnings of the task running on this thread, when they are held.
+thread_local std::vector<std::string>* held_warnings = nullptr;
+
 }  // namespace
 
-Files files;
+OutFile::~OutFile() {
+  // A run's files are flushed by the run before they are destroyed; a write
+  // error found only here has nobody left to report to.
+  try {
+    close();
+  } catch (const Stop&) {
+  }
+}
 
-OutFile::~OutFile() { close(); }
-
-bool OutFile::open(const std::string& path) {
+bool OutFile::open(const std::string& path, const std::string& name) {
   close();
   fp_ = std::fopen(path.c_str(), "wb");
   if (!fp_) return false;
   mode_ = kFile;
-  name_ = path;
+  name_ = name.empty() ? path : name;
   mem_.clear();
   mem_.reserve(kBlock + 4096);
   return true;
@@ -108,35 +115,70 @@ void OutFile::close() {
   mode_ = kClosed;
 }
 
-void flush_all() {
-  for (OutFile* f : {&files.console, &files.log, &files.path, &files.rcest, &files.tally, &files.start,
-                     &files.rccoord, &files.legres, &files.grad}) {
+std::string Files::path_of(const std::string& name) const {
+  if (dir.empty() || (!name.empty() && name[0] == '/')) return name;
+  return dir + "/" + name;
+}
+
+void Files::flush_all() {
+  for (OutFile* f : {&console, &log, &path, &rcest, &tally, &start, &rccoord, &legres, &grad}) {
     if (f->is_open()) f->flush();
   }
   std::fflush(stdout);
 }
 
 void stop(std::string_view console_line) {
-  if (!console_line.empty()) {
-    if (!files.console.is_open()) files.console.open_stdout();
-    files.console.line(console_line);
+  throw Stop{Stop::kConsole, std::string(console_line), false};
+}
+
+void fail(std::string_view message) { throw Stop{Stop::kError, std::string(message), false}; }
+
+int finish_stopped(const Stop& s, Files& files) {
+  if (s.kind == Stop::kConsole) {
+    if (!s.message.empty()) {
+      if (!files.console.is_open()) files.console.open_stdout();
+      files.console.line(s.message);
+    }
+  } else {
+    std::fputs("kestal: ", stderr);
+    std::fwrite(s.message.data(), 1, s.message.size(), stderr);
+    std::fputc('\n', stderr);
   }
-  flush_all();
-  std::exit(1);
+  // Every file that can still be written is; one that cannot is reported
+  // and ends the run with status 2.
+  int status = s.status();
+  for (int tries = 0; tries < 16; ++tries) {
+    try {
+      files.flush_all();
+      break;
+    } catch (const Stop& e) {
+      std::fputs("kestal: ", stderr);
+      std::fwrite(e.message.data(), 1, e.message.size(), stderr);
+      std::fputc('\n', stderr);
+      status = e.status();
+    }
+  }
+  return status;
 }
 
-void fail(std::string_view message) {
-  std::fputs("kestal: ", stderr);
-  std::fwrite(message.data(), 1, message.size(), stderr);
-  std::fputc('\n', stderr);
-  flush_all();
-  std::exit(2);
-}
-
-void warn(std::string_view message) {
+void write_warning(std::string_view message) {
   std::fputs("kestal: warning: ", stderr);
   std::fwrite(message.data(), 1, message.size(), stderr);
   std::fputc('\n', stderr);
 }
+
+void warn(std::string_view message) {
+  if (held_warnings) {
+    held_warnings->emplace_back(message);
+    return;
+  }
+  write_warning(message);
+}
+
+WarningCapture::WarningCapture(std::vector<std::string>& out) : previous_(held_warnings) {
+  held_warnings = &out;
+}
+
+WarningCapture::~WarningCapture() { held_warnings = previous_; }
 
 }  // namespace kestal

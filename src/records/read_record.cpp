@@ -81,8 +81,7 @@ int read_int(std::string_view t, const Where& where, const ReadField& f) {
 // last d digits of the mantissa are the fraction. The decimal text is handed
 // to strtof so that it is rounded once, directly to single precision.
 real read_real(std::string_view t, int d, const Where& where, const ReadField& f) {
-  static std::string buf;  // reused: no allocation per field after the first
-  buf.clear();
+  std::string buf;  // a field's few characters stay in the string's own buffer
   std::size_t p = 0;
   const std::size_t n = t.size();
   auto next = [&]() -> char {  // next non-blank character, or '\0'

@@ -119,8 +119,9 @@ class OutFile {
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
   ~OutFile();
-  // Creates or replaces the file; false when it cannot be created.
-  bool open(const std::string& path);
+  // Creates or replaces the file `path`; false when it cannot be created.
+  // Messages name the file `name` (by default the path).
+  bool open(const std::string& path, const std::string& name = "");
   // Writes to standard output.
   void open_stdout();
   // Collects the text in memory (tests read it with text()).
@@ -155,23 +156,67 @@ struct Files {
   OutFile rccoord;  // 30 roll-call coordinate result file (control line 2)
   OutFile legres;   // 24 legislator result file (control line 4)
   OutFile grad;     // 27 gradient trace file "fort.27", opened by the first plog call
-};
-extern Files files;
+  std::string dir;  // the run's directory: result and input names are relative to it
 
-// Flushes every open file and standard output.
-void flush_all();
+  // `name` as opened: relative names are taken in dir.
+  std::string path_of(const std::string& name) const;
+  // Flushes every open file and standard output. A file that cannot be
+  // written stops the run (see OutFile).
+  void flush_all();
+};
+
+// The one way a run stops early. stop() and fail() throw it; the program's
+// entry catches it, writes the message where it belongs, flushes the run's
+// files and exits with `status`. Nothing below the entry calls exit, so a
+// test, a second run in the same process or a worker thread survives a stop.
+struct Stop {
+  enum Kind : std::uint8_t {
+    kConsole,  // the model's own messages (mismatches, " MAJOR ERROR"): the console, status 1
+    kError,    // bad input or a failure of the file layer: standard error, status 2
+  };
+  Kind kind = kError;
+  std::string message;
+  // Set by the table lookup of a probit argument that is not a number: the
+  // catcher appends the run's weights to the message.
+  bool append_weights = false;
+  int status() const { return kind == kConsole ? 1 : 2; }
+};
 
 // Stop with a console message (the model's own messages: mismatches,
-// " MAJOR ERROR"): writes `console_line` (if not empty) to the console,
-// flushes every file and exits with status 1.
+// " MAJOR ERROR"): the catcher writes `console_line` (if not empty) to the
+// console, flushes every file and exits with status 1.
 [[noreturn]] void stop(std::string_view console_line);
 
-// Stop on an error of the file layer or bad input: writes "kestal: " and the
-// message to standard error, flushes every file, exits with status 2.
+// Stop on an error of the file layer or bad input: the catcher writes
+// "kestal: " and the message to standard error, flushes every file, exits
+// with status 2.
 [[noreturn]] void fail(std::string_view message);
 
+// Ends a run that stopped: writes the stop's message to the console or to
+// standard error, flushes every open file of the run and returns the exit
+// status (2 when a file cannot be written on the way).
+int finish_stopped(const Stop& s, Files& files);
+
 // A warning on standard error ("kestal: warning: ..."); the run goes on.
+// Inside a parallel task the warning is held with the task's results and
+// written when the task's results are (see WarningCapture).
 void warn(std::string_view message);
+
+// While one lives on a thread, that thread's warnings are appended to `out`
+// (one message each) instead of being written.
+class WarningCapture {
+ public:
+  explicit WarningCapture(std::vector<std::string>& out);
+  ~WarningCapture();
+  WarningCapture(const WarningCapture&) = delete;
+  WarningCapture& operator=(const WarningCapture&) = delete;
+
+ private:
+  std::vector<std::string>* previous_;
+};
+
+// Writes a warning held by a WarningCapture.
+void write_warning(std::string_view message);
 
 // An input file read line by line; line ends LF or CRLF.
 class InFile {
@@ -179,8 +224,9 @@ class InFile {
   InFile() = default;
   InFile(const InFile&) = delete;
   InFile& operator=(const InFile&) = delete;
-  // Opens for reading; false when it does not exist or cannot be read.
-  bool open(const std::string& path);
+  // Opens `path` for reading; false when it does not exist or cannot be
+  // read. Messages name the file `name` (by default the path).
+  bool open(const std::string& path, const std::string& name = "");
   // Next line without its line end (a trailing '\r' removed); false at end.
   bool next(std::string& line);
   long line_no() const { return line_no_; }

@@ -33,7 +33,7 @@ constexpr int kBlock = 128;
 // r): trial points of a line search need only the log-likelihood, the vote
 // count and the counters, which come out the same either way.
 template <int NS, bool kDirections>
-void prollc2_rows(const std::uint8_t* flags, int nl, int off, int& nv, real& loglik,
+Counts prollc2_rows(const Store& st, const std::uint8_t* flags, int nl, int off, int& nv, real& loglik,
                   const real* tmid, const real* tspr, real* gspr, real* gmid,
                   const NormalTables& tab) {
   const real* x[NS];
@@ -151,33 +151,24 @@ void prollc2_rows(const std::uint8_t* flags, int nl, int off, int& nv, real& log
       gspr[d] = gs[d];
     }
   }
-  st.ncorr = corr;
-  st.ncyea = cyea;
-  st.nwyea = wyea;
-  st.nwnay = wnay;
-  st.ncnay = cnay;
+  return Counts{corr, cyea, wyea, wnay, cnay};
 }
 
 }  // namespace
 
-void prollc2(int c, int jj, int nl, int& nv, int off, int /*roff*/, real& loglik, const real* tmid,
-             const real* tspr, real* gspr, real* gmid, const NormalTables& tab) {
+Counts prollc2(const Store& st, int c, int jj, int nl, int& nv, int off, int /*roff*/, real& loglik,
+               const real* tmid, const real* tspr, real* gspr, real* gmid, const NormalTables& tab) {
   const std::uint8_t* flags = st.lcol(c, jj);
-  if (st.ns == 1) {
-    prollc2_rows<1, true>(flags, nl, off, nv, loglik, tmid, tspr, gspr, gmid, tab);
-  } else {
-    prollc2_rows<2, true>(flags, nl, off, nv, loglik, tmid, tspr, gspr, gmid, tab);
-  }
+  if (st.ns == 1) return prollc2_rows<1, true>(st, flags, nl, off, nv, loglik, tmid, tspr, gspr, gmid, tab);
+  return prollc2_rows<2, true>(st, flags, nl, off, nv, loglik, tmid, tspr, gspr, gmid, tab);
 }
 
-void prollc2_value(int c, int jj, int nl, int& nv, int off, real& loglik, const real* tmid,
-                   const real* tspr, const NormalTables& tab) {
+Counts prollc2_value(const Store& st, int c, int jj, int nl, int& nv, int off, real& loglik,
+                     const real* tmid, const real* tspr, const NormalTables& tab) {
   const std::uint8_t* flags = st.lcol(c, jj);
-  if (st.ns == 1) {
-    prollc2_rows<1, false>(flags, nl, off, nv, loglik, tmid, tspr, nullptr, nullptr, tab);
-  } else {
-    prollc2_rows<2, false>(flags, nl, off, nv, loglik, tmid, tspr, nullptr, nullptr, tab);
-  }
+  if (st.ns == 1)
+    return prollc2_rows<1, false>(st, flags, nl, off, nv, loglik, tmid, tspr, nullptr, nullptr, tab);
+  return prollc2_rows<2, false>(st, flags, nl, off, nv, loglik, tmid, tspr, nullptr, nullptr, tab);
 }
 
 }  // namespace kestal

@@ -19,13 +19,14 @@
 namespace kestal {
 
 void rc_eval(RcContext& ctx, const real* tmid, const real* tspr) {
-  prollc2(ctx.c, ctx.jj, ctx.nl, ctx.nv, ctx.off, ctx.roff, ctx.loglik, tmid, tspr, ctx.gspr,
-          ctx.gmid, *ctx.tab);
+  ctx.counts = prollc2(*ctx.st, ctx.c, ctx.jj, ctx.nl, ctx.nv, ctx.off, ctx.roff, ctx.loglik, tmid,
+                       tspr, ctx.gspr, ctx.gmid, *ctx.tab);
   ++ctx.evals;
 }
 
 void rc_eval_value(RcContext& ctx, const real* tmid, const real* tspr) {
-  prollc2_value(ctx.c, ctx.jj, ctx.nl, ctx.nv, ctx.off, ctx.loglik, tmid, tspr, *ctx.tab);
+  ctx.counts =
+      prollc2_value(*ctx.st, ctx.c, ctx.jj, ctx.nl, ctx.nv, ctx.off, ctx.loglik, tmid, tspr, *ctx.tab);
   ++ctx.evals;
 }
 
@@ -89,7 +90,7 @@ bool too_little_gain(const real* best, int it) {
 }  // namespace
 
 void rc_spread_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace) {
-  const int ns = st.ns;
+  const int ns = ctx.st->ns;
   real base[4], dir[4];
   real g[kTrials];
   real pt[kTrials][4];
@@ -148,7 +149,7 @@ void rc_spread_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace
 }
 
 void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace) {
-  const int ns = st.ns;
+  const int ns = ctx.st->ns;
   const ext r2max = static_cast<ext>(kBallRadius) * static_cast<ext>(kBallRadius);
   real base[4], dir[4];
   real g[kTrials];
@@ -210,9 +211,10 @@ void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* tra
   }
 }
 
-long rcint2_run(int c, int jj, int nl, int& nv, int off, int roff, real& loglik, real* tmid,
-                real* tspr, const NormalTables& tab) {
+long rcint2_run(const Store& st, int c, int jj, int nl, int& nv, int off, int roff, real& loglik,
+                real* tmid, real* tspr, const NormalTables& tab, Counts& counts) {
   RcContext ctx;
+  ctx.st = &st;
   ctx.c = c;
   ctx.jj = jj;
   ctx.nl = nl;
@@ -228,12 +230,15 @@ long rcint2_run(int c, int jj, int nl, int& nv, int off, int roff, real& loglik,
   }
   nv = ctx.nv;
   loglik = ctx.loglik;
+  counts = ctx.counts;
   return ctx.evals;
 }
 
-void rcint2(int c, int jj, int nl, int /*nrc*/, int& nv, int off, int roff, real& loglik,
-            real* tmid, real* tspr, const NormalTables& tab) {
-  rcint2_run(c, jj, nl, nv, off, roff, loglik, tmid, tspr, tab);
+Counts rcint2(const Store& st, int c, int jj, int nl, int /*nrc*/, int& nv, int off, int roff,
+              real& loglik, real* tmid, real* tspr, const NormalTables& tab) {
+  Counts counts;
+  rcint2_run(st, c, jj, nl, nv, off, roff, loglik, tmid, tspr, tab, counts);
+  return counts;
 }
 
 }  // namespace kestal

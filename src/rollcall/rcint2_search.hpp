@@ -32,6 +32,7 @@ struct RcPhaseTrace {
 
 // The roll call being estimated and the count of kernel evaluations made.
 struct RcContext {
+  const Store* st = nullptr;
   int c = 0, jj = 0, nl = 0, off = 0, roff = 0;
   const NormalTables* tab = nullptr;
   long evals = 0;
@@ -39,6 +40,7 @@ struct RcContext {
   int nv = 0;
   real loglik = 0;
   real gmid[2] = {}, gspr[2] = {};
+  Counts counts;
 };
 
 // Evaluates the kernel at (tmid, tspr) into ctx and counts it.
@@ -57,8 +59,9 @@ int rc_choose(real* g, int n);
 void rc_spread_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace = nullptr);
 void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace = nullptr);
 
-// rcint2 itself; returns the number of kernel evaluations made.
-long rcint2_run(int c, int jj, int nl, int& nv, int off, int roff, real& loglik, real* tmid,
-                real* tspr, const NormalTables& tab);
+// rcint2 itself; returns the number of kernel evaluations made and leaves
+// the counters of the estimate in `counts`.
+long rcint2_run(const Store& st, int c, int jj, int nl, int& nv, int off, int roff, real& loglik,
+                real* tmid, real* tspr, const NormalTables& tab, Counts& counts);
 
 }  // namespace kestal

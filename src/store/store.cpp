@@ -4,13 +4,9 @@
 
 namespace kestal {
 
-Store st;
-
-void store_reset() { st = Store(); }
-
-void fill_party_table() {
+void fill_party_table(Store& st) {
   for (auto& row : st.kpty_) row = {0, 0, 0};
-  auto set = [](int c1, int c2, int p1, int p2) {
+  auto set = [&st](int c1, int c2, int p1, int p2) {
     for (int c = c1; c <= c2 && c <= kMaxCongress; ++c) {
       if (c < 1) continue;
       st.kpty(c, 1) = p1;
@@ -27,7 +23,7 @@ void fill_party_table() {
   set(35, st.nlast, 100, 200);
 }
 
-void size_rollcalls(int m) {
+void size_rollcalls(Store& st, int m) {
   st.nrctot = m;
   st.rccong.assign(m);
   st.rcnum.assign(m);
@@ -38,7 +34,7 @@ void size_rollcalls(int m) {
   st.rvwidth.assign(m);
 }
 
-void size_rows(int n) {
+void size_rows(Store& st, int n) {
   st.nlegtot = n;
   st.lcong.assign(n);
   st.id.assign(n);
@@ -57,7 +53,7 @@ void size_rows(int n) {
   st.maxcong = 0;
 }
 
-void build_identity_index() {
+void build_identity_index(Store& st) {
   st.uid_of.fill(0);
   st.nuid = 0;
   st.maxcong = 0;
@@ -70,7 +66,7 @@ void build_identity_index() {
   for (int i = 1; i <= st.nlegtot; ++i) st.rowof_(st.lcong(i), st.uid_of(st.id(i))) = i;
 }
 
-void finish_loading() {
+void finish_loading(Store& st) {
   st.loff_[1] = 0;
   st.roff_[1] = 0;
   for (int c = 1; c <= kMaxCongress; ++c) {

@@ -1,4 +1,5 @@
-// The data store: every array and scalar of a run, in one process-wide object.
+// The data store: every array and scalar of a run, in one object that the
+// run owns and hands to every routine (read-only where a routine only reads).
 //
 // The store is data, not behaviour. The loaders (input/) fill it, the
 // estimation routines read and update it in place, the report writers read it.
@@ -172,36 +173,44 @@ struct Store {
   Mat1<real> varc_;  // 6 x nuid
   real& varc(int idv, int k) { return varc_(k, uid_of(idv)); }
 
-  // ---- Classification counters (last plog or prollc2 call) ----
-  int ncorr = 0, ncyea = 0, nwyea = 0, nwnay = 0, ncnay = 0;
-  void clear_counters() { ncorr = ncyea = nwyea = nwnay = ncnay = 0; }
-
   // ---- Normal tables ----
   NormalTables tab;
 };
 
-// The one instance.
-extern Store st;
-
-// Back to the program-start state (all zero); used by tests.
-void store_reset();
+// How the votes of one evaluation were classified (by distance to the two
+// outcomes; ties count as correct).
+struct Counts {
+  int ncorr = 0;  // classified correctly
+  int ncyea = 0;  // yea votes classified correctly
+  int nwyea = 0;  // yea votes classified wrongly
+  int nwnay = 0;  // nay votes classified wrongly
+  int ncnay = 0;  // nay votes classified correctly
+  Counts& operator+=(const Counts& o) {
+    ncorr += o.ncorr;
+    ncyea += o.ncyea;
+    nwyea += o.nwyea;
+    nwnay += o.nwnay;
+    ncnay += o.ncnay;
+    return *this;
+  }
+};
 
 // Fill kpty with the built-in table (needs nlast).
-void fill_party_table();
+void fill_party_table(Store& st);
 
 // Sizes the roll-call table for m roll calls (nrctot = m), zero-filled.
-void size_rollcalls(int m);
+void size_rollcalls(Store& st, int m);
 
 // Sizes the legislator-congress table for n rows (nlegtot = n), zero-filled,
 // with an empty identity index.
-void size_rows(int n);
+void size_rows(Store& st, int n);
 
 // The identity index from lcong and id of every row: legislators numbered in
 // order of first appearance, rowof of each (id, congress) pair (the last row
 // of a repeated pair wins), maxcong, and varc sized for them.
-void build_identity_index();
+void build_identity_index(Store& st);
 
 // After the loaders: offsets loff/roff, and the by-roll-call flag copy.
-void finish_loading();
+void finish_loading(Store& st);
 
 }  // namespace kestal
