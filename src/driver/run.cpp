@@ -73,12 +73,7 @@ int run_program(const RunOptions& options) {
     run_all(run);
     return 0;
   } catch (Stop& s) {
-    if (s.append_weights) {
-      for (int d = 1; d <= run.st.ns + 1; ++d) {
-        s.message += ' ';
-        s.message += std::to_string(run.st.w(d));
-      }
-    }
+    name_weights(s, run.st);
     return finish_stopped(s, run.files);
   }
 }

@@ -22,6 +22,10 @@ void build_normal_tables(NormalTables& tab);
 // weights.
 [[noreturn]] void probit_nan_stop();
 
+// Completes the message of that stop with the weights of the run (any other
+// stop is left as it is).
+void name_weights(Stop& s, const Store& st);
+
 // The shared table lookup of a probit argument z (extended precision):
 // k = trunc(|z * zscale| + 0.5) clamped to ntab - 2; entry ntab + k for
 // z >= 0, ntab - k for z < 0. Returns the entry; callers read zcdf and

@@ -45,4 +45,13 @@ void probit_nan_stop() {
   throw Stop{Stop::kError, "probit argument is not a number; weights:", true};
 }
 
+void name_weights(Stop& s, const Store& st) {
+  if (!s.append_weights) return;
+  for (int d = 1; d <= st.ns + 1; ++d) {
+    s.message += ' ';
+    s.message += std::to_string(st.w(d));
+  }
+  s.append_weights = false;
+}
+
 }  // namespace kestal

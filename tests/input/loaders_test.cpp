@@ -11,6 +11,7 @@
 #include "likelihood/likelihood.hpp"
 #include "store/store.hpp"
 #include "support/fixture.hpp"
+#include "support/test_run.hpp"
 
 namespace kestal {
 namespace {
@@ -34,14 +35,13 @@ void load_in_process(const Fixture& f, const TempDir& dir) {
   store_reset();
   files.console.open_memory();
   files.log.open_memory();
-  const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
+  files.dir = dir.path();  // the run's files are taken there
   InputFiles in;
   Clock start;
-  startup(in, start);
-  init_store();
-  load_all(in);
-  std::filesystem::current_path(old);
+  startup(st, files, in, start);
+  init_store(st);
+  load_all(st, files, in);
+  files.dir.clear();
 }
 
 TEST(Loading, EchoesControlLinesAndTotalsInOrder) {

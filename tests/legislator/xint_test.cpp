@@ -43,13 +43,13 @@ TEST_P(XintPhases, PhasesAndCovariances) {
     st.xleg(st.rowof(1, c), 2) = -0.2f + 0.01f * static_cast<real>(c * c % 5);
   }
   Basis tb;
-  const int nserv = time_basis(1, st.nfirst, st.nlast, tb);
+  const int nserv = time_basis(st, 1, st.nfirst, st.nlast, tb);
   ASSERT_EQ(nserv, k.nserv);
   Coef start;
-  start_values(1, st.nfirst, st.nlast, nserv, tb, start);
+  start_values(st, 1, st.nfirst, st.nlast, nserv, tb, start);
 
   XintResult r;
-  xint(1, st.nfirst, st.nlast, k.ndeg, tables(), r);
+  xint(st, 1, st.nfirst, st.nlast, k.ndeg, tables(), r);
   const int M = k.last_phase;
   const int ns = k.ns;
 
@@ -84,7 +84,7 @@ TEST_P(XintPhases, PhasesAndCovariances) {
   for (auto& m : S) m.assign(kCovDim, kCovDim, 0.0f);
   real L;
   int N;
-  prox(1, tb, r.coef, M, st.nfirst, st.nlast, tables(), L, N, lg, S);
+  prox(st, 1, tb, r.coef, M, st.nfirst, st.nlast, tables(), L, N, lg, S);
   EXPECT_EQ(L, r.lldeg[3]);
   for (int m : {0, M}) {
     const int n = (m + 1) * ns;
@@ -122,7 +122,7 @@ TEST(XintSearch, FindsDriftingPath) {
   testing::simulate(s).build();
   for (int c = 1; c <= 8; ++c) st.xleg(st.rowof(1, c), 1) = 0.5f;
   XintResult r;
-  xint(1, 1, 8, 1, tables(), r);
+  xint(st, 1, 1, 8, 1, tables(), r);
   EXPECT_NEAR(r.coef(1, 1), -0.02, 0.15);
   EXPECT_NEAR(r.coef(2, 1), 0.28, 0.15);
 }
@@ -141,7 +141,7 @@ TEST(XintSearch, TrialOutsideUnitCircleEndsIteration) {
   for (int k = 0; k < 10; ++k) b.rcs.push_back({.cong = 1, .spr = {-1.0f, 0}, .mid = {1.5f, 0}});
   b.build();
   XintResult r;
-  xint(1, 1, 1, 3, tables(), r);
+  xint(st, 1, 1, 1, 3, tables(), r);
   EXPECT_EQ(r.coef(1, 1), 1.0f);
   EXPECT_EQ(st.xleg(1, 1), 1.0f);
   EXPECT_EQ(r.nevals, 20);
@@ -172,11 +172,11 @@ TEST(XintSearch, NoDirectionKeepsStartValues) {
     b.build();
     Basis tb;
     Coef start;
-    start_values(1, 1, 7, time_basis(1, 1, 7, tb), tb, start);
+    start_values(st, 1, 1, 7, time_basis(st, 1, 1, 7, tb), tb, start);
 
     XintResult r;
     for (auto& m : r.cov) m.fill(3.0f);  // left over from an earlier legislator
-    xint(1, 1, 7, 3, tables(), r);
+    xint(st, 1, 1, 7, 3, tables(), r);
     EXPECT_EQ(r.nvote, k.nvote);
     EXPECT_EQ(r.coef.v, start.v);
     for (real ll : r.lldeg) EXPECT_EQ(ll, 0.0f);
@@ -194,49 +194,32 @@ TEST(XintSearch, NoDirectionKeepsStartValues) {
   }
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // Phase 0: the message goes to the console and the run log once per
-// dimension, and the run goes on.
+// dimension (the caller writes the lines xint hands back), and the run goes
+// on.
 TEST(XintMajorError, PhaseZeroWritesPerDimension) {
   for (int ns : {1, 2}) {
-    st.ns = ns;
-    files.console.open_memory();
-    files.log.open_memory();
-    major_error(123, 0);
-    std::string expect;
-    for (int d = 0; d < ns; ++d) expect += " MAJOR ERROR   123\n";
-    EXPECT_EQ(files.console.text(), expect);
-    EXPECT_EQ(files.log.text(), expect);
-    files.console.close();
-    files.log.close();
+    std::vector<std::string> lines;
+    major_error(123, 0, ns, lines);
+    EXPECT_EQ(lines, std::vector<std::string>(static_cast<std::size_t>(ns), " MAJOR ERROR   123"));
   }
 }
 
-// Phases 1-3: one console line, nothing in the run log, exit status 1.
-TEST(XintMajorErrorDeathTest, LaterPhaseStopsRun) {
-  const std::string dir = ::testing::TempDir();
+// Phases 1-3: the run stops with one console line (status 1).
+TEST(XintMajorError, LaterPhaseStopsRun) {
   for (int m = 1; m <= 3; ++m) {
     SCOPED_TRACE(m);
-    const std::string con = dir + "xint_console_" + std::to_string(m) + ".txt";
-    const std::string log = dir + "xint_log_" + std::to_string(m) + ".txt";
-    st.ns = 2;
-    EXPECT_EXIT(
-        {
-          files.console.open(con);
-          files.log.open(log);
-          major_error(4567, m);
-        },
-        ::testing::ExitedWithCode(1), "");
-    EXPECT_EQ(slurp(con), " MAJOR ERROR  4567\n");
-    EXPECT_EQ(slurp(log), "");
-    std::remove(con.c_str());
-    std::remove(log.c_str());
+    std::vector<std::string> lines;
+    try {
+      major_error(4567, m, 2, lines);
+      ADD_FAILURE() << "no stop";
+    } catch (const Stop& s) {
+      EXPECT_EQ(s.status(), 1);
+      EXPECT_EQ(s.kind, Stop::kConsole);
+      EXPECT_EQ(s.message, " MAJOR ERROR  4567");
+    }
+    EXPECT_TRUE(lines.empty());
   }
 }
 

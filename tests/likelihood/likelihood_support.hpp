@@ -11,6 +11,7 @@
 #include "likelihood/likelihood.hpp"
 #include "records/records.hpp"
 #include "support/tables.hpp"
+#include "support/test_run.hpp"
 
 namespace kestal::testing {
 

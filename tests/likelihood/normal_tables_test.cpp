@@ -106,13 +106,20 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{"infinite", std::numeric_limits<double>::infinity(), 100000},
                       LookupCase{"minus infinite", -std::numeric_limits<double>::infinity(), 2}));
 
-TEST(LookupDeathTest, NotANumberStopsNamingTheWeights) {
+TEST(Lookup, NotANumberStopsNamingTheWeights) {
+  Store st;
   st.ns = 2;
   st.w(1) = 1.0f;
   st.w(2) = 0.5f;
   st.w(3) = 5.0f;
-  EXPECT_EXIT(table_entry(tables(), std::numeric_limits<double>::quiet_NaN()), ::testing::ExitedWithCode(2),
-              "not a number.*1\\.0.*0\\.5.*5\\.0");
+  try {
+    table_entry(tables(), std::numeric_limits<double>::quiet_NaN());
+    FAIL() << "no stop";
+  } catch (Stop& s) {
+    name_weights(s, st);
+    EXPECT_EQ(s.status(), 2);
+    EXPECT_EQ(s.message, "probit argument is not a number; weights: 1.000000 0.500000 5.000000");
+  }
 }
 
 }  // namespace

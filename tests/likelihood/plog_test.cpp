@@ -13,6 +13,9 @@
 namespace kestal {
 namespace {
 
+// Counters of the last plog call of a test.
+Counts counts;
+
 using testing::cols;
 using testing::lines_of;
 using testing::MemoryFiles;
@@ -61,14 +64,14 @@ TEST_P(OneVote, ModelLookupAndCounters) {
 
   real loglik = 99;
   WorkVector grad{};
-  plog(loglik, grad, 1, 1, tables());
+  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
 
   const real lp = tables().zlogcdf(c.entry);
   EXPECT_EQ(st.llleg(1, 2), lp) << c.what;
   EXPECT_EQ(loglik, lp);
   EXPECT_EQ(st.nvleg(1, 2), 1);
   EXPECT_EQ(st.nvleg(1, 4), c.wrong);
-  EXPECT_EQ((std::array<int, 5>{st.ncorr, st.ncyea, st.nwyea, st.nwnay, st.ncnay}), c.counters);
+  EXPECT_EQ((std::array<int, 5>{counts.ncorr, counts.ncyea, counts.nwyea, counts.nwnay, counts.ncnay}), c.counters);
 
   // grad holds the last row's sums: g_1, g_2, g_beta, then their squares.
   // The table probability sits on the 0.0001 grid, so the analytic terms
@@ -138,7 +141,7 @@ TEST_F(MemoryFiles, RowsWithoutUsableVotesAndRowsOutsideTheRange) {
   }
   real loglik = 0;
   WorkVector grad{};
-  plog(loglik, grad, 1, 1, tables());
+  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
 
   const real y = tables().zlogcdf(45531), n = tables().zlogcdf(54471);
   struct RowResult {
@@ -153,18 +156,18 @@ TEST_F(MemoryFiles, RowsWithoutUsableVotesAndRowsOutsideTheRange) {
     EXPECT_EQ(st.nvleg(r.i, 2), r.nv) << "row " << r.i;
     EXPECT_EQ(st.nvleg(r.i, 4), r.wrong) << "row " << r.i;
   }
-  EXPECT_EQ(st.ncorr, 2);
-  EXPECT_EQ(st.nwyea, 2);
-  EXPECT_EQ(st.ncnay, 2);
+  EXPECT_EQ(counts.ncorr, 2);
+  EXPECT_EQ(counts.nwyea, 2);
+  EXPECT_EQ(counts.ncnay, 2);
   // loglik is the extended total rounded once.
   EXPECT_EQ(loglik, sgl((double(y) + n) + (double(n) + y)));
 
   // Congress 2 alone starts at the right offsets and leaves congress 1 alone.
-  plog(loglik, grad, 2, 2, tables());
+  counts = plog(st, files, test_workers(), loglik, grad, 2, 2, tables());
   EXPECT_EQ(st.llleg(1, 2), expect[0].ll);
   EXPECT_EQ(st.llleg(5, 2), sgl(double(y) + n));
   EXPECT_EQ(st.llleg(6, 2), sgl(double(n) + y));
-  EXPECT_EQ(st.ncorr, 2);  // counters recounted, not accumulated
+  EXPECT_EQ(counts.ncorr, 2);  // counters recounted, not accumulated
 }
 
 TEST_F(MemoryFiles, ReturnsTheExtendedTotalNotTheRunningSum) {
@@ -178,7 +181,7 @@ TEST_F(MemoryFiles, ReturnsTheExtendedTotalNotTheRunningSum) {
   for (int j = 1; j <= kVotes; ++j) st.rcok(j) = 1;
   real loglik = 0;
   WorkVector grad{};
-  plog(loglik, grad, 1, 1, tables());
+  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
 
   const real lp = tables().zlogcdf(45531);
   real running = 0;
@@ -200,7 +203,7 @@ TEST_F(MemoryFiles, ReportLinesColumnByColumn) {
   two_congress_store().build(1, 1);
   real loglik = 0;
   WorkVector grad{};
-  plog(loglik, grad, 1, 1, tables());
+  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
 
   // Values (table entries 45531 and 54471 of the worked vote, two of each):
   // running sum and T -3.02624, q 0.5, g = exp(T/4) = 0.46928, gradient with
@@ -255,7 +258,7 @@ TEST_F(MemoryFiles, NoUsableVotePrintsZeros) {
   b.build();
   real loglik = 99;
   WorkVector grad{};
-  plog(loglik, grad, 1, 1, tables());
+  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
   EXPECT_EQ(loglik, 0.0f);
   const auto log = lines_of(files.log.text());
   ASSERT_EQ(log.size(), 2u);
@@ -276,7 +279,7 @@ TEST_F(MemoryFiles, OneDimensionCarriesTwoWeights) {
   b.build();
   real loglik = 0;
   WorkVector grad{};
-  plog(loglik, grad, 1, 1, tables());
+  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
   const auto log = lines_of(files.log.text());
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[1].size(), 26u + 4 * 8);
@@ -302,8 +305,8 @@ TEST(PlogTraceFile, CreatedInTheWorkingDirectoryAtFirstCall) {
   two_congress_store().build(1, 1);
   real loglik = 0;
   WorkVector grad{};
-  plog(loglik, grad, 1, 1, tables());
-  plog(loglik, grad, 1, 1, tables());
+  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
+  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
   files.grad.flush();
 
   std::ifstream in("fort.27");

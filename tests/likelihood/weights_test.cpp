@@ -40,7 +40,7 @@ class WeightSearch : public MemoryFiles, public ::testing::WithParamInterface<Se
   std::vector<real> run(const SearchCase& c) {
     st.w(2) = c.p0;
     std::vector<real> trials;
-    weight_search(st.w(2), c.d0, [&]() {
+    weight_search(files, st.w(2), c.d0, [&]() {
       trials.push_back(st.w(2));
       return c.f(st.w(2));
     });
@@ -115,7 +115,7 @@ TEST_F(WeightSearch, DownwardStartsFromTheEndOfTheUpwardSearch) {
   };
   st.w(2) = 1.0f;
   std::vector<real> trials;
-  weight_search(st.w(2), 0.125f, [&]() {
+  weight_search(files, st.w(2), 0.125f, [&]() {
     trials.push_back(st.w(2));
     return f(st.w(2));
   });
@@ -175,12 +175,12 @@ TEST_F(MemoryFiles, SigmasClimbsAndInterleavesItsRecords) {
   model_store(2).build();
   real loglik = 0;
   WorkVector grad{};
-  plog(loglik, grad, 1, 1, tables());
+  plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
   const real start = loglik;
   files.console.close();
   files.console.open_memory();
 
-  sigmas(loglik, grad, 1, 1, tables());
+  sigmas(st, files, test_workers(), loglik, grad, 1, 1, tables());
   const auto con = lines_of(files.console.text());
   const int evals = count_prefix(con, " LNL");
   EXPECT_TRUE(evals == 19 || evals == 35) << evals;
@@ -199,7 +199,7 @@ TEST_F(MemoryFiles, SigmasClimbsAndInterleavesItsRecords) {
   EXPECT_GT(st.w(3), 2.0f);
   EXPECT_EQ(st.w(1), 1.0f);
   EXPECT_EQ(st.w(2), 0.5f);
-  plog(loglik, grad, 1, 1, tables());
+  plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
   EXPECT_GT(loglik, start);
 }
 
@@ -209,15 +209,15 @@ TEST_F(MemoryFiles, WintMovesOnlyTheSecondWeight) {
   b.build();
   real loglik = 0;
   WorkVector grad{};
-  plog(loglik, grad, 1, 1, tables());
+  plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
   const real start = loglik;
-  wint(loglik, grad, 1, 1, tables());
+  wint(st, files, test_workers(), loglik, grad, 1, 1, tables());
   const int evals = count_prefix(lines_of(files.console.text()), " LNL") - 1;
   EXPECT_TRUE(evals == 3 || evals == 19 || evals == 35) << evals;
   EXPECT_EQ(st.w(1), 1.0f);
   EXPECT_EQ(st.w(3), 8.0f);
   EXPECT_NE(st.w(2), 0.3f);
-  plog(loglik, grad, 1, 1, tables());
+  plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
   EXPECT_GE(loglik, start);
 }
 

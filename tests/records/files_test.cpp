@@ -109,28 +109,51 @@ TEST_F(TempDir, InFileEmptyMissingAndDirectory) {
   EXPECT_FALSE(dir.open(dir_));
 }
 
-TEST_F(TempDir, StopFlushesFilesAndExitsOne) {
+// A stop unwinds to the run's entry, which writes the console line, flushes
+// every file and gives status 1.
+TEST_F(TempDir, StopFlushesFilesAndGivesOne) {
   const std::string p = path("KESTL21.DAT");
-  EXPECT_EXIT(
-      {
-        files.log.open(p);
-        files.log.line(" RUN LOG LINE");
-        stop(" MAJOR ERROR     3");
-      },
-      ::testing::ExitedWithCode(1), "");
+  Files files;
+  files.console.open_memory();
+  files.log.open(p);
+  files.log.line(" RUN LOG LINE");
+  try {
+    stop(" MAJOR ERROR     3");
+    FAIL() << "stop returned";
+  } catch (const Stop& s) {
+    EXPECT_EQ(finish_stopped(s, files), 1);
+  }
+  EXPECT_EQ(files.console.text(), " MAJOR ERROR     3\n");
   EXPECT_EQ(slurp(p), " RUN LOG LINE\n");
 }
 
-TEST_F(TempDir, FailWritesStderrFlushesAndExitsTwo) {
+TEST_F(TempDir, FailWritesStderrFlushesAndGivesTwo) {
   const std::string p = path("KESTL26.DAT");
-  EXPECT_EXIT(
-      {
-        files.path.open(p);
-        files.path.line("kept");
-        fail("cannot open channel 20 file LEGIS.DAT");
-      },
-      ::testing::ExitedWithCode(2), "^kestal: cannot open channel 20 file LEGIS\\.DAT\n$");
+  Files files;
+  files.path.open(p);
+  files.path.line("kept");
+  ::testing::internal::CaptureStderr();
+  try {
+    fail("cannot open channel 20 file LEGIS.DAT");
+    FAIL() << "fail returned";
+  } catch (const Stop& s) {
+    EXPECT_EQ(finish_stopped(s, files), 2);
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kestal: cannot open channel 20 file LEGIS.DAT\n");
   EXPECT_EQ(slurp(p), "kept\n");
+}
+
+// Inside a task the warnings wait in the task's list; outside they go out.
+TEST(Warn, HeldByACaptureThenWritten) {
+  std::vector<std::string> held;
+  ::testing::internal::CaptureStderr();
+  {
+    WarningCapture capture(held);
+    warn("first");
+    warn("second");
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(held, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST(Warn, GoesToStderr) {

@@ -165,7 +165,7 @@ TEST(ReadRecord, FullVoteRecord) {
 struct BadCase {
   const char* layout;
   std::string line;
-  const char* message;  // regular expression for standard error
+  const char* message;  // text the stop's message contains
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.layout << " \"" << c.line << '"'; }
@@ -176,16 +176,22 @@ TEST_P(ReadMalformed, StopsNamingWhere) {
   const BadCase& c = GetParam();
   const Layout l(c.layout);
   std::vector<ReadField> out;
-  EXPECT_EXIT(read_record(l, c.line, kWhere, out), ::testing::ExitedWithCode(2), c.message);
+  try {
+    read_record(l, c.line, kWhere, out);
+    ADD_FAILURE() << "no stop";
+  } catch (const Stop& s) {
+    EXPECT_EQ(s.status(), 2);
+    EXPECT_NE(s.message.find(c.message), std::string::npos) << s.message;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Records, ReadMalformed,
     ::testing::Values(
         BadCase{"(40X,F7.3)", std::string(40, ' ') + "  1.x  ",
-                "kestal: LEGIS\\.DAT, line 17, columns 41-47: malformed real field \"  1\\.x  \""},
-        BadCase{"(I5)", "  +  ", "columns 1-5: malformed integer field \"  \\+  \""},
-        BadCase{"(I5)", "+", "columns 1-5: malformed integer field \"\\+    \""},  // shown padded
+                "LEGIS.DAT, line 17, columns 41-47: malformed real field \"  1.x  \""},
+        BadCase{"(I5)", "  +  ", "columns 1-5: malformed integer field \"  +  \""},
+        BadCase{"(I5)", "+", "columns 1-5: malformed integer field \"+    \""},  // shown padded
         BadCase{"(I5)", "  1a ", "malformed integer field \"  1a \""},
         BadCase{"(I5)", " 1.0 ", "malformed integer field"},
         BadCase{"(I11)", " 2147483648", "columns 1-11: integer field out of range \" 2147483648\""},

@@ -232,7 +232,6 @@ TEST(KernelNonVoters, ChangeNothingNotEvenCounters) {
     b.build();
     std::vector<KernelResult> out;
     for (int jj = 1; jj <= 3; ++jj) {
-      st.ncorr = st.ncyea = st.nwyea = st.nwnay = st.ncnay = 777;
       out.push_back(kernel(jj, tmid, tspr));
     }
     return out;
@@ -271,7 +270,6 @@ TEST(KernelNonVoters, NobodyVotedGivesZeros) {
   }
   b.rcs.push_back({});
   b.build();
-  st.ncorr = st.nwnay = 5;
   const real tmid[2] = {0.0f, 0.0f}, tspr[2] = {0.3f, 0.3f};
   const KernelResult k = kernel(1, tmid, tspr);
   EXPECT_EQ(k.nv, 0);

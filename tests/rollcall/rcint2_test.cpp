@@ -16,6 +16,7 @@ namespace {
 
 RcContext context(int jj) {
   RcContext ctx;
+  ctx.st = &st;
   ctx.c = 1;
   ctx.jj = jj;
   ctx.nl = st.nlegc(1);
@@ -38,8 +39,9 @@ Estimate estimate(int jj, const real* mid0, const real* spr0) {
     e.mid[d] = mid0[d];
     e.spr[d] = spr0[d];
   }
-  e.evals = rcint2_run(1, jj, st.nlegc(1), e.nv, st.loff(1), st.roff(1), e.loglik, e.mid, e.spr,
-                       tables());
+  Counts counts;
+  e.evals = rcint2_run(st, 1, jj, st.nlegc(1), e.nv, st.loff(1), st.roff(1), e.loglik, e.mid, e.spr,
+                       tables(), counts);
   return e;
 }
 
@@ -240,13 +242,14 @@ TEST_P(Search, EstimateNeverLowersGeometricMeanOfStart) {
     real mid[2] = {mid0[0], mid0[1]}, spr[2] = {spr0[0], spr0[1]};
     int nv = 0;
     real ll = 0;
-    rcint2(1, jj, st.nlegc(1), st.nrcc(1), nv, st.loff(1), st.roff(1), ll, mid, spr, tables());
+    const Counts got =
+        rcint2(st, 1, jj, st.nlegc(1), st.nrcc(1), nv, st.loff(1), st.roff(1), ll, mid, spr, tables());
     EXPECT_EQ(ll, e.loglik);
-    EXPECT_EQ(st.ncorr, k.ncorr);
-    EXPECT_EQ(st.ncyea, k.ncyea);
-    EXPECT_EQ(st.nwyea, k.nwyea);
-    EXPECT_EQ(st.nwnay, k.nwnay);
-    EXPECT_EQ(st.ncnay, k.ncnay);
+    EXPECT_EQ(got.ncorr, k.ncorr);
+    EXPECT_EQ(got.ncyea, k.ncyea);
+    EXPECT_EQ(got.nwyea, k.nwyea);
+    EXPECT_EQ(got.nwnay, k.nwnay);
+    EXPECT_EQ(got.ncnay, k.ncnay);
   }
   EXPECT_GE(improved, nrc / 2);  // the searches did move
 }

@@ -10,6 +10,7 @@
 #include "likelihood/likelihood.hpp"
 #include "rollcall/rollcall.hpp"
 #include "support/tables.hpp"
+#include "support/test_run.hpp"
 
 namespace kestal::testing {
 
@@ -25,13 +26,13 @@ struct KernelResult {
 // prollc2 on roll call jj of congress 1 at (tmid, tspr).
 inline KernelResult kernel(int jj, const real* tmid, const real* tspr) {
   KernelResult r;
-  prollc2(1, jj, st.nlegc(1), r.nv, st.loff(1), st.roff(1), r.loglik, tmid, tspr, r.gspr, r.gmid,
-          tables());
-  r.ncorr = st.ncorr;
-  r.ncyea = st.ncyea;
-  r.nwyea = st.nwyea;
-  r.nwnay = st.nwnay;
-  r.ncnay = st.ncnay;
+  const Counts k = prollc2(st, 1, jj, st.nlegc(1), r.nv, st.loff(1), st.roff(1), r.loglik, tmid, tspr,
+                           r.gspr, r.gmid, tables());
+  r.ncorr = k.ncorr;
+  r.ncyea = k.ncyea;
+  r.nwyea = k.nwyea;
+  r.nwnay = k.nwnay;
+  r.ncnay = k.ncnay;
   return r;
 }
 

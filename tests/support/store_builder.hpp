@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "store/store.hpp"
+#include "support/test_run.hpp"
 
 namespace kestal::testing {
 
@@ -59,7 +60,7 @@ struct StoreBuilder {
     } else {
       for (std::size_t d = 0; d < weights.size(); ++d) st.w(static_cast<int>(d) + 1) = weights[d];
     }
-    fill_party_table();
+    fill_party_table(st);
 
     // Congress table: every congress 1..cmax described.
     st.ncong = cmax;
@@ -74,7 +75,7 @@ struct StoreBuilder {
 
     // Rows.
     const int n = static_cast<int>(rows.size());
-    size_rows(n);
+    size_rows(st, n);
     std::int64_t total = 0;
     for (int i = 1; i <= n; ++i) {
       st.lvoff(i) = total;
@@ -99,11 +100,11 @@ struct StoreBuilder {
         lv[jj - 1] = vote_code(ch == ' ' ? 0 : ch - '0');
       }
     }
-    build_identity_index();
+    build_identity_index(st);
 
     // Roll calls, with the roll-call-side flags copied from the rows.
     const int m = static_cast<int>(rcs.size());
-    size_rollcalls(m);
+    size_rollcalls(st, m);
     finish_offsets();
     std::int64_t rtotal = 0;
     for (int j = 1; j <= m; ++j) {
@@ -133,7 +134,7 @@ struct StoreBuilder {
       const int t = yeas + nays;
       st.rcok(j) = t > 0 && static_cast<ext>(std::min(yeas, nays)) / t >= static_cast<ext>(0.025f);
     }
-    finish_loading();
+    finish_loading(st);
   }
 
  private:

@@ -1,0 +1,58 @@
+// Slot: what one item of a parallel phase produces for the files of the run,
+// held until the items before it are written.
+//
+// The item's task writes its records into the slot instead of the files,
+// its warnings are held there too, and a stop of the item ends the task with
+// the stop kept. The phase then replays the slots in item order: every record
+// reaches its file in the order a one-thread run writes it, and a stop comes
+// out after exactly the records that precede it there.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "records/records.hpp"
+
+namespace kestal {
+
+class Slot {
+ public:
+  // Runs the item's task: its warnings are held, a stop is kept.
+  template <class Task>
+  void run(Task&& task) {
+    WarningCapture capture(warnings_);
+    try {
+      task();
+    } catch (const Stop& s) {
+      stop_ = s;
+    }
+  }
+
+  // A record for `file`, written at replay.
+  void line(OutFile& file, std::string text) { lines_.emplace_back(&file, std::move(text)); }
+
+  bool stopped() const { return stop_.has_value(); }
+
+  // Writes the records and warnings in the order they came, then throws the
+  // stop if the task stopped. The slot is empty afterwards.
+  void replay() {
+    for (auto& [file, text] : lines_) file->line(text);
+    for (const auto& w : warnings_) write_warning(w);
+    lines_.clear();
+    warnings_.clear();
+    if (stop_) {
+      const Stop s = *stop_;
+      stop_.reset();
+      throw s;
+    }
+  }
+
+ private:
+  std::vector<std::pair<OutFile*, std::string>> lines_;
+  std::vector<std::string> warnings_;
+  std::optional<Stop> stop_;
+};
+
+}  // namespace kestal
