@@ -55,8 +55,9 @@ void BM_rcint2(benchmark::State& state) {
     real spr[2] = {s.spr0[j][0], s.spr0[j][1]};
     int nv = 0;
     real ll = 0;
-    const long e = rcint2_run(1, jj + 1, st.nlegc(1), nv, st.loff(1), st.roff(1), ll, mid, spr,
-                              s.tab);
+    Counts counts;
+    const long e = rcint2_run(st, 1, jj + 1, st.nlegc(1), nv, st.loff(1), st.roff(1), ll, mid, spr,
+                              s.tab, counts);
     benchmark::DoNotOptimize(ll);
     evals += e;
     votes += e * nv;
@@ -79,7 +80,7 @@ void BM_prollc2(benchmark::State& state) {
     const std::size_t j = static_cast<std::size_t>(jj);
     int nv = 0;
     real ll = 0, gmid[2], gspr[2];
-    prollc2(1, jj + 1, st.nlegc(1), nv, st.loff(1), st.roff(1), ll, s.mid0[j].data(),
+    prollc2(st, 1, jj + 1, st.nlegc(1), nv, st.loff(1), st.roff(1), ll, s.mid0[j].data(),
             s.spr0[j].data(), gspr, gmid, s.tab);
     benchmark::DoNotOptimize(ll);
     benchmark::DoNotOptimize(gmid);

@@ -64,7 +64,7 @@ void BM_xint(benchmark::State& state) {
   for (auto _ : state) {
     for (int c = 1; c <= 10; ++c)
       for (int d = 1; d <= 2; ++d) st.xleg(st.rowof(1, c), d) = x0[c][d - 1];
-    kestal::xint(1, 1, 10, 1, tab, r);
+    kestal::xint(st, 1, 1, 10, 1, tab, r);
     benchmark::DoNotOptimize(r.lldeg);
     evals += r.nevals;
     votes += r.nevals * r.nvote;
