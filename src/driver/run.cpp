@@ -8,10 +8,19 @@
 
 namespace kestal {
 
-Run::Run(const RunOptions& options)
-    : workers(options.threads > 0 ? options.threads : default_thread_count()) {
-  files.dir = options.dir;
+namespace {
+
+int thread_count(const RunOptions& options) {
+  if (options.threads > 0) return options.threads;
+  std::string error;
+  const int n = default_thread_count(&error);
+  if (!error.empty()) warn(error + "; using " + std::to_string(n));
+  return n;
 }
+
+}  // namespace
+
+Run::Run(const RunOptions& options) : workers(thread_count(options)) { files.dir = options.dir; }
 
 void weights_phase(Run& run) {
   Store& st = run.st;

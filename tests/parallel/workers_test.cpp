@@ -1,0 +1,59 @@
+// Workers: every item runs once on a thread of the team, loop after loop,
+// and an exception of an item comes back to the caller.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "parallel/workers.hpp"
+
+namespace kestal {
+namespace {
+
+TEST(Workers, EveryItemOnceOnAThreadOfTheTeam) {
+  for (int threads : {1, 2, 7}) {
+    Workers team(threads);
+    EXPECT_EQ(team.size(), threads);
+    for (std::size_t n : {0u, 1u, 5u, 1000u}) {  // the same team, loop after loop
+      std::vector<int> hits(n, 0);
+      std::vector<int> by(n, -1);
+      team.for_each(n, [&](std::size_t i, int w) {
+        ++hits[i];
+        by[i] = w;
+      });
+      for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(hits[i], 1) << "item " << i;
+        EXPECT_GE(by[i], 0);
+        EXPECT_LT(by[i], threads);
+      }
+    }
+  }
+}
+
+// The lowest failing item's exception is the one rethrown, and the team
+// still works afterwards.
+TEST(Workers, ExceptionOfTheFirstFailingItemReachesTheCaller) {
+  Workers team(4);
+  try {
+    team.for_each(200, [](std::size_t i, int) {
+      if (i == 3 || i == 150) throw std::runtime_error("item " + std::to_string(i));
+    });
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "item 3");
+  }
+  std::atomic<int> count{0};
+  team.for_each(50, [&](std::size_t, int) { ++count; });
+  EXPECT_EQ(count.load(), 50);
+}
+
+TEST(Workers, ThreadCounts) {
+  EXPECT_EQ(parse_thread_count("8"), 8);
+  for (const char* bad : {"", "0", "-2", "3x", "99999"}) EXPECT_EQ(parse_thread_count(bad), 0) << bad;
+  EXPECT_GE(default_thread_count(), 1);
+}
+
+}  // namespace
+}  // namespace kestal
