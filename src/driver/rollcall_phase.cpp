@@ -98,8 +98,9 @@ struct RcWork {
   std::vector<int> vcode, vsort;
 };
 
-// Estimates roll call jj of congress cr.c: the cross-check of its votes, its
-// tallies, its start values and its estimate. Records go to the slot;
+// Estimates roll call jj of congress cr.c: the report of a disagreement of
+// the two vote files found there at load, its tallies, its start values and
+// its estimate. Records go to the slot;
 // spr(j) and mid(j) are the only values of the store it writes.
 RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWork& w, Slot& slot) {
   Store& st = run.st;
@@ -115,6 +116,11 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
   RcCounts rc;
   int nmiss = 0, nyea = 0, nnay = 0;
   std::array<int, 12> party{};
+  const Store::VoteMismatch& bad = st.mismatch(c);
+  if (bad.jj == jj) {
+    stop(write_record(bad.on_missing ? kMissMismatch : kYeaMismatch,
+                      {static_cast<long long>(c), static_cast<long long>(jj), static_cast<long long>(bad.k)}));
+  }
   std::vector<int>& vcode = w.vcode;
   std::vector<int>& vsort = w.vsort;
   vcode.assign(static_cast<std::size_t>(std::max(nlc, 1)), 0);
@@ -124,14 +130,6 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
     const std::size_t q = static_cast<std::size_t>(k - 1);
     const int lm = st.lmiss(i, jj);
     const int ly = st.lyea(i, jj);
-    if (lm != st.rmiss(j, k)) {
-      stop(write_record(kMissMismatch, {static_cast<long long>(c), static_cast<long long>(jj),
-                                        static_cast<long long>(k)}));
-    }
-    if (ly != st.ryea(j, k)) {
-      stop(write_record(kYeaMismatch, {static_cast<long long>(c), static_cast<long long>(jj),
-                                       static_cast<long long>(k)}));
-    }
     if (lm == 1) {
       ++nmiss;
       continue;

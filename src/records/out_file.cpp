@@ -7,9 +7,10 @@
 namespace kestal {
 namespace {
 
-// A result file's text is collected and written in blocks of about this size:
-// the legislator vote pass writes tens of thousands of records per pass.
-constexpr std::size_t kBlock = std::size_t{1} << 20;
+// A result file's text is collected and written in blocks of about this size
+// (a pass writes tens of thousands of records; a block this size keeps the
+// writes few and the nine buffers small).
+constexpr std::size_t kBlock = std::size_t{1} << 16;
 
 // The warnings of the task running on this thread, when they are held.
 thread_local std::vector<std::string>* held_warnings = nullptr;
@@ -32,7 +33,7 @@ bool OutFile::open(const std::string& path, const std::string& name) {
   mode_ = kFile;
   name_ = name.empty() ? path : name;
   mem_.clear();
-  mem_.reserve(kBlock + 4096);
+  mem_.reserve(kBlock + 4096);  // a record is far shorter than 4096
   return true;
 }
 

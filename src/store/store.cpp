@@ -66,6 +66,24 @@ void build_identity_index(Store& st) {
   for (int i = 1; i <= st.nlegtot; ++i) st.rowof_(st.lcong(i), st.uid_of(st.id(i))) = i;
 }
 
+namespace {
+
+// The first disagreement of congress c's two vote files, roll call by roll
+// call and row by row, a missing vote before a yea/nay one.
+Store::VoteMismatch first_mismatch(const Store& st, int c) {
+  for (int jj = 1; jj <= st.nrcc(c); ++jj) {
+    const int j = st.roff(c) + jj;
+    for (int k = 1; k <= st.nlegc(c); ++k) {
+      const int i = st.loff(c) + k;
+      if (st.lmiss(i, jj) != st.rmiss(j, k)) return {jj, k, true};
+      if (st.lyea(i, jj) != st.ryea(j, k)) return {jj, k, false};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 void finish_loading(Store& st) {
   st.loff_[1] = 0;
   st.roff_[1] = 0;
@@ -73,6 +91,12 @@ void finish_loading(Store& st) {
     st.loff_[static_cast<std::size_t>(c + 1)] = st.loff(c) + st.nlegc(c);
     st.roff_[static_cast<std::size_t>(c + 1)] = st.roff(c) + st.nrcc(c);
   }
+  // A congress whose roll-call count disagrees with the congress table stops
+  // the roll-call phase before any of its votes are compared.
+  for (int c = 1; c <= kMaxCongress; ++c)
+    st.mismatch_[static_cast<std::size_t>(c)] =
+        st.kcong(c, 2) == st.nrcc(c) ? first_mismatch(st, c) : Store::VoteMismatch{};
+  std::vector<std::uint8_t>().swap(st.rvotes);
   std::int64_t total = 0;
   for (int c = 1; c <= kMaxCongress; ++c) {
     st.cvoff_[static_cast<std::size_t>(c)] = total;

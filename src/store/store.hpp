@@ -22,9 +22,12 @@
 //     voters.
 // W(c) = max(kcong(c,2), nrcc(c)); digits beyond the kcong(c,2) read from a
 // record are nay and not missing, as an unwritten flag pair reads.
-// The roll-call-side copy (from the roll-call vote file) is kept by roll call,
-// kcong(c,3) digits each, only for the driver's cross-check; positions beyond
-// the digits read hold flags 0, 0.
+// The roll-call-side copy (from the roll-call vote file) is read by roll
+// call, kcong(c,3) digits each, only for the cross-check of the two vote
+// files; positions beyond the digits read hold flags 0, 0. The check is made
+// once when loading ends (the first disagreement of every congress is kept,
+// for the roll-call phase to report where it reaches it) and the copy is then
+// released.
 #pragma once
 
 #include <array>
@@ -116,8 +119,8 @@ struct Store {
   Mat1<real> spr;        // spr(j,1..2): spread; yea outcome at mid - spr
   Mat1<real> mid;        // mid(j,1..2): midpoint
   Vec1<std::uint8_t> rcok;  // 1 when the minority share is at least 0.025
-  // Roll-call-side flags: roll call j's codes for k = 1..rvwidth(j) start at
-  // rvotes[rvoff(j)].
+  // Roll-call-side flags while loading: roll call j's codes for
+  // k = 1..rvwidth(j) start at rvotes[rvoff(j)]. Empty after finish_loading.
   std::vector<std::uint8_t> rvotes;
   Vec1<std::int64_t> rvoff;
   Vec1<int> rvwidth;
@@ -127,6 +130,16 @@ struct Store {
   int rmiss(int j, int k) const {
     return k <= rvwidth(j) && rvotes[static_cast<std::size_t>(rvoff(j) + k - 1)] == kVoteMiss;
   }
+
+  // The first disagreement of the two vote files within congress c, in the
+  // order the roll-call phase meets them: roll call jj (0: none), row k, on
+  // whether the vote is missing (else on yea against nay).
+  struct VoteMismatch {
+    int jj = 0, k = 0;
+    bool on_missing = false;
+  };
+  std::array<VoteMismatch, kMaxCongress + 1> mismatch_{};
+  const VoteMismatch& mismatch(int c) const { return mismatch_[static_cast<std::size_t>(c)]; }
 
   // ---- Legislator-congress table, i = 1..nlegtot ----
   int nlegtot = 0;
@@ -210,7 +223,9 @@ void size_rows(Store& st, int n);
 // of a repeated pair wins), maxcong, and varc sized for them.
 void build_identity_index(Store& st);
 
-// After the loaders: offsets loff/roff, and the by-roll-call flag copy.
+// After the loaders: offsets loff/roff, the cross-check of the two vote
+// files (the first disagreement of every congress; the roll-call-side copy is
+// released), and the by-roll-call flag copy.
 void finish_loading(Store& st);
 
 }  // namespace kestal

@@ -112,10 +112,9 @@ TEST(Loading, VoteFlagsAndMinorityShare) {
   EXPECT_EQ(st.lmiss(2, 2), 0);  // '5': nay
   EXPECT_EQ(st.lyea(10, 2), 1);  // '2': yea
   EXPECT_EQ(st.lmiss(80, 3), 1);  // blank: not voting
+  EXPECT_EQ(st.mismatch(1).jj, 0);  // the two vote files agree
   for (int k = 1; k <= n; ++k) {
     for (int jj = 1; jj <= 4; ++jj) {
-      EXPECT_EQ(st.lyea(k, jj), st.ryea(jj, k));
-      EXPECT_EQ(st.lmiss(k, jj), st.rmiss(jj, k));
       EXPECT_EQ(st.lcol(1, jj)[k - 1], st.lrow(k)[jj - 1]);
     }
   }
