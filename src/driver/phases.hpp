@@ -5,15 +5,20 @@
 
 namespace kestal {
 
-// Steps A to H of every pass npass1..npass2.
-void run_passes();
+class TidyCollector;
+class Progress;
+
+// Steps A to H of every pass npass1..npass2. With a collector the tidy CSV
+// files are written into the working directory at the end of every pass;
+// with a progress, the phases and their items are shown on standard error.
+void run_passes(TidyCollector* tidy = nullptr, Progress* progress = nullptr);
 
 // A: the weight searches, each followed by a weights line on the run log.
 void weights_phase();
 
 // B to D: every roll call of congresses nfirst..nlast, the roll-call summary
 // and the roll-call coordinate result file.
-void rollcall_phase(int pass);
+void rollcall_phase(int pass, TidyCollector* tidy = nullptr, Progress* progress = nullptr);
 
 // Pass-1 start values of a roll call in one dimension from the two
 // polarities' cutting points and percentages correct: (1, 6) with spread 0.5
@@ -33,7 +38,7 @@ void onto_unit_circle(real* v, int n);
 
 // F: every legislator who served in nfirst..nlast, the time-path records and
 // the legislator summary.
-void legislator_phase();
+void legislator_phase(TidyCollector* tidy = nullptr, Progress* progress = nullptr);
 
 // H: one result record per legislator-congress row and the totals line.
 void legislator_results();

@@ -4,10 +4,12 @@
 
 #include "cutting/cutting.hpp"
 #include "driver/phases.hpp"
+#include "progress/progress.hpp"
 #include "records/records.hpp"
 #include "report/report.hpp"
 #include "rollcall/rollcall.hpp"
 #include "store/store.hpp"
+#include "tidy/tidy.hpp"
 
 namespace kestal {
 
@@ -72,7 +74,7 @@ enum TallySlot { kParty2 = 0, kParty1 = 1, kParty2Region0 = 2, kParty2Region1 = 
 
 }  // namespace
 
-void rollcall_phase(int pass) {
+void rollcall_phase(int pass, TidyCollector* tidy, Progress* progress) {
   const int ns = st.ns;
   long long nrcv = 0, nscal = 0, ncast = 0, ncor1 = 0, ncor2 = 0, nmin = 0;
   // Offsets of the rows and roll calls of the congresses below nfirst.
@@ -150,6 +152,7 @@ void rollcall_phase(int pass) {
       ++nrcv;
       const int m = std::min(nyea, nnay);
       const int t = nyea + nnay;
+      RollcallFit rfit;  // for the tidy results
       // A roll call without yea or nay votes keeps its values; a lopsided one
       // (minority share below the single-precision 0.025) gets spread and
       // midpoint 0; neither is estimated.
@@ -206,16 +209,20 @@ void rollcall_phase(int pass) {
         }
         files.rcest.line(estimate_record(st.ncorr, st.ncyea, st.nwnay, st.nwyea, st.ncnay,
                                          gmp(llrc, nvrc), tsp, tmp));
+        rfit = RollcallFit{true, k1, st.ncorr, nvrc, gmp(llrc, nvrc)};
         ncor1 += k1;
         ncor2 += st.ncorr;
         ncast += t;
       }
       files.tally.line(tally_record(c, jj, nmiss, nyea, nnay, party));
+      if (tidy) tidy->add_rollcall(j, c, jj, nmiss, nyea, nnay, rfit);
+      if (progress) progress->advance();
     }
     loff += nlc;
     roff += nrc;
   }
 
+  if (progress) progress->end_phase();
   const std::string summary = rollcall_summary(nrcv, nscal, ncast, ncor1, ncor2, nmin);
   files.console.line(summary);
   files.log.line(summary);

@@ -58,10 +58,21 @@ inline ext inv_sqrt_2pi() {
 // Work vector handed through the weight searches (no caller reads it).
 using WorkVector = std::array<real, 100>;
 
+// The fit of one whole-matrix evaluation, as its report lines print it.
+struct PlogFit {
+  long long votes = 0;    // votes that entered
+  long long correct = 0;  // classified correctly
+  ext loglik = 0;         // log-likelihood (extended total)
+  ext proportion = 0;     // correct / votes (0 without votes)
+  real gmp = 0;           // geometric mean probability (0 without votes)
+};
+
 // Log-likelihood of the votes of congresses nfirst..nlast; writes llleg(i,2),
 // nvleg(i,2), nvleg(i,4), the classification counters, and its report lines
 // (run log, gradient trace file "fort.27", console). loglik = T rounded.
-void plog(real& loglik, WorkVector& grad, int nfirst, int nlast, const NormalTables& tab);
+// The fit goes to *fit when given; with report false no line is written.
+void plog(real& loglik, WorkVector& grad, int nfirst, int nlast, const NormalTables& tab,
+          PlogFit* fit = nullptr, bool report = true);
 
 // ---- Weight searches ----
 

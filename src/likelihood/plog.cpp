@@ -154,7 +154,8 @@ void plog_range(int nfirst, int nlast, const NormalTables& tab, WorkVector& grad
 
 }  // namespace
 
-void plog(real& loglik, WorkVector& grad, int nfirst, int nlast, const NormalTables& tab) {
+void plog(real& loglik, WorkVector& grad, int nfirst, int nlast, const NormalTables& tab, PlogFit* fit,
+          bool report) {
   const int ns = st.ns;
   real gsum[2 * kMaxNs + 3] = {};  // 1-based: gsum(1..2ns+2)
   for (int m = 1; m <= 2 * ns + 2; ++m) grad[static_cast<std::size_t>(m)] = 0;
@@ -177,6 +178,11 @@ void plog(real& loglik, WorkVector& grad, int nfirst, int nlast, const NormalTab
   if (tot.n > 0) {
     g = sexp(tot.t / static_cast<ext>(tot.n));
     q = static_cast<ext>(tot.ncorr) / static_cast<ext>(tot.n);
+  }
+  if (fit) *fit = PlogFit{tot.n, tot.ncorr, tot.t, q, g};
+  if (!report) {
+    loglik = sgl(tot.t);
+    return;
   }
 
   static const Layout kTotal("(I10,11F20.3)");
