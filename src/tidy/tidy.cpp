@@ -84,10 +84,17 @@ PathRow path_row(const Store& s, int id, int m, int nvote, real gmp, const Mat1<
 
 // ---- Fields ----
 
-std::string csv_real(ext v) {
+std::string csv_real(real v) {
   if (!std::isfinite(v)) return "NA";
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.9g", v);
+  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+  return buf;
+}
+
+std::string csv_double(ext v) {
+  if (!std::isfinite(v)) return "NA";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
   return buf;
 }
 
@@ -154,7 +161,8 @@ class Row {
  public:
   explicit Row(std::string& out) : out_(out) {}
   Row& i(long long v) { return raw(std::to_string(v)); }
-  Row& f(ext v) { return raw(csv_real(v)); }
+  Row& f(real v) { return raw(csv_real(v)); }
+  Row& e(ext v) { return raw(csv_double(v)); }
   Row& t(std::string_view s) { return raw(csv_text(s)); }
   Row& na() { return raw("NA"); }
   Row& raw(std::string_view s) {
@@ -172,8 +180,10 @@ class Row {
 
 // Writes `text` to dir/name through a temporary file and a rename.
 void replace_file(const std::filesystem::path& dir, const std::string& name, const std::string& text) {
-  const std::filesystem::path final_path = dir / name;
-  const std::filesystem::path tmp = dir / ("." + name + ".tmp");
+  // The working directory is not named in messages.
+  const bool here = dir.empty() || dir == ".";
+  const std::filesystem::path final_path = here ? std::filesystem::path(name) : dir / name;
+  const std::filesystem::path tmp = here ? std::filesystem::path("." + name + ".tmp") : dir / ("." + name + ".tmp");
   const auto failed = [&](const char* what) {
     const std::string reason = std::strerror(errno);
     std::error_code ec;
@@ -208,7 +218,7 @@ std::string legislators_csv(const Store& s, int pass) {
     Row r(out);
     r.i(pass).i(s.lcong(i)).i(s.id(i)).t(chars(s.vname(i))).i(s.party(i)).i(s.state(i));
     r.t(chars(s.stname(i))).i(s.dist(i));
-    const real t = s.xleg(i, s.ns + 1);
+    const real t = s.xleg(i, s.ns + 1);  // time value
     r.f(t).f(s.xleg(i, 1));
     if (s.ns == 2) {
       r.f(s.xleg(i, 2));
@@ -220,7 +230,7 @@ std::string legislators_csv(const Store& s, int pass) {
       std::array<real, 6> v{};
       for (int k = 1; k <= 6; ++k) v[static_cast<std::size_t>(k - 1)] = s.varc_(k, u);
       const RowErrors e = row_errors(v, static_cast<ext>(t));
-      r.f(e.e1).f(e.e2);
+      r.e(e.e1).e(e.e2);
     } else {
       r.na().na();
     }
@@ -243,8 +253,13 @@ std::string paths_csv(const Store& s, const TidyCollector& t) {
     for (int j = 0; j < 4; ++j) out += ",dim" + std::to_string(d) + "_se" + std::to_string(j);
   }
   out += '\n';
-  for (const PathRow& p : t.paths()) {
-    if (!p.set || p.row == 0) continue;
+  // In ascending id order, as the time-path file.
+  std::vector<const PathRow*> rows;
+  for (const PathRow& p : t.paths())
+    if (p.set && p.row != 0) rows.push_back(&p);
+  std::sort(rows.begin(), rows.end(), [](const PathRow* a, const PathRow* b) { return a->id < b->id; });
+  for (const PathRow* pp : rows) {
+    const PathRow& p = *pp;
     Row r(out);
     r.i(t.pass()).i(p.id).t(chars(s.vname(p.row))).i(s.party(p.row)).i(s.state(p.row));
     r.t(chars(s.stname(p.row))).i(p.first).i(p.last).i(p.nserv).i(p.degree).i(p.votes);
@@ -264,7 +279,7 @@ std::string paths_csv(const Store& s, const TidyCollector& t) {
       }
       for (int j = 0; j < 4; ++j) {
         if (dim && j <= p.degree) {
-          r.f(p.se[static_cast<std::size_t>(j)][static_cast<std::size_t>(d)]);
+          r.e(p.se[static_cast<std::size_t>(j)][static_cast<std::size_t>(d)]);
         } else {
           r.na();
         }
@@ -309,9 +324,9 @@ std::string fit_csv(const TidyCollector& t) {
   std::string out = "pass,phase,loglik,votes,correct,proportion_correct,gmp,weight1,weight2,beta\n";
   for (const FitRow& f : t.fits()) {
     Row r(out);
-    r.i(f.pass).t(f.phase).f(f.fit.loglik).i(f.fit.votes).i(f.fit.correct);
+    r.i(f.pass).t(f.phase).e(f.fit.loglik).i(f.fit.votes).i(f.fit.correct);
     if (f.fit.votes > 0) {
-      r.f(f.fit.proportion).f(f.fit.gmp);
+      r.e(f.fit.proportion).f(f.fit.gmp);
     } else {
       r.na().na();
     }

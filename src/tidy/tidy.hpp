@@ -11,8 +11,9 @@
 // that the calls may come from worker threads in any order.
 //
 // Files: RFC 4180, UTF-8, a header row, LF line ends, `NA` for a missing
-// value, reals as "%.9g". Each file is written under a temporary name and
-// renamed over the old one, so a crash leaves the previous whole file.
+// value, single-precision values as "%.9g", double ones as "%.17g". Each
+// file is written under a temporary name and renamed over the old one, so a
+// crash leaves the previous whole file.
 #pragma once
 
 #include <array>
@@ -116,8 +117,12 @@ void write_tidy_csv(const Store& s, const TidyCollector& t, const std::filesyste
 
 // ---- Field formatting, shared with the plots' reader and the tests ----
 
-// A real as "%.9g"; NA when not finite.
-std::string csv_real(ext v);
+// A single-precision value as "%.9g" (it reads back exactly); NA when not
+// finite.
+std::string csv_real(real v);
+// A value the program holds in double (log-likelihood totals, proportions,
+// standard errors) as "%.17g"; NA when not finite.
+std::string csv_double(ext v);
 // A text field: the bytes with trailing blanks removed, invalid UTF-8 (a
 // character cut by its fixed-width field) replaced by U+FFFD, quoted as
 // RFC 4180 asks when it holds a comma, a quote or a line end.
