@@ -41,7 +41,7 @@ int cli_main(int argc, char** argv) {
   app.require_subcommand(0, 1);
   app.footer(
       "Exit status: 0 success, 1 the estimation stopped (a mismatch of the vote files or a\n"
-      "failed legislator estimation), 2 bad input, a file that cannot be written, or usage.");
+      "failed legislator estimation), 2 bad input, a file that cannot be written, or usage.\n");
 
   RunOptions run_opt;
   add_run_options(app, run_opt);
