@@ -22,7 +22,6 @@ constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kOrange{0.902, 0.624, 0};
 constexpr Rgb kSkyBlue{0.337, 0.706, 0.914};
 constexpr Rgb kGreen{0, 0.620, 0.451};
-constexpr Rgb kYellow{0.941, 0.894, 0.259};
 constexpr Rgb kBlue{0, 0.447, 0.698};
 constexpr Rgb kVermillion{0.835, 0.369, 0};
 constexpr Rgb kPurple{0.800, 0.475, 0.655};
@@ -189,8 +188,9 @@ std::vector<LegendEntry> party_entries(const std::vector<int>& parties) {
 Rgb party_colour(int party) {
   if (party == 100) return kBlue;
   if (party == 200) return kVermillion;
-  static const Rgb others[] = {kOrange, kGreen, kPurple, kSkyBlue, kYellow, kBlack};
-  return others[static_cast<std::size_t>(std::abs(party)) % 6];
+  // Yellow is left out: too faint on white.
+  static const Rgb others[] = {kOrange, kGreen, kPurple, kSkyBlue, kBlack};
+  return others[static_cast<std::size_t>(std::abs(party)) % 5];
 }
 
 std::string party_label(int party) {
@@ -290,12 +290,21 @@ std::vector<std::filesystem::path> draw_paths(const std::vector<PathSeries>& ser
       }
     }
     cairo_restore(cr);
-    // Member labels at the right end of each path.
-    for (const PathSeries& s : series) {
-      if (s.points.empty()) continue;
-      const PathPoint& p = s.points.back();
-      set(cr, party_colour(s.party));
-      text_at(cr, std::min(f.px(p.congress) + 5, f.left + f.w + 4), f.py(p.x), s.name, 9, 0, 0.5);
+    // Member labels at the right end of each path, moved apart so that they
+    // do not overlap (at least one line height between them).
+    struct Label {
+      double x, y;
+      const PathSeries* s;
+    };
+    std::vector<Label> labels;
+    for (const PathSeries& s : series)
+      if (!s.points.empty())
+        labels.push_back({std::min(f.px(s.points.back().congress) + 5, f.left + f.w + 4), f.py(s.points.back().x), &s});
+    std::sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.y < b.y; });
+    for (std::size_t k = 1; k < labels.size(); ++k) labels[k].y = std::max(labels[k].y, labels[k - 1].y + 10);
+    for (const Label& l : labels) {
+      set(cr, party_colour(l.s->party));
+      text_at(cr, l.x, l.y, l.s->name, 9, 0, 0.5);
     }
     std::vector<LegendEntry> legend = party_entries(parties);
     if (bands) legend.push_back({kBlack, "\u00b11.96 standard error", LegendEntry::kBand, 0.15});
@@ -325,7 +334,9 @@ std::vector<std::filesystem::path> draw_map(const CongressMap& m, const std::fil
     cairo_arc(cr, f.px(0), f.py(0), f.px(1) - f.px(0), 0, 2 * M_PI);
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
-    cairo_set_source_rgba(cr, 0.35, 0.35, 0.35, 0.18);
+    // Light lines, lighter the more there are.
+    const double alpha = std::clamp(40.0 / static_cast<double>(std::max<std::size_t>(m.cuts.size(), 1)), 0.1, 0.25);
+    cairo_set_source_rgba(cr, 0.25, 0.25, 0.25, alpha);
     cairo_set_line_width(cr, 0.7);
     for (const CutLine& c : m.cuts) {
       cairo_move_to(cr, f.px(c.x0), f.py(c.y0));
