@@ -19,6 +19,8 @@ int plot_command(const PlotOptions& opt) {
     const std::size_t c = leg.column("dim2");
     return !leg.rows.empty() && leg.text(0, c) != "NA";
   }();
+  if (!two_dims && opt.congress != 0)
+    fail(leg.file + ": the results have one dimension; the congress map (--congress) needs two");
   CongressMap map;
   if (two_dims) map = congress_map(leg, rc, fit, opt.congress);
   const std::vector<FitPoint> fits = fit_series(fit);

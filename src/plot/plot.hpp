@@ -29,8 +29,9 @@ struct PlotOptions {
 
 // The plot command: reads dir/legislators.csv, dir/rollcalls.csv and
 // dir/fit.csv, writes the figures into `out` (created when missing) and lists
-// them on standard output. A missing or malformed CSV file stops with exit
-// status 2 before any figure is written.
+// them on standard output. A missing or malformed CSV file, an unknown --id,
+// or a --congress that has no members or meets one-dimensional results stops
+// with exit status 2 before any figure is written.
 int plot_command(const PlotOptions& opt);
 
 // ---- Data of the figures ----

@@ -201,6 +201,10 @@ TEST(PlotCommand, OneDimensionDrawsNoMap) {
   EXPECT_TRUE(std::filesystem::exists(dir / "plots" / "fit.svg"));
   for (const auto& e : std::filesystem::directory_iterator(dir / "plots"))
     EXPECT_EQ(e.path().filename().string().find("congress"), std::string::npos);
+  // Asking for the map all the same is an error.
+  EXPECT_EQ(sh("cd '" + dir.path().string() + "' && '" + KESTAL_BIN + "' plot --congress 104 --out m > plot.out 2>&1"), 2);
+  EXPECT_NE(read_file(dir / "plot.out").find("the results have one dimension"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "m"));
 }
 
 TEST(PlotCommand, BadInputStopsBeforeAnyFigure) {
