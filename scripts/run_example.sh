@@ -12,6 +12,7 @@ cp examples/*.DAT "$dir"/
 cd "$dir"
 status=0
 "$top/build/kestal" > console.txt || status=$?
+[ "$status" -eq 0 ] && "$top/build/kestal" plot --quiet
 echo
 echo "kestal finished with status $status (console output in console.txt). Result files are in $dir:"
 ls -1 "$dir"

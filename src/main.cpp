@@ -1,3 +1,3 @@
-#include "driver/driver.hpp"
+#include "cli/cli.hpp"
 
-int main() { return kestal::run_program(); }
+int main(int argc, char** argv) { return kestal::cli_main(argc, argv); }

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "parallel/workers.hpp"
+#include "progress/progress.hpp"
 #include "records/records.hpp"
 #include "store/store.hpp"
+#include "tidy/tidy.hpp"
 
 namespace kestal {
 
@@ -13,16 +15,20 @@ namespace kestal {
 struct RunOptions {
   std::string dir;  // the run's directory; empty: the current directory
   int threads = 0;  // threads of the estimation; 0: default_thread_count()
+  bool quiet = false;  // no progress lines on standard error
 };
 
-// One run: the data store, the result files and the team of threads. Every
-// routine of the run is handed what it reads and writes; nothing of a run is
-// process-wide, so two runs can live in one process.
+// One run: the data store, the result files, the team of threads, the rows
+// of the tidy results and the progress shown. Every routine of the run is
+// handed what it reads and writes; nothing of a run is process-wide, so two
+// runs can live in one process.
 struct Run {
   explicit Run(const RunOptions& options);
   Store st;
   Files files;
   Workers workers;
+  TidyCollector tidy;
+  Progress progress;
 };
 
 // Runs the whole program in options.dir; returns the exit status: 0 when the

@@ -58,11 +58,15 @@ void legislator_item(Run& run, int v, int nserv, int lastrow, LegWork& w, Slot& 
   for (int j = 1; j <= 5; ++j)
     for (int d = 1; d <= kMaxDims; ++d) coef(j, d) = r.coef(j, d);
   if (ndeg >= 0 && ndeg <= 3) {
+    const real gm = gmp(r.lldeg[static_cast<std::size_t>(m)], r.nvote);
+    std::array<ext, kMaxParams> se{};  // standard errors of the path, for both files
+    const std::span<ext> ses(se.data(), static_cast<std::size_t>((m + 1) * ns));
+    cov_std_errors(cov, m, ns, v, ses);
     slot.line(files.path, path_header(nserv, r.nvote, v, st.state(lastrow), ndeg, chars(st.stname(lastrow)),
-                                      st.party(lastrow), chars(st.vname(lastrow)),
-                                      gmp(r.lldeg[static_cast<std::size_t>(m)], r.nvote), coef, m, ns));
-    slot.line(files.path, path_se_line(cov, m, ns, v));
+                                      st.party(lastrow), chars(st.vname(lastrow)), gm, coef, m, ns));
+    slot.line(files.path, path_se_line(ses));
     if (ndeg <= 1) slot.line(files.path, path_cov_line(cov, m, ns));
+    run.tidy.add_path(st.uid_of(v), path_row(st, v, m, r.nvote, gm, coef, ses));
   }
   if (ndeg == 0 || ndeg == 1) {
     // Variance terms in the parameter order constants (dims 1, 2), then
@@ -124,6 +128,7 @@ long long legislator_phase(Run& run) {
       legislator_item(run, items[q].id, items[q].nserv, items[q].lastrow,
                       work[static_cast<std::size_t>(w)], slots[q], counts[q]);
     });
+    run.progress.advance();
   });
   for (std::size_t q = 0; q < items.size(); ++q) {
     slots[q].replay();
@@ -135,6 +140,7 @@ long long legislator_phase(Run& run) {
     nvtot += k.nvote;
     for (int m = 0; m <= 3; ++m) sll[static_cast<std::size_t>(m)] += k.lldeg[static_cast<std::size_t>(m)];
   }
+  run.progress.end_phase();
   const std::string summary = legislator_summary(nuniq, nge5, nge6, nge7, nvtot, sll);
   run.files.log.line(summary);
   run.files.console.line(summary);
@@ -158,15 +164,13 @@ void legislator_results(Run& run, long long nvtot) {
     } else {
       const ext t = static_cast<ext>(st.xleg(i, 3));
       const int v = st.id(i);
-      const ext s1 = static_cast<ext>(st.varc(v, 1)) + t * t * static_cast<ext>(st.varc(v, 2)) +
-                     2.0 * t * static_cast<ext>(st.varc(v, 3));
-      const ext s2 = static_cast<ext>(st.varc(v, 4)) + t * t * static_cast<ext>(st.varc(v, 5)) +
-                     2.0 * t * static_cast<ext>(st.varc(v, 6));
+      const std::array<real, 6> vt{st.varc(v, 1), st.varc(v, 2), st.varc(v, 3),
+                                   st.varc(v, 4), st.varc(v, 5), st.varc(v, 6)};
+      const RowErrors e = row_errors(vt, t);
       files.legres.line(row_record_2d(st.lcong(i), st.id(i), st.state(i), st.dist(i),
                                       chars(st.stname(i)), st.party(i), chars(st.vname(i)),
-                                      st.xleg(i, 1), st.xleg(i, 2), std::sqrt(std::fabs(s1)),
-                                      std::sqrt(std::fabs(s2)), s1, s2, st.llleg(i, 1),
-                                      st.llleg(i, 2), nv, g1, g2));
+                                      st.xleg(i, 1), st.xleg(i, 2), e.e1, e.e2, e.s1sq, e.s2sq,
+                                      st.llleg(i, 1), st.llleg(i, 2), nv, g1, g2));
     }
   }
   const std::string totals = totals_line(nvtot, sla, slb);

@@ -6,7 +6,9 @@
 
 namespace kestal {
 
-// Steps A to H of every pass npass1..npass2.
+// Steps A to H of every pass npass1..npass2; at the end of every pass the
+// tidy CSV files are written into the run's directory, and the phases and
+// their items are shown by the run's progress.
 void run_passes(Run& run);
 
 // A: the weight searches, each followed by a weights line on the run log.

@@ -71,9 +71,12 @@ namespace {
 // Tally slots in the order of the tally record (yea at 2q, nay at 2q + 1).
 enum TallySlot { kParty2 = 0, kParty1 = 1, kParty2Region0 = 2, kParty2Region1 = 3, kParty1Region0 = 4, kParty1Region1 = 5 };
 
-// Summary counts of one roll call.
+// What one roll call adds to the phase's summary, and its row of the tidy
+// results.
 struct RcCounts {
   long long nrcv = 0, nscal = 0, ncast = 0, ncor1 = 0, ncor2 = 0, nmin = 0;
+  int nmiss = 0, nyea = 0, nnay = 0;
+  RollcallFit fit;
   RcCounts& operator+=(const RcCounts& o) {
     nrcv += o.nrcv;
     nscal += o.nscal;
@@ -215,11 +218,15 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
     }
     slot.line(files.rcest, estimate_record(k1.ncorr, k1.ncyea, k1.nwnay, k1.nwyea, k1.ncnay,
                                            gmp(llrc, nvrc), tsp, tmp));
+    rc.fit = RollcallFit{true, k0.ncorr, k1.ncorr, nvrc, gmp(llrc, nvrc)};
     rc.ncor1 += k0.ncorr;
     rc.ncor2 += k1.ncorr;
     rc.ncast += t;
   }
   slot.line(files.tally, tally_record(c, jj, nmiss, nyea, nnay, party));
+  rc.nmiss = nmiss;
+  rc.nyea = nyea;
+  rc.nnay = nnay;
   return rc;
 }
 
@@ -277,16 +284,21 @@ void rollcall_phase(Run& run, int pass) {
           counts[q] = rollcall_item(run, cr, static_cast<int>(q) + 1, pass,
                                     work[static_cast<std::size_t>(w)], slot);
         });
+        run.progress.advance();
       });
       for (std::size_t q = 0; q < slots.size(); ++q) {
         slots[q].replay();
-        total += counts[q];
+        const RcCounts& k = counts[q];
+        total += k;
+        const int jj = static_cast<int>(q) + 1;
+        run.tidy.add_rollcall(roff + jj, c, jj, k.nmiss, k.nyea, k.nnay, k.fit);
       }
     }
     loff += nlc;
     roff += nrc;
   }
 
+  run.progress.end_phase();
   const std::string summary =
       rollcall_summary(total.nrcv, total.nscal, total.ncast, total.ncor1, total.ncor2, total.nmin);
   files.console.line(summary);

@@ -1,8 +1,11 @@
+#include <unistd.h>
+
 #include "control/control.hpp"
 #include "driver/driver.hpp"
 #include "driver/phases.hpp"
 #include "input/input.hpp"
 #include "likelihood/likelihood.hpp"
+#include "progress/phase_sizes.hpp"
 #include "report/report.hpp"
 #include "store/store.hpp"
 
@@ -20,7 +23,10 @@ int thread_count(const RunOptions& options) {
 
 }  // namespace
 
-Run::Run(const RunOptions& options) : workers(thread_count(options)) { files.dir = options.dir; }
+Run::Run(const RunOptions& options)
+    : workers(thread_count(options)), progress(!options.quiet, stderr, isatty(2) == 1) {
+  files.dir = options.dir;
+}
 
 void weights_phase(Run& run) {
   Store& st = run.st;
@@ -37,19 +43,33 @@ void weights_phase(Run& run) {
 
 void run_passes(Run& run) {
   Store& st = run.st;
-  for (int pass = st.npass1; pass <= st.npass2; ++pass) {
-    weights_phase(run);
-    rollcall_phase(run, pass);
+  TidyCollector& tidy = run.tidy;
+  Progress& progress = run.progress;
+  const auto weights = [&st] { return std::span<const real>(&st.wv[1], static_cast<std::size_t>(st.ns + 1)); };
+  const auto evaluate = [&](bool report) {
     real loglik = 0;
     WorkVector work{};
-    plog(st, run.files, run.workers, loglik, work, st.nfirst, st.nlast, st.tab);  // fit after the roll calls
+    return plog(st, run.files, run.workers, loglik, work, st.nfirst, st.nlast, st.tab, report);
+  };
+  progress.set_passes(st.npass1, st.npass2);
+  for (int pass = st.npass1; pass <= st.npass2; ++pass) {
+    tidy.begin_pass(pass, st.nrctot, st.nuid);
+    progress.begin_phase(pass, "weights", 0);
+    weights_phase(run);
+    tidy.add_fit("weights", evaluate(false), weights());  // the fit at the weights found, not reported
+    progress.begin_phase(pass, "roll calls", rollcalls_in_range(st));
+    rollcall_phase(run, pass);
+    tidy.add_fit("rollcalls", evaluate(true), weights());  // fit after the roll calls
     run.files.flush_all();
+    progress.begin_phase(pass, "legislators", legislators_in_range(st));
     const long long nvtot = legislator_phase(run);
-    plog(st, run.files, run.workers, loglik, work, st.nfirst, st.nlast, st.tab);  // fit after the legislators
+    tidy.add_fit("legislators", evaluate(true), weights());  // fit after the legislators
     legislator_results(run, nvtot);
     // A run interrupted later keeps every finished half-pass on disk.
     run.files.flush_all();
+    write_tidy_csv(st, tidy, run.files.dir.empty() ? std::string(".") : run.files.dir);
   }
+  progress.finish();
 }
 
 namespace {

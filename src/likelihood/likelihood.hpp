@@ -65,13 +65,23 @@ inline ext inv_sqrt_2pi() {
 // Work vector handed through the weight searches (no caller reads it).
 using WorkVector = std::array<real, 100>;
 
+// The fit of one whole-matrix evaluation, as its report lines print it.
+struct PlogFit {
+  long long votes = 0;    // votes that entered
+  long long correct = 0;  // classified correctly
+  ext loglik = 0;         // log-likelihood (extended total)
+  ext proportion = 0;     // correct / votes (0 without votes)
+  real gmp = 0;           // geometric mean probability (0 without votes)
+  Counts counts;          // the classification counters
+};
+
 // Log-likelihood of the votes of congresses nfirst..nlast; writes llleg(i,2),
 // nvleg(i,2), nvleg(i,4) and its report lines (run log, gradient trace file
-// "fort.27", console); returns the classification counters. loglik = T
+// "fort.27", console; none with report false); returns the fit. loglik = T
 // rounded. The rows are evaluated by `workers`; every total is formed
 // afterwards in row order, so the result is the same for any team.
-Counts plog(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst,
-            int nlast, const NormalTables& tab);
+PlogFit plog(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst,
+             int nlast, const NormalTables& tab, bool report = true);
 
 // ---- Weight searches ----
 

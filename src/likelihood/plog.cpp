@@ -188,8 +188,8 @@ void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const Normal
 
 }  // namespace
 
-Counts plog(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst,
-            int nlast, const NormalTables& tab) {
+PlogFit plog(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst,
+             int nlast, const NormalTables& tab, bool report) {
   const int ns = st.ns;
   real gsum[2 * kMaxNs + 3] = {};  // 1-based: gsum(1..2ns+2)
   for (int m = 1; m <= 2 * ns + 2; ++m) grad[static_cast<std::size_t>(m)] = 0;
@@ -207,6 +207,11 @@ Counts plog(Store& st, Files& files, Workers& workers, real& loglik, WorkVector&
   if (tot.n > 0) {
     g = sexp(tot.t / static_cast<ext>(tot.n));
     q = static_cast<ext>(tot.counts.ncorr) / static_cast<ext>(tot.n);
+  }
+  const PlogFit fit{tot.n, tot.counts.ncorr, tot.t, q, g, tot.counts};
+  if (!report) {
+    loglik = sgl(tot.t);
+    return fit;
   }
 
   static const Layout kTotal("(I10,11F20.3)");
@@ -245,7 +250,7 @@ Counts plog(Store& st, Files& files, Workers& workers, real& loglik, WorkVector&
   files.console.line(write_record(kLnl, std::span<const OutValue>(vals, nv)));
 
   loglik = sgl(tot.t);
-  return tot.counts;
+  return fit;
 }
 
 }  // namespace kestal

@@ -49,4 +49,13 @@ void cov_std_errors(const Mat1<real>& cov, int m, int ns, int id, std::span<ext>
   }
 }
 
+RowErrors row_errors(std::span<const real, 6> varc, ext t) {
+  RowErrors r;
+  r.s1sq = static_cast<ext>(varc[0]) + t * t * static_cast<ext>(varc[1]) + 2.0 * t * static_cast<ext>(varc[2]);
+  r.s2sq = static_cast<ext>(varc[3]) + t * t * static_cast<ext>(varc[4]) + 2.0 * t * static_cast<ext>(varc[5]);
+  r.e1 = std::sqrt(std::fabs(r.s1sq));
+  r.e2 = std::sqrt(std::fabs(r.s2sq));
+  return r;
+}
+
 }  // namespace kestal

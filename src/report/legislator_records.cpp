@@ -31,8 +31,14 @@ std::string path_se_line(const Mat1<real>& cov, int m, int ns, int id) {
   assert(np <= kMaxPathParams);
   std::array<ext, kMaxPathParams> se{};
   cov_std_errors(cov, m, ns, id, se);
+  return path_se_line(std::span<const ext>(se.data(), static_cast<std::size_t>(np)));
+}
+
+std::string path_se_line(std::span<const ext> se) {
+  static const Layout layout("(54X,40F7.3)");
+  assert(se.size() <= static_cast<std::size_t>(kMaxPathParams));
   RecordValues v;
-  for (int p = 0; p < np; ++p) v.f(se[static_cast<std::size_t>(p)]);
+  for (const ext e : se) v.f(e);
   return write_record(layout, v.view());
 }
 

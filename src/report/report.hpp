@@ -47,6 +47,17 @@ RcRatios rc_ratios(long long ncast, long long ncor2, long long nmin);
 // legislator `id` and the element.
 void cov_std_errors(const Mat1<real>& cov, int m, int ns, int id, std::span<ext> se);
 
+// Variance and standard error of a legislator-congress row's two coordinates
+// from the six variance terms of its time path (constant, linear and their
+// covariance, dimension 1 then dimension 2) at the row's time value t:
+// s1sq = v1 + t^2 v2 + 2t v3, s2sq = v4 + t^2 v5 + 2t v6 (double),
+// e1 = sqrt|s1sq|, e2 = sqrt|s2sq|.
+struct RowErrors {
+  ext s1sq = 0, s2sq = 0;
+  ext e1 = 0, e2 = 0;
+};
+RowErrors row_errors(std::span<const real, 6> varc, ext t);
+
 // ---- Run log ----
 
 // Weights line "(10X,10F10.6)": w(1..ns+1).
@@ -129,6 +140,8 @@ std::string path_header(int nserv, int nvote, int id, int state, int ndeg,
 // Standard-error line "(54X,40F7.3)": cov_std_errors() of the covariance
 // matrix of degree m (so each stands under its coefficient).
 std::string path_se_line(const Mat1<real>& cov, int m, int ns, int id);
+// The same line from standard errors already formed by cov_std_errors().
+std::string path_se_line(std::span<const ext> se);
 
 // Covariance line "(54X,40F7.3)": the leading P x P block of cov, P = (m+1)ns,
 // row by row.

@@ -50,7 +50,7 @@ TEST_P(WholeRun, WritesEveryResultFileBlockByBlock) {
   copy_example(dir);
   set_parameters(dir, cfg.dims, cfg.ndeg, 1, cfg.passes);
   const int kPasses = cfg.passes;
-  const RunResult r = testing::run_in(dir.path());
+  const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const int nrc = kCongresses * kRollCalls;
@@ -104,7 +104,7 @@ TEST(Restart, ResultFilesServeAsStartFiles) {
   testing::write_file(again / "RCSTART.DAT", rs);
   testing::write_file(again / "LEGSTART.DAT", ls);
   set_parameters(again, 2, 1, 2, 2);  // pass 2 keeps the roll calls' start values
-  const RunResult r = testing::run_in(again.path());
+  const RunResult r = testing::run_in(again.path(), KESTAL_BIN, "--quiet");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   // The second run starts where the first ended: its kernel records show the

@@ -60,7 +60,7 @@ void example_in(const fs::path& dir, int dims, int passes) {
 
 int run_with_threads(const fs::path& dir, int threads) {
   const std::string cmd = "cd '" + dir.string() + "' && KESTAL_THREADS=" + std::to_string(threads) +
-                          " '" KESTAL_BIN "' > console.out 2> console.err < /dev/null";
+                          " '" KESTAL_BIN "' --quiet > console.out 2> console.err < /dev/null";
   const int rc = std::system(cmd.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }

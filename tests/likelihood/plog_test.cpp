@@ -64,7 +64,7 @@ TEST_P(OneVote, ModelLookupAndCounters) {
 
   real loglik = 99;
   WorkVector grad{};
-  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
+  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables()).counts;
 
   const real lp = tables().zlogcdf(c.entry);
   EXPECT_EQ(st.llleg(1, 2), lp) << c.what;
@@ -141,7 +141,7 @@ TEST_F(MemoryFiles, RowsWithoutUsableVotesAndRowsOutsideTheRange) {
   }
   real loglik = 0;
   WorkVector grad{};
-  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
+  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables()).counts;
 
   const real y = tables().zlogcdf(45531), n = tables().zlogcdf(54471);
   struct RowResult {
@@ -163,7 +163,7 @@ TEST_F(MemoryFiles, RowsWithoutUsableVotesAndRowsOutsideTheRange) {
   EXPECT_EQ(loglik, sgl((double(y) + n) + (double(n) + y)));
 
   // Congress 2 alone starts at the right offsets and leaves congress 1 alone.
-  counts = plog(st, files, test_workers(), loglik, grad, 2, 2, tables());
+  counts = plog(st, files, test_workers(), loglik, grad, 2, 2, tables()).counts;
   EXPECT_EQ(st.llleg(1, 2), expect[0].ll);
   EXPECT_EQ(st.llleg(5, 2), sgl(double(y) + n));
   EXPECT_EQ(st.llleg(6, 2), sgl(double(n) + y));
@@ -181,7 +181,7 @@ TEST_F(MemoryFiles, ReturnsTheExtendedTotalNotTheRunningSum) {
   for (int j = 1; j <= kVotes; ++j) st.rcok(j) = 1;
   real loglik = 0;
   WorkVector grad{};
-  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
+  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables()).counts;
 
   const real lp = tables().zlogcdf(45531);
   real running = 0;
@@ -203,7 +203,7 @@ TEST_F(MemoryFiles, ReportLinesColumnByColumn) {
   two_congress_store().build(1, 1);
   real loglik = 0;
   WorkVector grad{};
-  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
+  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables()).counts;
 
   // Values (table entries 45531 and 54471 of the worked vote, two of each):
   // running sum and T -3.02624, q 0.5, g = exp(T/4) = 0.46928, gradient with
@@ -258,7 +258,7 @@ TEST_F(MemoryFiles, NoUsableVotePrintsZeros) {
   b.build();
   real loglik = 99;
   WorkVector grad{};
-  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
+  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables()).counts;
   EXPECT_EQ(loglik, 0.0f);
   const auto log = lines_of(files.log.text());
   ASSERT_EQ(log.size(), 2u);
@@ -279,7 +279,7 @@ TEST_F(MemoryFiles, OneDimensionCarriesTwoWeights) {
   b.build();
   real loglik = 0;
   WorkVector grad{};
-  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
+  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables()).counts;
   const auto log = lines_of(files.log.text());
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[1].size(), 26u + 4 * 8);
@@ -305,8 +305,8 @@ TEST(PlogTraceFile, CreatedInTheWorkingDirectoryAtFirstCall) {
   two_congress_store().build(1, 1);
   real loglik = 0;
   WorkVector grad{};
-  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
-  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
+  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables()).counts;
+  counts = plog(st, files, test_workers(), loglik, grad, 1, 1, tables()).counts;
   files.grad.flush();
 
   std::ifstream in("fort.27");

@@ -69,10 +69,13 @@ class TempDir {
   bool keep_ = false;
 };
 
-// Runs `program` with no arguments in `dir`, capturing the console and standard error.
-inline RunResult run_in(const std::filesystem::path& dir, const std::string& program = KESTAL_BIN) {
-  const std::string cmd = "cd '" + dir.string() + "' && '" + program +
-                          "' > console.out 2> console.err < /dev/null";
+// Runs `program` in `dir` with no arguments (or `args`, e.g. "--quiet" for a
+// standard error without progress lines), capturing the console and
+// standard error.
+inline RunResult run_in(const std::filesystem::path& dir, const std::string& program = KESTAL_BIN,
+                        const std::string& args = "") {
+  const std::string cmd = "cd '" + dir.string() + "' && '" + program + "' " + args +
+                          " > console.out 2> console.err < /dev/null";
   const int rc = std::system(cmd.c_str());
   RunResult r;
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

@@ -1,0 +1,107 @@
+#include "cli/cli.hpp"
+
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "driver/driver.hpp"
+#include "plot/plot.hpp"
+
+namespace kestal {
+
+std::string version_text() {
+  std::string v = std::string("kestal ") + KESTAL_VERSION;
+  const std::string commit = KESTAL_GIT_COMMIT;
+  if (!commit.empty()) v += " (commit " + commit + ")";
+  return v;
+}
+
+namespace {
+
+// The options of an estimation run, on `kestal` itself (the default command)
+// and on `kestal run`.
+void add_run_options(CLI::App& app, RunOptions& opt) {
+  app.add_option("--threads", opt.threads,
+                 "threads of the estimation (default: every processor the run may use); the results "
+                 "are the same for every count")
+      ->envname("KESTAL_THREADS")
+      ->check(CLI::Range(0, 4096));
+  app.add_flag("-q,--quiet", opt.quiet, "no progress lines on standard error");
+}
+
+}  // namespace
+
+int cli_main(int argc, char** argv) {
+  CLI::App app{
+      "Estimates a dynamic spatial model of legislative roll-call voting by maximum likelihood.\n"
+      "Without a command, runs the estimation in the current directory (as `kestal run`).",
+      "kestal"};
+  app.set_version_flag("--version", version_text());
+  app.require_subcommand(0, 1);
+  app.footer(
+      "Exit status: 0 success, 1 the estimation stopped (a mismatch of the vote files or a\n"
+      "failed legislator estimation), 2 bad input, a file that cannot be written, or usage.\n");
+
+  RunOptions run_opt;
+  add_run_options(app, run_opt);
+
+  std::string run_dir;
+  CLI::App* run = app.add_subcommand(
+      "run", "Estimate in DIR (default: the current directory) from its KESTALSTART.DAT");
+  run->add_option("DIR", run_dir, "directory of the control file and the input files");
+  add_run_options(*run, run_opt);
+
+  PlotOptions plot_opt;
+  std::string plot_dir = ".", plot_out;
+  CLI::App* plot = app.add_subcommand("plot", "Draw SVG and PNG figures from the CSV results in DIR");
+  plot->add_option("DIR", plot_dir, "directory of the CSV results (default: the current directory)");
+  plot->add_option("--out", plot_out, "directory of the figures (default: DIR/plots)");
+  plot->add_option("--id", plot_opt.ids, "members whose time paths are drawn (default: the 12 longest-serving)")
+      ->delimiter(',');
+  plot->add_option("--congress", plot_opt.congress,
+                   "congress of the two-dimensional map (default: the last one in the results)");
+  plot->add_flag("-q,--quiet", plot_opt.quiet, "do not list the files written");
+
+  // ---- The import and start commands are registered here at the merge: ----
+  // add_import_commands(app);
+  // ---- end of the import and start commands ----
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "kestal: " << e.what() << "\n\n" << app.help();
+    return 2;
+  }
+
+  if (plot->parsed()) {
+    plot_opt.dir = plot_dir;
+    plot_opt.out = plot_out.empty() ? plot_opt.dir / "plots" : std::filesystem::path(plot_out);
+    try {
+      return plot_command(plot_opt);
+    } catch (const Stop& s) {
+      Files none;  // the plot command writes its figures itself
+      return finish_stopped(s, none);
+    }
+  }
+  // A command registered with its own callback (import, start) has run
+  // inside parse(); it must not fall through to the estimation.
+  const std::vector<CLI::App*> chosen = app.get_subcommands();
+  if (!chosen.empty() && chosen.front() != run) return 0;
+  if (run->parsed() && !run_dir.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(run_dir, ec)) {
+      std::cerr << "kestal: the run directory " << run_dir << " is not a directory\n";
+      return 2;
+    }
+    run_opt.dir = run_dir;
+  }
+  return run_program(run_opt);
+}
+
+}  // namespace kestal

@@ -1,0 +1,353 @@
+// The tidy CSV files: the collector's slots and the four writers.
+#include "tidy/tidy.hpp"
+
+#include <csv.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "records/records.hpp"
+#include "report/report.hpp"
+
+namespace kestal {
+
+void TidyCollector::begin_pass(int pass, int nrctot, int nuid) {
+  pass_ = pass;
+  rollcalls_.assign(static_cast<std::size_t>(std::max(nrctot, 0)), RollcallRow{});
+  paths_.assign(static_cast<std::size_t>(std::max(nuid, 0)), PathRow{});
+}
+
+void TidyCollector::add_fit(std::string_view phase, const PlogFit& fit, std::span<const real> w) {
+  FitRow r;
+  r.pass = pass_;
+  r.phase = std::string(phase);
+  r.fit = fit;
+  r.ns = static_cast<int>(std::min<std::size_t>(w.size(), r.w.size())) - 1;
+  for (std::size_t k = 0; k < w.size() && k < r.w.size(); ++k) r.w[k] = w[k];
+  fits_.push_back(std::move(r));
+}
+
+void TidyCollector::add_rollcall(int j, int congress, int jj, int nmiss, int nyea, int nnay,
+                                 const RollcallFit& fit) {
+  if (j < 1 || static_cast<std::size_t>(j) > rollcalls_.size()) return;
+  RollcallRow& r = rollcalls_[static_cast<std::size_t>(j - 1)];
+  r.set = true;
+  r.congress = congress;
+  r.jj = jj;
+  r.nmiss = nmiss;
+  r.nyea = nyea;
+  r.nnay = nnay;
+  r.estimated = fit.estimated;
+  r.correct_start = fit.correct_start;
+  r.correct = fit.correct;
+  r.votes = fit.votes;
+  r.gmp = fit.gmp;
+}
+
+void TidyCollector::add_path(int u, const PathRow& row) {
+  if (u < 1 || static_cast<std::size_t>(u) > paths_.size()) return;
+  paths_[static_cast<std::size_t>(u - 1)] = row;
+  paths_[static_cast<std::size_t>(u - 1)].set = true;
+}
+
+PathRow path_row(const Store& s, int id, int m, int nvote, real gmp, const Mat1<real>& coef,
+                 std::span<const ext> se) {
+  PathRow r;
+  r.id = id;
+  const int clo = std::max(s.nfirst, 1);
+  const int chi = std::min(s.nlast, s.maxcong);
+  for (int c = clo; c <= chi; ++c) {
+    const int i = s.rowof(id, c);
+    if (i == 0) continue;
+    if (r.nserv++ == 0) r.first = c;
+    r.last = c;
+    r.row = i;
+  }
+  r.degree = m;
+  r.votes = nvote;
+  r.gmp = gmp;
+  const int ns = s.ns;
+  for (int j = 1; j <= m + 1 && j <= 4; ++j) {
+    for (int d = 1; d <= ns && d <= 2; ++d) {
+      const std::size_t p = static_cast<std::size_t>((j - 1) * ns + d - 1);
+      r.coef[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(d - 1)] = coef(j, d);
+      r.se[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(d - 1)] = p < se.size() ? se[p] : 0;
+    }
+  }
+  return r;
+}
+
+// ---- Fields ----
+
+std::string csv_real(real v) {
+  if (!std::isfinite(v)) return "NA";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+  return buf;
+}
+
+std::string csv_double(ext v) {
+  if (!std::isfinite(v)) return "NA";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+namespace {
+
+// Length of the valid UTF-8 sequence at s[k], or 0.
+std::size_t utf8_length(std::string_view s, std::size_t k) {
+  const auto b = [&](std::size_t q) { return static_cast<unsigned char>(s[q]); };
+  const unsigned char c = b(k);
+  std::size_t n;
+  unsigned lo = 0x80, hi = 0xBF;  // range of the second byte
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (k + n > s.size()) return 0;
+  if (b(k + 1) < lo || b(k + 1) > hi) return 0;
+  for (std::size_t q = 2; q < n; ++q)
+    if (b(k + q) < 0x80 || b(k + q) > 0xBF) return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string csv_text(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  std::string clean;
+  clean.reserve(s.size());
+  for (std::size_t k = 0; k < s.size();) {
+    const std::size_t n = utf8_length(s, k);
+    if (n == 0) {
+      clean += "\xEF\xBF\xBD";
+      ++k;
+    } else {
+      clean.append(s.substr(k, n));
+      k += n;
+    }
+  }
+  if (clean.find_first_of(",\"\r\n") == std::string::npos) return clean;
+  std::string out(2 * clean.size() + 2, '\0');
+  out.resize(csv_write(out.data(), out.size(), clean.data(), clean.size()));
+  return out;
+}
+
+namespace {
+
+template <std::size_t N>
+std::string_view chars(const std::array<char, N>& a) {
+  return std::string_view(a.data(), N);
+}
+
+// One row being formed: fields joined by commas.
+class Row {
+ public:
+  explicit Row(std::string& out) : out_(out) {}
+  Row& i(long long v) { return raw(std::to_string(v)); }
+  Row& f(real v) { return raw(csv_real(v)); }
+  Row& e(ext v) { return raw(csv_double(v)); }
+  Row& t(std::string_view s) { return raw(csv_text(s)); }
+  Row& na() { return raw("NA"); }
+  Row& raw(std::string_view s) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    out_ += s;
+    return *this;
+  }
+  ~Row() { out_ += '\n'; }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+// Writes `text` to dir/name through a temporary file and a rename.
+void replace_file(const std::filesystem::path& dir, const std::string& name, const std::string& text) {
+  // The working directory is not named in messages.
+  const bool here = dir.empty() || dir == ".";
+  const std::filesystem::path final_path = here ? std::filesystem::path(name) : dir / name;
+  const std::filesystem::path tmp = here ? std::filesystem::path("." + name + ".tmp") : dir / ("." + name + ".tmp");
+  const auto failed = [&](const char* what) {
+    const std::string reason = std::strerror(errno);
+    std::error_code ec;
+    std::filesystem::remove(tmp, ec);
+    fail(std::string("cannot ") + what + " " + final_path.string() + ": " + reason +
+         " (the previous file is left as it was)");
+  };
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) failed("create");
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      failed("write");
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) failed("write");
+  if (std::rename(tmp.c_str(), final_path.c_str()) != 0) failed("replace");
+}
+
+std::string legislators_csv(const Store& s, int pass) {
+  std::string out =
+      "pass,congress,id,name,party,state,state_name,district,time,dim1,dim2,se1,se2,"
+      "loglik,votes,errors,gmp\n";
+  // Standard errors of a row exist where the variance terms of its path are
+  // kept: two dimensions, degree 0 or 1.
+  const bool with_se = s.ns == 2 && (s.ndeg == 0 || s.ndeg == 1);
+  for (int i = 1; i <= s.nlegtot; ++i) {
+    Row r(out);
+    r.i(pass).i(s.lcong(i)).i(s.id(i)).t(chars(s.vname(i))).i(s.party(i)).i(s.state(i));
+    r.t(chars(s.stname(i))).i(s.dist(i));
+    const real t = s.xleg(i, s.ns + 1);  // time value
+    r.f(t).f(s.xleg(i, 1));
+    if (s.ns == 2) {
+      r.f(s.xleg(i, 2));
+    } else {
+      r.na();
+    }
+    const int u = s.uid_of.size() > 0 ? s.uid_of(s.id(i)) : 0;
+    if (with_se && u > 0) {
+      std::array<real, 6> v{};
+      for (int k = 1; k <= 6; ++k) v[static_cast<std::size_t>(k - 1)] = s.varc_(k, u);
+      const RowErrors e = row_errors(v, static_cast<ext>(t));
+      r.e(e.e1).e(e.e2);
+    } else {
+      r.na().na();
+    }
+    const int n = s.nvleg(i, 2);
+    r.f(s.llleg(i, 2)).i(n).i(s.nvleg(i, 4));
+    if (n > 0) {
+      r.f(gmp(s.llleg(i, 2), n));
+    } else {
+      r.na();
+    }
+  }
+  return out;
+}
+
+std::string paths_csv(const Store& s, const TidyCollector& t) {
+  std::string out =
+      "pass,id,name,party,state,state_name,first_congress,last_congress,congresses,degree,votes,gmp";
+  for (int d = 1; d <= 2; ++d) {
+    for (int j = 0; j < 4; ++j) out += ",dim" + std::to_string(d) + "_coef" + std::to_string(j);
+    for (int j = 0; j < 4; ++j) out += ",dim" + std::to_string(d) + "_se" + std::to_string(j);
+  }
+  out += '\n';
+  // In ascending id order, as the time-path file.
+  std::vector<const PathRow*> rows;
+  for (const PathRow& p : t.paths())
+    if (p.set && p.row != 0) rows.push_back(&p);
+  std::sort(rows.begin(), rows.end(), [](const PathRow* a, const PathRow* b) { return a->id < b->id; });
+  for (const PathRow* pp : rows) {
+    const PathRow& p = *pp;
+    Row r(out);
+    r.i(t.pass()).i(p.id).t(chars(s.vname(p.row))).i(s.party(p.row)).i(s.state(p.row));
+    r.t(chars(s.stname(p.row))).i(p.first).i(p.last).i(p.nserv).i(p.degree).i(p.votes);
+    if (p.votes > 0) {
+      r.f(p.gmp);
+    } else {
+      r.na();
+    }
+    for (int d = 0; d < 2; ++d) {
+      const bool dim = d < s.ns;
+      for (int j = 0; j < 4; ++j) {
+        if (dim && j <= p.degree) {
+          r.f(p.coef[static_cast<std::size_t>(j)][static_cast<std::size_t>(d)]);
+        } else {
+          r.na();
+        }
+      }
+      for (int j = 0; j < 4; ++j) {
+        if (dim && j <= p.degree) {
+          r.e(p.se[static_cast<std::size_t>(j)][static_cast<std::size_t>(d)]);
+        } else {
+          r.na();
+        }
+      }
+    }
+  }
+  return out;
+}
+
+std::string rollcalls_csv(const Store& s, const TidyCollector& t) {
+  std::string out =
+      "pass,congress,rollcall,position,spread1,midpoint1,spread2,midpoint2,yeas,nays,not_voting,"
+      "estimated,votes,correct_start,correct,gmp\n";
+  const auto& rows = t.rollcalls();
+  for (std::size_t q = 0; q < rows.size(); ++q) {
+    const RollcallRow& c = rows[q];
+    if (!c.set) continue;
+    const int j = static_cast<int>(q) + 1;
+    Row r(out);
+    r.i(t.pass()).i(s.rccong(j)).i(s.rcnum(j)).i(c.jj).f(s.spr(j, 1)).f(s.mid(j, 1));
+    if (s.ns == 2) {
+      r.f(s.spr(j, 2)).f(s.mid(j, 2));
+    } else {
+      r.na().na();
+    }
+    r.i(c.nyea).i(c.nnay).i(c.nmiss).i(c.estimated ? 1 : 0);
+    if (c.estimated) {
+      r.i(c.votes).i(c.correct_start).i(c.correct);
+      if (c.votes > 0) {
+        r.f(c.gmp);
+      } else {
+        r.na();
+      }
+    } else {
+      r.na().na().na().na();
+    }
+  }
+  return out;
+}
+
+std::string fit_csv(const TidyCollector& t) {
+  std::string out = "pass,phase,loglik,votes,correct,proportion_correct,gmp,weight1,weight2,beta\n";
+  for (const FitRow& f : t.fits()) {
+    Row r(out);
+    r.i(f.pass).t(f.phase).e(f.fit.loglik).i(f.fit.votes).i(f.fit.correct);
+    if (f.fit.votes > 0) {
+      r.e(f.fit.proportion).f(f.fit.gmp);
+    } else {
+      r.na().na();
+    }
+    r.f(f.w[0]);
+    if (f.ns >= 2) {
+      r.f(f.w[1]);
+    } else {
+      r.na();
+    }
+    r.f(f.w[static_cast<std::size_t>(std::max(f.ns, 0))]);
+  }
+  return out;
+}
+
+}  // namespace
+
+void write_tidy_csv(const Store& s, const TidyCollector& t, const std::filesystem::path& dir) {
+  replace_file(dir, "legislators.csv", legislators_csv(s, t.pass()));
+  replace_file(dir, "paths.csv", paths_csv(s, t));
+  replace_file(dir, "rollcalls.csv", rollcalls_csv(s, t));
+  replace_file(dir, "fit.csv", fit_csv(t));
+}
+
+}  // namespace kestal

@@ -1,0 +1,153 @@
+// Tidy CSV results beside the fixed-column files: legislators.csv, paths.csv,
+// rollcalls.csv and fit.csv, rewritten at the end of every pass so that they
+// always hold the last finished pass (fit.csv: every pass so far).
+//
+// What the store keeps (positions, log-likelihoods, vote counts, variance
+// terms, spreads and midpoints) is read from it when the files are written.
+// What it does not keep (the time-path coefficients with their standard
+// errors, the per-roll-call counts, the fit of each phase) the driver hands to
+// a TidyCollector with one call per item. Path and roll-call rows go to slots
+// indexed by legislator and roll call, sized at the start of the pass, so
+// that the calls may come from worker threads in any order.
+//
+// Files: RFC 4180, UTF-8, a header row, LF line ends, `NA` for a missing
+// value, single-precision values as "%.9g", double ones as "%.17g". Each
+// file is written under a temporary name and renamed over the old one, so a
+// crash leaves the previous whole file.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "likelihood/likelihood.hpp"
+#include "store/arrays.hpp"
+#include "store/precision.hpp"
+#include "store/store.hpp"
+
+namespace kestal {
+
+// One row of fit.csv: the fit at the end of a phase of a pass.
+struct FitRow {
+  int pass = 0;
+  std::string phase;     // "weights", "rollcalls", "legislators"
+  PlogFit fit;
+  std::array<real, 3> w{};  // w(1..ns+1) at index 0..ns: weights, beta last
+  int ns = 0;
+};
+
+// One row of paths.csv: the time path of a legislator as estimated in a pass.
+struct PathRow {
+  bool set = false;
+  int id = 0;
+  int row = 0;          // last row in the range (name, party, state)
+  int first = 0;        // first and last congress served in the range
+  int last = 0;
+  int nserv = 0;        // congresses served in the range
+  int degree = 0;       // degree shown
+  int votes = 0;        // votes counted
+  real gmp = 0;         // geometric mean probability at the degree shown
+  // coef[j][d]: coefficient of Legendre order j, dimension d + 1, with its
+  // standard error; entries beyond the degree shown or ns are missing.
+  std::array<std::array<real, 2>, 4> coef{};
+  std::array<std::array<ext, 2>, 4> se{};
+};
+
+// One row of rollcalls.csv: the counts of a roll call visited in a pass.
+struct RollcallRow {
+  bool set = false;
+  int congress = 0;
+  int jj = 0;            // position in its congress
+  int nmiss = 0, nyea = 0, nnay = 0;
+  bool estimated = false;
+  int correct_start = 0;  // classified correctly at the start values
+  int correct = 0;        // after estimation
+  int votes = 0;          // votes entering its likelihood
+  real gmp = 0;           // geometric mean probability after estimation
+};
+
+// The fit and counts of a roll call that was estimated (held by the roll-call
+// phase until its tally record is written).
+struct RollcallFit {
+  bool estimated = false;
+  int correct_start = 0;
+  int correct = 0;
+  int votes = 0;
+  real gmp = 0;
+};
+
+class TidyCollector {
+ public:
+  // Starts the rows of a pass: nrctot roll-call slots, nuid legislator slots
+  // (previous path and roll-call rows are dropped; fit rows are kept).
+  void begin_pass(int pass, int nrctot, int nuid);
+  int pass() const { return pass_; }
+
+  // Fit at the end of a phase, with the weights w(1..ns+1).
+  void add_fit(std::string_view phase, const PlogFit& fit, std::span<const real> w);
+  // Roll call j (1..nrctot) of the roll-call table.
+  void add_rollcall(int j, int congress, int jj, int nmiss, int nyea, int nnay, const RollcallFit& fit);
+  // Legislator u (1..nuid of the identity index).
+  void add_path(int u, const PathRow& row);
+
+  const std::vector<FitRow>& fits() const { return fits_; }
+  const std::vector<RollcallRow>& rollcalls() const { return rollcalls_; }  // index j - 1
+  const std::vector<PathRow>& paths() const { return paths_; }              // index u - 1
+
+ private:
+  int pass_ = 0;
+  std::vector<FitRow> fits_;
+  std::vector<RollcallRow> rollcalls_;
+  std::vector<PathRow> paths_;
+};
+
+// A path row for legislator `id` from the store (served congresses of the
+// range, his last row) and the estimate: the degree shown m, the votes, the
+// geometric mean probability, coef(j, d) for j = 1..m+1, and the standard
+// errors se[p - 1] of parameter p = (j - 1) ns + d.
+PathRow path_row(const Store& s, int id, int m, int nvote, real gmp, const Mat1<real>& coef,
+                 std::span<const ext> se);
+
+// The four files into `dir`. Stops the run (exit status 2) when one cannot be
+// written; the file of that name is then left as it was.
+void write_tidy_csv(const Store& s, const TidyCollector& t, const std::filesystem::path& dir);
+
+// ---- Field formatting, shared with the plots' reader and the tests ----
+
+// A single-precision value as "%.9g" (it reads back exactly); NA when not
+// finite.
+std::string csv_real(real v);
+// A value the program holds in double (log-likelihood totals, proportions,
+// standard errors) as "%.17g"; NA when not finite.
+std::string csv_double(ext v);
+// A text field: the bytes with trailing blanks removed, invalid UTF-8 (a
+// character cut by its fixed-width field) replaced by U+FFFD, quoted as
+// RFC 4180 asks when it holds a comma, a quote or a line end.
+std::string csv_text(std::string_view s);
+
+// ---- Reading ----
+
+// A CSV file read whole: the header and the rows of fields, with the line of
+// each row for messages.
+struct CsvTable {
+  std::string file;
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;
+  std::vector<long> line;  // line number of rows[r]
+  // Column index of `name`; stops the run (exit 2) naming the file when absent.
+  std::size_t column(std::string_view name) const;
+  // The field as a number; NA gives NaN. Anything else that is not a number
+  // stops the run (exit 2) naming the file, the line, the column and the text.
+  double number(std::size_t r, std::size_t col) const;
+  const std::string& text(std::size_t r, std::size_t col) const { return rows[r][col]; }
+};
+
+// Reads `path` with the CSV library; a missing or malformed file (a row with
+// another number of fields than the header) stops the run (exit 2) with the
+// file and the line.
+CsvTable read_csv(const std::filesystem::path& path);
+
+}  // namespace kestal

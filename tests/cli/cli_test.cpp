@@ -1,0 +1,138 @@
+// The command line, run as a user runs it: bad usage stops with status 2
+// before any file is touched, help and version, `run DIR` from elsewhere
+// writes what `kestal` writes in DIR, progress on standard error only.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "support/fixture.hpp"
+
+namespace kestal {
+namespace {
+
+using testing::Fixture;
+using testing::read_file;
+using testing::RunResult;
+using testing::TempDir;
+
+// Runs `command` (a shell command line; {kestal} stands for the program) in `dir`.
+RunResult shell_in(const std::filesystem::path& dir, const std::string& command) {
+  std::string cmd = command;
+  cmd = std::regex_replace(cmd, std::regex("\\{kestal\\}"), std::string("'") + KESTAL_BIN + "'");
+  const std::string full = "cd '" + dir.string() + "' && ( " + cmd + " ) > '" + (dir / "out.txt").string() + "' 2> '" +
+                           (dir / "err.txt").string() + "' < /dev/null";
+  const int rc = std::system(full.c_str());
+  RunResult r;
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  r.out = read_file(dir / "out.txt");
+  r.err = read_file(dir / "err.txt");
+  std::filesystem::remove(dir / "out.txt");
+  std::filesystem::remove(dir / "err.txt");
+  return r;
+}
+
+// The files of a directory with their contents.
+std::map<std::string, std::string> files_of(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> m;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.is_regular_file()) m[e.path().filename().string()] = read_file(e.path());
+  return m;
+}
+
+TEST(CommandLine, BadUsageStopsWithStatus2BeforeAnyFileIsTouched) {
+  const char* cases[] = {
+      "{kestal} --bogus",
+      "{kestal} stray",
+      "{kestal} run . extra",
+      "{kestal} run --threads -1",
+      "{kestal} --threads many",
+      "KESTAL_THREADS=abc {kestal}",
+      "{kestal} plot --nope",
+      "{kestal} plot --congress x",
+  };
+  TempDir dir;
+  Fixture::small().write(dir.path());
+  testing::write_file(dir / "KESTL21.DAT", "A RUN LOG OF AN EARLIER RUN\n");
+  const auto before = files_of(dir.path());
+  for (const char* c : cases) {
+    SCOPED_TRACE(c);
+    const RunResult r = shell_in(dir.path(), c);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("kestal: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Usage:"), std::string::npos) << r.err;
+    EXPECT_EQ(files_of(dir.path()), before);
+  }
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  TempDir dir;
+  const RunResult help = shell_in(dir.path(), "{kestal} --help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* word : {"run", "plot", "--version", "--quiet", "--threads", "Exit status"})
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  const RunResult plot_help = shell_in(dir.path(), "{kestal} plot --help");
+  EXPECT_EQ(plot_help.status, 0);
+  EXPECT_NE(plot_help.out.find("--congress"), std::string::npos) << plot_help.out;
+  const RunResult v = shell_in(dir.path(), "{kestal} --version");
+  EXPECT_EQ(v.status, 0);
+  EXPECT_TRUE(std::regex_match(v.out, std::regex("kestal \\d+\\.\\d+( \\(commit [0-9a-f]+\\))?\n"))) << v.out;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(CommandLine, RunInAnotherDirectoryWritesWhatARunThereWrites) {
+  TempDir here, there, elsewhere;
+  Fixture f = Fixture::small(3, 10, 8);
+  f.npass2 = 2;
+  f.write(here.path());
+  f.write(there.path());
+  const RunResult a = shell_in(here.path(), "{kestal} > console.txt");
+  const RunResult b = shell_in(elsewhere.path(), "{kestal} run '" + there.path().string() + "' --threads 2 > '" +
+                                                   (there / "console.txt").string() + "'");
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+  // The time of day differs; every other byte is the same.
+  static const std::regex time_line("( {22}| ELAPSED TIME OF JOB  )(\\d\\d\\.){4}");
+  const auto masked = [](const std::string& s) { return std::regex_replace(s, time_line, "<time>"); };
+  const auto fa = files_of(here.path()), fb = files_of(there.path());
+  ASSERT_EQ(fa.size(), fb.size());
+  for (const auto& [name, text] : fa) {
+    ASSERT_TRUE(fb.count(name)) << name;
+    EXPECT_EQ(masked(fb.at(name)), masked(text)) << name;
+  }
+  EXPECT_TRUE(fa.count("legislators.csv") && fa.count("fit.csv"));
+  // The progress went to standard error, and only there.
+  EXPECT_NE(a.err.find("pass 2/2  roll calls 24/24"), std::string::npos) << a.err;
+  EXPECT_EQ(fa.at("console.txt").find("pass 1/2"), std::string::npos);
+}
+
+TEST(CommandLine, QuietAndThreadsAreAcceptedOnBothForms) {
+  for (const char* c : {"{kestal} --quiet", "{kestal} run -q", "KESTAL_THREADS=3 {kestal} run --quiet", "{kestal} --threads 0 -q"}) {
+    SCOPED_TRACE(c);
+    TempDir dir;
+    Fixture::small().write(dir.path());
+    const RunResult r = shell_in(dir.path(), c);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(std::filesystem::exists(dir / "LEGRESULT.DAT"));
+  }
+}
+
+TEST(CommandLine, RunInAMissingDirectoryStops) {
+  TempDir dir;
+  const RunResult r = shell_in(dir.path(), "{kestal} run no-such-dir");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("kestal: the run directory no-such-dir is not a directory"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+}  // namespace
+}  // namespace kestal

@@ -1,0 +1,155 @@
+// The tidy CSV files: field formatting, the reader's messages, whole runs
+// whose CSV files an independent reader (Python's csv module) checks against
+// the fixed-column files, and the replacement of a file that cannot be
+// written.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/fixture.hpp"
+#include "support/test_run.hpp"
+#include "tidy/tidy.hpp"
+
+namespace kestal {
+namespace {
+
+using testing::read_file;
+using testing::read_lines;
+using testing::RunResult;
+using testing::TempDir;
+
+TEST(CsvFields, TextIsTrimmedQuotedAndValidUtf8) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"SMITH      ", "SMITH"},
+      {"O'NEILL, T.", "\"O'NEILL, T.\""},
+      {"SAY \"HI\"", "\"SAY \"\"HI\"\"\""},
+      {"M\xC3\xBCLLER    ", "M\xC3\xBCLLER"},               // UTF-8 kept
+      {"ABCDEFGHIJ\xC3", "ABCDEFGHIJ\xEF\xBF\xBD"},       // a character cut by the field
+      {"\xFF" "A", "\xEF\xBF\xBD" "A"},                   // not UTF-8 at all
+      {"\xE2\x82\xAC", "\xE2\x82\xAC"},                   // three bytes
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate is not UTF-8
+  };
+  for (const Case& c : cases) EXPECT_EQ(csv_text(c.in), c.out) << c.in;
+}
+
+TEST(CsvFields, NumbersReadBackExactlyAndMissingIsNA) {
+  for (const real v : {0.1f, -1234.5677f, 1e-8f, 3.4028235e38f}) EXPECT_EQ(std::stof(csv_real(v)), v);
+  for (const ext v : {0.1, -13800.868340569735, 2.0 / 3.0}) EXPECT_EQ(std::stod(csv_double(v)), v);
+  EXPECT_EQ(csv_real(std::nanf("")), "NA");
+  EXPECT_EQ(csv_double(HUGE_VAL), "NA");
+}
+
+TEST(CsvReader, ReadsQuotedFieldsAndKnowsEachRowsLine) {
+  TempDir dir;
+  testing::write_file(dir / "t.csv", "a,b\n1,\"x, \"\"y\"\"\"\n2,\"two\nlines\"\n3,NA\n");
+  const CsvTable t = read_csv(dir / "t.csv");
+  ASSERT_EQ(t.rows.size(), 3u);
+  EXPECT_EQ(t.text(0, 1), "x, \"y\"");
+  EXPECT_EQ(t.text(1, 1), "two\nlines");
+  EXPECT_EQ(t.line[2], 5);
+  EXPECT_TRUE(std::isnan(t.number(2, t.column("b"))));
+  EXPECT_EQ(t.number(2, t.column("a")), 3);
+}
+
+TEST(CsvReader, BadInputStopsNamingTheFileTheLineAndTheColumn) {
+  TempDir dir;
+  testing::write_file(dir / "short.csv", "a,b\n1,2\n3\n");
+  testing::write_file(dir / "word.csv", "a,b\n1,2\n3,x7\n");
+  EXPECT_TRUE(testing::stops_with([&] { read_csv(dir / "short.csv"); }, 2,
+                                   "short.csv, line 3: 1 fields, the header has 2"));
+  EXPECT_TRUE(testing::stops_with([&] { read_csv(dir / "word.csv").number(1, 1); }, 2,
+                                   "word.csv, line 3, column 2 (b): not a number: \"x7\""));
+  EXPECT_TRUE(testing::stops_with([&] { read_csv(dir / "t.csv").column("c"); }, 2, "cannot open"));
+  testing::write_file(dir / "t.csv", "a,b\n");
+  EXPECT_TRUE(testing::stops_with([&] { read_csv(dir / "t.csv").column("c"); }, 2,
+                                   "t.csv, line 1: no column \"c\""));
+}
+
+// ---- Whole runs ----
+
+void copy_example(const TempDir& dir) {
+  for (const char* f : {"KESTALSTART.DAT", "CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT", "LEGSTART.DAT",
+                        "LEGVOTES.DAT"})
+    std::filesystem::copy_file(std::filesystem::path(KESTAL_SOURCE_DIR) / "examples" / f, dir / f);
+}
+
+void set_parameters(const TempDir& dir, int ns, int ndeg, int npass) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%5d%5d%5d%5d%5d%5d", ns, ndeg, 101, 108, 1, npass);
+  testing::replace_line(dir / "KESTALSTART.DAT", 9, buf);
+  if (ns == 1) testing::replace_line(dir / "KESTALSTART.DAT", 10, "  5.0000");
+}
+
+bool have_python() { return std::system("python3 -c 'import csv' > /dev/null 2>&1") == 0; }
+
+struct RunCase {
+  int ns, ndeg, passes;
+};
+
+class TidyRun : public ::testing::TestWithParam<RunCase> {};
+
+// Every value of the four files equals what the fixed-column files and the
+// console of the same run print for the last pass (fit.csv: every pass).
+TEST_P(TidyRun, CsvFilesAgreeWithTheFixedColumnFiles) {
+  if (!have_python()) GTEST_SKIP() << "python3 with its csv module is not installed";
+  const RunCase c = GetParam();
+  TempDir dir;
+  copy_example(dir);
+  set_parameters(dir, c.ns, c.ndeg, c.passes);
+  const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string cmd = "python3 '" + std::string(KESTAL_SOURCE_DIR) + "/tests/tidy/check_csv.py' '" +
+                          dir.path().string() + "' " + std::to_string(c.ns) + " " + std::to_string(c.ndeg) + " " +
+                          std::to_string(c.passes) +
+                          " > '" + (dir / "check.out").string() + "' 2>&1";
+  const int rc = std::system(cmd.c_str());
+  EXPECT_EQ(rc, 0) << read_file(dir / "check.out");
+  if (rc != 0) dir.keep();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, TidyRun,
+                         ::testing::Values(RunCase{2, 1, 2}, RunCase{2, 0, 1}, RunCase{1, 1, 2}, RunCase{2, 2, 1}),
+                         [](const auto& info) {
+                           return "dims" + std::to_string(info.param.ns) + "_degree" +
+                                  std::to_string(info.param.ndeg) + "_passes" + std::to_string(info.param.passes);
+                         });
+
+// Degree 2 keeps no variance terms: the row standard errors are missing, not 0.
+TEST(TidyRunValues, RowStandardErrorsAreMissingWithoutVarianceTerms) {
+  TempDir dir;
+  copy_example(dir);
+  set_parameters(dir, 2, 2, 1);
+  ASSERT_EQ(testing::run_in(dir.path(), KESTAL_BIN, "--quiet").status, 0);
+  const CsvTable t = read_csv(dir / "legislators.csv");
+  ASSERT_FALSE(t.rows.empty());
+  for (std::size_t r = 0; r < t.rows.size(); ++r) {
+    EXPECT_EQ(t.text(r, t.column("se1")), "NA");
+    EXPECT_EQ(t.text(r, t.column("se2")), "NA");
+  }
+}
+
+// A file that cannot be replaced stops the run with status 2 and leaves the
+// previous file whole.
+TEST(TidyRunValues, AFileThatCannotBeWrittenLeavesThePreviousOne) {
+  TempDir dir;
+  copy_example(dir);
+  set_parameters(dir, 2, 1, 1);
+  testing::write_file(dir / "rollcalls.csv", "an earlier result\n");
+  std::filesystem::create_directory(dir / ".rollcalls.csv.tmp");  // the temporary name is taken
+  testing::write_file(dir / ".rollcalls.csv.tmp" / "x", "");
+  const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("kestal: cannot create rollcalls.csv: "), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(dir / "rollcalls.csv"), "an earlier result\n");
+  // The fixed-column files of the pass are complete all the same.
+  EXPECT_EQ(read_lines(dir / "KESTL29.DAT").size(), 640u);
+}
+
+}  // namespace
+}  // namespace kestal
