@@ -1,6 +1,5 @@
 #include "cli/cli.hpp"
 
-
 #include <CLI/CLI.hpp>
 #include <iostream>
 
