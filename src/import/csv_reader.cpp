@@ -1,0 +1,121 @@
+#include "import/csv_reader.hpp"
+
+#include <csv.h>
+
+#include <cstring>
+
+#include "import/import.hpp"
+
+namespace kestal::import {
+
+namespace {
+
+void field_cb(void* text, std::size_t len, void* self) {
+  static_cast<CsvReader*>(self)->on_field(static_cast<const char*>(text), len);
+}
+
+void record_cb(int, void* self) { static_cast<CsvReader*>(self)->on_record(); }
+
+constexpr unsigned kChunk = 1 << 16;
+
+}  // namespace
+
+CsvReader::~CsvReader() {
+  if (parser_) {
+    csv_free(parser_);
+    delete parser_;
+  }
+  if (gz_) gzclose(gz_);
+}
+
+void CsvReader::open(const std::string& path) {
+  name_ = path;
+  gz_ = gzopen(path.c_str(), "rb");
+  if (!gz_) throw ImportError("cannot open " + path + ": no such file or not readable");
+  gzbuffer(gz_, kChunk);
+  parser_ = new csv_parser;
+  // Strict: a stray quote or an unterminated quoted field is an error, also
+  // at the end of the file.
+  if (csv_init(parser_, CSV_STRICT | CSV_STRICT_FINI) != 0) {
+    delete parser_;
+    parser_ = nullptr;
+    throw ImportError("cannot set up the CSV parser for " + path);
+  }
+}
+
+void CsvReader::on_field(const char* text, std::size_t len) {
+  if (!in_record_) {
+    current_.fields.clear();
+    current_.line = line_;
+    in_record_ = true;
+  }
+  current_.fields.emplace_back(text ? text : "", text ? len : 0);
+}
+
+void CsvReader::on_record() {
+  if (!in_record_) {  // a record of one empty field
+    current_.fields.assign(1, std::string());
+    current_.line = line_;
+  }
+  in_record_ = false;
+  ready_.push_back(std::move(current_));
+  current_ = CsvRow{};
+}
+
+void CsvReader::parse_error() {
+  throw ImportError(name_ + ", line " + std::to_string(line_) +
+                    ": malformed CSV record (" + csv_strerror(csv_error(parser_)) +
+                    "; a quoted field must end with a quote, and a quote inside a field is "
+                    "written twice)");
+}
+
+// Parses line by line so that every record knows the line it starts on.
+void CsvReader::parse(const char* data, std::size_t len) {
+  std::size_t pos = 0;
+  while (pos < len) {
+    const void* nl = std::memchr(data + pos, '\n', len - pos);
+    const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - data) + 1 : len;
+    if (line_ == 0) line_ = 1;
+    const std::size_t n = end - pos;
+    if (csv_parse(parser_, data + pos, n, field_cb, record_cb, this) != n) parse_error();
+    pos = end;
+    if (nl) ++line_;
+  }
+}
+
+void CsvReader::fill() {
+  char chunk[kChunk];
+  const int got = gzread(gz_, chunk, kChunk);
+  if (got < 0) {
+    int err = 0;
+    throw ImportError("cannot read " + name_ + " after line " + std::to_string(line_) + ": " +
+                      gzerror(gz_, &err));
+  }
+  if (got == 0) {
+    // A last line without a line end, then the end of the last record.
+    if (!buf_.empty()) {
+      const std::string rest = std::move(buf_);
+      buf_.clear();
+      parse(rest.data(), rest.size());
+    }
+    eof_ = true;
+    if (csv_fini(parser_, field_cb, record_cb, this) != 0) parse_error();
+    return;
+  }
+  // Parse whole lines; keep a partial last line for the next chunk.
+  buf_.append(chunk, static_cast<std::size_t>(got));
+  const std::size_t last_nl = buf_.rfind('\n');
+  if (last_nl == std::string::npos) return;
+  parse(buf_.data(), last_nl + 1);
+  buf_.erase(0, last_nl + 1);
+}
+
+bool CsvReader::next(CsvRow& row) {
+  while (ready_.empty() && !eof_) fill();
+  if (ready_.empty()) return false;
+  row = std::move(ready_.front());
+  ready_.pop_front();
+  return true;
+}
+
+}  // namespace kestal::import

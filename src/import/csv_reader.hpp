@@ -1,0 +1,57 @@
+// CSV tables read through libcsv, plain or gzip-compressed (zlib reads both),
+// with the physical line of every record for messages.
+#pragma once
+
+#include <zlib.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+struct csv_parser;
+
+namespace kestal::import {
+
+// One record of a table: its fields (quotes removed, blanks around unquoted
+// fields trimmed) and the line of the file where it starts.
+struct CsvRow {
+  std::vector<std::string> fields;
+  long line = 0;
+};
+
+class CsvReader {
+ public:
+  CsvReader() = default;
+  CsvReader(const CsvReader&) = delete;
+  CsvReader& operator=(const CsvReader&) = delete;
+  ~CsvReader();
+  // Opens `path` (a .csv or a .csv.gz: zlib reads an uncompressed file as it
+  // is); throws ImportError when it cannot be opened.
+  void open(const std::string& path);
+  // The next record; false at the end of the file. Throws ImportError on a
+  // malformed record (an unterminated quote, a quote inside an unquoted
+  // field) or a read error, naming the file and the line.
+  bool next(CsvRow& row);
+  const std::string& name() const { return name_; }
+
+  // libcsv's callbacks, called while a line is parsed.
+  void on_field(const char* text, std::size_t len);
+  void on_record();
+
+ private:
+  void parse(const char* data, std::size_t len);
+  void fill();
+  [[noreturn]] void parse_error();
+
+  std::string name_;
+  gzFile gz_ = nullptr;
+  csv_parser* parser_ = nullptr;
+  std::string buf_;         // bytes read and not yet parsed
+  bool eof_ = false;
+  long line_ = 0;           // line being parsed (1-based)
+  CsvRow current_;          // record being assembled
+  bool in_record_ = false;
+  std::deque<CsvRow> ready_;  // records completed and not yet handed out
+};
+
+}  // namespace kestal::import
