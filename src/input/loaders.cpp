@@ -314,6 +314,11 @@ void load_all(InputFiles& in) {
   load_rollcalls(in.rcstart, in.rcvotes);
   load_legislators(in.legfile, in.legvotes);
   check_service();
+  const std::size_t n = static_cast<std::size_t>(st.nlegtot);
+  for (const std::string& w : start_coordinate_warnings(
+           st.ns, st.nfirst, st.nlast, {st.lcong.data(), n}, {st.id.data(), n}, {st.xleg.col(1), n},
+           {st.xleg.col(2), n}))
+    warn(w);
 }
 
 }  // namespace kestal
