@@ -12,6 +12,10 @@ namespace kestal {
 
 namespace {
 
+// A point on the unit circle written with three decimals (an estimate of a
+// result file used as a start) can have a norm up to 1 + 0.0005 * sqrt(2).
+constexpr double kOutside = 1.001;
+
 // "101-103, 105" from ascending congress numbers.
 std::string congress_list(const std::vector<int>& c) {
   std::string s;
@@ -44,7 +48,7 @@ std::vector<std::string> start_coordinate_warnings(int ns, int nfirst, int nlast
       const double a = x1[i], b = ns >= 2 ? x2[i] : 0.0;
       all_zero = all_zero && a == 0 && b == 0;
       const double norm = std::sqrt(a * a + b * b);
-      if (norm > 1.0 && c >= nfirst && c <= nlast) {
+      if (norm > kOutside && c >= nfirst && c <= nlast) {
         out = true;
         ++nout;
         if (norm > largest) {
