@@ -58,12 +58,15 @@ void CsvReader::on_record() {
     current_.line = line_;
   }
   in_record_ = false;
+  last_end_ = line_;
   ready_.push_back(std::move(current_));
   current_ = CsvRow{};
 }
 
-void CsvReader::parse_error() {
-  throw ImportError(name_ + ", line " + std::to_string(line_) +
+void CsvReader::parse_error(bool at_end) {
+  // At the end of the file the record that fails began after the last one.
+  const long line = at_end ? last_end_ + 1 : line_;
+  throw ImportError(name_ + ", line " + std::to_string(line) +
                     ": malformed CSV record (" + csv_strerror(csv_error(parser_)) +
                     "; a quoted field must end with a quote, and a quote inside a field is "
                     "written twice)");
@@ -77,7 +80,7 @@ void CsvReader::parse(const char* data, std::size_t len) {
     const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - data) + 1 : len;
     if (line_ == 0) line_ = 1;
     const std::size_t n = end - pos;
-    if (csv_parse(parser_, data + pos, n, field_cb, record_cb, this) != n) parse_error();
+    if (csv_parse(parser_, data + pos, n, field_cb, record_cb, this) != n) parse_error(false);
     pos = end;
     if (nl) ++line_;
   }
@@ -99,7 +102,7 @@ void CsvReader::fill() {
       parse(rest.data(), rest.size());
     }
     eof_ = true;
-    if (csv_fini(parser_, field_cb, record_cb, this) != 0) parse_error();
+    if (csv_fini(parser_, field_cb, record_cb, this) != 0) parse_error(true);
     return;
   }
   // Parse whole lines; keep a partial last line for the next chunk.

@@ -41,7 +41,7 @@ class CsvReader {
  private:
   void parse(const char* data, std::size_t len);
   void fill();
-  [[noreturn]] void parse_error();
+  [[noreturn]] void parse_error(bool at_end);
 
   std::string name_;
   gzFile gz_ = nullptr;
@@ -49,6 +49,7 @@ class CsvReader {
   std::string buf_;         // bytes read and not yet parsed
   bool eof_ = false;
   long line_ = 0;           // line being parsed (1-based)
+  long last_end_ = 0;       // line where the last complete record ended
   CsvRow current_;          // record being assembled
   bool in_record_ = false;
   std::deque<CsvRow> ready_;  // records completed and not yet handed out

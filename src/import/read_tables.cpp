@@ -154,14 +154,8 @@ struct Reader {
 
   // The congress field, or 0 when the row lies outside --first/--last.
   int congress_of(const Record& r, int col) {
-    const long long c = r.integer(col);
-    if (c < opt.first || c > opt.last) return 0;
-    if (c < 1 || c > kMaxCongress) {
-      throw ImportError(r.where() + ", column \"" + r.h.names()[static_cast<std::size_t>(col)] +
-                        "\": congress " + std::to_string(c) + " is outside 1-" +
-                        std::to_string(kMaxCongress));
-    }
-    return static_cast<int>(c);
+    const int c = r.bounded(col, 1, kMaxCongress, "congress");
+    return c < opt.first || c > opt.last ? 0 : c;
   }
 
   struct MemberColumns {
