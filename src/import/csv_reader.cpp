@@ -46,7 +46,7 @@ void CsvReader::open(const std::string& path) {
 void CsvReader::on_field(const char* text, std::size_t len) {
   if (!in_record_) {
     current_.fields.clear();
-    current_.line = line_;
+    current_.line = start_ > 0 ? start_ : line_;
     in_record_ = true;
   }
   current_.fields.emplace_back(text ? text : "", text ? len : 0);
@@ -58,14 +58,14 @@ void CsvReader::on_record() {
     current_.line = line_;
   }
   in_record_ = false;
-  last_end_ = line_;
+  start_ = 0;
   ready_.push_back(std::move(current_));
   current_ = CsvRow{};
 }
 
 void CsvReader::parse_error(bool at_end) {
-  // At the end of the file the record that fails began after the last one.
-  const long line = at_end ? last_end_ + 1 : line_;
+  // At the end of the file: the line where the unfinished record began.
+  const long line = at_end && start_ > 0 ? start_ : line_;
   throw ImportError(name_ + ", line " + std::to_string(line) +
                     ": malformed CSV record (" + csv_strerror(csv_error(parser_)) +
                     "; a quoted field must end with a quote, and a quote inside a field is "
@@ -80,6 +80,9 @@ void CsvReader::parse(const char* data, std::size_t len) {
     const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - data) + 1 : len;
     if (line_ == 0) line_ = 1;
     const std::size_t n = end - pos;
+    // A record starts on the first line after the last record that holds
+    // more than a line end (libcsv skips empty lines).
+    if (start_ == 0 && !(n == 1 || (n == 2 && data[pos] == '\r'))) start_ = line_;
     if (csv_parse(parser_, data + pos, n, field_cb, record_cb, this) != n) parse_error(false);
     pos = end;
     if (nl) ++line_;

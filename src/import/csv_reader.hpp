@@ -49,7 +49,7 @@ class CsvReader {
   std::string buf_;         // bytes read and not yet parsed
   bool eof_ = false;
   long line_ = 0;           // line being parsed (1-based)
-  long last_end_ = 0;       // line where the last complete record ended
+  long start_ = 0;          // line where the record being parsed began (0: none yet)
   CsvRow current_;          // record being assembled
   bool in_record_ = false;
   std::deque<CsvRow> ready_;  // records completed and not yet handed out
