@@ -106,6 +106,14 @@ Orientation parse_orientation(const std::string& text);
 std::vector<std::vector<std::array<double, 2>>> start_coordinates(const Legislature& leg, int dims,
                                                                   const Orientation& orient);
 
+// Flips dimensions of whole congresses: dimension 1 by the rule (by default
+// the first congress by party 200), then every congress not fixed by it
+// agrees with the nearest oriented congress before it (after it, for those
+// before the first), judged by the members they share; a congress sharing
+// no member with an oriented one takes party 200 on dimension 1.
+void orient_coordinates(const Legislature& leg, std::vector<std::vector<std::array<double, 2>>>& x, int dims,
+                        const Orientation& orient);
+
 // Minority share rule of the loaders: yeas or nays, and a minority share not
 // below the single-precision value of 0.025.
 bool usable_rollcall(int yeas, int nays);

@@ -224,10 +224,8 @@ Orientation parse_orientation(const std::string& text) {
   throw ImportError("--orient " + text + ": give party:CODE or id:NUMBER (e.g. party:200)");
 }
 
-std::vector<Coords> start_coordinates(const Legislature& leg, int dims, const Orientation& orient) {
+void orient_coordinates(const Legislature& leg, std::vector<Coords>& x, int dims, const Orientation& orient) {
   const std::size_t nc = leg.congresses.size();
-  std::vector<Coords> x(nc);
-  for (std::size_t g = 0; g < nc; ++g) x[g] = scale_congress(leg.congresses[g], dims);
   const Orientation party200{Orientation::kParty, 200};
   for (std::size_t d = 0; d < static_cast<std::size_t>(dims); ++d) {
     std::vector<bool> done(nc, false);
@@ -263,6 +261,12 @@ std::vector<Coords> start_coordinates(const Legislature& leg, int dims, const Or
       for (std::size_t g = 0; g < nc; ++g)
         if (!done[g] && anchor_sign(leg.congresses[g], x[g], party200) < 0) flip(x[g], d);
   }
+}
+
+std::vector<Coords> start_coordinates(const Legislature& leg, int dims, const Orientation& orient) {
+  std::vector<Coords> x(leg.congresses.size());
+  for (std::size_t g = 0; g < x.size(); ++g) x[g] = scale_congress(leg.congresses[g], dims);
+  orient_coordinates(leg, x, dims, orient);
   return x;
 }
 
