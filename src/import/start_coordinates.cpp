@@ -240,6 +240,12 @@ void orient_coordinates(const Legislature& leg, std::vector<Coords>& x, int dims
       if (s < 0) flip(x[g], d);
       done[g] = s != 0;
     }
+    // A rule that applies nowhere: the default.
+    if (d == 0 && nc > 0 && std::find(done.begin(), done.end(), true) == done.end()) {
+      const int s = anchor_sign(leg.congresses[0], x[0], party200);
+      if (s < 0) flip(x[0], d);
+      done[0] = s != 0;
+    }
     // The others agree with the nearest oriented congress before them, then
     // (for those before the first anchor) after them.
     const auto align = [&](std::size_t g, std::size_t h) {

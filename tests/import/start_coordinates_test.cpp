@@ -140,9 +140,9 @@ const OrientCase kOrientCases[] = {
     {"IdInTwoCongresses", "id:103", {1, 1, -1}, {1, 1, 1}, {-1, -1, 1}, {1, 1, 1}},
     // Member 399 (right, only in congress 2) positive; congress 1 follows
     // congress 2 backwards.
-    {"IdInTheSecondCongressOnly", "id:399", {1, -1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}},
+    {"IdInTheSecondCongressOnly", "id:399", {-1, -1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}},
     // A rule that applies nowhere falls back to the default chaining.
-    {"PartyAbsent", "party:328", {-1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}},
+    {"PartyAbsent", "party:328", {-1, -1, -1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}},
 };
 
 class Orient : public ::testing::TestWithParam<OrientCase> {};
