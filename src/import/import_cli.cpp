@@ -105,16 +105,13 @@ void add_import_commands(CLI::App& app) {
                 ".csv.gz, columns found by name) or from a wide vote matrix, with computed start coordinates");
   imp->add_option("--members", ia->opt.members,
                   "member tables: congress, chamber, icpsr, state_icpsr, district_code, state_abbrev, party_code, bioname")
-      ->type_name("FILE ...")
-      ->check(CLI::ExistingFile);
+      ->type_name("FILE");
   imp->add_option("--votes", ia->opt.votes, "vote tables: congress, chamber, rollnumber, icpsr, cast_code")
-      ->type_name("FILE ...")
-      ->check(CLI::ExistingFile);
+      ->type_name("FILE");
   imp->add_option("--matrix", ia->opt.matrix,
                   "wide vote matrices instead: congress, icpsr, name, party_code, state_icpsr, district_code, "
                   "then one column of cast codes per roll call (empty or NA: not his roll call)")
-      ->type_name("FILE ...")
-      ->check(CLI::ExistingFile);
+      ->type_name("FILE");
   imp->add_option("--out", ia->out, "directory to write the input files into (created if needed)")
       ->type_name("DIR")
       ->required();
@@ -132,7 +129,7 @@ void add_import_commands(CLI::App& app) {
                   "member positive); default: consecutive congresses agree, the first by party 200")
       ->type_name("RULE");
   imp->add_option("--column", ia->columns, "a table's name for a standard column, e.g. icpsr=member_id")
-      ->type_name("STANDARD=NAME ...");
+      ->type_name("STANDARD=NAME");
   imp->callback([ia] { run_import_command(*ia); });
 
   auto sa = std::make_shared<StartArgs>();
