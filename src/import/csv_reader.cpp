@@ -43,24 +43,37 @@ void CsvReader::open(const std::string& path) {
   }
 }
 
+CsvRow& CsvReader::slot() {
+  if (pool_.size() <= filled_) pool_.resize(filled_ + 1);
+  return pool_[filled_];
+}
+
 void CsvReader::on_field(const char* text, std::size_t len) {
+  CsvRow& r = slot();
   if (!in_record_) {
-    current_.fields.clear();
-    current_.line = start_ > 0 ? start_ : line_;
+    nfields_ = 0;
+    r.line = start_ > 0 ? start_ : line_;
     in_record_ = true;
   }
-  current_.fields.emplace_back(text ? text : "", text ? len : 0);
+  if (!text) len = 0;
+  if (nfields_ < r.fields.size())
+    r.fields[nfields_].assign(text ? text : "", len);
+  else
+    r.fields.emplace_back(text ? text : "", len);
+  ++nfields_;
 }
 
 void CsvReader::on_record() {
+  CsvRow& r = slot();
   if (!in_record_) {  // a record of one empty field
-    current_.fields.assign(1, std::string());
-    current_.line = line_;
+    nfields_ = 0;
+    r.line = line_;
+    on_field("", 0);
   }
+  r.fields.resize(nfields_);
   in_record_ = false;
   start_ = 0;
-  ready_.push_back(std::move(current_));
-  current_ = CsvRow{};
+  ++filled_;
 }
 
 void CsvReader::parse_error(bool at_end) {
@@ -117,10 +130,15 @@ void CsvReader::fill() {
 }
 
 bool CsvReader::next(CsvRow& row) {
-  while (ready_.empty() && !eof_) fill();
-  if (ready_.empty()) return false;
-  row = std::move(ready_.front());
-  ready_.pop_front();
+  if (next_ == filled_) {
+    // All handed out: refill the pool from its start, with a record that
+    // is still being assembled (a quoted line end at the end of a read).
+    if (in_record_ && filled_ > 0) std::swap(pool_[0], pool_[filled_]);
+    next_ = filled_ = 0;
+    while (filled_ == 0 && !eof_) fill();
+    if (filled_ == 0) return false;
+  }
+  std::swap(row, pool_[next_++]);
   return true;
 }
 

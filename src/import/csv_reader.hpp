@@ -4,7 +4,6 @@
 
 #include <zlib.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -50,9 +49,14 @@ class CsvReader {
   bool eof_ = false;
   long line_ = 0;           // line being parsed (1-based)
   long start_ = 0;          // line where the record being parsed began (0: none yet)
-  CsvRow current_;          // record being assembled
+  // Records parsed and not yet handed out: slots [next_, filled_) of a pool
+  // whose strings keep their storage from record to record (next() swaps
+  // the caller's row into the pool).
+  std::vector<CsvRow> pool_;
+  std::size_t next_ = 0, filled_ = 0;
+  std::size_t nfields_ = 0;  // fields of the record being assembled (in pool_[filled_])
   bool in_record_ = false;
-  std::deque<CsvRow> ready_;  // records completed and not yet handed out
+  CsvRow& slot();
 };
 
 }  // namespace kestal::import

@@ -1,5 +1,7 @@
 // The member and vote tables (or a wide vote matrix) read into a legislature
 // in the order and the limits of the input files.
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -19,7 +21,7 @@ std::string lower(std::string s) {
   return s;
 }
 
-bool iequal(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+bool iequal(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 std::string at(const std::string& file, long line) { return file + ", line " + std::to_string(line); }
 

@@ -11,11 +11,14 @@
 
 #include "import/import.hpp"
 
-// LAPACK's double-precision symmetric eigen driver; the two trailing
-// arguments are the hidden lengths of the character arguments.
-extern "C" void dsyev_(const char* jobz, const char* uplo, const int* n, double* a, const int* lda,
-                       double* w, double* work, const int* lwork, int* info, std::size_t jobz_len,
-                       std::size_t uplo_len);
+// LAPACK's double-precision symmetric eigen driver for selected eigenpairs
+// (relatively robust representations); the three trailing arguments are the
+// hidden lengths of the character arguments.
+extern "C" void dsyevr_(const char* jobz, const char* range, const char* uplo, const int* n, double* a,
+                        const int* lda, const double* vl, const double* vu, const int* il, const int* iu,
+                        const double* abstol, int* m, double* w, double* z, const int* ldz, int* isuppz,
+                        double* work, const int* lwork, int* iwork, const int* liwork, int* info,
+                        std::size_t jobz_len, std::size_t range_len, std::size_t uplo_len);
 
 namespace kestal::import {
 
@@ -25,22 +28,32 @@ constexpr double kLargestNorm = 0.9;  // every start strictly inside the unit ci
 
 using Coords = std::vector<std::array<double, 2>>;
 
-// Eigenvalues ascending in `lambda`, eigenvectors in the columns of `a`
-// (order n, column-major). A negative info is a programming error; a
+// The `count` largest eigenvalues of the symmetric matrix `a` (order n,
+// column-major; destroyed), ascending in `lambda`, their eigenvectors in the
+// columns of `z` (n x count). A negative info is a programming error; a
 // positive one (no convergence) leaves the congress at zero.
-bool eigen_sym(int n, std::vector<double>& a, std::vector<double>& lambda) {
-  lambda.assign(static_cast<std::size_t>(n), 0.0);
-  int info = 0, lwork = -1;
+bool leading_eigenpairs(int n, int count, std::vector<double>& a, std::vector<double>& lambda,
+                        std::vector<double>& z) {
+  const int il = n - count + 1, iu = n;
+  const double vl = 0, vu = 0, abstol = 0;
+  int m = 0, info = 0, lwork = -1, liwork = -1, isize = 0;
   double size = 0;
-  dsyev_("V", "U", &n, a.data(), &n, lambda.data(), &size, &lwork, &info, 1, 1);
-  lwork = std::max(static_cast<int>(size), 3 * n);
+  lambda.assign(static_cast<std::size_t>(n), 0.0);
+  z.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(count), 0.0);
+  std::vector<int> isuppz(2 * static_cast<std::size_t>(count));
+  dsyevr_("V", "I", "U", &n, a.data(), &n, &vl, &vu, &il, &iu, &abstol, &m, lambda.data(), z.data(), &n,
+          isuppz.data(), &size, &lwork, &isize, &liwork, &info, 1, 1, 1);
+  lwork = std::max(static_cast<int>(size), 26 * n);
+  liwork = std::max(isize, 10 * n);
   std::vector<double> work(static_cast<std::size_t>(lwork));
-  dsyev_("V", "U", &n, a.data(), &n, lambda.data(), work.data(), &lwork, &info, 1, 1);
+  std::vector<int> iwork(static_cast<std::size_t>(liwork));
+  dsyevr_("V", "I", "U", &n, a.data(), &n, &vl, &vu, &il, &iu, &abstol, &m, lambda.data(), z.data(), &n,
+          isuppz.data(), work.data(), &lwork, iwork.data(), &liwork, &info, 1, 1, 1);
   if (info < 0) {
-    std::fprintf(stderr, "kestal: dsyev argument %d is invalid (order %d)\n", -info, n);
+    std::fprintf(stderr, "kestal: dsyevr argument %d is invalid (order %d)\n", -info, n);
     std::abort();
   }
-  return info == 0;
+  return info == 0 && m == count;
 }
 
 // One congress's coordinates, before orientation: the leading `dims`
@@ -125,13 +138,14 @@ Coords scale_congress(const Congress& g, int dims) {
   std::vector<double> b(n * n);
   for (std::size_t k = 0; k < n; ++k)
     for (std::size_t l = 0; l < n; ++l) b[l * n + k] = -0.5 * (d2[k * n + l] - row[k] - row[l] + grand);
-  std::vector<double> lambda;
-  if (!eigen_sym(static_cast<int>(n), b, lambda)) return x;
-  for (int d = 0; d < dims; ++d) {
-    const std::size_t e = n - 1 - static_cast<std::size_t>(d);
+  const int count = std::min(dims, static_cast<int>(n));
+  std::vector<double> lambda, z;
+  if (!leading_eigenpairs(static_cast<int>(n), count, b, lambda, z)) return x;
+  for (int d = 0; d < count; ++d) {
+    const std::size_t e = static_cast<std::size_t>(count - 1 - d);  // the largest last
     if (lambda[e] <= 0) break;
     const double root = std::sqrt(lambda[e]);
-    const double* v = &b[e * n];
+    const double* v = &z[e * n];
     std::size_t big = 0;
     for (std::size_t k = 1; k < n; ++k)
       if (std::fabs(v[k]) > std::fabs(v[big])) big = k;

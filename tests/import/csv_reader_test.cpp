@@ -71,16 +71,25 @@ TEST_P(CsvCases, FieldsAndLines) {
 INSTANTIATE_TEST_SUITE_P(Texts, CsvCases, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Records longer than one read of the file keep their lines.
-TEST(CsvReader, LinesAcrossReadChunks) {
+// A file longer than one read (64 KiB): a record whose quoted field holds
+// the line end at the last byte of a read keeps its fields and line, and so
+// do the records after it.
+TEST(CsvReader, RecordsAcrossReads) {
   TempDir dir;
-  std::string text = "id,name\n";
-  for (int i = 1; i <= 20000; ++i) text += std::to_string(i) + ",\"NAME, " + std::to_string(i) + "\"\n";
+  // "id,name\n" (8 bytes) and "0,\"xx..x\"\n" (k + 5): record 2 starts at
+  // byte 13 + k, its quoted line end 8 bytes later, at byte 65535.
+  std::string text = "id,name\n0,\"" + std::string(65514, 'x') + "\"\n";
+  for (int i = 1; i <= 20000; ++i) text += std::to_string(i) + ",\"NAME,\n" + std::to_string(i) + "\"\n";
+  ASSERT_EQ(text[65535], '\n');
+  ASSERT_EQ(text.compare(65527, 9, "1,\"NAME,\n"), 0);
   write_file(dir / "t.csv", text);
   const Parsed p = read_all((dir / "t.csv").string());
-  ASSERT_EQ(p.rows.size(), 20001u);
-  EXPECT_EQ(p.lines[15000], 15001);
-  EXPECT_EQ(p.rows[15000][1], "NAME, 15000");
+  ASSERT_EQ(p.rows.size(), 20002u);
+  for (int i = 1; i <= 20000; ++i) {
+    ASSERT_EQ(p.rows[static_cast<std::size_t>(i + 1)],
+              (std::vector<std::string>{std::to_string(i), "NAME,\n" + std::to_string(i)}));
+    ASSERT_EQ(p.lines[static_cast<std::size_t>(i + 1)], 1 + 2 * i);
+  }
 }
 
 TEST(CsvReader, MalformedRecordsNameFileAndLine) {
