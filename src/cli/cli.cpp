@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "driver/driver.hpp"
+#include "import/import_cli.hpp"
 #include "plot/plot.hpp"
 
 namespace kestal {
@@ -61,9 +62,7 @@ int cli_main(int argc, char** argv) {
                    "congress of the two-dimensional map (default: the last one in the results)");
   plot->add_flag("-q,--quiet", plot_opt.quiet, "do not list the files written");
 
-  // ---- The import and start commands are registered here at the merge: ----
-  // add_import_commands(app);
-  // ---- end of the import and start commands ----
+  add_import_commands(app);  // import and start: they run in their own callbacks
 
   try {
     app.parse(argc, argv);
@@ -73,6 +72,8 @@ int cli_main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
+  } catch (const CLI::RuntimeError& e) {
+    return e.get_exit_code();  // a command that failed has said why
   } catch (const CLI::ParseError& e) {
     std::cerr << "kestal: " << e.what() << "\n\n" << app.help();
     return 2;

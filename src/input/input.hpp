@@ -2,7 +2,12 @@
 // legislator rows with their votes, read into the data store.
 #pragma once
 
+#include <span>
+#include <string>
+#include <vector>
+
 #include "control/control.hpp"
+#include "store/precision.hpp"
 
 namespace kestal {
 
@@ -20,7 +25,13 @@ void load_rollcalls(Store& st, Files& files, InFile& rcstart, InFile& rcvotes);
 // run log. Then builds the by-roll-call copy of the flags.
 void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes);
 
-// All three, in order.
+// Warnings on the legislator start coordinates of the congresses nfirst..nlast
+// (rows in file order): all zero in a congress, or outside the unit circle.
+std::vector<std::string> start_coordinate_warnings(int ns, int nfirst, int nlast, std::span<const int> lcong,
+                                                   std::span<const int> ids, std::span<const real> x1,
+                                                   std::span<const real> x2);
+
+// All three, in order; then the start-coordinate warnings on standard error.
 void load_all(Store& st, Files& files, InputFiles& in);
 
 }  // namespace kestal

@@ -314,6 +314,11 @@ void load_all(Store& st, Files& files, InputFiles& in) {
   load_rollcalls(st, files, in.rcstart, in.rcvotes);
   load_legislators(st, files, in.legfile, in.legvotes);
   check_service(st);
+  const std::size_t n = static_cast<std::size_t>(st.nlegtot);
+  for (const std::string& w : start_coordinate_warnings(
+           st.ns, st.nfirst, st.nlast, {st.lcong.data(), n}, {st.id.data(), n}, {st.xleg.col(1), n},
+           {st.xleg.col(2), n}))
+    warn(w);
 }
 
 }  // namespace kestal

@@ -1,0 +1,169 @@
+// From a user's tables to the program's input: `kestal import` reads member
+// and vote tables (CSV, plain or gzip) or a wide vote matrix and writes the
+// five input files and a control file; `kestal start` recomputes the
+// legislators' start coordinates of an existing five-file input.
+//
+// Nothing here touches the data store of a run or its result files: every
+// routine takes what it reads as parameters. Bad input throws ImportError
+// (message names the file, the line and the value); the command line turns it
+// into exit status 2.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kestal::import {
+
+class ImportError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// ---- The legislature as the input files hold it ----
+
+// Vote digits as the input files write them.
+inline constexpr char kNoRow = '0';  // no vote recorded (not a member then)
+
+// One legislator-congress row.
+struct Member {
+  int congress = 0;
+  int id = 0;
+  int state = 0;
+  int district = 0;
+  int party = 0;
+  std::string stname;  // exactly 7 ASCII bytes, blank padded
+  std::string name;    // exactly 11 ASCII bytes, blank padded
+  std::string where;   // "FILE, line N" of the row, for messages
+};
+
+// One congress: its rows, its roll calls, and the digit of every row on
+// every roll call (row k's digits are digits[k * rollnumbers.size() + jj]).
+struct Congress {
+  int number = 0;
+  std::vector<Member> members;
+  std::vector<int> rollnumbers;
+  std::vector<char> digits;
+  char digit(std::size_t k, std::size_t jj) const { return digits[k * rollnumbers.size() + jj]; }
+};
+
+// Congresses in ascending order, only those with rows.
+struct Legislature {
+  std::vector<Congress> congresses;
+};
+
+// ---- Reading the tables ----
+
+struct ImportOptions {
+  std::vector<std::string> members;  // member tables
+  std::vector<std::string> votes;    // vote tables
+  std::vector<std::string> matrix;   // wide vote matrices (instead of the two above)
+  std::string chamber;               // "House", "Senate", or empty: the one the tables hold
+  bool with_president = false;       // keep the rows of chamber "President"
+  int first = 1, last = 200;         // congresses imported
+  // Column names in the tables, by the standard name (congress, chamber,
+  // rollnumber, icpsr, cast_code, state_icpsr, district_code, state_abbrev,
+  // party_code, bioname, name); absent keys keep the standard name.
+  std::map<std::string, std::string> columns;
+};
+
+// A member left out of a congress: no yea or nay at all.
+struct LeftOut {
+  int congress = 0;
+  int id = 0;
+  std::string name;  // as in the members table (ASCII-folded)
+  std::string where;
+};
+
+struct ReadResult {
+  Legislature leg;
+  std::vector<LeftOut> left_out;
+};
+
+// Reads the member and vote tables (or the matrices) and builds the
+// legislature: members by state, district and id within a congress, roll
+// calls by number; members with no yea or nay left out. Throws ImportError
+// on anything the input files cannot hold.
+ReadResult read_tables(const ImportOptions& opt);
+
+// ---- Start coordinates ----
+
+struct Orientation {
+  enum Kind { kDefault, kParty, kId } kind = kDefault;
+  int value = 200;  // the party code or the identification number
+};
+
+// Parses "party:200" or "id:12345"; throws ImportError otherwise.
+Orientation parse_orientation(const std::string& text);
+
+// Legislator start coordinates, per congress and row (coordinate 2 is 0 in
+// one dimension): the leading principal components of the double-centred
+// squared disagreement between members on the congress's roll calls that are
+// not lopsided, scaled so that the largest norm is 0.9, oriented as asked.
+std::vector<std::vector<std::array<double, 2>>> start_coordinates(const Legislature& leg, int dims,
+                                                                  const Orientation& orient);
+
+// Flips dimensions of whole congresses: dimension 1 by the rule (by default
+// the first congress by party 200), then every congress not fixed by it
+// agrees with the nearest oriented congress before it (after it, for those
+// before the first), judged by the members they share; a congress sharing
+// no member with an oriented one takes party 200 on dimension 1.
+void orient_coordinates(const Legislature& leg, std::vector<std::vector<std::array<double, 2>>>& x, int dims,
+                        const Orientation& orient);
+
+// Minority share rule of the loaders: yeas or nays, and a minority share not
+// below the single-precision value of 0.025.
+bool usable_rollcall(int yeas, int nays);
+
+// ---- Writing ----
+
+struct RunSettings {
+  int dims = 2, degree = 1, passes = 3;
+  std::string title;
+};
+
+// Writes CONGRESS.DAT, RCSTART.DAT, RCVOTES.DAT, LEGSTART.DAT, LEGVOTES.DAT,
+// KESTALSTART.DAT and import_report.txt into `dir` (created if needed): each
+// to a temporary name first, then all renamed, so that a failure leaves no
+// partial set that looks valid.
+void write_input(const std::filesystem::path& dir, const Legislature& leg,
+                 const std::vector<std::vector<std::array<double, 2>>>& starts,
+                 const RunSettings& run, const std::string& report);
+
+// Text of import_report.txt: the totals per congress and the members left out.
+std::string import_report(const Legislature& leg, const std::vector<LeftOut>& left_out);
+
+// ---- kestal start ----
+
+// Files written to a temporary name and renamed together at the end.
+class FileSet {
+ public:
+  explicit FileSet(std::filesystem::path dir) : dir_(std::move(dir)) {}
+  FileSet(const FileSet&) = delete;
+  FileSet& operator=(const FileSet&) = delete;
+  ~FileSet();  // removes whatever was not committed
+  // Writes `text` to the temporary file of `name`; throws ImportError.
+  void write(const std::string& name, const std::string& text);
+  // Renames every file to its name; throws ImportError.
+  void commit();
+
+ private:
+  std::filesystem::path dir_;
+  std::vector<std::string> names_;
+  bool committed_ = false;
+};
+
+// kestal start: reads the control file of `dir`, the congress table, the
+// legislator file and the legislator vote file, and rewrites the legislator
+// file with new start coordinates (columns 41-54; every other column kept).
+// dims 0: the dimensions of control line 9. Returns the rows rewritten.
+int run_start(const std::filesystem::path& dir, int dims, const Orientation& orient);
+
+// Folds UTF-8 text to ASCII (transliterated where possible, '?' otherwise)
+// and cuts or pads it with blanks to exactly `width` bytes.
+std::string ascii_field(const std::string& text, std::size_t width);
+
+}  // namespace kestal::import

@@ -1,0 +1,151 @@
+#include "import/import_cli.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "import/import.hpp"
+#include "records/records.hpp"
+
+namespace kestal {
+
+namespace {
+
+using import::ImportError;
+
+struct ImportArgs {
+  import::ImportOptions opt;
+  import::RunSettings run;
+  std::string out, orient;
+  std::vector<std::string> columns;
+};
+
+struct StartArgs {
+  std::string dir, orient;
+  int dims = 0;
+};
+
+[[noreturn]] void bad_input(const std::string& message) {
+  std::fprintf(stderr, "kestal: %s\n", message.c_str());
+  throw CLI::RuntimeError(import::kBadInput);
+}
+
+import::Orientation orientation(const std::string& text) {
+  return text.empty() ? import::Orientation{} : import::parse_orientation(text);
+}
+
+std::string title_of(const ImportArgs& a) {
+  const std::vector<std::string>& files = a.opt.matrix.empty() ? a.opt.members : a.opt.matrix;
+  std::string t = "IMPORTED FROM " + std::filesystem::path(files.front()).filename().string();
+  if (files.size() > 1) t += " AND " + std::to_string(files.size() - 1) + " MORE";
+  if (!a.opt.chamber.empty()) t += " (" + a.opt.chamber + ")";
+  return t;
+}
+
+void run_import_command(ImportArgs& a) {
+  try {
+    for (const std::string& c : a.columns) {
+      const std::size_t eq = c.find('=');
+      if (eq == std::string::npos || eq == 0 || eq + 1 == c.size())
+        throw ImportError("--column " + c + ": give STANDARD=NAME, e.g. --column icpsr=member_id");
+      a.opt.columns[c.substr(0, eq)] = c.substr(eq + 1);
+    }
+    if (a.opt.first > a.opt.last)
+      throw ImportError("--first " + std::to_string(a.opt.first) + " lies after --last " +
+                        std::to_string(a.opt.last));
+    const import::Orientation orient = orientation(a.orient);
+    a.run.title = title_of(a);
+    const auto t0 = std::chrono::steady_clock::now();
+    import::ReadResult r = import::read_tables(a.opt);
+    const auto starts = import::start_coordinates(r.leg, a.run.dims, orient);
+    import::write_input(a.out, r.leg, starts, a.run, import::import_report(r.leg, r.left_out));
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    long rows = 0, rcs = 0;
+    for (const auto& g : r.leg.congresses) {
+      rows += static_cast<long>(g.members.size());
+      rcs += static_cast<long>(g.rollnumbers.size());
+    }
+    if (!r.left_out.empty()) {
+      std::string s = "kestal import: left out " + std::to_string(r.left_out.size()) +
+                      " member(s) without a yea or nay:";
+      std::size_t shown = 0;
+      for (const auto& l : r.left_out) {
+        if (++shown > 10) {
+          s += " ...";
+          break;
+        }
+        s += " " + std::to_string(l.congress) + "/" + std::to_string(l.id) + " " + l.name + ";";
+      }
+      if (s.back() == ';') s.pop_back();
+      std::fprintf(stderr, "%s (all in %s)\n", s.c_str(), (std::filesystem::path(a.out) / "import_report.txt").c_str());
+    }
+    std::fprintf(stderr, "kestal import: %zu congresses %d-%d, %ld legislator rows, %ld roll calls written to %s in %.2f s\n",
+                 r.leg.congresses.size(), r.leg.congresses.front().number, r.leg.congresses.back().number, rows,
+                 rcs, a.out.c_str(), secs);
+  } catch (const ImportError& e) {
+    bad_input(e.what());
+  } catch (const Stop& e) {  // a malformed record of a file read through the records reader
+    bad_input(e.message);
+  }
+}
+
+void run_start_command(const StartArgs& a) {
+  try {
+    const int rows = import::run_start(a.dir, a.dims, orientation(a.orient));
+    std::fprintf(stderr, "kestal start: new start coordinates for %d legislator rows in %s\n", rows, a.dir.c_str());
+  } catch (const ImportError& e) {
+    bad_input(e.what());
+  } catch (const Stop& e) {  // a malformed record of the five-file input
+    bad_input(e.message);
+  }
+}
+
+}  // namespace
+
+void add_import_commands(CLI::App& app) {
+  auto ia = std::make_shared<ImportArgs>();
+  CLI::App* imp = app.add_subcommand(
+      "import", "Writes the five input files and KESTALSTART.DAT into DIR from member and vote tables (CSV or "
+                ".csv.gz, columns found by name) or from a wide vote matrix, with computed start coordinates");
+  imp->add_option("--members", ia->opt.members,
+                  "member tables: congress, chamber, icpsr, state_icpsr, district_code, state_abbrev, party_code, bioname")
+      ->type_name("FILE");
+  imp->add_option("--votes", ia->opt.votes, "vote tables: congress, chamber, rollnumber, icpsr, cast_code")
+      ->type_name("FILE");
+  imp->add_option("--matrix", ia->opt.matrix,
+                  "wide vote matrices instead: congress, icpsr, name, party_code, state_icpsr, district_code, "
+                  "then one column of cast codes per roll call (empty or NA: not his roll call)")
+      ->type_name("FILE");
+  imp->add_option("--out", ia->out, "directory to write the input files into (created if needed)")
+      ->type_name("DIR")
+      ->required();
+  imp->add_option("--chamber", ia->opt.chamber, "chamber kept (default: the one the member tables hold)")
+      ->check(CLI::IsMember({"House", "Senate"}, CLI::ignore_case));
+  imp->add_flag("--with-president", ia->opt.with_president, "keep the rows of chamber \"President\" too");
+  imp->add_option("--first", ia->opt.first, "first congress imported")->check(CLI::Range(1, 200));
+  imp->add_option("--last", ia->opt.last, "last congress imported")->check(CLI::Range(1, 200));
+  imp->add_option("--dims", ia->run.dims, "dimensions of the run and of the start coordinates (1 or 2)")->capture_default_str()
+      ->check(CLI::Range(1, 2));
+  imp->add_option("--degree", ia->run.degree, "degree of the time paths (0-3)")->capture_default_str()->check(CLI::Range(0, 3));
+  imp->add_option("--passes", ia->run.passes, "passes of the run")->capture_default_str()->check(CLI::Range(1, 999));
+  imp->add_option("--orient", ia->orient,
+                  "orientation of dimension 1: party:CODE (its median positive in every congress) or id:N (that "
+                  "member positive); default: consecutive congresses agree, the first by party 200")
+      ->type_name("RULE");
+  imp->add_option("--column", ia->columns, "a table's name for a standard column, e.g. icpsr=member_id")
+      ->type_name("STANDARD=NAME");
+  imp->callback([ia] { run_import_command(*ia); });
+
+  auto sa = std::make_shared<StartArgs>();
+  CLI::App* start = app.add_subcommand(
+      "start", "Recomputes the legislator start coordinates of the five-file input in DIR (control file "
+               "KESTALSTART.DAT) from its legislator vote file and rewrites its legislator file");
+  start->add_option("DIR", sa->dir, "directory of the input")->required()->check(CLI::ExistingDirectory);
+  start->add_option("--dims", sa->dims, "dimensions of the start coordinates (default: control line 9)")
+      ->check(CLI::Range(1, 2));
+  start->add_option("--orient", sa->orient, "as for import: party:CODE or id:N")->type_name("RULE");
+  start->callback([sa] { run_start_command(*sa); });
+}
+
+}  // namespace kestal

@@ -1,0 +1,416 @@
+// The member and vote tables (or a wide vote matrix) read into a legislature
+// in the order and the limits of the input files.
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <numeric>
+#include <unordered_map>
+
+#include "import/csv_reader.hpp"
+#include "import/import.hpp"
+#include "store/store.hpp"
+
+namespace kestal::import {
+
+namespace {
+
+std::string lower(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+bool iequal(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+std::string at(const std::string& file, long line) { return file + ", line " + std::to_string(line); }
+
+// A header: column positions by lower-case name.
+class Header {
+ public:
+  Header(const CsvReader& in, const CsvRow& row, const ImportOptions& opt)
+      : file_(in.name()), line_(row.line), opt_(opt), names_(row.fields) {
+    if (!names_.empty() && names_[0].compare(0, 3, "\xEF\xBB\xBF") == 0) names_[0].erase(0, 3);  // BOM
+    for (std::size_t q = 0; q < names_.size(); ++q) pos_.emplace(lower(names_[q]), q);
+  }
+  // The name this table uses for the standard column `key`.
+  std::string name_of(const std::string& key) const {
+    const auto it = opt_.columns.find(key);
+    return it == opt_.columns.end() ? key : it->second;
+  }
+  // Position of column `key`, or -1 when absent and not required.
+  int find(const std::string& key, bool required = true) const {
+    const auto it = pos_.find(lower(name_of(key)));
+    if (it != pos_.end()) return static_cast<int>(it->second);
+    if (required) {
+      throw ImportError(at(file_, line_) + ": the header has no column \"" + name_of(key) +
+                        "\" (columns are found by name; --column " + key +
+                        "=NAME names another)");
+    }
+    return -1;
+  }
+  const std::vector<std::string>& names() const { return names_; }
+  const std::string& file() const { return file_; }
+  long line() const { return line_; }
+
+ private:
+  std::string file_;
+  long line_;
+  const ImportOptions& opt_;
+  std::vector<std::string> names_;
+  std::unordered_map<std::string, std::size_t> pos_;
+};
+
+// One record's fields with its place, read by column.
+struct Record {
+  const Header& h;
+  const CsvRow& row;
+  std::string where() const { return at(h.file(), row.line); }
+  const std::string& text(int col) const {
+    static const std::string kEmpty;
+    return col >= 0 && static_cast<std::size_t>(col) < row.fields.size() ? row.fields[static_cast<std::size_t>(col)]
+                                                                          : kEmpty;
+  }
+  // An integer field: digits with an optional sign, or a whole number
+  // written with a fraction of zeros ("12.0", as some exports write).
+  long long integer(int col) const {
+    const std::string& s = text(col);
+    const std::string& name = h.names()[static_cast<std::size_t>(col)];
+    if (static_cast<std::size_t>(col) >= row.fields.size()) {
+      throw ImportError(where() + ": the record has " + std::to_string(row.fields.size()) +
+                        " fields and no column \"" + name + "\"");
+    }
+    long long v = 0;
+    const char* b = s.data();
+    const char* e = s.data() + s.size();
+    const auto r = std::from_chars(b + (b != e && *b == '+'), e, v);
+    const char* p = r.ptr;
+    bool ok = r.ec == std::errc() && p != b;
+    if (ok && p != e && *p == '.') {
+      ++p;
+      while (p != e && *p == '0') ++p;
+    }
+    if (!ok || p != e) {
+      throw ImportError(where() + ", column \"" + name + "\": \"" + s + "\" is not a whole number");
+    }
+    return v;
+  }
+  // An integer field whose value must lie in lo..hi.
+  int bounded(int col, long long lo, long long hi, const std::string& what) const {
+    const long long v = integer(col);
+    if (v < lo || v > hi) {
+      throw ImportError(where() + ", column \"" + h.names()[static_cast<std::size_t>(col)] + "\": " +
+                        what + " " + std::to_string(v) + " is outside " + std::to_string(lo) + "-" +
+                        std::to_string(hi));
+    }
+    return static_cast<int>(v);
+  }
+};
+
+// Cast codes: 1-3 yea, 4-6 nay, 7-9 not voting, 0 not a member.
+char cast_digit(const Record& r, int col) {
+  const long long v = r.integer(col);
+  if (v < 0 || v > 9) {
+    throw ImportError(r.where() + ", column \"" + r.h.names()[static_cast<std::size_t>(col)] +
+                      "\": cast code " + std::to_string(v) +
+                      " is unknown (1-3 yea, 4-6 nay, 7-9 not voting, 0 not a member)");
+  }
+  return static_cast<char>('0' + v);
+}
+
+constexpr char kAbsent = '\0';  // no vote row
+
+// A congress while it is read.
+struct Building {
+  int number = 0;
+  std::vector<Member> members;  // in file order
+  std::vector<std::string> full_names;
+  std::unordered_map<int, int> member_of;  // id -> position in members
+  std::vector<int> rollnumbers;            // in order of appearance
+  std::unordered_map<int, int> rc_of;      // roll-call number -> position
+  std::vector<std::string> cells;          // per roll call: one digit per member, kAbsent if no row
+};
+
+struct Reader {
+  const ImportOptions& opt;
+  std::map<int, Building> cong;
+  std::string chamber;           // chamber of the rows kept (from the option or the members)
+  std::string chamber_where;     // where that chamber was first seen
+  std::vector<std::string> member_files;
+
+  // Whether a row of chamber `ch` is kept.
+  bool keep_chamber(const Record& r, const std::string& ch, bool members_table) {
+    if (iequal(ch, "President")) return opt.with_president;
+    if (!opt.chamber.empty()) return iequal(ch, opt.chamber);
+    if (!members_table) return chamber.empty() || iequal(ch, chamber);
+    if (chamber.empty()) {
+      chamber = ch;
+      chamber_where = r.where();
+    } else if (!iequal(ch, chamber)) {
+      throw ImportError(r.where() + ": a row of chamber \"" + ch + "\" after rows of chamber \"" +
+                        chamber + "\" (" + chamber_where +
+                        "); choose one with --chamber House or --chamber Senate");
+    }
+    return true;
+  }
+
+  // The congress field, or 0 when the row lies outside --first/--last.
+  int congress_of(const Record& r, int col) {
+    const int c = r.bounded(col, 1, kMaxCongress, "congress");
+    return c < opt.first || c > opt.last ? 0 : c;
+  }
+
+  struct MemberColumns {
+    int congress, icpsr, state, district, stname, party, name;
+  };
+
+  // Adds one member row; returns its position in its congress.
+  int add_member(const Record& r, const MemberColumns& mc, int c) {
+    Member m;
+    m.congress = c;
+    m.id = r.bounded(mc.icpsr, 1, kMaxId, "identification number");
+    m.state = r.bounded(mc.state, 0, 999, "state code (3 columns)");
+    m.district = r.bounded(mc.district, 0, 99, "district code (2 columns)");
+    m.party = r.bounded(mc.party, 0, 9999, "party code (4 columns)");
+    m.stname = ascii_field(mc.stname >= 0 ? r.text(mc.stname) : std::string(), 7);
+    m.name = ascii_field(r.text(mc.name), 11);
+    m.where = r.where();
+    Building& b = cong[c];
+    b.number = c;
+    const auto [it, fresh] = b.member_of.emplace(m.id, static_cast<int>(b.members.size()));
+    if (!fresh) {
+      throw ImportError(r.where() + ": member " + std::to_string(m.id) + " appears twice in congress " +
+                        std::to_string(c) + " (first at " + b.members[static_cast<std::size_t>(it->second)].where +
+                        ")");
+    }
+    b.full_names.push_back(fold_full(r.text(mc.name)));
+    b.members.push_back(std::move(m));
+    return it->second;
+  }
+
+  static std::string fold_full(const std::string& s) {
+    std::string f = ascii_field(s, s.size() * 4);
+    while (!f.empty() && f.back() == ' ') f.pop_back();
+    return f;
+  }
+
+  // The position of roll call `num` in congress b, added when new.
+  int rollcall(Building& b, int num, const Record& r) {
+    const auto [it, fresh] = b.rc_of.emplace(num, static_cast<int>(b.rollnumbers.size()));
+    if (fresh) {
+      if (static_cast<int>(b.rollnumbers.size()) == kMaxRcPerCongress) {
+        throw ImportError(r.where() + ": roll call " + std::to_string(num) + " is roll call " +
+                          std::to_string(kMaxRcPerCongress + 1) + " of congress " + std::to_string(b.number) +
+                          "; a congress holds at most " + std::to_string(kMaxRcPerCongress));
+      }
+      b.rollnumbers.push_back(num);
+      b.cells.emplace_back();
+    }
+    return it->second;
+  }
+
+  void set_vote(Building& b, int jj, int k, char digit, const Record& r, const char* what) {
+    std::string& col = b.cells[static_cast<std::size_t>(jj)];
+    if (col.size() < b.members.size()) col.resize(b.members.size(), kAbsent);
+    char& cell = col[static_cast<std::size_t>(k)];
+    if (cell != kAbsent) {
+      throw ImportError(r.where() + ": a second " + what + " of member " +
+                        std::to_string(b.members[static_cast<std::size_t>(k)].id) + " on roll call " +
+                        std::to_string(b.rollnumbers[static_cast<std::size_t>(jj)]) + " of congress " +
+                        std::to_string(b.number));
+    }
+    cell = digit;
+  }
+
+  void read_members(const std::string& path) {
+    CsvReader in;
+    in.open(path);
+    CsvRow row;
+    if (!in.next(row)) throw ImportError(path + ": empty file (a members table needs a header row)");
+    const Header h(in, row, opt);
+    const MemberColumns mc{h.find("congress"),     h.find("icpsr"),        h.find("state_icpsr"),
+                           h.find("district_code"), h.find("state_abbrev"), h.find("party_code"),
+                           h.find("bioname")};
+    const int chamber_col = h.find("chamber", false);
+    while (in.next(row)) {
+      const Record r{h, row};
+      if (chamber_col >= 0 && !keep_chamber(r, r.text(chamber_col), true)) continue;
+      const int c = congress_of(r, mc.congress);
+      if (c == 0) continue;
+      add_member(r, mc, c);
+    }
+    member_files.push_back(path);
+  }
+
+  void read_votes(const std::string& path) {
+    CsvReader in;
+    in.open(path);
+    CsvRow row;
+    if (!in.next(row)) throw ImportError(path + ": empty file (a votes table needs a header row)");
+    const Header h(in, row, opt);
+    const int cc = h.find("congress"), rc = h.find("rollnumber"), ic = h.find("icpsr"),
+              vc = h.find("cast_code");
+    const int chamber_col = h.find("chamber", false);
+    while (in.next(row)) {
+      const Record r{h, row};
+      if (chamber_col >= 0 && !keep_chamber(r, r.text(chamber_col), false)) continue;
+      const int c = congress_of(r, cc);
+      if (c == 0) continue;
+      const int num = r.bounded(rc, 1, 99999, "roll-call number");
+      const int idv = r.bounded(ic, 1, kMaxId, "identification number");
+      const char digit = cast_digit(r, vc);
+      const auto bit = cong.find(c);
+      int k = -1;
+      if (bit != cong.end()) {
+        const auto mit = bit->second.member_of.find(idv);
+        if (mit != bit->second.member_of.end()) k = mit->second;
+      }
+      if (k < 0) {
+        throw ImportError(r.where() + ": a vote of member " + std::to_string(idv) + " in congress " +
+                          std::to_string(c) + ", whom the members table" +
+                          (member_files.size() == 1 ? " " + member_files[0] : std::string("s")) +
+                          " does not have");
+      }
+      Building& b = bit->second;
+      const int jj = rollcall(b, num, r);
+      set_vote(b, jj, k, digit, r, "vote");
+    }
+  }
+
+  void read_matrix(const std::string& path) {
+    CsvReader in;
+    in.open(path);
+    CsvRow row;
+    if (!in.next(row)) throw ImportError(path + ": empty file (a vote matrix needs a header row)");
+    const Header h(in, row, opt);
+    int name_col = h.find("name", false);
+    if (name_col < 0) name_col = h.find("bioname", false);
+    if (name_col < 0) h.find("name");  // the message names the column
+    const MemberColumns mc{h.find("congress"),      h.find("icpsr"),
+                           h.find("state_icpsr"),   h.find("district_code"),
+                           h.find("state_abbrev", false), h.find("party_code"),
+                           name_col};
+    const int own[] = {mc.congress, mc.icpsr, mc.state, mc.district, mc.stname, mc.party, mc.name,
+                       h.find("chamber", false)};
+    // Every other column is a roll call, numbered by the digits its name
+    // ends with ("V12", "rc12", "12"), else by its place among them.
+    std::vector<int> vote_cols, numbers;
+    std::map<int, std::string> seen;
+    for (int q = 0; q < static_cast<int>(h.names().size()); ++q) {
+      if (std::find(std::begin(own), std::end(own), q) != std::end(own)) continue;
+      const std::string& nm = h.names()[static_cast<std::size_t>(q)];
+      std::size_t d = nm.size();
+      while (d > 0 && std::isdigit(static_cast<unsigned char>(nm[d - 1]))) --d;
+      long long num = static_cast<long long>(vote_cols.size()) + 1;
+      if (d < nm.size() && nm.size() - d <= 9) num = std::stoll(nm.substr(d));
+      if (num < 1 || num > 99999) {
+        throw ImportError(at(path, h.line()) + ", column \"" + nm + "\": roll-call number " +
+                          std::to_string(num) + " is outside 1-99999");
+      }
+      const auto [it, fresh] = seen.emplace(static_cast<int>(num), nm);
+      if (!fresh) {
+        throw ImportError(at(path, h.line()) + ", column \"" + nm + "\": roll-call number " +
+                          std::to_string(num) + " again (column \"" + it->second + "\")");
+      }
+      vote_cols.push_back(q);
+      numbers.push_back(static_cast<int>(num));
+    }
+    while (in.next(row)) {
+      const Record r{h, row};
+      const int c = congress_of(r, mc.congress);
+      if (c == 0) continue;
+      const int k = add_member(r, mc, c);
+      Building& b = cong[c];
+      for (std::size_t q = 0; q < vote_cols.size(); ++q) {
+        const std::string& cell = r.text(vote_cols[q]);
+        if (cell.empty() || cell == "NA" || cell == ".") continue;  // not a roll call of his
+        const char digit = cast_digit(r, vote_cols[q]);
+        const int jj = rollcall(b, numbers[q], r);
+        set_vote(b, jj, k, digit, r, "vote");
+      }
+    }
+  }
+
+  // The congresses in the order of the input files; members without a yea
+  // or a nay left out.
+  ReadResult finish() {
+    ReadResult out;
+    for (auto& [c, b] : cong) {
+      const std::size_t n = b.members.size();
+      std::vector<std::size_t> kept;
+      for (std::size_t k = 0; k < n; ++k) {
+        bool cast = false;
+        for (const std::string& col : b.cells) {
+          if (k < col.size() && col[k] != kAbsent) {
+            const char d = col[k];
+            cast = cast || (d >= '1' && d <= '6');
+          }
+          if (cast) break;
+        }
+        if (cast) {
+          kept.push_back(k);
+        } else {
+          out.left_out.push_back({c, b.members[k].id, b.full_names[k], b.members[k].where});
+        }
+      }
+      if (kept.empty()) continue;
+      if (static_cast<int>(kept.size()) > kMaxLegPerCongress) {
+        throw ImportError(b.members[kept[static_cast<std::size_t>(kMaxLegPerCongress)]].where + ": member " +
+                          std::to_string(b.members[kept[static_cast<std::size_t>(kMaxLegPerCongress)]].id) +
+                          " is member " + std::to_string(kMaxLegPerCongress + 1) + " of congress " +
+                          std::to_string(c) + " with votes; a congress holds at most " +
+                          std::to_string(kMaxLegPerCongress) + " (the columns of a roll-call vote record)");
+      }
+      // Members by state, district and id; roll calls by number.
+      std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t z) {
+        const Member& x = b.members[a];
+        const Member& y = b.members[z];
+        if (x.state != y.state) return x.state < y.state;
+        if (x.district != y.district) return x.district < y.district;
+        return x.id < y.id;
+      });
+      std::vector<std::size_t> rc(b.rollnumbers.size());
+      std::iota(rc.begin(), rc.end(), std::size_t{0});
+      std::sort(rc.begin(), rc.end(), [&](std::size_t a, std::size_t z) { return b.rollnumbers[a] < b.rollnumbers[z]; });
+      Congress g;
+      g.number = c;
+      for (std::size_t k : kept) g.members.push_back(b.members[k]);
+      for (std::size_t j : rc) g.rollnumbers.push_back(b.rollnumbers[j]);
+      g.digits.assign(kept.size() * rc.size(), kNoRow);
+      for (std::size_t q = 0; q < kept.size(); ++q) {
+        for (std::size_t jj = 0; jj < rc.size(); ++jj) {
+          const std::string& col = b.cells[rc[jj]];
+          const char d = kept[q] < col.size() ? col[kept[q]] : kAbsent;
+          g.digits[q * rc.size() + jj] = d == kAbsent ? kNoRow : d;
+        }
+      }
+      out.leg.congresses.push_back(std::move(g));
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+ReadResult read_tables(const ImportOptions& opt) {
+  Reader rd{opt, {}, {}, {}, {}};
+  if (!opt.matrix.empty()) {
+    if (!opt.members.empty() || !opt.votes.empty())
+      throw ImportError("give either --matrix or --members with --votes, not both");
+    for (const std::string& f : opt.matrix) rd.read_matrix(f);
+  } else {
+    if (opt.members.empty() || opt.votes.empty())
+      throw ImportError("give the member tables (--members) and the vote tables (--votes), or --matrix");
+    for (const std::string& f : opt.members) rd.read_members(f);
+    for (const std::string& f : opt.votes) rd.read_votes(f);
+  }
+  ReadResult out = rd.finish();
+  if (out.leg.congresses.empty()) {
+    throw ImportError("no member with a yea or nay vote in congresses " + std::to_string(opt.first) + "-" +
+                      std::to_string(opt.last) +
+                      (opt.chamber.empty() ? std::string() : " of the " + opt.chamber));
+  }
+  return out;
+}
+
+}  // namespace kestal::import

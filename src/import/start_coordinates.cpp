@@ -1,0 +1,293 @@
+// Legislator start coordinates from the votes: per congress, classical
+// scaling of the members' disagreement on the roll calls that are not
+// lopsided, in double precision; then one orientation for all congresses.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "import/import.hpp"
+
+// LAPACK's double-precision symmetric eigen driver for selected eigenpairs
+// (relatively robust representations); the three trailing arguments are the
+// hidden lengths of the character arguments.
+extern "C" void dsyevr_(const char* jobz, const char* range, const char* uplo, const int* n, double* a,
+                        const int* lda, const double* vl, const double* vu, const int* il, const int* iu,
+                        const double* abstol, int* m, double* w, double* z, const int* ldz, int* isuppz,
+                        double* work, const int* lwork, int* iwork, const int* liwork, int* info,
+                        std::size_t jobz_len, std::size_t range_len, std::size_t uplo_len);
+
+namespace kestal::import {
+
+namespace {
+
+constexpr double kLargestNorm = 0.9;  // every start strictly inside the unit circle
+
+using Coords = std::vector<std::array<double, 2>>;
+
+// The `count` largest eigenvalues of the symmetric matrix `a` (order n,
+// column-major; destroyed), ascending in `lambda`, their eigenvectors in the
+// columns of `z` (n x count). A negative info is a programming error; a
+// positive one (no convergence) leaves the congress at zero.
+bool leading_eigenpairs(int n, int count, std::vector<double>& a, std::vector<double>& lambda,
+                        std::vector<double>& z) {
+  const int il = n - count + 1, iu = n;
+  const double vl = 0, vu = 0, abstol = 0;
+  int m = 0, info = 0, lwork = -1, liwork = -1, isize = 0;
+  double size = 0;
+  lambda.assign(static_cast<std::size_t>(n), 0.0);
+  z.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(count), 0.0);
+  std::vector<int> isuppz(2 * static_cast<std::size_t>(count));
+  dsyevr_("V", "I", "U", &n, a.data(), &n, &vl, &vu, &il, &iu, &abstol, &m, lambda.data(), z.data(), &n,
+          isuppz.data(), &size, &lwork, &isize, &liwork, &info, 1, 1, 1);
+  lwork = std::max(static_cast<int>(size), 26 * n);
+  liwork = std::max(isize, 10 * n);
+  std::vector<double> work(static_cast<std::size_t>(lwork));
+  std::vector<int> iwork(static_cast<std::size_t>(liwork));
+  dsyevr_("V", "I", "U", &n, a.data(), &n, &vl, &vu, &il, &iu, &abstol, &m, lambda.data(), z.data(), &n,
+          isuppz.data(), work.data(), &lwork, iwork.data(), &liwork, &info, 1, 1, 1);
+  if (info < 0) {
+    std::fprintf(stderr, "kestal: dsyevr argument %d is invalid (order %d)\n", -info, n);
+    std::abort();
+  }
+  return info == 0 && m == count;
+}
+
+// One congress's coordinates, before orientation: the leading `dims`
+// eigenvectors of B = -1/2 J D2 J (D2 the squared share of disagreement of
+// two members on the roll calls both voted yea or nay; J the centring), each
+// times the root of its eigenvalue, the largest entry of each positive.
+Coords scale_congress(const Congress& g, int dims) {
+  const std::size_t n = g.members.size(), m = g.rollnumbers.size();
+  Coords x(n, {0.0, 0.0});
+  if (n < 2) return x;
+  std::vector<std::size_t> usable;
+  for (std::size_t jj = 0; jj < m; ++jj) {
+    int yeas = 0, nays = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const char d = g.digit(k, jj);
+      yeas += d >= '1' && d <= '3';
+      nays += d >= '4' && d <= '6';
+    }
+    if (usable_rollcall(yeas, nays)) usable.push_back(jj);
+  }
+  if (usable.empty()) return x;
+  // Yea and nay bits of every member over the usable roll calls.
+  const std::size_t words = (usable.size() + 63) / 64;
+  std::vector<std::uint64_t> yea(n * words, 0), nay(n * words, 0);
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t q = 0; q < usable.size(); ++q) {
+      const char d = g.digit(k, usable[q]);
+      const std::uint64_t bit = std::uint64_t{1} << (q % 64);
+      if (d >= '1' && d <= '3') yea[k * words + q / 64] |= bit;
+      if (d >= '4' && d <= '6') nay[k * words + q / 64] |= bit;
+    }
+  // Squared disagreement; -1 where two members share no vote.
+  std::vector<double> d2(n * n, 0.0);
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t l = k + 1; l < n; ++l) {
+      int common = 0, agree = 0;
+      for (std::size_t w = 0; w < words; ++w) {
+        const std::uint64_t yk = yea[k * words + w], nk = nay[k * words + w];
+        const std::uint64_t yl = yea[l * words + w], nl = nay[l * words + w];
+        common += std::popcount((yk | nk) & (yl | nl));
+        agree += std::popcount(yk & yl) + std::popcount(nk & nl);
+      }
+      double v = -1.0;
+      if (common > 0) {
+        const double dis = 1.0 - static_cast<double>(agree) / static_cast<double>(common);
+        v = dis * dis;
+      }
+      d2[k * n + l] = d2[l * n + k] = v;
+    }
+  // A pair without a shared vote (a member and his successor) takes the
+  // mean of the two members' known entries.
+  std::vector<double> mean(n, 0.0);
+  double all = 0;
+  long nall = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    double s = 0;
+    long c = 0;
+    for (std::size_t l = 0; l < n; ++l)
+      if (l != k && d2[k * n + l] >= 0) {
+        s += d2[k * n + l];
+        ++c;
+      }
+    mean[k] = c > 0 ? s / static_cast<double>(c) : -1.0;
+    all += s;
+    nall += c;
+  }
+  const double overall = nall > 0 ? all / static_cast<double>(nall) : 0.0;
+  for (double& v : mean)
+    if (v < 0) v = overall;
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t l = 0; l < n; ++l)
+      if (d2[k * n + l] < 0) d2[k * n + l] = 0.5 * (mean[k] + mean[l]);
+  // Double centring.
+  std::vector<double> row(n, 0.0);
+  double grand = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t l = 0; l < n; ++l) row[k] += d2[k * n + l];
+    row[k] /= static_cast<double>(n);
+    grand += row[k];
+  }
+  grand /= static_cast<double>(n);
+  std::vector<double> b(n * n);
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t l = 0; l < n; ++l) b[l * n + k] = -0.5 * (d2[k * n + l] - row[k] - row[l] + grand);
+  const int count = std::min(dims, static_cast<int>(n));
+  std::vector<double> lambda, z;
+  if (!leading_eigenpairs(static_cast<int>(n), count, b, lambda, z)) return x;
+  for (int d = 0; d < count; ++d) {
+    const std::size_t e = static_cast<std::size_t>(count - 1 - d);  // the largest last
+    if (lambda[e] <= 0) break;
+    const double root = std::sqrt(lambda[e]);
+    const double* v = &z[e * n];
+    std::size_t big = 0;
+    for (std::size_t k = 1; k < n; ++k)
+      if (std::fabs(v[k]) > std::fabs(v[big])) big = k;
+    const double sign = v[big] < 0 ? -1.0 : 1.0;
+    for (std::size_t k = 0; k < n; ++k) x[k][static_cast<std::size_t>(d)] = sign * root * v[k];
+  }
+  double largest = 0;
+  for (const auto& p : x) largest = std::max(largest, std::hypot(p[0], p[1]));
+  if (largest > 0)
+    for (auto& p : x) {
+      p[0] *= kLargestNorm / largest;
+      p[1] *= kLargestNorm / largest;
+    }
+  return x;
+}
+
+// +1 or -1 when `rule` fixes the sign of dimension 1 of congress g, else 0.
+int anchor_sign(const Congress& g, const Coords& x, const Orientation& rule) {
+  if (rule.kind == Orientation::kId) {
+    for (std::size_t k = 0; k < g.members.size(); ++k)
+      if (g.members[k].id == rule.value && x[k][0] != 0) return x[k][0] > 0 ? 1 : -1;
+    return 0;
+  }
+  std::vector<double> v;
+  for (std::size_t k = 0; k < g.members.size(); ++k)
+    if (g.members[k].party == rule.value) v.push_back(x[k][0]);
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t h = v.size() / 2;
+  const double median = v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
+  return median > 0 ? 1 : median < 0 ? -1 : 0;
+}
+
+// +1 or -1 from the members congresses g and h share on dimension d: the
+// sign of their correlation (of the plain cross product when it is not
+// defined), 0 when they share none.
+int agreement_sign(const Congress& g, const Coords& xg, const Congress& h, const Coords& xh, std::size_t d) {
+  std::unordered_map<int, std::size_t> in_h;
+  for (std::size_t k = 0; k < h.members.size(); ++k) in_h.emplace(h.members[k].id, k);
+  std::vector<std::pair<double, double>> p;
+  for (std::size_t k = 0; k < g.members.size(); ++k) {
+    const auto it = in_h.find(g.members[k].id);
+    if (it != in_h.end()) p.emplace_back(xg[k][d], xh[it->second][d]);
+  }
+  if (p.empty()) return 0;
+  double ma = 0, mb = 0;
+  for (const auto& [a, b] : p) {
+    ma += a;
+    mb += b;
+  }
+  ma /= static_cast<double>(p.size());
+  mb /= static_cast<double>(p.size());
+  double sab = 0, saa = 0, sbb = 0, raw = 0;
+  for (const auto& [a, b] : p) {
+    sab += (a - ma) * (b - mb);
+    saa += (a - ma) * (a - ma);
+    sbb += (b - mb) * (b - mb);
+    raw += a * b;
+  }
+  const double s = p.size() >= 2 && saa > 0 && sbb > 0 ? sab : raw;
+  return s > 0 ? 1 : s < 0 ? -1 : 0;
+}
+
+void flip(Coords& x, std::size_t d) {
+  for (auto& p : x) p[d] = -p[d];
+}
+
+}  // namespace
+
+bool usable_rollcall(int yeas, int nays) {
+  const int t = yeas + nays;
+  return t > 0 && static_cast<double>(std::min(yeas, nays)) / static_cast<double>(t) >=
+                      static_cast<double>(0.025f);
+}
+
+Orientation parse_orientation(const std::string& text) {
+  Orientation o;
+  const std::size_t colon = text.find(':');
+  const std::string kind = text.substr(0, colon);
+  if (colon != std::string::npos && (kind == "party" || kind == "id")) {
+    const std::string num = text.substr(colon + 1);
+    char* end = nullptr;
+    const long v = num.empty() ? -1 : std::strtol(num.c_str(), &end, 10);
+    if (end && *end == '\0' && v >= 0 && v <= 99999) {
+      o.kind = kind == "party" ? Orientation::kParty : Orientation::kId;
+      o.value = static_cast<int>(v);
+      return o;
+    }
+  }
+  throw ImportError("--orient " + text + ": give party:CODE or id:NUMBER (e.g. party:200)");
+}
+
+void orient_coordinates(const Legislature& leg, std::vector<Coords>& x, int dims, const Orientation& orient) {
+  const std::size_t nc = leg.congresses.size();
+  const Orientation party200{Orientation::kParty, 200};
+  for (std::size_t d = 0; d < static_cast<std::size_t>(dims); ++d) {
+    std::vector<bool> done(nc, false);
+    // Anchors: on dimension 1 every congress the rule applies to (by
+    // default only the first, by party 200); dimension 2 keeps the first
+    // congress as computed.
+    for (std::size_t g = 0; g < nc; ++g) {
+      int s = 0;
+      if (d == 0 && orient.kind != Orientation::kDefault) s = anchor_sign(leg.congresses[g], x[g], orient);
+      if (d == 0 && orient.kind == Orientation::kDefault && g == 0) s = anchor_sign(leg.congresses[g], x[g], party200);
+      if (d == 1 && g == 0) s = 1;
+      if (s < 0) flip(x[g], d);
+      done[g] = s != 0;
+    }
+    // A rule that applies nowhere: the default.
+    if (d == 0 && nc > 0 && std::find(done.begin(), done.end(), true) == done.end()) {
+      const int s = anchor_sign(leg.congresses[0], x[0], party200);
+      if (s < 0) flip(x[0], d);
+      done[0] = s != 0;
+    }
+    // The others agree with the nearest oriented congress before them, then
+    // (for those before the first anchor) after them.
+    const auto align = [&](std::size_t g, std::size_t h) {
+      const int s = agreement_sign(leg.congresses[g], x[g], leg.congresses[h], x[h], d);
+      if (s < 0) flip(x[g], d);
+      done[g] = s != 0;
+    };
+    for (std::size_t g = 0, last = nc; g < nc; ++g) {
+      if (!done[g] && last < nc) align(g, last);
+      if (done[g]) last = g;
+    }
+    for (std::size_t g = nc, next = nc; g-- > 0;) {
+      if (!done[g] && next < nc) align(g, next);
+      if (done[g]) next = g;
+    }
+    // Still free (no shared member with an oriented congress): party 200
+    // on dimension 1, else as computed.
+    if (d == 0)
+      for (std::size_t g = 0; g < nc; ++g)
+        if (!done[g] && anchor_sign(leg.congresses[g], x[g], party200) < 0) flip(x[g], d);
+  }
+}
+
+std::vector<Coords> start_coordinates(const Legislature& leg, int dims, const Orientation& orient) {
+  std::vector<Coords> x(leg.congresses.size());
+  for (std::size_t g = 0; g < x.size(); ++g) x[g] = scale_congress(leg.congresses[g], dims);
+  orient_coordinates(leg, x, dims, orient);
+  return x;
+}
+
+}  // namespace kestal::import

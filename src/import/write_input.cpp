@@ -1,0 +1,168 @@
+// The five input files and the control file of an imported legislature,
+// written through the record writer in the layouts the loaders read.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include "import/import.hpp"
+#include "records/records.hpp"
+
+namespace kestal::import {
+
+namespace {
+
+std::string temp_name(const std::string& name) { return "." + name + ".import-" + std::to_string(getpid()); }
+
+}  // namespace
+
+FileSet::~FileSet() {
+  if (committed_) return;
+  std::error_code ec;
+  for (const std::string& n : names_) std::filesystem::remove(dir_ / temp_name(n), ec);
+}
+
+void FileSet::write(const std::string& name, const std::string& text) {
+  const std::filesystem::path p = dir_ / temp_name(name);
+  names_.push_back(name);
+  std::FILE* fp = std::fopen(p.c_str(), "wb");
+  bool ok = fp != nullptr;
+  if (ok) ok = std::fwrite(text.data(), 1, text.size(), fp) == text.size();
+  if (fp) ok = std::fclose(fp) == 0 && ok;
+  if (!ok) throw ImportError("cannot write " + (dir_ / name).string());
+}
+
+void FileSet::commit() {
+  for (const std::string& n : names_) {
+    std::error_code ec;
+    std::filesystem::rename(dir_ / temp_name(n), dir_ / n, ec);
+    if (ec) throw ImportError("cannot rename a file to " + (dir_ / n).string() + ": " + ec.message());
+  }
+  committed_ = true;
+}
+
+std::string import_report(const Legislature& leg, const std::vector<LeftOut>& left_out) {
+  std::map<int, std::vector<const LeftOut*>> by_congress;
+  for (const LeftOut& l : left_out) by_congress[l.congress].push_back(&l);
+  std::string s;
+  long rows = 0, rcs = 0;
+  for (const Congress& g : leg.congresses) {
+    int usable = 0;
+    for (std::size_t jj = 0; jj < g.rollnumbers.size(); ++jj) {
+      int y = 0, n = 0;
+      for (std::size_t k = 0; k < g.members.size(); ++k) {
+        const char d = g.digit(k, jj);
+        y += d >= '1' && d <= '3';
+        n += d >= '4' && d <= '6';
+      }
+      usable += usable_rollcall(y, n);
+    }
+    rows += static_cast<long>(g.members.size());
+    rcs += static_cast<long>(g.rollnumbers.size());
+    char line[160];
+    std::snprintf(line, sizeof line, "congress %d: %zu members, %zu roll calls (%d with minority share >= 0.025)",
+                  g.number, g.members.size(), g.rollnumbers.size(), usable);
+    s += line;
+    const auto it = by_congress.find(g.number);
+    const std::size_t out = it == by_congress.end() ? 0 : it->second.size();
+    s += "; left out " + std::to_string(out) + " member(s) without a yea or nay";
+    if (out > 0) {
+      s += ":";
+      for (const LeftOut* l : it->second) {
+        s += ' ';  // appended piece by piece: GCC 12 warns falsely on " " + std::string
+        s += std::to_string(l->id);
+        s += ' ';
+        s += l->name;
+        s += ';';
+      }
+      s.pop_back();
+    }
+    s += "\n";
+  }
+  // Congresses where every member was left out.
+  for (const auto& [c, v] : by_congress) {
+    bool written = false;
+    for (const Congress& g : leg.congresses) written = written || g.number == c;
+    if (written) continue;
+    s += "congress " + std::to_string(c) + ": no member with a yea or nay; left out " +
+         std::to_string(v.size()) + " member(s)\n";
+  }
+  s += "total: " + std::to_string(leg.congresses.size()) + " congresses " +
+       std::to_string(leg.congresses.front().number) + "-" + std::to_string(leg.congresses.back().number) +
+       ", " + std::to_string(rows) + " legislator rows, " + std::to_string(rcs) + " roll calls, " +
+       std::to_string(left_out.size()) + " member(s) left out\n";
+  return s;
+}
+
+void write_input(const std::filesystem::path& dir, const Legislature& leg,
+                 const std::vector<std::vector<std::array<double, 2>>>& starts, const RunSettings& run,
+                 const std::string& report) {
+  static const Layout kCongress("(I3,1X,2I4)");
+  static const Layout kCoord("(I3,I5,4F7.3)");
+  static const Layout kRcVotes("(I4,I5,1X,600I1)");
+  static const Layout kLeg("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,2F7.3,I5)");
+  static const Layout kLegVotes("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,3600I1)");
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) throw ImportError("cannot create the directory " + dir.string() + ": " + ec.message());
+
+  const int last = leg.congresses.back().number;
+  std::string congress, rcstart, rcvotes, legstart, legvotes;
+  std::vector<OutValue> v;
+  std::size_t gi = 0;
+  for (int c = 1; c <= last; ++c) {
+    const Congress* g = gi < leg.congresses.size() && leg.congresses[gi].number == c ? &leg.congresses[gi++] : nullptr;
+    const long long nrc = g ? static_cast<long long>(g->rollnumbers.size()) : 0;
+    const long long nleg = g ? static_cast<long long>(g->members.size()) : 0;
+    congress += write_record(kCongress, {static_cast<long long>(c), nrc, nleg}) + "\n";
+    if (!g) continue;
+    const std::size_t n = g->members.size(), m = g->rollnumbers.size();
+    for (std::size_t jj = 0; jj < m; ++jj) {
+      const long long num = g->rollnumbers[jj];
+      rcstart += write_record(kCoord, {static_cast<long long>(c), num, 0.0, 0.0, 0.0, 0.0}) + "\n";
+      v.assign({static_cast<long long>(c), num});
+      for (std::size_t k = 0; k < n; ++k) v.emplace_back(static_cast<long long>(g->digit(k, jj) - '0'));
+      rcvotes += write_record(kRcVotes, v) + "\n";
+    }
+    const auto& x = starts[gi - 1];
+    for (std::size_t k = 0; k < n; ++k) {
+      const Member& mb = g->members[k];
+      v.assign({static_cast<long long>(c), static_cast<long long>(mb.id), static_cast<long long>(mb.state),
+                static_cast<long long>(mb.district), std::string_view(mb.stname),
+                static_cast<long long>(mb.party), std::string_view(mb.name)});
+      std::vector<OutValue> lv = v;
+      v.insert(v.end(), {x[k][0], run.dims == 2 ? x[k][1] : 0.0, 0LL});
+      legstart += write_record(kLeg, v) + "\n";
+      for (std::size_t jj = 0; jj < m; ++jj) lv.emplace_back(static_cast<long long>(g->digit(k, jj) - '0'));
+      legvotes += write_record(kLegVotes, lv) + "\n";
+    }
+  }
+
+  std::string control;
+  for (const char* n : {"RCSTART.DAT", "RCRESULT.DAT", "LEGSTART.DAT", "LEGRESULT.DAT", "CONGRESS.DAT",
+                        "LEGVOTES.DAT", "RCVOTES.DAT"})
+    control += std::string(n) + "\n";
+  control += run.title.substr(0, 64) + "\n";
+  control += write_record(Layout("10I5"), {static_cast<long long>(run.dims), static_cast<long long>(run.degree),
+                                           static_cast<long long>(leg.congresses.front().number),
+                                           static_cast<long long>(last), 1LL,
+                                           static_cast<long long>(run.passes)}) + "\n";
+  // Starting weights: beta 5, the second dimension's weight 0.5.
+  if (run.dims == 2)
+    control += write_record(Layout("15F8.4"), {5.0, 0.5}) + "\n";
+  else
+    control += write_record(Layout("15F8.4"), {5.0}) + "\n";
+
+  FileSet out(dir);
+  out.write("CONGRESS.DAT", congress);
+  out.write("RCSTART.DAT", rcstart);
+  out.write("RCVOTES.DAT", rcvotes);
+  out.write("LEGSTART.DAT", legstart);
+  out.write("LEGVOTES.DAT", legvotes);
+  out.write("KESTALSTART.DAT", control);
+  out.write("import_report.txt", report);
+  out.commit();
+}
+
+}  // namespace kestal::import

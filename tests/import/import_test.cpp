@@ -1,0 +1,356 @@
+// kestal import end to end: the round trip of the shipped example through
+// its tables, the order and the limits of what is written, the two input
+// forms, and every stop of bad input (exit 2, the file, the line, the value,
+// nothing left in the output directory).
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "import/import_support.hpp"
+#include "store/store.hpp"
+
+namespace kestal {
+namespace {
+
+using testing::files_in;
+using testing::read_file;
+using testing::read_lines;
+using testing::RunResult;
+using testing::run_kestal;
+using testing::Tables;
+using testing::TempDir;
+using testing::write_file;
+
+const std::filesystem::path kSource = KESTAL_SOURCE_DIR;
+
+// Vote digits with a blank read as 0 (both are not voting; the importer
+// writes 0 where a member has no row).
+std::string digits(std::string s) {
+  for (char& ch : s)
+    if (ch == ' ') ch = '0';
+  return s;
+}
+
+std::vector<std::string> columns(const std::vector<std::string>& lines, std::size_t from, std::size_t n = std::string::npos) {
+  std::vector<std::string> out;
+  for (const auto& l : lines) out.push_back(l.size() > from ? l.substr(from, n) : std::string());
+  return out;
+}
+
+// The shipped example's five files, turned into the two tables by the
+// tools/ script and imported, give back the same votes and identifying
+// fields; only the start coordinates are new. The import then runs.
+TEST(Import, RoundTripOfTheShippedExample) {
+  TempDir dir;
+  const std::string script = (kSource / "tools" / "tables_from_input.sh").string();
+  ASSERT_EQ(std::system(("'" + script + "' '" + (kSource / "examples").string() + "' '" + (dir / "m.csv").string() +
+                         "' '" + (dir / "v.csv").string() + "'")
+                            .c_str()),
+            0);
+  const RunResult r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --out in --passes 1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto ex = [](const char* f) { return read_lines(kSource / "examples" / f); };
+  const auto in = [&](const char* f) { return read_lines(dir / "in" / f); };
+  EXPECT_EQ(in("CONGRESS.DAT"), ex("CONGRESS.DAT"));
+  EXPECT_EQ(in("RCSTART.DAT"), ex("RCSTART.DAT"));
+  EXPECT_EQ(columns(in("RCVOTES.DAT"), 0, 10), columns(ex("RCVOTES.DAT"), 0, 10));
+  std::vector<std::string> want;
+  for (const auto& l : columns(ex("RCVOTES.DAT"), 10)) want.push_back(digits(l));
+  EXPECT_EQ(columns(in("RCVOTES.DAT"), 10), want);
+  EXPECT_EQ(columns(in("LEGSTART.DAT"), 0, 40), columns(ex("LEGSTART.DAT"), 0, 40));
+  EXPECT_EQ(columns(in("LEGSTART.DAT"), 54), columns(ex("LEGSTART.DAT"), 54));
+  EXPECT_EQ(columns(in("LEGVOTES.DAT"), 0, 40), columns(ex("LEGVOTES.DAT"), 0, 40));
+  want.clear();
+  for (const auto& l : columns(ex("LEGVOTES.DAT"), 40)) want.push_back(digits(l));
+  EXPECT_EQ(columns(in("LEGVOTES.DAT"), 40), want);
+  // New start coordinates, inside the unit circle, agreeing in sign with
+  // the simulator's (noisy true) ones on dimension 1.
+  const auto got = in("LEGSTART.DAT"), old = ex("LEGSTART.DAT");
+  double largest = 0, cross = 0;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    const double a = std::stod(got[i].substr(40, 7)), b = std::stod(got[i].substr(47, 7));
+    largest = std::max(largest, std::hypot(a, b));
+    cross += a * std::stod(old[i].substr(40, 7));
+  }
+  EXPECT_NEAR(largest, 0.9, 0.001);
+  EXPECT_GT(cross, 0);
+  const RunResult run = testing::run_in(dir / "in", KESTAL_BIN, "--quiet");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+}
+
+// Members by state, district and id within a congress, roll calls by
+// number, a congress table from 1 to the last congress; names folded to
+// ASCII and cut to their columns, so that no record is shifted.
+TEST(Import, OrderNamesAndTheCongressTable) {
+  TempDir dir;
+  write_file(dir / "m.csv",
+             "bioname,congress,chamber,icpsr,state_icpsr,district_code,state_abbrev,party_code,born\n"
+             "\"MÜLLER-LÜDENSCHEIDT, Günther\",3,House,30,5,2,\"Zürich\",100,1950\n"
+             "\"ÅSTRÖM, Øyvind\",3,House,20,5,1,NY,200,1950\n"
+             "\"BRAND, \"\"Bo\"\"\",3,House,10,7,1,TX,200,\n"
+             "\"PLAIN\",3,House,40,2,9,CA,100,\n");
+  write_file(dir / "v.csv",
+             "congress,chamber,rollnumber,icpsr,cast_code\n"
+             "3,House,12,10,1\n3,House,12,20,6\n3,House,12,30,1\n3,House,12,40,6\n"
+             "3,House,5,10,6\n3,House,5,20,1\n3,House,5,30,6\n"
+             "3,House,9,40,1\n3,House,9,30,6\n");
+  const RunResult r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --out in");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir / "in" / "CONGRESS.DAT"), "  1    0   0\n  2    0   0\n  3    3   4\n");
+  const auto rc = read_lines(dir / "in" / "RCVOTES.DAT");
+  ASSERT_EQ(rc.size(), 3u);
+  // Rows: 40 (state 2), 20 (5/1), 30 (5/2), 10 (7/1); roll calls 5, 9, 12.
+  EXPECT_EQ(rc[0], "   3    5 0166");
+  EXPECT_EQ(rc[1], "   3    9 1060");
+  EXPECT_EQ(rc[2], "   3   12 6611");
+  const auto leg = read_lines(dir / "in" / "LEGSTART.DAT");
+  ASSERT_EQ(leg.size(), 4u);
+  EXPECT_EQ(leg[0].substr(0, 40), "   3    40  2 9 CA       100 PLAIN      ");
+  EXPECT_EQ(leg[1].substr(0, 40), "   3    20  5 1 NY       200 ASTROM, Oyv");
+  EXPECT_EQ(leg[2].substr(0, 40), "   3    30  5 2 Zurich   100 MULLER-LUDE");
+  EXPECT_EQ(leg[3].substr(0, 40), "   3    10  7 1 TX       200 BRAND, \"Bo\"");
+  for (const auto& l : leg) EXPECT_EQ(l.size(), 59u) << l;
+  const auto lv = read_lines(dir / "in" / "LEGVOTES.DAT");
+  EXPECT_EQ(lv[2], leg[2].substr(0, 40) + "661");
+}
+
+// The chamber kept; the President's rows only when asked; a member without
+// a yea or nay left out and reported on standard error and in the report.
+TEST(Import, ChamberPresidentAndMembersLeftOut) {
+  TempDir dir;
+  write_file(dir / "m.csv",
+             "congress,chamber,icpsr,state_icpsr,district_code,state_abbrev,party_code,bioname\n"
+             "101,President,99900,99,0,USA,200,BUSH\n"
+             "101,Senate,1,41,0,AL,100,ONE\n101,Senate,2,41,0,AL,200,TWO\n101,Senate,3,81,0,AK,200,THREE\n"
+             "101,House,7,41,1,AL,100,SEVEN\n");
+  write_file(dir / "v.csv",
+             "congress,chamber,rollnumber,icpsr,cast_code\n"
+             "101,President,1,99900,1\n"
+             "101,Senate,1,1,1\n101,Senate,1,2,6\n101,Senate,1,3,9\n"
+             "101,Senate,2,1,6\n101,Senate,2,2,1\n"
+             "101,House,1,7,1\n");
+  RunResult r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --chamber senate --out s");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir / "s" / "CONGRESS.DAT").substr(100 * 13), "101    2   2\n");
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("left out 1 member\\(s\\) without a yea or nay: 101/3 THREE")))
+      << r.err;
+  EXPECT_TRUE(std::regex_search(read_file(dir / "s" / "import_report.txt"),
+                                std::regex("congress 101: 2 members, 2 roll calls .*left out 1 member.*: 3 THREE\n")));
+  r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --chamber Senate --with-president --out p");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto leg = read_lines(dir / "p" / "LEGSTART.DAT");
+  ASSERT_EQ(leg.size(), 3u);
+  EXPECT_EQ(leg[2].substr(0, 40), " 101 99900 99 0 USA      200 BUSH       ");
+  EXPECT_EQ(read_lines(dir / "p" / "LEGVOTES.DAT")[2].substr(40), "10");
+  // Without --chamber the tables must hold one chamber.
+  r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --out x");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("m.csv, line 6: a row of chamber \"House\" after rows of chamber \"Senate\"")))
+      << r.err;
+}
+
+void gzip(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const std::string text = read_file(from);
+  gzFile gz = gzopen(to.c_str(), "wb");
+  ASSERT_NE(gz, nullptr);
+  ASSERT_EQ(gzwrite(gz, text.data(), static_cast<unsigned>(text.size())), static_cast<int>(text.size()));
+  gzclose(gz);
+}
+
+// The same legislature as long tables in two files per table, as gzip, and
+// as one wide matrix gives the same input files.
+TEST(Import, TablesGzipAndMatrixAgree) {
+  TempDir dir;
+  const Tables t = Tables::line(2, 12, 15);
+  t.write(dir.path());
+  ASSERT_EQ(run_kestal(dir.path(), "import --members members.csv --votes votes.csv --out a").status, 0);
+  // Split by congress, compressed.
+  std::string m101, m102, v101, v102;
+  const auto split = [](const std::string& text, std::string& a, std::string& b) {
+    std::size_t pos = text.find('\n') + 1;
+    a = b = text.substr(0, pos);
+    while (pos < text.size()) {
+      const std::size_t e = text.find('\n', pos) + 1;
+      (text.compare(pos, 3, "101") == 0 ? a : b) += text.substr(pos, e - pos);
+      pos = e;
+    }
+  };
+  split(t.members, m101, m102);
+  split(t.votes, v101, v102);
+  write_file(dir / "m101.csv", m101);
+  write_file(dir / "v101.csv", v101);
+  write_file(dir / "m102.csv", m102);
+  write_file(dir / "v102.csv", v102);
+  gzip(dir / "v102.csv", dir / "v102.csv.gz");
+  RunResult r = run_kestal(dir.path(), "import --members m101.csv m102.csv --votes v101.csv --votes v102.csv.gz --out b");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The matrix: one row per member and congress, one column per roll call
+  // ("V1".."V15"), an empty cell where a member has no vote row.
+  std::string mx = "congress,icpsr,name,party_code,state_icpsr,district_code,state_abbrev";
+  for (int j = 1; j <= 15; ++j) mx += ",V" + std::to_string(j);
+  mx += "\n";
+  const auto ml = read_lines(dir / "members.csv");
+  const auto vl = read_lines(dir / "votes.csv");
+  for (std::size_t q = 1; q < ml.size(); ++q) {
+    const std::smatch m = [&] {
+      std::smatch s;
+      std::regex_match(ml[q], s, std::regex("(\\d+),House,(\\d+),(\\d+),(\\d+),(\"[^\"]*\"),(\\d+),(\".*\")"));
+      return s;
+    }();
+    ASSERT_FALSE(m.empty()) << ml[q];
+    mx += m[1].str() + "," + m[2].str() + "," + m[7].str() + "," + m[6].str() + "," + m[3].str() + "," + m[4].str() +
+          "," + m[5].str();
+    for (int j = 1; j <= 15; ++j) {
+      std::string cell = "NA";
+      const std::string key = m[1].str() + ",House," + std::to_string(j) + "," + m[2].str() + ",";
+      for (const auto& v : vl)
+        if (v.compare(0, key.size(), key) == 0) cell = v.substr(key.size());
+      mx += "," + cell;
+    }
+    mx += "\n";
+  }
+  write_file(dir / "matrix.csv", mx);
+  r = run_kestal(dir.path(), "import --matrix matrix.csv --out c");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* f : {"CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT", "LEGSTART.DAT", "LEGVOTES.DAT"}) {
+    EXPECT_EQ(read_file(dir / "b" / f), read_file(dir / "a" / f)) << f;
+    EXPECT_EQ(read_file(dir / "c" / f), read_file(dir / "a" / f)) << f;
+  }
+}
+
+// The control file runs what the options ask, from the first to the last
+// congress imported.
+TEST(Import, ControlFileFromTheOptions) {
+  TempDir dir;
+  Tables::line(3, 10, 12).write(dir.path());
+  const RunResult r = run_kestal(dir.path(), "import --members members.csv --votes votes.csv --out in --first 102 "
+                                             "--dims 1 --degree 0 --passes 2");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto ctl = read_lines(dir / "in" / "KESTALSTART.DAT");
+  ASSERT_EQ(ctl.size(), 10u);
+  EXPECT_EQ(ctl[8], "    1    0  102  103    1    2");
+  EXPECT_EQ(ctl[9], "  5.0000");
+  EXPECT_EQ(read_lines(dir / "in" / "CONGRESS.DAT")[100], "101    0   0");
+  for (const auto& l : read_lines(dir / "in" / "LEGSTART.DAT")) EXPECT_EQ(l.substr(47, 7), "  0.000") << l;
+  const RunResult run = testing::run_in(dir / "in", KESTAL_BIN, "--quiet");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+}
+
+// ---- Stops ----
+
+struct Stop {
+  const char* name;
+  std::string members, votes;
+  std::string args;     // more options
+  std::string pattern;  // searched in standard error
+};
+
+const std::string kMembers =
+    "congress,chamber,icpsr,state_icpsr,district_code,state_abbrev,party_code,bioname\n"
+    "101,House,1001,41,1,\"AL\",100,\"ONE, A.\"\n"
+    "101,House,1002,41,2,\"AL\",200,\"TWO, B.\"\n";
+const std::string kVotes =
+    "congress,chamber,rollnumber,icpsr,cast_code\n"
+    "101,House,1,1001,1\n101,House,1,1002,6\n101,House,2,1001,6\n101,House,2,1002,1\n";
+
+std::string replace(std::string s, const std::string& from, const std::string& to) {
+  const std::size_t p = s.find(from);
+  if (p != std::string::npos) s.replace(p, from.size(), to);
+  return s;
+}
+
+std::string many_members(int n) {
+  std::string s = "congress,chamber,icpsr,state_icpsr,district_code,state_abbrev,party_code,bioname\n";
+  for (int k = 1; k <= n; ++k) s += "101,House," + std::to_string(1000 + k) + ",1,1,XX,100,M\n";
+  return s;
+}
+
+std::string votes_of_members(int n) {
+  std::string s = "congress,chamber,rollnumber,icpsr,cast_code\n";
+  for (int k = 1; k <= n; ++k) s += "101,House,1," + std::to_string(1000 + k) + "," + (k % 2 ? "1" : "6") + "\n";
+  return s;
+}
+
+std::string many_rollcalls(int n) {
+  std::string s = "congress,chamber,rollnumber,icpsr,cast_code\n";
+  for (int j = 1; j <= n; ++j) s += "101,House," + std::to_string(j) + ",1001,1\n";
+  return s;
+}
+
+const Stop kStops[] = {
+    {"MoreThan600Members", many_members(601), votes_of_members(601), "",
+     "m.csv, line 602: member 1601 is member 601 of congress 101 with votes; a congress holds at most 600"},
+    {"MoreThan2901RollCalls", kMembers, many_rollcalls(2902), "",
+     "v.csv, line 2903: roll call 2902 is roll call 2902 of congress 101; a congress holds at most 2901"},
+    {"IdAbove99999", replace(kMembers, "1002,41", "100000,41"), kVotes, "",
+     "m.csv, line 3, column \"icpsr\": identification number 100000 is outside 1-99999"},
+    {"DuplicateMemberCongress", kMembers + "101,House,1002,41,3,\"AL\",200,\"TWO, B.\"\n", kVotes, "",
+     "m.csv, line 4: member 1002 appears twice in congress 101 \\(first at m.csv, line 3\\)"},
+    {"VoteOfAnUnknownMember", kMembers, kVotes + "101,House,2,4242,1\n", "",
+     "v.csv, line 6: a vote of member 4242 in congress 101, whom the members table m.csv does not have"},
+    {"UnknownCastCode", kMembers, replace(kVotes, "2,1002,1", "2,1002,12"), "",
+     "v.csv, line 5, column \"cast_code\": cast code 12 is unknown"},
+    {"DuplicateVote", kMembers, kVotes + "101,House,2,1002,6\n", "",
+     "v.csv, line 6: a second vote of member 1002 on roll call 2 of congress 101"},
+    {"PartyCodeWiderThanItsField", replace(kMembers, "200,\"TWO", "12345,\"TWO"), kVotes, "",
+     "m.csv, line 3, column \"party_code\": party code \\(4 columns\\) 12345 is outside 0-9999"},
+    {"StateCodeWiderThanItsField", replace(kMembers, "1002,41", "1002,1041"), kVotes, "",
+     "m.csv, line 3, column \"state_icpsr\": state code \\(3 columns\\) 1041 is outside 0-999"},
+    {"DistrictWiderThanItsField", replace(kMembers, "41,2,", "41,100,"), kVotes, "",
+     "m.csv, line 3, column \"district_code\": district code \\(2 columns\\) 100 is outside 0-99"},
+    {"CongressAbove200", replace(kMembers, "101,House,1002", "201,House,1002"), kVotes, "",
+     "m.csv, line 3, column \"congress\": congress 201 is outside 1-200"},
+    {"NotANumber", kMembers, replace(kVotes, "1,1002,6", "1,10o2,6"), "",
+     "v.csv, line 3, column \"icpsr\": \"10o2\" is not a whole number"},
+    {"MissingColumn", replace(kMembers, ",bioname", ",name"), kVotes, "",
+     "m.csv, line 1: the header has no column \"bioname\""},
+    {"UnterminatedQuote", replace(kMembers, "\"TWO, B.\"", "\"TWO, B."), kVotes, "",
+     "m.csv, line 3: malformed CSV record"},
+    {"NoVotesAtAll", kMembers, "congress,chamber,rollnumber,icpsr,cast_code\n", "",
+     "no member with a yea or nay vote in congresses 1-200"},
+    {"MissingFile", kMembers, kVotes, "--votes nothere.csv", "nothere.csv"},
+    {"DimsOutOfRange", kMembers, kVotes, "--dims 3", "--dims"},
+    {"UnknownOption", kMembers, kVotes, "--colour red", "--colour"},
+    {"BadOrientation", kMembers, kVotes, "--orient left", "--orient left: give party:CODE or id:NUMBER"},
+};
+
+class ImportStop : public ::testing::TestWithParam<Stop> {};
+
+TEST_P(ImportStop, ExitsTwoNamingFileLineAndValueAndWritesNothing) {
+  const Stop& s = GetParam();
+  TempDir dir;
+  write_file(dir / "m.csv", s.members);
+  write_file(dir / "v.csv", s.votes);
+  std::filesystem::create_directory(dir / "in");
+  std::string args = "import --members m.csv --out in ";
+  args += s.args.rfind("--votes", 0) == 0 ? s.args : "--votes v.csv " + s.args;
+  const RunResult r = run_kestal(dir.path(), args);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_TRUE(std::regex_search(r.err, std::regex(s.pattern))) << r.err;
+  EXPECT_EQ(files_in(dir / "in"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, ImportStop, ::testing::ValuesIn(kStops),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A failed import leaves an earlier input in DIR as it was.
+TEST(Import, AFailedImportKeepsTheEarlierInput) {
+  TempDir dir;
+  write_file(dir / "m.csv", kMembers);
+  write_file(dir / "v.csv", kVotes);
+  ASSERT_EQ(run_kestal(dir.path(), "import --members m.csv --votes v.csv --out in").status, 0);
+  const std::vector<std::string> before = files_in(dir / "in");
+  const std::string legstart = read_file(dir / "in" / "LEGSTART.DAT");
+  write_file(dir / "v.csv", kVotes + "101,House,3,1001,77\n");
+  EXPECT_EQ(run_kestal(dir.path(), "import --members m.csv --votes v.csv --out in").status, 2);
+  EXPECT_EQ(files_in(dir / "in"), before);
+  EXPECT_EQ(read_file(dir / "in" / "LEGSTART.DAT"), legstart);
+}
+
+}  // namespace
+}  // namespace kestal
