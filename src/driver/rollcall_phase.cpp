@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cutting/cutting.hpp"
+#include "cutting/plane_classify.hpp"
 #include "driver/phases.hpp"
 #include "driver/slot.hpp"
 #include "records/records.hpp"
@@ -19,54 +20,8 @@ bool region1(int state) {
   return (state >= 40 && state <= 49) || state == 51 || state == 53 || state == 54;
 }
 
-
-}  // namespace
-
-// Scales v[0..n-1] onto the unit circle when its squared length (in double)
-// exceeds 1: the factor 1/r with r rounded to single, formed in double, each
-// product rounded to single.
-void onto_unit_circle(real* v, int n) {
-  ext s = 0;
-  for (int d = 0; d < n; ++d) s += static_cast<ext>(v[d]) * static_cast<ext>(v[d]);
-  if (s > 1.0) {
-    const ext factor = 1.0 / static_cast<ext>(ssqrt(s));
-    for (int d = 0; d < n; ++d) v[d] = sgl(static_cast<ext>(v[d]) * factor);
-  }
-}
-
-void start_from_cutpoints(ext p1, ext p2, real cut1, real cut2, real& tspr, real& tmid) {
-  real cut;
-  if (p1 >= p2) {
-    tspr = 0.5f;
-    cut = cut1;
-  } else {
-    tspr = -0.5f;
-    cut = cut2;
-  }
-  // A cutting point beyond the unit interval becomes its sign.
-  if (cut > 1.0f) cut = 1.0f;
-  if (cut < -1.0f) cut = -1.0f;
-  tmid = cut;
-}
-
-void start_from_cutplane(int ns, real* znorm, real* cutrec, int* kpol, real* tmid, real* tspr) {
-  // The normal is turned to point along the first axis' positive side; the
-  // cutting point and the polarity turn with it. A first component of
-  // exactly 0 is left as it is.
-  if (znorm[0] < 0) {
-    for (int d = 0; d < ns; ++d) znorm[d] = -znorm[d];
-    cutrec[0] = -cutrec[0];
-    std::swap(kpol[0], kpol[1]);
-  }
-  for (int d = 0; d < ns; ++d) {
-    tmid[d] = sgl(static_cast<ext>(cutrec[0]) * static_cast<ext>(znorm[d]));
-    if (kpol[0] == 1) tspr[d] = sgl(0.5 * static_cast<ext>(znorm[d]));  // yea predicted below the cut
-    if (kpol[1] == 1) tspr[d] = sgl(-0.5 * static_cast<ext>(znorm[d]));
-  }
-  onto_unit_circle(tmid, ns);
-}
-
-namespace {
+// Dimensions of the coordinate vectors a roll call's estimate works on.
+constexpr int kMaxNs = 2;
 
 // Tally slots in the order of the tally record (yea at 2q, nay at 2q + 1).
 enum TallySlot { kParty2 = 0, kParty1 = 1, kParty2Region0 = 2, kParty2Region1 = 3, kParty1Region0 = 4, kParty1Region1 = 5 };
@@ -165,7 +120,7 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
   // A roll call without yea or nay votes keeps its values; a lopsided one
   // (minority share below the single-precision 0.025) gets spread and
   // midpoint 0; neither is estimated.
-  if (t > 0 && static_cast<ext>(m) / static_cast<ext>(t) < static_cast<ext>(0.025f)) {
+  if (t > 0 && static_cast<ext>(m) / static_cast<ext>(t) < static_cast<ext>(kMinorityShare)) {
     for (int d = 1; d <= ns; ++d) st.spr(j, d) = st.mid(j, d) = 0;
   } else if (t > 0) {
     rc.nmin += m;
@@ -173,7 +128,7 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
     std::array<real, 2> mj{st.mid(j, 1), ns > 1 ? st.mid(j, 2) : 0.0f};
     onto_unit_circle(mj.data(), ns);
     for (int d = 1; d <= ns; ++d) st.mid(j, d) = mj[static_cast<std::size_t>(d - 1)];
-    std::array<real, kMaxWeights> tmid{}, tspr{}, gspr{}, gmid{};
+    std::array<real, kMaxNs> tmid{}, tspr{}, gspr{}, gmid{};
     for (int d = 1; d <= ns; ++d) {
       tmid[static_cast<std::size_t>(d - 1)] = st.mid(j, d);
       tspr[static_cast<std::size_t>(d - 1)] = st.spr(j, d);
@@ -189,7 +144,7 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
       const ext p2 = start_percent(ca, wa, wb, cb);
       if (pass == 1) start_from_cutpoints(p1, p2, cutrec[0], cutrec[1], tspr[0], tmid[0]);
     } else {
-      std::array<real, 25> znorm{};
+      std::array<real, kMaxPlaneDims> znorm{};
       znorm[0] = 1.0f;
       std::array<real, 3> cutrec{};
       std::array<int, 2> kpol{};

@@ -4,23 +4,31 @@
 
 namespace kestal {
 
+namespace {
+
+// The two parties the tally file counts apart, by range of congresses: the
+// two main parties of each period, in the party codes of the legislator
+// files (100 and 200 from the 35th congress on). Code 0 matches nobody.
+struct TallyParties {
+  int first, last;  // congresses; last 0: up to the last congress estimated
+  int party1, party2;
+};
+constexpr TallyParties kTallyParties[] = {
+    {1, 3, 4000, 5000}, {4, 17, 200, 1},    {18, 18, 0, 0}, {19, 20, 555, 22},
+    {21, 24, 555, 1275}, {25, 30, 100, 29}, {31, 34, 0, 0}, {35, 0, 100, 200},
+};
+
+}  // namespace
+
 void fill_party_table(Store& st) {
   for (auto& row : st.kpty_) row = {0, 0, 0};
-  auto set = [&st](int c1, int c2, int p1, int p2) {
-    for (int c = c1; c <= c2 && c <= kMaxCongress; ++c) {
-      if (c < 1) continue;
-      st.kpty(c, 1) = p1;
-      st.kpty(c, 2) = p2;
+  for (const TallyParties& t : kTallyParties) {
+    const int last = t.last == 0 ? st.nlast : t.last;
+    for (int c = std::max(t.first, 1); c <= last && c <= kMaxCongress; ++c) {
+      st.kpty(c, 1) = t.party1;
+      st.kpty(c, 2) = t.party2;
     }
-  };
-  set(1, 3, 4000, 5000);
-  set(4, 17, 200, 1);
-  set(18, 18, 0, 0);
-  set(19, 20, 555, 22);
-  set(21, 24, 555, 1275);
-  set(25, 30, 100, 29);
-  set(31, 34, 0, 0);
-  set(35, st.nlast, 100, 200);
+  }
 }
 
 void size_rollcalls(Store& st, int m) {

@@ -59,6 +59,12 @@ inline constexpr int kMaxRcPerCongress = 2901;  // roll calls of one congress
 inline constexpr int kMaxServed = 99;           // congresses one legislator may serve in range
 inline constexpr int kMaxWeights = 99;
 
+// A roll call whose smaller side holds less than this share of its yea and
+// nay votes is lopsided: it is not estimated, and does not enter the
+// likelihood. Compared in double as the single-precision 0.025
+// (0.0250000004), so a share of exactly 1/40 is below it.
+inline constexpr real kMinorityShare = 0.025f;
+
 // Normal tables (built by likelihood/normal_tables): entries 1..100001.
 struct NormalTables {
   Vec1<real> zgrid;    // (j - ntab) / zscale

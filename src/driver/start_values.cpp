@@ -1,0 +1,53 @@
+// The start values of a roll call on pass 1, from its cutting point (one
+// dimension) or cutting plane (two dimensions).
+#include <algorithm>
+
+#include "driver/phases.hpp"
+
+namespace kestal {
+
+// Scales v[0..n-1] onto the unit circle when its squared length (in double)
+// exceeds 1: the factor 1/r with r rounded to single, formed in double, each
+// product rounded to single.
+void onto_unit_circle(real* v, int n) {
+  ext s = 0;
+  for (int d = 0; d < n; ++d) s += static_cast<ext>(v[d]) * static_cast<ext>(v[d]);
+  if (s > 1.0) {
+    const ext factor = 1.0 / static_cast<ext>(ssqrt(s));
+    for (int d = 0; d < n; ++d) v[d] = sgl(static_cast<ext>(v[d]) * factor);
+  }
+}
+
+void start_from_cutpoints(ext p1, ext p2, real cut1, real cut2, real& tspr, real& tmid) {
+  real cut;
+  if (p1 >= p2) {
+    tspr = 0.5f;
+    cut = cut1;
+  } else {
+    tspr = -0.5f;
+    cut = cut2;
+  }
+  // A cutting point beyond the unit interval becomes its sign.
+  if (cut > 1.0f) cut = 1.0f;
+  if (cut < -1.0f) cut = -1.0f;
+  tmid = cut;
+}
+
+void start_from_cutplane(int ns, real* znorm, real* cutrec, int* kpol, real* tmid, real* tspr) {
+  // The normal is turned to point along the first axis' positive side; the
+  // cutting point and the polarity turn with it. A first component of
+  // exactly 0 is left as it is.
+  if (znorm[0] < 0) {
+    for (int d = 0; d < ns; ++d) znorm[d] = -znorm[d];
+    cutrec[0] = -cutrec[0];
+    std::swap(kpol[0], kpol[1]);
+  }
+  for (int d = 0; d < ns; ++d) {
+    tmid[d] = sgl(static_cast<ext>(cutrec[0]) * static_cast<ext>(znorm[d]));
+    if (kpol[0] == 1) tspr[d] = sgl(0.5 * static_cast<ext>(znorm[d]));  // yea predicted below the cut
+    if (kpol[1] == 1) tspr[d] = sgl(-0.5 * static_cast<ext>(znorm[d]));
+  }
+  onto_unit_circle(tmid, ns);
+}
+
+}  // namespace kestal
