@@ -84,6 +84,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Equal values neither step back nor halve: p walks 15 steps of D.
         SearchCase{"equal values keep moving", [](real p) { return p > 1.0f ? 1.0 : 0.0; }, 1.0f, 0.125f, 19, 15,
                    3.0f},
+        SearchCase{"equal values keep moving downward", [](real p) { return p < 1.0f ? 1.0 : 0.0; }, 1.0f, 0.125f,
+                   19, 0, -1.0f},
+        // Exact ties with the start: a neighbour only as good is no reason to
+        // search (Lp > L0, Lm > L0 strictly).
+        SearchCase{"upper neighbour equal", [](real p) { return p >= 1.0f ? 0.0 : -1.0; }, 1.0f, 0.125f, 3, 0,
+                   1.0f},
+        SearchCase{"lower neighbour equal", [](real p) { return p <= 1.0f ? 0.0 : -1.0; }, 1.0f, 0.125f, 3, 0,
+                   1.0f},
+        // The downward search runs only if Lm beats the best of the upward
+        // search, not merely L0: here it equals it.
+        SearchCase{"lower neighbour equal to the upward best",
+                   [](real p) { return p > 1.0f || p == 0.875f ? 1.0 : 0.0; }, 1.0f, 0.125f, 19, 15, 3.0f},
         // Upward finds nothing beyond 1.125 and halves 15 times; the isolated
         // value at 0.875 beats it, so the downward search starts one current
         // step below 1.125 and fails from there on.
