@@ -219,5 +219,83 @@ TEST(Search, StopsAtErrorFreeIteration) {
   EXPECT_EQ(cut, cutrec[0]);
 }
 
+// The cloud the first iteration fits its plane to: the correctly classified
+// voters and the non-voters on either side of the cut move along the normal
+// onto the plane, the misclassified voters stay. From the start normal
+// (1, 0) and the cut 0 a moved legislator goes to (0, x2). The new normal
+// (the direction of least spread of the centred cloud) classifies every vote
+// here, so the search ends with it: its bits are those of the cloud. (A
+// legislator exactly on the plane keeps its coordinates; moving it would
+// move it by zero, so no fixture can tell the two apart.)
+TEST(Search, MovesNonVotersOnBothSidesOntoThePlane) {
+  struct Leg {
+    real x1, x2;
+    int code;
+    bool moves;
+  };
+  const std::vector<Leg> legs = {
+      {0.5f, -0.875f, 1, false},  // a yea above the cut: misclassified
+      {0.25f, 0.625f, 6, true},   {-0.75f, 0.5f, 1, true}, {-0.25f, -0.125f, 1, true},
+      {0.625f, 0.0f, 6, true},    {0.375f, 0.375f, 6, true},
+      {0.5f, -0.875f, 1, false},  // misclassified
+      {0.625f, 0.75f, 6, true},
+      {-0.375f, -0.75f, 0, true},  // a non-voter below the cut
+      {0.25f, 0.875f, 0, true},    // a non-voter above the cut
+  };
+  const int n = static_cast<int>(legs.size());
+  std::vector<std::array<real, 2>> pts;
+  std::vector<int> codes;
+  for (const Leg& l : legs) pts.push_back({l.x1, l.x2}), codes.push_back(l.code);
+  const Mat1<real> x = coords(pts);
+  const real axis[2] = {1, 0};
+  real cut0 = -9;
+  int below0 = 0, above0 = 0;
+  ASSERT_EQ(errors_along(x, axis, codes, cut0, below0, above0), 2);
+  ASSERT_EQ(cut0, 0.0f);
+  ASSERT_EQ(below0, 1);
+
+  // The normal of a cloud: columns centred on their means (in double, each
+  // value rounded once), then the last row of V'.
+  const auto normal_of = [&](const std::vector<bool>& moves) {
+    std::vector<real> w(static_cast<std::size_t>(2 * n));
+    for (int i = 0; i < n; ++i) {
+      const auto ui = static_cast<std::size_t>(i);
+      w[ui] = moves[ui] ? 0.0f : legs[ui].x1;
+      w[static_cast<std::size_t>(n) + ui] = legs[ui].x2;
+    }
+    for (int d = 0; d < 2; ++d) {
+      real* col = w.data() + d * n;
+      double sum = 0;
+      for (int i = 0; i < n; ++i) sum += col[i];
+      const double mean = sum / n;
+      for (int i = 0; i < n; ++i) col[i] = static_cast<real>(col[i] - mean);
+    }
+    real vt[4];
+    EXPECT_EQ(svd_right(n, 2, w.data(), vt), 0);
+    return std::array<real, 2>{vt[1], vt[3]};
+  };
+  std::vector<bool> moves;
+  for (const Leg& l : legs) moves.push_back(l.moves);
+  const std::array<real, 2> want = normal_of(moves);
+  // The fixture tells the rule apart: leaving either non-voter where it is
+  // gives other bits.
+  for (int i = 0; i < n; ++i) {
+    if (legs[static_cast<std::size_t>(i)].code != 0) continue;
+    std::vector<bool> kept = moves;
+    kept[static_cast<std::size_t>(i)] = false;
+    EXPECT_NE(normal_of(kept), want) << "legislator " << i + 1;
+  }
+
+  real znorm[2] = {1, 0};
+  real cutrec[3] = {0, 0, 0};
+  int kpol[2] = {0, 0};
+  int nerr = -1, nvot = -1;
+  cutplane(n, 2, x, znorm, cutrec, kpol, nerr, nvot, codes.data());
+  EXPECT_EQ(nerr, 0);
+  EXPECT_EQ(nvot, 8);
+  EXPECT_EQ(znorm[0], want[0]);
+  EXPECT_EQ(znorm[1], want[1]);
+}
+
 }  // namespace
 }  // namespace kestal
