@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
+#include <array>
 #include <vector>
 
 #include "cutting/cutting.hpp"
+#include "simulate/simulate.hpp"
 
 namespace kestal {
 namespace {
@@ -139,23 +140,21 @@ int errors_along(const Mat1<real>& x, const real* z, const std::vector<int>& cod
 // what it returns must belong together.
 TEST(Search, ImprovesOnStartAxisInTwoDimensions) {
   for (unsigned seed : {11u, 12u, 13u, 14u}) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<real> unit(-1.0f, 1.0f);
-    std::uniform_int_distribution<int> pick(0, 59);
+    sim::Rng rng(seed);
     const int n = 60;
     Mat1<real> x(n, 2);
     std::vector<int> codes(static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i) {
-      x(i, 1) = unit(gen);
-      x(i, 2) = unit(gen);
+      x(i, 1) = static_cast<real>(rng.uniform(-1.0, 1.0));
+      x(i, 2) = static_cast<real>(rng.uniform(-1.0, 1.0));
       const double side = 0.6 * x(i, 1) + 0.8 * x(i, 2) - 0.1;
       codes[static_cast<std::size_t>(i - 1)] = side < 0 ? 1 : 6;
     }
     for (int f = 0; f < 3; ++f) {
-      int& c = codes[static_cast<std::size_t>(pick(gen))];
+      int& c = codes[static_cast<std::size_t>(rng.below(n))];
       c = c == 1 ? 6 : 1;
     }
-    for (int f = 0; f < 5; ++f) codes[static_cast<std::size_t>(pick(gen))] = 0;
+    for (int f = 0; f < 5; ++f) codes[static_cast<std::size_t>(rng.below(n))] = 0;
     int votes = 0, yeas = 0;
     for (int c : codes) votes += c != 0, yeas += c == 1;
     ASSERT_GT(yeas, 0);

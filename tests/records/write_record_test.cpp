@@ -4,11 +4,11 @@
 
 #include <cmath>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "records/records.hpp"
+#include "simulate/simulate.hpp"
 
 namespace kestal {
 namespace {
@@ -118,11 +118,11 @@ TEST(WriteRecordMisuse, AbortsOnProgrammingErrors) {
 // writing that again gives the same text.
 TEST(RoundTrip, CoordinateRecord) {
   const Layout l("(I3,I5,4F7.3)");
-  std::mt19937 rng(20240611);
-  std::uniform_real_distribution<float> u(-9.9f, 99.9f);
+  sim::Rng rng(20240611);
+  const auto u = [&rng] { return static_cast<float>(rng.uniform(-9.9, 99.9)); };
   std::vector<ReadField> out;
   for (int n = 0; n < 2000; ++n) {
-    const float v[4] = {u(rng), u(rng), u(rng), u(rng)};
+    const float v[4] = {u(), u(), u(), u()};
     const std::string text =
         write_record(l, {static_cast<long long>(n % 108 + 1), static_cast<long long>(n), double{v[0]},
                          double{v[1]}, double{v[2]}, double{v[3]}});
