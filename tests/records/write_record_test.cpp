@@ -109,9 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WriteRecordMisuse, AbortsOnProgrammingErrors) {
   EXPECT_DEATH(write_record(Layout("(I5)"), {1LL, 2LL}), "more values than fields");
-  EXPECT_DEATH(write_record(Layout("(I5)"), {1.5}), "integer field");
-  EXPECT_DEATH(write_record(Layout("(F7.3)"), {std::string_view("x")}), "real field");
-  EXPECT_DEATH(write_record(Layout("(2A1,I2)"), {std::string_view("abc")}), "A1");
+  EXPECT_DEATH(write_record(Layout("(I5)"), {1.5}), "integer field given a non-integer value");
+  EXPECT_DEATH(write_record(Layout("(F7.3)"), {std::string_view("x")}), "real field given a string");
+  EXPECT_DEATH(write_record(Layout("(2A1,I2)"), {std::string_view("abc")}), "string longer than its run of A1 fields");
+  EXPECT_DEATH(write_record(Layout("(A1,I2)"), {2LL}), "character field given a number");
 }
 
 // The roll-call coordinate record: what one run writes, the next reads, and
