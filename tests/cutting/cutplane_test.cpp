@@ -2,8 +2,8 @@
 // and the search on generated two-dimensional roll calls.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "cutting/cutting.hpp"
