@@ -2,12 +2,12 @@
 // (2.24 million row-roll-call pairs, about 10% abstentions, so about 2 million
 // votes), two dimensions.
 #include <cmath>
-#include <random>
 
 #include <benchmark/benchmark.h>
 
 #include "likelihood/likelihood.hpp"
 #include "records/records.hpp"
+#include "simulate/simulate.hpp"
 // The benchmark targets see src/ and bench/ only; the test store builder is
 // reached by its path in the tree.
 #include "../tests/support/store_builder.hpp"
@@ -20,24 +20,23 @@ void build_store() {
   constexpr int kCongresses = 100, kRows = 112, kRollCalls = 200;
   kestal::testing::StoreBuilder b;
   b.ns = 2;
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<float> u(-0.9f, 0.9f);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::normal_distribution<double> noise(0.0, 1.0);
+  // The simulator's generator and transforms: the same store everywhere.
+  kestal::sim::Rng rng(7);
+  const auto u = [&rng] { return static_cast<float>(rng.uniform(-0.9, 0.9)); };
   for (int c = 1; c <= kCongresses; ++c) {
     const std::size_t first_rc = b.rcs.size();
     for (int j = 0; j < kRollCalls; ++j) {
       kestal::testing::StoreBuilder::RollCall r;
       r.cong = c;
-      r.mid = {u(rng), u(rng)};
-      r.spr = {0.4f * u(rng), 0.4f * u(rng)};
+      r.mid = {u(), u()};
+      r.spr = {0.4f * u(), 0.4f * u()};
       b.rcs.push_back(r);
     }
     for (int k = 0; k < kRows; ++k) {
       kestal::testing::StoreBuilder::Row row;
       row.cong = c;
       row.id = k + 1;
-      row.x = {u(rng), u(rng)};
+      row.x = {u(), u()};
       row.votes.reserve(kRollCalls);
       for (int j = 0; j < kRollCalls; ++j) {
         const auto& r = b.rcs[first_rc + static_cast<std::size_t>(j)];
@@ -49,8 +48,8 @@ void build_store() {
           uy -= wd * wd * dy * dy;
           un -= wd * wd * dn * dn;
         }
-        const double z = 5.0 * (std::exp(uy) - std::exp(un)) + noise(rng);
-        row.votes += unit(rng) < 0.1 ? '9' : (z > 0 ? '1' : '6');
+        const double z = 5.0 * (std::exp(uy) - std::exp(un)) + rng.normal();
+        row.votes += rng.uniform() < 0.1 ? '9' : (z > 0 ? '1' : '6');
       }
       b.rows.push_back(row);
     }

@@ -4,11 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <random>
 
 #include "support/store_builder.hpp"
 #include "legislator/legislator.hpp"
 #include "likelihood/likelihood.hpp"
+#include "simulate/simulate.hpp"
 
 namespace {
 
@@ -19,9 +19,8 @@ void build_store() {
   kestal::testing::StoreBuilder b;
   b.ns = 2;
   b.ndeg = 1;
-  std::mt19937 gen(2024);
-  std::uniform_real_distribution<double> U(-1.0, 1.0);
-  std::normal_distribution<double> noise(0.0, 1.0);
+  // The simulator's generator and transforms: the same store everywhere.
+  kestal::sim::Rng rng(2024);
   for (int c = 1; c <= 10; ++c) {
     const double xt[2] = {-0.2 + 0.04 * c, 0.3 - 0.02 * c};
     std::string v1, v2;
@@ -29,8 +28,8 @@ void build_store() {
       kestal::testing::StoreBuilder::RollCall rc;
       rc.cong = c;
       for (int d = 0; d < 2; ++d) {
-        rc.mid[static_cast<std::size_t>(d)] = static_cast<real>(0.8 * U(gen));
-        rc.spr[static_cast<std::size_t>(d)] = static_cast<real>(0.5 * U(gen));
+        rc.mid[static_cast<std::size_t>(d)] = static_cast<real>(0.8 * rng.uniform(-1.0, 1.0));
+        rc.spr[static_cast<std::size_t>(d)] = static_cast<real>(0.5 * rng.uniform(-1.0, 1.0));
       }
       double uy = 0, un = 0;
       for (int d = 0; d < 2; ++d) {
@@ -40,7 +39,7 @@ void build_store() {
         uy -= w2 * ya * ya;
         un -= w2 * na * na;
       }
-      const bool yea = 5.0 * (std::exp(uy) - std::exp(un)) + noise(gen) > 0;
+      const bool yea = 5.0 * (std::exp(uy) - std::exp(un)) + rng.normal() > 0;
       v1 += yea ? '1' : '6';
       v2 += yea ? '6' : '1';
       b.rcs.push_back(rc);

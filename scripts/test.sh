@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs the whole test suite twice: once in
+# Sets everything up, builds (the benchmarks too, without running them, so
+# that they cannot rot), and runs the whole test suite twice: once in
 # Release, once under AddressSanitizer and UndefinedBehaviorSanitizer; then
 # the tests that run the estimation on several threads under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
+
+echo "== benchmarks (built, not run)"
+cmake --build build -j"$jobs" --target benchmarks
 
 echo "== tests (Release)"
 ctest --test-dir build --output-on-failure -j"$jobs"

@@ -119,6 +119,13 @@ void prox_value(Store& st, int id, const Basis& tbasis, const Coef& coef, int md
 // store, so legislators can be estimated at the same time.
 void xint(Store& st, int id, int nfirst, int nlast, int ndeg, const NormalTables& tab, XintResult& r);
 
+// Internal to xint, declared for its unit test: replaces the leading n x n
+// block of cov (leading dimension kCovDim) by its pseudo-inverse over the
+// eigenvalues beyond 0.0001 in absolute value; every term z_p z_q / lambda
+// is formed in double and the terms are summed in double from k = n down to
+// 1, the sum stored in single.
+void pseudo_inverse(Mat1<real>& cov, int n);
+
 // The loss-check failure of phase m: " MAJOR ERROR" and the id. Phase 0
 // appends it ns times to `messages` (for the console and the run log) and
 // returns; phases 1-3 stop the run with it on the console (exit status 1).

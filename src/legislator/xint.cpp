@@ -126,6 +126,8 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
   return PhaseEnd::kDone;
 }
 
+}  // namespace
+
 // Replaces the leading n x n block of cov by its pseudo-inverse over the
 // eigenvalues beyond the cut-off, terms summed from k = n down to 1.
 void pseudo_inverse(Mat1<real>& cov, int n) {
@@ -146,8 +148,6 @@ void pseudo_inverse(Mat1<real>& cov, int n) {
     }
   }
 }
-
-}  // namespace
 
 void major_error(int id, int m, int ns, std::vector<std::string>& messages) {
   static const Layout layout("(' MAJOR ERROR',I6)");

@@ -2,11 +2,12 @@
 // and the search on generated two-dimensional roll calls.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
-#include <random>
 #include <vector>
 
 #include "cutting/cutting.hpp"
+#include "simulate/simulate.hpp"
 
 namespace kestal {
 namespace {
@@ -139,23 +140,21 @@ int errors_along(const Mat1<real>& x, const real* z, const std::vector<int>& cod
 // what it returns must belong together.
 TEST(Search, ImprovesOnStartAxisInTwoDimensions) {
   for (unsigned seed : {11u, 12u, 13u, 14u}) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<real> unit(-1.0f, 1.0f);
-    std::uniform_int_distribution<int> pick(0, 59);
+    sim::Rng rng(seed);
     const int n = 60;
     Mat1<real> x(n, 2);
     std::vector<int> codes(static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i) {
-      x(i, 1) = unit(gen);
-      x(i, 2) = unit(gen);
+      x(i, 1) = static_cast<real>(rng.uniform(-1.0, 1.0));
+      x(i, 2) = static_cast<real>(rng.uniform(-1.0, 1.0));
       const double side = 0.6 * x(i, 1) + 0.8 * x(i, 2) - 0.1;
       codes[static_cast<std::size_t>(i - 1)] = side < 0 ? 1 : 6;
     }
     for (int f = 0; f < 3; ++f) {
-      int& c = codes[static_cast<std::size_t>(pick(gen))];
+      int& c = codes[static_cast<std::size_t>(rng.below(n))];
       c = c == 1 ? 6 : 1;
     }
-    for (int f = 0; f < 5; ++f) codes[static_cast<std::size_t>(pick(gen))] = 0;
+    for (int f = 0; f < 5; ++f) codes[static_cast<std::size_t>(rng.below(n))] = 0;
     int votes = 0, yeas = 0;
     for (int c : codes) votes += c != 0, yeas += c == 1;
     ASSERT_GT(yeas, 0);
@@ -217,6 +216,84 @@ TEST(Search, StopsAtErrorFreeIteration) {
   int below = 0, above = 0;
   EXPECT_EQ(errors_along(x, znorm, codes, cut, below, above), 0);
   EXPECT_EQ(cut, cutrec[0]);
+}
+
+// The cloud the first iteration fits its plane to: the correctly classified
+// voters and the non-voters on either side of the cut move along the normal
+// onto the plane, the misclassified voters stay. From the start normal
+// (1, 0) and the cut 0 a moved legislator goes to (0, x2). The new normal
+// (the direction of least spread of the centred cloud) classifies every vote
+// here, so the search ends with it: its bits are those of the cloud. (A
+// legislator exactly on the plane keeps its coordinates; moving it would
+// move it by zero, so no fixture can tell the two apart.)
+TEST(Search, MovesNonVotersOnBothSidesOntoThePlane) {
+  struct Leg {
+    real x1, x2;
+    int code;
+    bool moves;
+  };
+  const std::vector<Leg> legs = {
+      {0.5f, -0.875f, 1, false},  // a yea above the cut: misclassified
+      {0.25f, 0.625f, 6, true},   {-0.75f, 0.5f, 1, true}, {-0.25f, -0.125f, 1, true},
+      {0.625f, 0.0f, 6, true},    {0.375f, 0.375f, 6, true},
+      {0.5f, -0.875f, 1, false},  // misclassified
+      {0.625f, 0.75f, 6, true},
+      {-0.375f, -0.75f, 0, true},  // a non-voter below the cut
+      {0.25f, 0.875f, 0, true},    // a non-voter above the cut
+  };
+  const int n = static_cast<int>(legs.size());
+  std::vector<std::array<real, 2>> pts;
+  std::vector<int> codes;
+  for (const Leg& l : legs) pts.push_back({l.x1, l.x2}), codes.push_back(l.code);
+  const Mat1<real> x = coords(pts);
+  const real axis[2] = {1, 0};
+  real cut0 = -9;
+  int below0 = 0, above0 = 0;
+  ASSERT_EQ(errors_along(x, axis, codes, cut0, below0, above0), 2);
+  ASSERT_EQ(cut0, 0.0f);
+  ASSERT_EQ(below0, 1);
+
+  // The normal of a cloud: columns centred on their means (in double, each
+  // value rounded once), then the last row of V'.
+  const auto normal_of = [&](const std::vector<bool>& moves) {
+    std::vector<real> w(static_cast<std::size_t>(2 * n));
+    for (int i = 0; i < n; ++i) {
+      const auto ui = static_cast<std::size_t>(i);
+      w[ui] = moves[ui] ? 0.0f : legs[ui].x1;
+      w[static_cast<std::size_t>(n) + ui] = legs[ui].x2;
+    }
+    for (int d = 0; d < 2; ++d) {
+      real* col = w.data() + d * n;
+      double sum = 0;
+      for (int i = 0; i < n; ++i) sum += col[i];
+      const double mean = sum / n;
+      for (int i = 0; i < n; ++i) col[i] = static_cast<real>(col[i] - mean);
+    }
+    real vt[4];
+    EXPECT_EQ(svd_right(n, 2, w.data(), vt), 0);
+    return std::array<real, 2>{vt[1], vt[3]};
+  };
+  std::vector<bool> moves;
+  for (const Leg& l : legs) moves.push_back(l.moves);
+  const std::array<real, 2> want = normal_of(moves);
+  // The fixture tells the rule apart: leaving either non-voter where it is
+  // gives other bits.
+  for (int i = 0; i < n; ++i) {
+    if (legs[static_cast<std::size_t>(i)].code != 0) continue;
+    std::vector<bool> kept = moves;
+    kept[static_cast<std::size_t>(i)] = false;
+    EXPECT_NE(normal_of(kept), want) << "legislator " << i + 1;
+  }
+
+  real znorm[2] = {1, 0};
+  real cutrec[3] = {0, 0, 0};
+  int kpol[2] = {0, 0};
+  int nerr = -1, nvot = -1;
+  cutplane(n, 2, x, znorm, cutrec, kpol, nerr, nvot, codes.data());
+  EXPECT_EQ(nerr, 0);
+  EXPECT_EQ(nvot, 8);
+  EXPECT_EQ(znorm[0], want[0]);
+  EXPECT_EQ(znorm[1], want[1]);
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <utility>
 #include <vector>
 
 #include "cutting/cutting.hpp"
+#include "simulate/simulate.hpp"
 
 namespace kestal {
 namespace {
@@ -91,16 +91,14 @@ TEST(Rsort, NonPositiveCountChangesNothing) {
 // distinct keys: the keys ascend and every companion still sits with the key
 // it started with.
 TEST(Rsort, RandomArraysSortWithCompanionsAttached) {
-  std::mt19937 gen(20240611u);
+  sim::Rng rng(20240611u);
   for (int n = 1; n <= 3000; n += (n < 60 ? 1 : 37)) {
     for (int mode = 0; mode < 2; ++mode) {
       std::vector<real> keys(static_cast<std::size_t>(n));
       if (mode == 0) {
-        std::uniform_int_distribution<int> pick(0, 6);
-        for (real& k : keys) k = static_cast<real>(pick(gen)) * 0.25f;
+        for (real& k : keys) k = static_cast<real>(rng.below(7)) * 0.25f;
       } else {
-        std::uniform_real_distribution<real> pick(-1.0f, 1.0f);
-        for (real& k : keys) k = pick(gen);
+        for (real& k : keys) k = static_cast<real>(rng.uniform(-1.0, 1.0));
       }
       const std::vector<real> orig = keys;
       std::vector<int> comp = iota1(n);

@@ -33,6 +33,29 @@ TEST(SvdRight, LastRowIsDirectionOfLeastSpread) {
   EXPECT_LT(vt[1] * vt[3], 0.0f);  // row 2 along (1, -1)
 }
 
+// The LAPACK the program is linked with, pinned bit for bit: sgesvd's V' of
+// a fixed 12 x 3 matrix (exact dyadic entries), as Debian's reference LAPACK
+// 3.11 gives it (recorded from it). Another build, or an optimised BLAS
+// behind it, changes last bits, and with them the cutting planes and every
+// result file; this fails first.
+TEST(LapackBuild, SgesvdBitForBit) {
+  const int n = 12, D = 3;
+  std::vector<real> w(static_cast<std::size_t>(n * D));
+  for (int i = 1; i <= n; ++i) {
+    const real a = (static_cast<real>(i) - 6.5f) / 4.0f;
+    w[static_cast<std::size_t>(i - 1)] = a;
+    w[static_cast<std::size_t>(n + i - 1)] = 0.5f * a + static_cast<real>((i * 7) % 5 - 2) / 16.0f;
+    w[static_cast<std::size_t>(2 * n + i - 1)] = static_cast<real>((i * 5) % 7 - 3) / 8.0f - 0.25f * a;
+  }
+  // V', column-major.
+  const real want_vt[9] = {0x1.bce7bap-1f, -0x1.89bf8ap-3f, -0x1.d2f674p-2f,
+                           0x1.c1e2cp-2f,  -0x1.fdd4d2p-4f, 0x1.c780e2p-1f,
+                           -0x1.d28bd8p-3f, -0x1.f263e4p-1f, -0x1.8429ep-6f};
+  real vt[9];
+  ASSERT_EQ(svd_right(n, D, w.data(), vt), 0);
+  for (int k = 0; k < D * D; ++k) EXPECT_EQ(vt[k], want_vt[k]) << "row " << k % D + 1 << " column " << k / D + 1;
+}
+
 // Fewer rows than columns: all D rows of V' are still delivered, orthonormal.
 TEST(SvdRight, FewerRowsThanColumnsGivesFullBasis) {
   const int n = 1, D = 3;

@@ -45,6 +45,27 @@ TEST(EigenSym, SecondDifferenceMatrix) {
   }
 }
 
+// The LAPACK the program is linked with, pinned bit for bit: ssyev's
+// eigenvalues and eigenvectors (signs included) of a fixed matrix, as
+// Debian's reference LAPACK 3.11 gives them (recorded from it). Another
+// build, or an optimised BLAS behind it, changes last bits, and with them
+// the searches and every result file; this fails first.
+TEST(LapackBuild, SsyevBitForBit) {
+  const int n = 4;
+  // Column-major; only the lower triangle is read.
+  const real a[16] = {4.0f, 1.0f, -2.0f, 0.5f, 0.0f, 3.0f, 0.25f, -1.0f,
+                      0.0f, 0.0f, 2.0f,  1.5f, 0.0f, 0.0f, 0.0f,  1.0f};
+  const real want_lambda[4] = {-0x1.08682ep+0f, 0x1.2fc332p+1f, 0x1.8f426p+1f, 0x1.629742p+2f};
+  const real want_z[16] = {-0x1.6e10ccp-2f, 0x1.28e9dep-2f,  -0x1.2d456ep-1f, 0x1.5459fep-1f,
+                           -0x1.a80e92p-2f, -0x1.62613p-3f,  -0x1.2e91a4p-1f, -0x1.5734e8p-1f,
+                           0x1.04f74ap-2f,  -0x1.c4b6d2p-1f, -0x1.05ee54p-2f, 0x1.2f6becp-2f,
+                           -0x1.983dcep-1f, -0x1.4a7cc2p-2f, 0x1.f4b7ep-2f,   0x1.289624p-3f};
+  real lambda[4], z[16];
+  ASSERT_EQ(eigen_sym(n, a, n, lambda, z), 0);
+  for (int k = 0; k < n; ++k) EXPECT_EQ(lambda[k], want_lambda[k]) << "eigenvalue " << k + 1;
+  for (int k = 0; k < n * n; ++k) EXPECT_EQ(z[k], want_z[k]) << "vector " << k / n + 1 << " element " << k % n + 1;
+}
+
 // An order beyond the leading dimension computes nothing and reports 10 n.
 TEST(EigenSym, OrderBeyondLeadingDimension) {
   std::vector<real> a(16, 1.0f);

@@ -4,12 +4,13 @@
 // a minority and takes part in the likelihood.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
-#include <random>
 #include <vector>
 
 #include "legislator/legislator.hpp"
 #include "likelihood/likelihood.hpp"
+#include "simulate/simulate.hpp"
 #include "support/store_builder.hpp"
 #include "support/tables.hpp"
 
@@ -27,14 +28,14 @@ struct SimSpec {
 };
 
 // Votes of legislator 1 drawn from the voting model at a drifting true
-// position (fixed seed); roll calls at random midpoints and spreads.
+// position (fixed seed; the simulator's generator and transforms, so the
+// same with every standard library); roll calls at random midpoints and
+// spreads.
 inline StoreBuilder simulate(const SimSpec& s) {
   StoreBuilder b;
   b.ns = s.ns;
   b.ndeg = 3;
-  std::mt19937 gen(s.seed);
-  std::uniform_real_distribution<double> U(-1.0, 1.0);
-  std::normal_distribution<double> noise(0.0, 1.0);
+  sim::Rng rng(s.seed);
   const int ncong = s.ncong ? s.ncong : s.served.back();
   int l = 0;
   for (int c = 1; c <= ncong; ++c) {
@@ -45,8 +46,8 @@ inline StoreBuilder simulate(const SimSpec& s) {
       StoreBuilder::RollCall rc;
       rc.cong = c;
       for (int d = 0; d < 2; ++d) {
-        rc.mid[static_cast<std::size_t>(d)] = static_cast<real>(0.8 * U(gen));
-        rc.spr[static_cast<std::size_t>(d)] = static_cast<real>(0.5 * U(gen));
+        rc.mid[static_cast<std::size_t>(d)] = static_cast<real>(0.8 * rng.uniform(-1.0, 1.0));
+        rc.spr[static_cast<std::size_t>(d)] = static_cast<real>(0.5 * rng.uniform(-1.0, 1.0));
       }
       // Utility difference under weights (1, 0.5) and beta 5, probit noise.
       double uy = 0, un = 0;
@@ -57,7 +58,7 @@ inline StoreBuilder simulate(const SimSpec& s) {
         uy -= w2 * ya * ya;
         un -= w2 * na * na;
       }
-      const bool yea = 5.0 * (std::exp(uy) - std::exp(un)) + noise(gen) > 0;
+      const bool yea = 5.0 * (std::exp(uy) - std::exp(un)) + rng.normal() > 0;
       v1 += yea ? '1' : '6';
       v2 += yea ? '6' : '1';
       b.rcs.push_back(rc);

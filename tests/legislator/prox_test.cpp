@@ -62,8 +62,8 @@ class ProxGradient : public ::testing::TestWithParam<int> {};
 
 // Oracle: a central finite difference of the smooth log-likelihood. lgrad is
 // that derivative times -sqrt(2 pi) / (2 beta), for every order whatever mdeg
-// is, up to the grid rounding of z in the table lookup (seen: below 0.0013
-// absolute on sums of order 100).
+// is, up to the grid rounding of z in the table lookup (seen: below 0.0006
+// absolute on sums of order 60).
 TEST_P(ProxGradient, MatchesFiniteDifference) {
   const int mdeg = GetParam();
   testing::SimSpec s;
@@ -74,11 +74,10 @@ TEST_P(ProxGradient, MatchesFiniteDifference) {
   Basis tb;
   ASSERT_EQ(time_basis(st, 1, st.nfirst, st.nlast, tb), 7);
 
-  std::mt19937 gen(5);
-  std::uniform_real_distribution<double> U(-0.3, 0.3);
+  sim::Rng rng(5);
   Coef c;
   for (int j = 1; j <= 4; ++j)
-    for (int d = 1; d <= 2; ++d) c(j, d) = j <= mdeg + 1 ? static_cast<real>(U(gen)) : 0.0f;
+    for (int d = 1; d <= 2; ++d) c(j, d) = j <= mdeg + 1 ? static_cast<real>(rng.uniform(-0.3, 0.3)) : 0.0f;
   Coef given = c;  // rows beyond mdeg + 1 must not be read
   for (int j = mdeg + 2; j <= 4; ++j)
     for (int d = 1; d <= 2; ++d) given(j, d) = 9.0f;

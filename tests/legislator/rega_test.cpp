@@ -1,6 +1,7 @@
 // The start regression and its eigenvalue pseudo-inverse.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "legislator/legislator.hpp"
@@ -55,6 +56,43 @@ TEST(Rega, CutOffOnEigenvalue) {
     rega(1, 1, X, &c.y, B);
     EXPECT_NEAR(B[0], c.b, 1e-5);
   }
+}
+
+// The pseudo-inverse of X'X sums its terms z_p z_q / lambda_k in double from
+// k = 1 up (xint's sums from k = n down). Observations 1-3 are the unit rows,
+// so with Y the unit vector of observation q, B is column q of (X'X)+ as the
+// sum left it, bit for bit. Here X'X = I + r4 r4' + r5 r5' (exact), on which
+// summing from k = 3 down rounds differently in some elements.
+TEST(Rega, PseudoInverseSumsFromTheFirstEigenvalueUp) {
+  const int np = 3, nobs = 5;
+  const real rows[nobs][np] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, -0.5f, 1}, {0.5f, -0.5f, -0.5f}};
+  Basis X;
+  for (int k = 1; k <= nobs; ++k)
+    for (int q = 1; q <= np; ++q) X(k, q) = rows[k - 1][q - 1];
+  const real A[9] = {2.25f, -0.75f, 0.75f, -0.75f, 1.5f, -0.25f, 0.75f, -0.25f, 2.25f};  // X'X by hand
+  real lambda[3], z[9];
+  ASSERT_EQ(eigen_sym(np, A, np, lambda, z), 0);
+
+  int order_shows = 0;
+  for (int q = 1; q <= np; ++q) {
+    real y[nobs] = {};
+    y[q - 1] = 1.0f;
+    std::array<real, 4> B{};
+    rega(nobs, np, X, y, B);
+    for (int p = 1; p <= np; ++p) {
+      const auto term = [&](int k) {
+        const real* zk = z + (k - 1) * np;
+        return static_cast<double>(zk[q - 1]) * static_cast<double>(zk[p - 1]) /
+               static_cast<double>(lambda[k - 1]);
+      };
+      double up = 0, down = 0;
+      for (int k = 1; k <= np; ++k) up += term(k);
+      for (int k = np; k >= 1; --k) down += term(k);
+      EXPECT_EQ(B[static_cast<std::size_t>(p - 1)], static_cast<real>(up)) << p << ',' << q;
+      order_shows += static_cast<real>(up) != static_cast<real>(down);
+    }
+  }
+  EXPECT_GT(order_shows, 0) << "the fixture no longer tells the two orders apart";
 }
 
 }  // namespace

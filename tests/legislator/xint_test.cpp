@@ -194,6 +194,39 @@ TEST(XintSearch, NoDirectionKeepsStartValues) {
   }
 }
 
+// The covariance is the pseudo-inverse of the outer-product sums: every term
+// z_p z_q / lambda_k formed in double, the terms summed in double from
+// k = n down to 1, the sum rounded once. On this matrix the sum from k = 1 up
+// rounds differently in some elements, so the order is pinned bit for bit.
+TEST(XintPseudoInverse, SumsTermsFromTheLastEigenvalueDown) {
+  const int n = 3;
+  const real m[3][3] = {{4.0f, 0.75f, 1.5f}, {0.75f, 4.0f, 2.0f}, {1.5f, 2.0f, 4.0f}};
+  Mat1<real> cov(kCovDim, kCovDim, 7.0f);  // 7: outside the block, left alone
+  for (int q = 1; q <= n; ++q)
+    for (int p = 1; p <= n; ++p) cov(p, q) = m[p - 1][q - 1];
+  real lambda[3], z[9];
+  ASSERT_EQ(eigen_sym(n, cov.col(1), kCovDim, lambda, z), 0);
+
+  pseudo_inverse(cov, n);
+  int order_shows = 0;
+  for (int q = 1; q <= n; ++q) {
+    for (int p = 1; p <= n; ++p) {
+      const auto term = [&](int k) {
+        const real* zk = z + (k - 1) * n;
+        return static_cast<double>(zk[p - 1]) * static_cast<double>(zk[q - 1]) /
+               static_cast<double>(lambda[k - 1]);
+      };
+      double down = 0, up = 0;
+      for (int k = n; k >= 1; --k) down += term(k);
+      for (int k = 1; k <= n; ++k) up += term(k);
+      EXPECT_EQ(cov(p, q), static_cast<real>(down)) << p << ',' << q;
+      order_shows += static_cast<real>(up) != static_cast<real>(down);
+    }
+  }
+  EXPECT_GT(order_shows, 0) << "the fixture no longer tells the two orders apart";
+  EXPECT_EQ(cov(n + 1, 1), 7.0f);
+  EXPECT_EQ(cov(1, n + 1), 7.0f);
+}
 
 // Phase 0: the message goes to the console and the run log once per
 // dimension (the caller writes the lines xint hands back), and the run goes

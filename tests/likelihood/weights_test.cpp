@@ -1,12 +1,12 @@
 #include <cmath>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "likelihood_support.hpp"
+#include "simulate/simulate.hpp"
 #include "support/store_builder.hpp"
 
 namespace kestal {
@@ -84,6 +84,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Equal values neither step back nor halve: p walks 15 steps of D.
         SearchCase{"equal values keep moving", [](real p) { return p > 1.0f ? 1.0 : 0.0; }, 1.0f, 0.125f, 19, 15,
                    3.0f},
+        SearchCase{"equal values keep moving downward", [](real p) { return p < 1.0f ? 1.0 : 0.0; }, 1.0f, 0.125f,
+                   19, 0, -1.0f},
+        // Exact ties with the start: a neighbour only as good is no reason to
+        // search (Lp > L0, Lm > L0 strictly).
+        SearchCase{"upper neighbour equal", [](real p) { return p >= 1.0f ? 0.0 : -1.0; }, 1.0f, 0.125f, 3, 0,
+                   1.0f},
+        SearchCase{"lower neighbour equal", [](real p) { return p <= 1.0f ? 0.0 : -1.0; }, 1.0f, 0.125f, 3, 0,
+                   1.0f},
+        // The downward search runs only if Lm beats the best of the upward
+        // search, not merely L0: here it equals it.
+        SearchCase{"lower neighbour equal to the upward best",
+                   [](real p) { return p > 1.0f || p == 0.875f ? 1.0 : 0.0; }, 1.0f, 0.125f, 19, 15, 3.0f},
         // Upward finds nothing beyond 1.125 and halves 15 times; the isolated
         // value at 0.875 beats it, so the downward search starts one current
         // step below 1.125 and fails from there on.
@@ -134,19 +146,18 @@ TEST_F(WeightSearch, DownwardStartsFromTheEndOfTheUpwardSearch) {
 StoreBuilder model_store(int ns) {
   StoreBuilder b;
   b.ns = ns;
-  std::mt19937 rng(20240611);
-  std::uniform_real_distribution<float> u(-0.8f, 0.8f);
-  std::normal_distribution<double> noise(0.0, 1.0);
+  sim::Rng rng(20240611);
+  const auto u = [&rng] { return static_cast<float>(rng.uniform(-0.8, 0.8)); };
   const int nrows = 30, nrc = 40;
   for (int j = 0; j < nrc; ++j) {
     StoreBuilder::RollCall r;
-    for (int d = 0; d < ns; ++d) r.mid[static_cast<std::size_t>(d)] = u(rng), r.spr[static_cast<std::size_t>(d)] = 0.5f * u(rng);
+    for (int d = 0; d < ns; ++d) r.mid[static_cast<std::size_t>(d)] = u(), r.spr[static_cast<std::size_t>(d)] = 0.5f * u();
     b.rcs.push_back(r);
   }
   for (int i = 0; i < nrows; ++i) {
     StoreBuilder::Row row;
     row.id = i + 1;
-    for (int d = 0; d < ns; ++d) row.x[static_cast<std::size_t>(d)] = u(rng);
+    for (int d = 0; d < ns; ++d) row.x[static_cast<std::size_t>(d)] = u();
     for (const auto& r : b.rcs) {
       double uy = 0, un = 0;
       for (int d = 0; d < ns; ++d) {
@@ -156,8 +167,8 @@ StoreBuilder model_store(int ns) {
         uy -= wd * wd * dy * dy;
         un -= wd * wd * dn * dn;
       }
-      const double z = 8.0 * (std::exp(uy) - std::exp(un)) + noise(rng);
-      row.votes += (noise(rng) > 2.0) ? '0' : (z > 0 ? '1' : '6');
+      const double z = 8.0 * (std::exp(uy) - std::exp(un)) + rng.normal();
+      row.votes += (rng.normal() > 2.0) ? '0' : (z > 0 ? '1' : '6');
     }
     b.rows.push_back(row);
   }

@@ -4,11 +4,11 @@
 
 #include <cmath>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "records/records.hpp"
+#include "simulate/simulate.hpp"
 
 namespace kestal {
 namespace {
@@ -109,20 +109,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WriteRecordMisuse, AbortsOnProgrammingErrors) {
   EXPECT_DEATH(write_record(Layout("(I5)"), {1LL, 2LL}), "more values than fields");
-  EXPECT_DEATH(write_record(Layout("(I5)"), {1.5}), "integer field");
-  EXPECT_DEATH(write_record(Layout("(F7.3)"), {std::string_view("x")}), "real field");
-  EXPECT_DEATH(write_record(Layout("(2A1,I2)"), {std::string_view("abc")}), "A1");
+  EXPECT_DEATH(write_record(Layout("(I5)"), {1.5}), "integer field given a non-integer value");
+  EXPECT_DEATH(write_record(Layout("(F7.3)"), {std::string_view("x")}), "real field given a string");
+  EXPECT_DEATH(write_record(Layout("(2A1,I2)"), {std::string_view("abc")}), "string longer than its run of A1 fields");
+  EXPECT_DEATH(write_record(Layout("(A1,I2)"), {2LL}), "character field given a number");
 }
 
 // The roll-call coordinate record: what one run writes, the next reads, and
 // writing that again gives the same text.
 TEST(RoundTrip, CoordinateRecord) {
   const Layout l("(I3,I5,4F7.3)");
-  std::mt19937 rng(20240611);
-  std::uniform_real_distribution<float> u(-9.9f, 99.9f);
+  sim::Rng rng(20240611);
+  const auto u = [&rng] { return static_cast<float>(rng.uniform(-9.9, 99.9)); };
   std::vector<ReadField> out;
   for (int n = 0; n < 2000; ++n) {
-    const float v[4] = {u(rng), u(rng), u(rng), u(rng)};
+    const float v[4] = {u(), u(), u(), u()};
     const std::string text =
         write_record(l, {static_cast<long long>(n % 108 + 1), static_cast<long long>(n), double{v[0]},
                          double{v[1]}, double{v[2]}, double{v[3]}});
