@@ -19,6 +19,9 @@
 
 namespace kestal {
 
+// Trial points evaluated together at most.
+inline constexpr int kMaxTrialPoints = 32;
+
 // The normal table as the lanes read it.
 struct LaneTable {
   const real* zlogcdf = nullptr;  // entry e at [e]

@@ -9,13 +9,12 @@
 
 #include <cstdint>
 
+#include "likelihood/lanes.hpp"
 #include "store/store.hpp"
 
 namespace kestal {
 
-// Trial points of one line search: capacity and layout.
-inline constexpr int kMaxTrialPoints = 32;
-
+// Trial points of one line search.
 struct RcTrialPoints {
   int n = 0;                        // trial points, 1..kMaxTrialPoints
   real mid[2][kMaxTrialPoints] = {};  // mid[d][t]: midpoint of trial t
