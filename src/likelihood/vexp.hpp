@@ -101,4 +101,8 @@ inline real vexp_single(real x) {
   return vexp_unsure(xd, y) ? sexp(xd) : static_cast<real>(y);
 }
 
+// out[i] = sexp(x[i]), i < n, by the lane loop the kernels use (built for
+// each instruction set like them).
+void sexp_block(const real* x, real* out, long n);
+
 }  // namespace kestal
