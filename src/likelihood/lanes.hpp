@@ -11,7 +11,9 @@
 // A function built once for the portable baseline and once for each wider
 // instruction set; the loader picks the widest the machine has. The results do
 // not depend on the pick: every clone does the same IEEE operations.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// KESTAL_BASELINE_ONLY builds the one version the compiler flags ask for
+// (to test each instruction set's code on a machine that has them all).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(KESTAL_BASELINE_ONLY)
 #define KESTAL_LANE_CLONES __attribute__((target_clones("default", "avx2", "avx512f")))
 #else
 #define KESTAL_LANE_CLONES
