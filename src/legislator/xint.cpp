@@ -39,14 +39,9 @@ struct Eval {
     ++r.nevals;
     return gmean(L, N);
   }
-  // A trial point: only L and N are used.
-  real value(const Coef& c, int mdeg) {
-    prox_value(id, tbasis, c, mdeg, nfirst, nlast, tab, L, N);
-    ++r.nevals;
-    return gmean(L, N);
-  }
-  // Every trial point of a line search in one sweep: keys[t] the geometric
-  // mean of trial t; L and N are those of the last trial.
+  // Every trial point of a line search in one sweep (only L and N are
+  // used, as prox_value gives them): keys[t] the geometric mean of trial t;
+  // L and N are those of the last trial.
   void trials(const LegTrialCoefs& tc, int mdeg, real* keys) {
     std::array<LegServedRow, kBasisRows> rows;
     LegVotes v;
