@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cutting/best_cut.hpp"
+#include "cutting/cut_scan.hpp"
 #include "cutting/cutting.hpp"
 
 namespace kestal {
@@ -89,6 +90,20 @@ CutResult best_cut(int n, const real* positions, const int* codes, int below_cod
     tb.posno[uk] = k;
   }
 
+  const auto result = [&tb](std::size_t uc, real rate) {
+    CutResult res;
+    res.cut = tb.cut[uc];
+    res.correct_above = tb.ca[uc];
+    res.wrong_above = tb.wa[uc];
+    res.correct_below = tb.cb[uc];
+    res.wrong_below = tb.wb[uc];
+    res.rate = rate;
+    return res;
+  };
+  // One scan settles the choice unless the sorts' order can matter.
+  const int q = best_cut_scan(n, tb.rate.data(), tb.cut.data(), kRateTolerance, kMaxCandidates);
+  if (q >= 0) return result(static_cast<std::size_t>(q), tb.rate[static_cast<std::size_t>(q)]);
+
   rsort(tb.rate.data(), n, tb.posno.data());
 
   // Candidates: the leading run of sorted rates within the tolerance of the
@@ -116,15 +131,7 @@ CutResult best_cut(int n, const real* positions, const int* codes, int below_cod
     chosen = tb.cand_no[0];
   }
 
-  const auto uc = static_cast<std::size_t>(tb.cand_pos[chosen - 1] - 1);
-  CutResult res;
-  res.cut = tb.cut[uc];
-  res.correct_above = tb.ca[uc];
-  res.wrong_above = tb.wa[uc];
-  res.correct_below = tb.cb[uc];
-  res.wrong_below = tb.wb[uc];
-  res.rate = tb.cand_rate[chosen - 1];
-  return res;
+  return result(static_cast<std::size_t>(tb.cand_pos[chosen - 1] - 1), tb.cand_rate[chosen - 1]);
 }
 
 void jan11pt(int n, const real* positions, const int* codes, int below_code, int above_code,

@@ -3,6 +3,8 @@
 
 #include "cutting/cutting.hpp"
 #include "legislator/legislator.hpp"
+#include "legislator/prox_trials.hpp"
+#include "likelihood/likelihood.hpp"
 #include "records/records.hpp"
 
 namespace kestal {
@@ -38,11 +40,38 @@ struct Eval {
     ++r.nevals;
     return gmean(L, N);
   }
-  // A trial point: only L and N are used.
-  real value(const Coef& c, int mdeg) {
-    prox_value(st, id, tbasis, c, mdeg, nfirst, nlast, tab, L, N);
-    ++r.nevals;
-    return gmean(L, N);
+  // Every trial point of a line search in one sweep (only L and N are
+  // used, as prox_value gives them): keys[t] the geometric mean of trial t;
+  // L and N are those of the last trial.
+  void trials(const LegTrialCoefs& tc, int mdeg, real* keys) {
+    std::array<LegServedRow, kBasisRows> rows;
+    LegVotes v;
+    v.ns = st.ns;
+    v.mdeg = mdeg;
+    for (int c = nfirst; c <= nlast; ++c) {
+      if (!st.present(id, c)) continue;
+      if (v.nserv == kBasisRows) break;  // as prox
+      LegServedRow& row = rows[static_cast<std::size_t>(v.nserv)];
+      ++v.nserv;
+      row.codes = st.lrow(st.rowof(id, c));
+      row.roff = st.roff(c);
+      row.nrc = st.kcong(c, 2);
+      for (int jo = 1; jo <= 4; ++jo) row.tb[jo - 1] = tbasis(v.nserv, jo);
+    }
+    v.rows = rows.data();
+    v.rcok = st.rcok.data();
+    for (int d = 0; d < v.ns; ++d) {
+      v.mid[d] = st.mid.col(d + 1);
+      v.spr[d] = st.spr.col(d + 1);
+    }
+    for (int d = 0; d <= v.ns; ++d) v.w[d] = st.w(d + 1);
+    real ll[kMaxTrialPoints];
+    const LegTrialSums s = prox_trials(v, tc, tab, ll);
+    if (s.nan) probit_nan_stop();
+    for (int t = 0; t < tc.n; ++t) keys[t] = gmean(ll[t], s.nv);
+    L = ll[tc.n - 1];
+    N = s.nv;
+    r.nevals += tc.n;
   }
 };
 
@@ -83,6 +112,7 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
     const ext step = static_cast<ext>(trial_spacing) / static_cast<ext>(g);
 
     int ntrial = m == 0 ? kMaxTrials : 10;
+    LegTrialCoefs trials;
     for (int i = 1; i <= ntrial; ++i) {
       const ext s = static_cast<ext>(i - 1) * step;
       for (int d = 1; d <= ns; ++d)
@@ -99,7 +129,8 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
           last = true;
         }
       }
-      keys[static_cast<std::size_t>(i - 1)] = eval.value(coef, m);
+      for (int jo = 1; jo <= m + 1; ++jo)
+        for (int d = 1; d <= ns; ++d) trials.coef[i - 1][jo - 1][d - 1] = coef(jo, d);
       nums[static_cast<std::size_t>(i - 1)] = i;
       for (int d = 1; d <= ns; ++d) tcoef[static_cast<std::size_t>(i)][static_cast<std::size_t>(d)] = coef(j, d);
       if (last) {
@@ -107,6 +138,8 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
         break;
       }
     }
+    trials.n = ntrial;
+    eval.trials(trials, m, keys.data());
 
     // Best trial: the one the sort leaves in the last place.
     rsort(keys.data(), ntrial, nums.data());

@@ -13,6 +13,8 @@
 #include <cmath>
 
 #include "cutting/cutting.hpp"
+#include "likelihood/likelihood.hpp"
+#include "rollcall/prollc2_trials.hpp"
 #include "rollcall/rcint2_search.hpp"
 #include "rollcall/rollcall.hpp"
 
@@ -28,6 +30,23 @@ void rc_eval_value(RcContext& ctx, const real* tmid, const real* tspr) {
   ctx.counts =
       prollc2_value(*ctx.st, ctx.c, ctx.jj, ctx.nl, ctx.nv, ctx.off, ctx.loglik, tmid, tspr, *ctx.tab);
   ++ctx.evals;
+}
+
+void rc_eval_trials(RcContext& ctx, const RcTrialPoints& trials, real* g) {
+  const Store& st = *ctx.st;
+  RcVoters v;
+  v.ns = st.ns;
+  v.nl = ctx.nl;
+  v.codes = st.lcol(ctx.c, ctx.jj);
+  for (int d = 0; d < st.ns; ++d) v.x[d] = st.xleg.col(d + 1) + ctx.off;
+  for (int d = 0; d <= st.ns; ++d) v.w[d] = st.w(d + 1);
+  real ll[kMaxTrialPoints];
+  const RcTrialSums r = prollc2_trials(v, trials, *ctx.tab, ll);
+  if (r.nan) probit_nan_stop();
+  for (int i = 0; i < trials.n; ++i) g[i] = rc_geomean(ll[i], r.nv);
+  ctx.nv = r.nv;
+  ctx.loglik = ll[trials.n - 1];
+  ctx.evals += trials.n;
 }
 
 real rc_geomean(real loglik, int nv) {
@@ -115,18 +134,18 @@ void rc_spread_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace
     }
     const ext h = static_cast<ext>(kStep) / static_cast<ext>(len);
 
+    RcTrialPoints trials;
+    trials.n = kTrials;
     ext s = 0;
     for (int i = 0; i < kTrials; ++i) {
       if (i > 0) s = s + h;
-      for (int d = 0; d < ns; ++d)
-        tspr[d] = sgl(static_cast<ext>(base[ns + d]) - s * static_cast<ext>(dir[ns + d]));
-      rc_eval_value(ctx, tmid, tspr);
-      g[i] = rc_geomean(ctx.loglik, ctx.nv);
       for (int d = 0; d < ns; ++d) {
-        pt[i][d] = tmid[d];
-        pt[i][ns + d] = tspr[d];
+        pt[i][d] = trials.mid[d][i] = tmid[d];
+        pt[i][ns + d] = trials.spr[d][i] =
+            sgl(static_cast<ext>(base[ns + d]) - s * static_cast<ext>(dir[ns + d]));
       }
     }
+    rc_eval_trials(ctx, trials, g);
     const int chosen = rc_choose(g, kTrials);
     const real* kept = pt[chosen - 1];
 
@@ -172,6 +191,7 @@ void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* tra
     }
     const ext h = static_cast<ext>(kStep) / static_cast<ext>(len);
 
+    RcTrialPoints trials;
     ext s = 0;
     int n = 0;
     for (int i = 0; i < kTrials; ++i) {
@@ -189,15 +209,15 @@ void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* tra
         const ext factor = 1.0 / static_cast<ext>(ssqrt(r2));
         for (int d = 0; d < ns; ++d) tmid[d] = sgl(static_cast<ext>(tmid[d]) * factor);
       }
-      rc_eval_value(ctx, tmid, tspr);
-      g[i] = rc_geomean(ctx.loglik, ctx.nv);
       for (int d = 0; d < ns; ++d) {
-        pt[i][d] = tmid[d];
-        pt[i][ns + d] = tspr[d];
+        pt[i][d] = trials.mid[d][i] = tmid[d];
+        pt[i][ns + d] = trials.spr[d][i] = tspr[d];
       }
       n = i + 1;
       if (outside) break;  // the projected trial ends the line search
     }
+    trials.n = n;
+    rc_eval_trials(ctx, trials, g);
     const int chosen = rc_choose(g, n);
     const real* kept = pt[chosen - 1];
     for (int d = 0; d < ns; ++d) {

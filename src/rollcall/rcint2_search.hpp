@@ -3,6 +3,7 @@
 // trace of what each iteration of a phase did.
 #pragma once
 
+#include "rollcall/prollc2_trials.hpp"
 #include "store/store.hpp"
 
 namespace kestal {
@@ -48,6 +49,12 @@ void rc_eval(RcContext& ctx, const real* tmid, const real* tspr);
 
 // The same without the direction sums (trial points).
 void rc_eval_value(RcContext& ctx, const real* tmid, const real* tspr);
+
+// The same for every trial point of a line search in one sweep: g[t] the
+// geometric mean of trial t; ctx keeps the vote count and the log-likelihood
+// of the last trial, and counts every trial. Stops the run on a probit
+// argument that is not a number.
+void rc_eval_trials(RcContext& ctx, const RcTrialPoints& trials, real* g);
 
 // Geometric mean probability sgl(exp(loglik / nv)), 0 when nv = 0.
 real rc_geomean(real loglik, int nv);

@@ -1,0 +1,224 @@
+// The trial points of one line search evaluated one at a time (the value
+// pass per point) against all together in one sweep (prollc2_trials,
+// prox_trials). Roll call: a synthetic congress of 440 rows with about 5%
+// abstentions, 25 trial points along a spread line. Legislator: 10 served
+// congresses of 500 roll calls, 25 trial constants (phase 0) or 10 trial
+// slopes (phase 1). Argument: dimensions. Reported: votes evaluated per
+// second (trial points times votes).
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../tests/rollcall/generated_congress.hpp"
+#include "legislator/legislator.hpp"
+#include "legislator/prox_trials.hpp"
+#include "likelihood/likelihood.hpp"
+#include "rollcall/prollc2_trials.hpp"
+#include "rollcall/rollcall.hpp"
+#include "support/store_builder.hpp"
+
+namespace {
+
+using namespace kestal;
+
+constexpr int kRows = 440;
+constexpr int kRollCalls = 16;
+constexpr int kTrialCount = 25;
+
+const NormalTables& tables() {
+  static const NormalTables tab = [] {
+    NormalTables t;
+    build_normal_tables(t);
+    return t;
+  }();
+  return tab;
+}
+
+// ---- Roll call ----
+
+std::vector<RcTrialPoints> rc_setup(int ns) {
+  const testing::GeneratedCongress g =
+      testing::build_generated_congress(ns, kRows, kRollCalls, 20240601u, 5.0f, 0.05);
+  std::vector<RcTrialPoints> lines;
+  for (int j = 0; j < kRollCalls; ++j) {
+    RcTrialPoints p;
+    p.n = kTrialCount;
+    for (int t = 0; t < kTrialCount; ++t)
+      for (int d = 0; d < ns; ++d) {
+        p.mid[d][t] = g.mid[static_cast<std::size_t>(j)][static_cast<std::size_t>(d)];
+        p.spr[d][t] = g.spr[static_cast<std::size_t>(j)][static_cast<std::size_t>(d)] *
+                      (0.7f + 0.025f * static_cast<real>(t));
+      }
+    lines.push_back(p);
+  }
+  return lines;
+}
+
+void report(benchmark::State& state, long votes) {
+  state.counters["votes_per_s"] =
+      benchmark::Counter(static_cast<double>(votes), benchmark::Counter::kIsRate);
+}
+
+void BM_rc_trials_one_at_a_time(benchmark::State& state) {
+  const int ns = static_cast<int>(state.range(0));
+  const std::vector<RcTrialPoints> lines = rc_setup(ns);
+  long votes = 0;
+  int jj = 0;
+  for (auto _ : state) {
+    const RcTrialPoints& p = lines[static_cast<std::size_t>(jj)];
+    for (int t = 0; t < p.n; ++t) {
+      const real mid[2] = {p.mid[0][t], p.mid[1][t]};
+      const real spr[2] = {p.spr[0][t], p.spr[1][t]};
+      int nv = 0;
+      real ll = 0;
+      prollc2_value(1, jj + 1, st.nlegc(1), nv, st.loff(1), ll, mid, spr, tables());
+      benchmark::DoNotOptimize(ll);
+      votes += nv;
+    }
+    jj = (jj + 1) % kRollCalls;
+  }
+  report(state, votes);
+}
+BENCHMARK(BM_rc_trials_one_at_a_time)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_rc_trials_batched(benchmark::State& state) {
+  const int ns = static_cast<int>(state.range(0));
+  const std::vector<RcTrialPoints> lines = rc_setup(ns);
+  long votes = 0;
+  int jj = 0;
+  for (auto _ : state) {
+    RcVoters v;
+    v.ns = ns;
+    v.nl = st.nlegc(1);
+    v.codes = st.lcol(1, jj + 1);
+    for (int d = 0; d < ns; ++d) v.x[d] = st.xleg.col(d + 1) + st.loff(1);
+    for (int d = 0; d <= ns; ++d) v.w[d] = st.w(d + 1);
+    real ll[kMaxTrialPoints];
+    const RcTrialSums r = prollc2_trials(v, lines[static_cast<std::size_t>(jj)], tables(), ll);
+    benchmark::DoNotOptimize(ll);
+    votes += static_cast<long>(r.nv) * kTrialCount;
+    jj = (jj + 1) % kRollCalls;
+  }
+  report(state, votes);
+}
+BENCHMARK(BM_rc_trials_batched)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// ---- Legislator ----
+
+struct LegSetup {
+  Basis tb;
+  std::vector<LegServedRow> rows;
+  LegVotes v;
+  LegTrialCoefs trials;
+};
+
+// Legislator 1 in congresses 1..10 (votes drawn from the model), trials along
+// a line in coefficient row mdeg + 1.
+LegSetup leg_setup(int ns, int mdeg) {
+  testing::StoreBuilder b;
+  b.ns = ns;
+  b.ndeg = 1;
+  std::mt19937 gen(2024);
+  std::uniform_real_distribution<double> U(-1.0, 1.0);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  for (int c = 1; c <= 10; ++c) {
+    const double xt[2] = {-0.2 + 0.04 * c, 0.3 - 0.02 * c};
+    std::string v1, v2;
+    for (int k = 0; k < 500; ++k) {
+      testing::StoreBuilder::RollCall rc;
+      rc.cong = c;
+      for (int d = 0; d < 2; ++d) {
+        rc.mid[static_cast<std::size_t>(d)] = static_cast<real>(0.8 * U(gen));
+        rc.spr[static_cast<std::size_t>(d)] = static_cast<real>(0.5 * U(gen));
+      }
+      double uy = 0, un = 0;
+      for (int d = 0; d < ns; ++d) {
+        const double w2 = d == 0 ? 1.0 : 0.25;
+        const double ya = xt[d] - (rc.mid[static_cast<std::size_t>(d)] - rc.spr[static_cast<std::size_t>(d)]);
+        const double na = xt[d] - (rc.mid[static_cast<std::size_t>(d)] + rc.spr[static_cast<std::size_t>(d)]);
+        uy -= w2 * ya * ya;
+        un -= w2 * na * na;
+      }
+      const bool yea = 5.0 * (std::exp(uy) - std::exp(un)) + noise(gen) > 0;
+      v1 += yea ? '1' : '6';
+      v2 += yea ? '6' : '1';
+      b.rcs.push_back(rc);
+    }
+    b.rows.push_back({.cong = c, .id = 1, .x = {0.1f, 0.1f}, .votes = v1});
+    b.rows.push_back({.cong = c, .id = 2, .x = {0.0f, 0.0f}, .votes = v2});
+  }
+  b.build();
+
+  LegSetup s;
+  time_basis(1, 1, 10, s.tb);
+  for (int c = 1; c <= 10; ++c) {
+    LegServedRow r;
+    r.codes = st.lrow(st.rowof(1, c));
+    r.roff = st.roff(c);
+    r.nrc = st.kcong(c, 2);
+    for (int jo = 1; jo <= 4; ++jo) r.tb[jo - 1] = s.tb(c, jo);
+    s.rows.push_back(r);
+  }
+  s.v.ns = ns;
+  s.v.mdeg = mdeg;
+  s.v.nserv = 10;
+  s.v.rows = s.rows.data();
+  s.v.rcok = st.rcok.data();
+  for (int d = 0; d < ns; ++d) {
+    s.v.mid[d] = st.mid.col(d + 1);
+    s.v.spr[d] = st.spr.col(d + 1);
+  }
+  for (int d = 0; d <= ns; ++d) s.v.w[d] = st.w(d + 1);
+  s.trials.n = mdeg == 0 ? kTrialCount : 10;
+  for (int t = 0; t < s.trials.n; ++t)
+    for (int d = 0; d < ns; ++d) {
+      s.trials.coef[t][0][d] = 0.1f - 0.01f * static_cast<real>(t);
+      if (mdeg == 1) s.trials.coef[t][1][d] = 0.02f * static_cast<real>(t);
+    }
+  return s;
+}
+
+void BM_leg_trials_one_at_a_time(benchmark::State& state) {
+  const int ns = static_cast<int>(state.range(0));
+  const int mdeg = static_cast<int>(state.range(1));
+  const LegSetup s = leg_setup(ns, mdeg);
+  long votes = 0;
+  for (auto _ : state) {
+    for (int t = 0; t < s.trials.n; ++t) {
+      Coef c;
+      for (int jo = 1; jo <= mdeg + 1; ++jo)
+        for (int d = 1; d <= ns; ++d) c(jo, d) = s.trials.coef[t][jo - 1][d - 1];
+      real L = 0;
+      int N = 0;
+      prox_value(1, s.tb, c, mdeg, 1, 10, tables(), L, N);
+      benchmark::DoNotOptimize(L);
+      votes += N;
+    }
+  }
+  report(state, votes);
+}
+BENCHMARK(BM_leg_trials_one_at_a_time)
+    ->Args({1, 0})->Args({2, 0})->Args({2, 1})->Unit(benchmark::kMicrosecond);
+
+void BM_leg_trials_batched(benchmark::State& state) {
+  const int ns = static_cast<int>(state.range(0));
+  const int mdeg = static_cast<int>(state.range(1));
+  const LegSetup s = leg_setup(ns, mdeg);
+  long votes = 0;
+  for (auto _ : state) {
+    real L[kMaxTrialPoints];
+    const LegTrialSums r = prox_trials(s.v, s.trials, tables(), L);
+    benchmark::DoNotOptimize(L);
+    votes += static_cast<long>(r.nv) * s.trials.n;
+  }
+  report(state, votes);
+}
+BENCHMARK(BM_leg_trials_batched)
+    ->Args({1, 0})->Args({2, 0})->Args({2, 1})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,55 @@
+// The legislator evaluation's value path for every trial point of a
+// coefficient line search at once: one sweep over the legislator's votes, each
+// trial keeping its own single-precision running sum in vote order, so that
+// every trial's L has the bits prox_value gives for that point alone.
+//
+// Reads only what it is handed (no store, no state kept between calls) and
+// writes nothing but its results: it may run on many threads at once. Unlike
+// prox_value it leaves the stored positions and per-row results alone (the
+// search evaluates the kept point in full afterwards, which writes them).
+#pragma once
+
+#include <cstdint>
+
+#include "likelihood/lanes.hpp"
+#include "store/store.hpp"
+
+namespace kestal {
+
+// One served congress of the legislator: its vote codes on roll calls
+// j = roff + jj, jj = 1..nrc, at codes[jj - 1], and the time basis there.
+struct LegServedRow {
+  const std::uint8_t* codes = nullptr;
+  int roff = 0;
+  int nrc = 0;
+  real tb[4] = {};  // (1, P1, P2, P3) at the congress's time value
+};
+
+// Everything the votes of one legislator are evaluated against.
+struct LegVotes {
+  int ns = 1;    // dimensions, 1 or 2
+  int mdeg = 0;  // coefficient rows 1..mdeg+1 enter the positions
+  int nserv = 0;
+  const LegServedRow* rows = nullptr;  // rows[l], l < nserv
+  const std::uint8_t* rcok = nullptr;  // rcok[j - 1]: roll call j enters
+  const real* mid[2] = {nullptr, nullptr};  // mid[d][j - 1]
+  const real* spr[2] = {nullptr, nullptr};  // spr[d][j - 1]
+  real w[3] = {};  // w(1..ns), then beta
+};
+
+// Coefficients of each trial: coef[t][jo - 1][d] is coef(jo, d + 1).
+struct LegTrialCoefs {
+  int n = 0;  // trials, 1..kMaxTrialPoints
+  real coef[kMaxTrialPoints][4][2] = {};
+};
+
+struct LegTrialSums {
+  int nv = 0;        // votes counted (the same for every trial)
+  bool nan = false;  // a probit argument was not a number (the caller stops)
+};
+
+// L[t], t < trials.n: the log-likelihood of trial t.
+LegTrialSums prox_trials(const LegVotes& v, const LegTrialCoefs& trials, const NormalTables& tab,
+                         real* L);
+
+}  // namespace kestal

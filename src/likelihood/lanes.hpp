@@ -1,0 +1,53 @@
+// Pieces shared by the kernels that evaluate many trial points at once, one
+// trial per vector lane: the build for several instruction sets chosen at run
+// time, and the table lookup in a form without a branch.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "store/store.hpp"
+
+// A function built once for the portable baseline and once for each wider
+// instruction set; the loader picks the widest the machine has. The results do
+// not depend on the pick: every clone does the same IEEE operations.
+// KESTAL_BASELINE_ONLY builds the one version the compiler flags ask for
+// (to test each instruction set's code on a machine that has them all).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(KESTAL_BASELINE_ONLY)
+#define KESTAL_LANE_CLONES __attribute__((target_clones("default", "avx2", "avx512f")))
+#else
+#define KESTAL_LANE_CLONES
+#endif
+
+namespace kestal {
+
+// Trial points evaluated together at most.
+inline constexpr int kMaxTrialPoints = 32;
+
+// The normal table as the lanes read it.
+struct LaneTable {
+  const real* zlogcdf = nullptr;  // entry e at [e]
+  ext zscale = 0;
+  ext limit = 0;  // ntab - 1: |z| * zscale + 0.5 at or above it is clamped
+  ext clamp = 0;  // ntab - 2
+  int ntab = 0;
+
+  explicit LaneTable(const NormalTables& tab)
+      : zlogcdf(tab.zlogcdf.data() - 1),
+        zscale(static_cast<ext>(tab.zscale)),
+        limit(static_cast<ext>(tab.ntab - 1)),
+        clamp(static_cast<ext>(tab.ntab - 2)),
+        ntab(tab.ntab) {}
+};
+
+// table_entry(tab, z) without the stop: a z that is not a number sets `bad`
+// and reads the clamped entry.
+inline int lane_entry(const LaneTable& lt, ext z, std::int64_t& bad) {
+  const ext a = std::fabs(z * lt.zscale) + 0.5;
+  bad |= static_cast<std::int64_t>(!(a == a));
+  const ext ac = a < lt.limit ? a : lt.clamp;
+  const int k = static_cast<int>(ac);  // truncation toward zero; ac >= 0.5
+  return z >= 0 ? lt.ntab + k : lt.ntab - k;
+}
+
+}  // namespace kestal
