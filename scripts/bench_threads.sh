@@ -30,7 +30,7 @@ for n in "${counts[@]}"; do
   # One pass: npass2 = npass1.
   awk 'NR == 9 { $0 = substr($0, 1, 25) substr($0, 21, 5) } { print }' "$data/KESTALSTART.DAT" > "$dir/KESTALSTART.DAT"
   start=$(date +%s.%N)
-  (cd "$dir" && KESTAL_THREADS=$n /usr/bin/time -f "%M" -o time.txt "$top/build/kestal" > console.txt)
+  (cd "$dir" && KESTAL_THREADS=$n /usr/bin/time -f "%M" -o time.txt "$top/build/kestal" --quiet > console.txt)
   end=$(date +%s.%N)
   secs=$(echo "$end - $start" | bc -l)
   mb=$(echo "$(cat "$dir/time.txt") / 1024" | bc -l)
