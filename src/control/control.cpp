@@ -100,6 +100,10 @@ void startup(InputFiles& in, Clock& start, const std::string& control_path) {
       fail(ctl.name() + ", line " + std::to_string(n) + ", columns 1-64: no file name for the " +
            nl.role);
     }
+    if (name.find('\0') != std::string::npos) {  // the system would open a shorter name
+      fail(ctl.name() + ", line " + std::to_string(n) + ", column " +
+           std::to_string(name.find('\0') + 1) + ": a NUL byte in the name of the " + nl.role);
+    }
     switch (nl.channel) {
       case 1: open_input(in.rcstart, name, nl.role, 1); break;
       case 30: open_result(files.rccoord, name, nl.role, 30); break;
@@ -137,6 +141,10 @@ void startup(InputFiles& in, Clock& start, const std::string& control_path) {
   if (st.nfirst < 1) {
     fail(where9 + "columns 11-15: the first congress must be at least 1, found " +
          std::to_string(st.nfirst));
+  }
+  if (st.nfirst > kMaxCongress) {
+    fail(where9 + "columns 11-15: the first congress must be at most " +
+         std::to_string(kMaxCongress) + ", found " + std::to_string(st.nfirst));
   }
   if (st.nlast > kMaxCongress) {
     fail(where9 + "columns 16-20: the last congress must be at most " +

@@ -29,8 +29,8 @@ struct InputFiles {
 // lines, opens the named files, reads the clock, the title, the run
 // parameters and the starting weights into the store; w(1) = 1. Stops with a
 // clear message on a missing file, a malformed line or a run parameter
-// outside what the program can hold (ns not 1 or 2, nfirst below 1, nlast
-// above 200). `control_path` is "KESTALSTART.DAT" in the program.
+// outside what the program can hold (ns not 1 or 2, nfirst outside 1-200,
+// nlast above 200). `control_path` is "KESTALSTART.DAT" in the program.
 void startup(InputFiles& in, Clock& start, const std::string& control_path = "KESTALSTART.DAT");
 
 // Start-up of the data store after the control file: the party table, the

@@ -173,6 +173,12 @@ void flush_all();
 // A warning on standard error ("kestal: warning: ..."); the run goes on.
 void warn(std::string_view message);
 
+// The longest line an input file may hold: far beyond any record (a
+// legislator vote record has 3640 columns), short enough that a file without
+// line ends (a device, a binary file) stops with a clear message instead of
+// exhausting memory.
+inline constexpr std::size_t kMaxLine = std::size_t{1} << 16;
+
 // An input file read line by line; line ends LF or CRLF.
 class InFile {
  public:
@@ -182,6 +188,7 @@ class InFile {
   // Opens for reading; false when it does not exist or cannot be read.
   bool open(const std::string& path);
   // Next line without its line end (a trailing '\r' removed); false at end.
+  // A read error or a line longer than kMaxLine stops the run (see fail()).
   bool next(std::string& line);
   long line_no() const { return line_no_; }
   const std::string& name() const { return name_; }
@@ -192,8 +199,8 @@ class InFile {
   std::FILE* fp_ = nullptr;
   std::string name_;
   long line_no_ = 0;
-  char* buf_ = nullptr;  // getline buffer, reused for every line
-  std::size_t cap_ = 0;
+  std::string buf_;  // read buffer: bytes buf_[pos_, len_) not yet returned
+  std::size_t pos_ = 0, len_ = 0;
 };
 
 }  // namespace kestal

@@ -206,6 +206,20 @@ TEST(Loading, BadInputStopsWithAClearMessage) {
       {"first congress", "KESTALSTART.DAT", 9, "    2    1    0    1    2    1", "line 9, columns 11-15"},
       {"last congress", "KESTALSTART.DAT", 9, "    2    1    1  201    2    1", "line 9, columns 16-20"},
       {"malformed parameter", "KESTALSTART.DAT", 9, "    2    x    1    1    2    1", "KESTALSTART.DAT, line 9, columns 6-10"},
+      {"first congress above 200", "KESTALSTART.DAT", 9, "    2    120000    1    2    1",
+       "KESTALSTART.DAT, line 9, columns 11-15: the first congress must be at most 200, found 20000"},
+      {"NUL in a real field", "LEGSTART.DAT", 3,
+       std::string("   1  1003 41 3 STATE    100 MEMBER3      -0.4\0" "45  0.000    0", 59),
+       "LEGSTART.DAT, line 3, columns 41-47: malformed real field"},
+      {"NUL in a file name", "KESTALSTART.DAT", 3, std::string("LEGSTART.DAT\0x", 14),
+       "KESTALSTART.DAT, line 3, column 13: a NUL byte in the name of the legislator file"},
+      {"empty congress table", "CONGRESS.DAT", 0, "<empty>", "CONGRESS.DAT: the congress table file is empty"},
+      {"a line without end", "KESTALSTART.DAT", 5, "/dev/zero", "/dev/zero, line 1: the line is longer than 65536"},
+      {"no legislator row in the range", "KESTALSTART.DAT", 9, "    2    1    5    9    2    1",
+       "KESTALSTART.DAT, line 9, columns 11-20: the congresses estimated, 5-9, hold no legislator row "
+       "\\(the legislator file LEGSTART.DAT holds rows of congresses 1-1\\)"},
+      {"first congress after the last", "KESTALSTART.DAT", 9, "    2    1    2    1    2    1",
+       "the congresses estimated, 2-1, hold no legislator row"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -213,6 +227,8 @@ TEST(Loading, BadInputStopsWithAClearMessage) {
     loading_only(Fixture::small(1, 6, 4)).write(dir.path());
     if (c.text == "<remove>")
       std::filesystem::remove(dir / c.file);
+    else if (c.text == "<empty>")
+      testing::write_file(dir / c.file, "");
     else
       replace_line(dir / c.file, c.line, c.text);
     const RunResult r = testing::run_in(dir.path());
@@ -220,6 +236,28 @@ TEST(Loading, BadInputStopsWithAClearMessage) {
     EXPECT_TRUE(std::regex_search(r.err, std::regex(c.expect))) << r.err;
     EXPECT_EQ(r.out.find("ELAPSED"), std::string::npos);
   }
+}
+
+TEST(Loading, FiveEmptyInputFilesStop) {
+  TempDir dir;
+  loading_only(Fixture::small(1, 6, 4)).write(dir.path());
+  for (const char* name : {"CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT", "LEGSTART.DAT", "LEGVOTES.DAT"})
+    testing::write_file(dir / name, "");
+  const RunResult r = testing::run_in(dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "kestal: CONGRESS.DAT: the congress table file is empty; it needs one record per congress, "
+                   "record c describing congress c\n");
+}
+
+TEST(Loading, RangePastTheDataWarns) {
+  TempDir dir;
+  Fixture f = loading_only(Fixture::small(2, 6, 4));
+  f.nlast = 150;
+  f.write(dir.path());
+  const RunResult r = testing::run_in(dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "kestal: warning: KESTALSTART.DAT, line 9, columns 16-20: the congresses estimated, 1-150, "
+                   "run past the data: the legislator file LEGSTART.DAT ends at congress 2\n");
 }
 
 TEST(Loading, RowsOutOfCongressOrderStop) {

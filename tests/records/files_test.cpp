@@ -109,6 +109,54 @@ TEST_F(TempDir, InFileEmptyMissingAndDirectory) {
   EXPECT_FALSE(dir.open(dir_));
 }
 
+// A line without end (a device, a binary file) stops at a bound no record
+// needs, and a read error is never taken for the end of the file.
+TEST_F(TempDir, InFileBoundsALineAndStopsOnAReadError) {
+  const std::string p = path("long.dat");
+  put(p, "first\n" + std::string(kMaxLine, '1') + "\n" + std::string(kMaxLine + 1, '2') + "\n");
+  EXPECT_EXIT(
+      {
+        InFile in;
+        std::string line;
+        if (!in.open(p) || !in.next(line) || !in.next(line) || line.size() != kMaxLine) std::exit(9);
+        in.next(line);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(2), "^kestal: .*long\\.dat, line 3: the line is longer than 65536 bytes");
+  EXPECT_EXIT(
+      {
+        InFile in;
+        std::string line;
+        if (!in.open("/dev/zero")) std::exit(9);
+        in.next(line);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(2), "^kestal: /dev/zero, line 1: the line is longer");
+  // Reading the process's own memory at offset 0 fails with EIO.
+  EXPECT_EXIT(
+      {
+        InFile in;
+        std::string line;
+        if (!in.open("/proc/self/mem")) std::exit(9);
+        in.next(line);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(2), "^kestal: cannot read /proc/self/mem after line 0: Input/output error\n$");
+}
+
+TEST_F(TempDir, InFileReadsNulBytesAsBytes) {
+  const std::string p = path("nul.dat");
+  put(p, std::string("a\0b\n\0\n", 6));
+  InFile in;
+  ASSERT_TRUE(in.open(p));
+  std::string line;
+  ASSERT_TRUE(in.next(line));
+  EXPECT_EQ(line, std::string("a\0b", 3));
+  ASSERT_TRUE(in.next(line));
+  EXPECT_EQ(line, std::string(1, '\0'));
+  EXPECT_FALSE(in.next(line));
+}
+
 TEST_F(TempDir, StopFlushesFilesAndExitsOne) {
   const std::string p = path("KESTL21.DAT");
   EXPECT_EXIT(
