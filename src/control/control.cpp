@@ -1,10 +1,13 @@
 #include "control/control.hpp"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "control/result_paths.hpp"
 #include "likelihood/likelihood.hpp"
 #include "store/store.hpp"
 
@@ -54,8 +57,36 @@ void echo(const std::string& text) {
 
 void open_result(OutFile& f, const std::string& name, const char* role, int channel) {
   if (!f.open(name)) {
+    const int err = errno;
     fail("cannot create the " + std::string(role) + " " + name + " (channel " +
-         std::to_string(channel) + ")");
+         std::to_string(channel) + "): " + std::strerror(err));
+  }
+}
+
+// The result files of fixed names.
+struct FixedResult {
+  const char* name;
+  const char* role;
+  int channel;
+};
+constexpr FixedResult kFixedResults[] = {{"KESTL21.DAT", "run log", 21},
+                                         {"KESTL26.DAT", "legislator time-path file", 26},
+                                         {"KESTL28.DAT", "roll-call estimate file", 28},
+                                         {"KESTL29.DAT", "roll-call tally file", 29},
+                                         {"KESTL40.DAT", "start-value file", 40},
+                                         {"fort.27", "gradient trace file", 27}};
+
+// Before any result file is replaced: none may be an input or another result
+// file, and each must be creatable.
+void check_result_files(const std::string& control, const std::vector<RunFile>& inputs,
+                        std::vector<RunFile> results) {
+  for (const FixedResult& r : kFixedResults) results.push_back({r.name, r.role, 0});
+  check_result_paths(control, inputs, results);
+  for (const RunFile& r : results) {
+    const std::string why = why_not_creatable(r.path);
+    if (why.empty()) continue;
+    fail((r.line > 0 ? control + ", line " + std::to_string(r.line) + ": " : std::string()) +
+         "cannot create the " + r.role + " " + r.path + ": " + why);
   }
 }
 
@@ -70,16 +101,14 @@ void open_input(InFile& f, const std::string& name, const char* role, int channe
 
 void startup(InputFiles& in, Clock& start, const std::string& control_path) {
   if (!files.console.is_open()) files.console.open_stdout();
+  // The run log's lines wait in memory: a start that fails replaces no result file.
+  files.log.open_memory();
   InFile ctl;
   if (!ctl.open(control_path)) {
     fail("cannot open the control file " + control_path +
          " (channel 4): no such file in the working directory");
   }
-  open_result(files.log, "KESTL21.DAT", "run log", 21);
-  open_result(files.path, "KESTL26.DAT", "legislator time-path file", 26);
-  open_result(files.rcest, "KESTL28.DAT", "roll-call estimate file", 28);
-  open_result(files.tally, "KESTL29.DAT", "roll-call tally file", 29);
-  open_result(files.start, "KESTL40.DAT", "start-value file", 40);
+  std::vector<RunFile> inputs{{control_path, "control file", 0}}, results;
 
   struct NameLine {
     const char* role;
@@ -106,14 +135,16 @@ void startup(InputFiles& in, Clock& start, const std::string& control_path) {
     }
     switch (nl.channel) {
       case 1: open_input(in.rcstart, name, nl.role, 1); break;
-      case 30: open_result(files.rccoord, name, nl.role, 30); break;
+      case 30: in.rccoord_name = name; break;
       case 20: open_input(in.legfile, name, nl.role, 20); break;
-      case 24: open_result(files.legres, name, nl.role, 24); break;
+      case 24: in.legres_name = name; break;
       case 22: open_input(in.congress, name, nl.role, 22); break;
       case 23: open_input(in.legvotes, name, nl.role, 23); break;
       case 25: open_input(in.rcvotes, name, nl.role, 25); break;
     }
+    (nl.input ? inputs : results).push_back({name, nl.role, n});
   }
+  check_result_files(ctl.name(), inputs, results);
 
   start = gettim();
 
@@ -161,6 +192,19 @@ void startup(InputFiles& in, Clock& start, const std::string& control_path) {
   for (int d = 2; d <= st.ns; ++d) wv.emplace_back(static_cast<double>(st.w(d)));
   echo(write_record(kWeights, wv));
   st.w(1) = 1.0f;
+}
+
+void create_result_files(const InputFiles& in) {
+  if (!files.log.open_keeping_text("KESTL21.DAT")) {
+    const int err = errno;
+    fail(std::string("cannot create the run log KESTL21.DAT (channel 21): ") + std::strerror(err));
+  }
+  open_result(files.path, "KESTL26.DAT", "legislator time-path file", 26);
+  open_result(files.rcest, "KESTL28.DAT", "roll-call estimate file", 28);
+  open_result(files.tally, "KESTL29.DAT", "roll-call tally file", 29);
+  open_result(files.start, "KESTL40.DAT", "start-value file", 40);
+  open_result(files.rccoord, in.rccoord_name, "roll-call coordinate result file", 30);
+  open_result(files.legres, in.legres_name, "legislator result file", 24);
 }
 
 void init_store() {

@@ -42,6 +42,7 @@ int run_program() {
   startup(in, start);
   init_store();
   load_all(in);
+  create_result_files(in);
   flush_all();
   run_passes();
   const Clock end = gettim();

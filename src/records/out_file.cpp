@@ -1,6 +1,8 @@
 // OutFile, the files of a run, and the stop paths that flush them.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "records/records.hpp"
@@ -29,9 +31,20 @@ bool OutFile::open(const std::string& path) {
   return true;
 }
 
+bool OutFile::open_keeping_text(const std::string& path) {
+  std::string kept;
+  if (mode_ == kMemory) kept.swap(mem_);
+  if (!open(path)) return false;
+  mem_.swap(kept);
+  mem_.reserve(kBlock + 4096);
+  if (mem_.size() >= kBlock) write_buffer(false);
+  return true;
+}
+
 void OutFile::open_stdout() {
   close();
   mode_ = kStdout;
+  broken_ = false;
   name_ = "standard output";
   mem_.clear();
 }
@@ -48,10 +61,12 @@ void OutFile::line(std::string_view text) {
     case kClosed:
       return;
     case kStdout:
+      if (broken_) return;
       // Through the C library's own buffering of standard output, so that the
       // console shows progress as it is made when it is a terminal.
       std::fwrite(text.data(), 1, text.size(), stdout);
       std::fputc('\n', stdout);
+      if (std::ferror(stdout)) console_failed();
       return;
     case kMemory:
       mem_ += text;
@@ -68,6 +83,7 @@ void OutFile::line(std::string_view text) {
 void OutFile::write_buffer(bool to_disk) {
   const bool ok = std::fwrite(mem_.data(), 1, mem_.size(), fp_) == mem_.size() &&
                   (!to_disk || std::fflush(fp_) == 0);
+  const int err = errno;
   mem_.clear();
   if (!ok) {
     // Closed before the stop, so that flushing the other files does not come
@@ -76,8 +92,15 @@ void OutFile::write_buffer(bool to_disk) {
     std::fclose(fp_);
     fp_ = nullptr;
     mode_ = kClosed;
-    fail("cannot write " + name);
+    fail("cannot write " + name + ": " + std::strerror(err));
   }
+}
+
+void OutFile::console_failed() {
+  const int err = errno;
+  broken_ = true;
+  warn(std::string("cannot write the console (standard output): ") + std::strerror(err) +
+       "; the run goes on without it");
 }
 
 void OutFile::flush() {
@@ -86,7 +109,7 @@ void OutFile::flush() {
     case kMemory:
       return;
     case kStdout:
-      std::fflush(stdout);
+      if (!broken_ && std::fflush(stdout) != 0) console_failed();
       return;
     case kFile:
       write_buffer(true);
@@ -120,6 +143,11 @@ void stop(std::string_view console_line) {
   if (!console_line.empty()) {
     if (!files.console.is_open()) files.console.open_stdout();
     files.console.line(console_line);
+    // Also on standard error, where a console sent elsewhere leaves it seen.
+    const std::size_t b = console_line.find_first_not_of(' ');
+    std::fputs("kestal: ", stderr);
+    if (b != std::string_view::npos) std::fwrite(console_line.data() + b, 1, console_line.size() - b, stderr);
+    std::fputc('\n', stderr);
   }
   flush_all();
   std::exit(1);
@@ -129,6 +157,8 @@ void fail(std::string_view message) {
   std::fputs("kestal: ", stderr);
   std::fwrite(message.data(), 1, message.size(), stderr);
   std::fputc('\n', stderr);
+  // A run log cut short says so in its last line.
+  if (files.log.is_file()) files.log.line(" THE RUN DID NOT FINISH: " + std::string(message));
   flush_all();
   std::exit(2);
 }

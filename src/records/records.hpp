@@ -125,7 +125,11 @@ class OutFile {
   void open_stdout();
   // Collects the text in memory (tests read it with text()).
   void open_memory();
+  // Creates or replaces the file; the text collected in memory so far (after
+  // open_memory()) becomes its first lines. False when it cannot be created.
+  bool open_keeping_text(const std::string& path);
   bool is_open() const { return mode_ != kClosed; }
+  bool is_file() const { return mode_ == kFile; }
   // Writes one record: `text` plus a line end (a '\n' inside text separates
   // the lines of a multi-line record).
   void line(std::string_view text);
@@ -138,6 +142,10 @@ class OutFile {
   // Writes the buffered text of a file (and flushes it to disk); stops the
   // run when the file cannot be written.
   void write_buffer(bool to_disk);
+  // Standard output failed (a closed pipe, a full disk): says so once on
+  // standard error; the console writes nothing more, the run goes on.
+  void console_failed();
+  bool broken_ = false;
   enum Mode { kClosed, kFile, kStdout, kMemory } mode_ = kClosed;
   std::FILE* fp_ = nullptr;
   std::string mem_;
@@ -162,12 +170,15 @@ extern Files files;
 void flush_all();
 
 // Stop with a console message (the model's own messages: mismatches,
-// " MAJOR ERROR"): writes `console_line` (if not empty) to the console,
-// flushes every file and exits with status 1.
+// " MAJOR ERROR"): writes `console_line` (if not empty) to the console and,
+// after "kestal:", to standard error, flushes every file and exits with
+// status 1.
 [[noreturn]] void stop(std::string_view console_line);
 
 // Stop on an error of the file layer or bad input: writes "kestal: " and the
-// message to standard error, flushes every file, exits with status 2.
+// message to standard error; when the run log is a file, its last line says
+// that the run did not finish (" THE RUN DID NOT FINISH: " and the message);
+// flushes every file, exits with status 2.
 [[noreturn]] void fail(std::string_view message);
 
 // A warning on standard error ("kestal: warning: ..."); the run goes on.

@@ -144,8 +144,9 @@ TEST(Loading, ShortVoteRecordReadsAsNotVoting) {
   EXPECT_EQ(st.lyea(1, 1), 1);
 }
 
-// Mismatches of identifying codes: exact console text, three numbers, exit 1,
-// the run log keeps what was written.
+// Mismatches of identifying codes: exact console text, three numbers, also on
+// standard error, exit 1; the load fails before any result file is replaced,
+// so the previous run log stays as it was.
 TEST(Loading, MismatchOfIdentifyingCodesStops) {
   struct Case {
     const char* field;
@@ -170,12 +171,12 @@ TEST(Loading, MismatchOfIdentifyingCodesStops) {
     std::string s;
     for (const auto& x : lines) s += x + "\n";
     testing::write_file(dir / "LEGVOTES.DAT", s);
+    testing::write_file(dir / "KESTL21.DAT", "PREVIOUS RUN LOG\n");
     const RunResult r = testing::run_in(dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(c.message + "\n"), std::string::npos) << r.out;
-    const auto log = read_lines(dir / "KESTL21.DAT");
-    ASSERT_EQ(log.size(), 12u);  // names, title, parameters, weights, two totals
-    EXPECT_EQ(log[11], " TOTAL ROLL CALLS 01-108       4");
+    EXPECT_EQ(r.err, "kestal: " + c.message.substr(1) + "\n");
+    EXPECT_EQ(read_file(dir / "KESTL21.DAT"), "PREVIOUS RUN LOG\n");
   }
 }
 
