@@ -161,6 +161,7 @@ TEST(Run, RollCallPhaseMismatchesStop) {
     const RunResult r = testing::run_in(dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(c.message + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "kestal: " + c.message.substr(1) + "\n");  // also seen when the console is not
     // Congress 1 of the pass is already in the result files.
     EXPECT_NE(read_file(dir / "KESTL29.DAT").find("   1    8"), std::string::npos);
   }

@@ -165,7 +165,7 @@ TEST_F(TempDir, StopFlushesFilesAndExitsOne) {
         files.log.line(" RUN LOG LINE");
         stop(" MAJOR ERROR     3");
       },
-      ::testing::ExitedWithCode(1), "");
+      ::testing::ExitedWithCode(1), "^kestal: MAJOR ERROR     3\n$");
   EXPECT_EQ(slurp(p), " RUN LOG LINE\n");
 }
 
@@ -179,6 +179,23 @@ TEST_F(TempDir, FailWritesStderrFlushesAndExitsTwo) {
       },
       ::testing::ExitedWithCode(2), "^kestal: cannot open channel 20 file LEGIS\\.DAT\n$");
   EXPECT_EQ(slurp(p), "kept\n");
+}
+
+// A run log that is a file says in its last line that the run did not finish.
+TEST_F(TempDir, FailEndsTheRunLogWithTheReason) {
+  const std::string p = path("KESTL21.DAT");
+  EXPECT_EXIT(
+      {
+        files.log.open_memory();
+        files.log.line(" KEPT IN MEMORY");
+        files.log.open_keeping_text(p);
+        files.log.line(" WRITTEN AFTER");
+        fail("cannot write KESTL28.DAT: No space left on device");
+      },
+      ::testing::ExitedWithCode(2), "");
+  EXPECT_EQ(slurp(p),
+            " KEPT IN MEMORY\n WRITTEN AFTER\n THE RUN DID NOT FINISH: cannot write KESTL28.DAT: No space left "
+            "on device\n");
 }
 
 TEST(Warn, GoesToStderr) {
