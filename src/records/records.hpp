@@ -20,7 +20,9 @@
 //     beyond single precision): the run stops with the file, the line, the
 //     columns and the text found, e.g.
 //     LEGIS.DAT, line 17, columns 41-47: malformed real field "  1.x  "
-//     (a one-column field is named "column 13").
+//     (a one-column field is named "column 13"; a control byte of the text
+//     is shown as \xNN). A field ends at its last column only: a NUL byte
+//     in a numeric field is malformed like any other stray byte.
 //
 // Writing (output field rules):
 //   * Iw right-aligned; Iw.m at least m digits, zero-padded;
