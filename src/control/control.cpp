@@ -63,18 +63,18 @@ void open_result(OutFile& f, const std::string& name, const char* role, int chan
   }
 }
 
-// The result files of fixed names.
+// The result files of fixed names (created by create_result_files(), fort.27
+// by the first plog call).
 struct FixedResult {
   const char* name;
   const char* role;
-  int channel;
 };
-constexpr FixedResult kFixedResults[] = {{"KESTL21.DAT", "run log", 21},
-                                         {"KESTL26.DAT", "legislator time-path file", 26},
-                                         {"KESTL28.DAT", "roll-call estimate file", 28},
-                                         {"KESTL29.DAT", "roll-call tally file", 29},
-                                         {"KESTL40.DAT", "start-value file", 40},
-                                         {"fort.27", "gradient trace file", 27}};
+constexpr FixedResult kFixedResults[] = {{"KESTL21.DAT", "run log"},
+                                         {"KESTL26.DAT", "legislator time-path file"},
+                                         {"KESTL28.DAT", "roll-call estimate file"},
+                                         {"KESTL29.DAT", "roll-call tally file"},
+                                         {"KESTL40.DAT", "start-value file"},
+                                         {"fort.27", "gradient trace file"}};
 
 // Before any result file is replaced: none may be an input or another result
 // file, and each must be creatable.
