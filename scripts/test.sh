@@ -2,7 +2,8 @@
 # Sets everything up, builds (the benchmarks too, without running them, so
 # that they cannot rot), and runs the whole test suite twice: once in
 # Release, once under AddressSanitizer and UndefinedBehaviorSanitizer; then
-# the tests that run the estimation on several threads under ThreadSanitizer.
+# the tests that run the estimation on several threads under ThreadSanitizer,
+# and each fuzz target for 15 s (skipped, and said so, when clang is missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -24,3 +25,6 @@ echo "== tests that cross threads (ThreadSanitizer)"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAL_TSAN=ON >/dev/null
 cmake --build build-tsan -j"$jobs" --target kestal test_driver test_parallel
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R '^(Threads|Workers)\.'
+
+echo "== fuzzing (libFuzzer, 15 s per target)"
+scripts/fuzz.sh 15

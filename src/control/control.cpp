@@ -1,10 +1,13 @@
 #include "control/control.hpp"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "control/result_paths.hpp"
 #include "likelihood/likelihood.hpp"
 #include "store/store.hpp"
 
@@ -54,8 +57,36 @@ void echo(Files& files, const std::string& text) {
 
 void open_result(Files& files, OutFile& f, const std::string& name, const char* role, int channel) {
   if (!f.open(files.path_of(name), name)) {
+    const int err = errno;
     fail("cannot create the " + std::string(role) + " " + name + " (channel " +
-         std::to_string(channel) + ")");
+         std::to_string(channel) + "): " + std::strerror(err));
+  }
+}
+
+// The result files of fixed names (created by create_result_files(), fort.27
+// by the first plog call).
+struct FixedResult {
+  const char* name;
+  const char* role;
+};
+constexpr FixedResult kFixedResults[] = {{"KESTL21.DAT", "run log"},
+                                         {"KESTL26.DAT", "legislator time-path file"},
+                                         {"KESTL28.DAT", "roll-call estimate file"},
+                                         {"KESTL29.DAT", "roll-call tally file"},
+                                         {"KESTL40.DAT", "start-value file"},
+                                         {"fort.27", "gradient trace file"}};
+
+// Before any result file is replaced: none may be an input or another result
+// file, and each must be creatable.
+void check_result_files(const Files& files, const std::string& control,
+                        const std::vector<RunFile>& inputs, std::vector<RunFile> results) {
+  for (const FixedResult& r : kFixedResults) results.push_back({files.path_of(r.name), r.role, 0});
+  check_result_paths(control, inputs, results);
+  for (const RunFile& r : results) {
+    const std::string why = why_not_creatable(r.path);
+    if (why.empty()) continue;
+    fail((r.line > 0 ? control + ", line " + std::to_string(r.line) + ": " : std::string()) +
+         "cannot create the " + r.role + " " + r.path + ": " + why);
   }
 }
 
@@ -70,16 +101,14 @@ void open_input(const Files& files, InFile& f, const std::string& name, const ch
 
 void startup(Store& st, Files& files, InputFiles& in, Clock& start, const std::string& control_path) {
   if (!files.console.is_open()) files.console.open_stdout();
+  // The run log's lines wait in memory: a start that fails replaces no result file.
+  files.log.open_memory();
   InFile ctl;
   if (!ctl.open(files.path_of(control_path), control_path)) {
     fail("cannot open the control file " + control_path +
          " (channel 4): no such file in the working directory");
   }
-  open_result(files, files.log, "KESTL21.DAT", "run log", 21);
-  open_result(files, files.path, "KESTL26.DAT", "legislator time-path file", 26);
-  open_result(files, files.rcest, "KESTL28.DAT", "roll-call estimate file", 28);
-  open_result(files, files.tally, "KESTL29.DAT", "roll-call tally file", 29);
-  open_result(files, files.start, "KESTL40.DAT", "start-value file", 40);
+  std::vector<RunFile> inputs{{files.path_of(control_path), "control file", 0}}, results;
 
   struct NameLine {
     const char* role;
@@ -100,16 +129,22 @@ void startup(Store& st, Files& files, InputFiles& in, Clock& start, const std::s
       fail(ctl.name() + ", line " + std::to_string(n) + ", columns 1-64: no file name for the " +
            nl.role);
     }
+    if (name.find('\0') != std::string::npos) {  // the system would open a shorter name
+      fail(ctl.name() + ", line " + std::to_string(n) + ", column " +
+           std::to_string(name.find('\0') + 1) + ": a NUL byte in the name of the " + nl.role);
+    }
     switch (nl.channel) {
       case 1: open_input(files, in.rcstart, name, nl.role, 1); break;
-      case 30: open_result(files, files.rccoord, name, nl.role, 30); break;
+      case 30: in.rccoord_name = name; break;
       case 20: open_input(files, in.legfile, name, nl.role, 20); break;
-      case 24: open_result(files, files.legres, name, nl.role, 24); break;
+      case 24: in.legres_name = name; break;
       case 22: open_input(files, in.congress, name, nl.role, 22); break;
       case 23: open_input(files, in.legvotes, name, nl.role, 23); break;
       case 25: open_input(files, in.rcvotes, name, nl.role, 25); break;
     }
+    (nl.input ? inputs : results).push_back({files.path_of(name), nl.role, n});
   }
+  check_result_files(files, ctl.name(), inputs, results);
 
   start = gettim();
 
@@ -138,6 +173,10 @@ void startup(Store& st, Files& files, InputFiles& in, Clock& start, const std::s
     fail(where9 + "columns 11-15: the first congress must be at least 1, found " +
          std::to_string(st.nfirst));
   }
+  if (st.nfirst > kMaxCongress) {
+    fail(where9 + "columns 11-15: the first congress must be at most " +
+         std::to_string(kMaxCongress) + ", found " + std::to_string(st.nfirst));
+  }
   if (st.nlast > kMaxCongress) {
     fail(where9 + "columns 16-20: the last congress must be at most " +
          std::to_string(kMaxCongress) + ", found " + std::to_string(st.nlast));
@@ -153,6 +192,19 @@ void startup(Store& st, Files& files, InputFiles& in, Clock& start, const std::s
   for (int d = 2; d <= st.ns; ++d) wv.emplace_back(static_cast<double>(st.w(d)));
   echo(files, write_record(kWeights, wv));
   st.w(1) = 1.0f;
+}
+
+void create_result_files(Files& files, const InputFiles& in) {
+  if (!files.log.open_keeping_text(files.path_of("KESTL21.DAT"), "KESTL21.DAT")) {
+    const int err = errno;
+    fail(std::string("cannot create the run log KESTL21.DAT (channel 21): ") + std::strerror(err));
+  }
+  open_result(files, files.path, "KESTL26.DAT", "legislator time-path file", 26);
+  open_result(files, files.rcest, "KESTL28.DAT", "roll-call estimate file", 28);
+  open_result(files, files.tally, "KESTL29.DAT", "roll-call tally file", 29);
+  open_result(files, files.start, "KESTL40.DAT", "start-value file", 40);
+  open_result(files, files.rccoord, in.rccoord_name, "roll-call coordinate result file", 30);
+  open_result(files, files.legres, in.legres_name, "legislator result file", 24);
 }
 
 void init_store(Store& st) {

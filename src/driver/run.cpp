@@ -82,6 +82,7 @@ void run_all(Run& run) {
   startup(st, files, in, start);
   init_store(st);
   load_all(st, files, in);
+  create_result_files(files, in);
   files.flush_all();
   run_passes(run);
   const Clock end = gettim();

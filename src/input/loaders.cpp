@@ -72,6 +72,10 @@ void load_congresses(Store& st, Files& files, InFile& congress) {
            " (the columns of a roll-call vote record)");
     }
   }
+  if (n == 0) {
+    fail(congress.name() + ": the congress table file is empty; it needs one record per congress, "
+         "record c describing congress c");
+  }
   st.ncong = n;
   static const Layout kTotal("(' NUMBER OF CONGRESSES',I6)");
   both(files, write_record(kTotal, {static_cast<long long>(n)}));
@@ -309,10 +313,33 @@ static void check_service(const Store& st) {
   }
 }
 
+// The congresses estimated must hold legislator rows: a range without any
+// would run every pass on nothing and end as if it had estimated something.
+// A range that runs past the last congress of the data is worth a warning.
+static void check_range(const Store& st, const InFile& legfile) {
+  int rows = 0;
+  for (int i = 1; i <= st.nlegtot; ++i) rows += st.lcong(i) >= st.nfirst && st.lcong(i) <= st.nlast;
+  const std::string range = std::to_string(st.nfirst) + "-" + std::to_string(st.nlast);
+  // Rows stand in ascending congress order, so the data ends at the last row.
+  const int last = st.nlegtot > 0 ? st.lcong(st.nlegtot) : 0;
+  if (rows == 0) {
+    std::string held = "none";
+    if (st.nlegtot > 0) held = "rows of congresses " + std::to_string(st.lcong(1)) + "-" + std::to_string(last);
+    fail("KESTALSTART.DAT, line 9, columns 11-20: the congresses estimated, " + range +
+         ", hold no legislator row (the legislator file " + legfile.name() + " holds " + held + ")");
+  }
+  if (st.nlast > last) {
+    warn("KESTALSTART.DAT, line 9, columns 16-20: the congresses estimated, " + range +
+         ", run past the data: the legislator file " + legfile.name() + " ends at congress " +
+         std::to_string(last));
+  }
+}
+
 void load_all(Store& st, Files& files, InputFiles& in) {
   load_congresses(st, files, in.congress);
   load_rollcalls(st, files, in.rcstart, in.rcvotes);
   load_legislators(st, files, in.legfile, in.legvotes);
+  check_range(st, in.legfile);
   check_service(st);
   const std::size_t n = static_cast<std::size_t>(st.nlegtot);
   for (const std::string& w : start_coordinate_warnings(

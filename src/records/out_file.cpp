@@ -1,5 +1,7 @@
 // OutFile, the files of a run, and the stop paths that flush them.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "records/records.hpp"
@@ -37,9 +39,20 @@ bool OutFile::open(const std::string& path, const std::string& name) {
   return true;
 }
 
+bool OutFile::open_keeping_text(const std::string& path, const std::string& name) {
+  std::string kept;
+  if (mode_ == kMemory) kept.swap(mem_);
+  if (!open(path, name)) return false;
+  mem_.swap(kept);
+  mem_.reserve(kBlock + 4096);
+  if (mem_.size() >= kBlock) write_buffer(false);
+  return true;
+}
+
 void OutFile::open_stdout() {
   close();
   mode_ = kStdout;
+  broken_ = false;
   name_ = "standard output";
   mem_.clear();
 }
@@ -56,10 +69,12 @@ void OutFile::line(std::string_view text) {
     case kClosed:
       return;
     case kStdout:
+      if (broken_) return;
       // Through the C library's own buffering of standard output, so that the
       // console shows progress as it is made when it is a terminal.
       std::fwrite(text.data(), 1, text.size(), stdout);
       std::fputc('\n', stdout);
+      if (std::ferror(stdout)) console_failed();
       return;
     case kMemory:
       mem_ += text;
@@ -76,6 +91,7 @@ void OutFile::line(std::string_view text) {
 void OutFile::write_buffer(bool to_disk) {
   const bool ok = std::fwrite(mem_.data(), 1, mem_.size(), fp_) == mem_.size() &&
                   (!to_disk || std::fflush(fp_) == 0);
+  const int err = errno;
   mem_.clear();
   if (!ok) {
     // Closed before the stop, so that flushing the other files does not come
@@ -84,8 +100,15 @@ void OutFile::write_buffer(bool to_disk) {
     std::fclose(fp_);
     fp_ = nullptr;
     mode_ = kClosed;
-    fail("cannot write " + name);
+    fail("cannot write " + name + ": " + std::strerror(err));
   }
+}
+
+void OutFile::console_failed() {
+  const int err = errno;
+  broken_ = true;
+  warn(std::string("cannot write the console (standard output): ") + std::strerror(err) +
+       "; the run goes on without it");
 }
 
 void OutFile::flush() {
@@ -94,7 +117,7 @@ void OutFile::flush() {
     case kMemory:
       return;
     case kStdout:
-      std::fflush(stdout);
+      if (!broken_ && std::fflush(stdout) != 0) console_failed();
       return;
     case kFile:
       write_buffer(true);
@@ -139,11 +162,18 @@ int finish_stopped(const Stop& s, Files& files) {
     if (!s.message.empty()) {
       if (!files.console.is_open()) files.console.open_stdout();
       files.console.line(s.message);
+      // Also on standard error, where a console sent elsewhere leaves it seen.
+      const std::size_t b = s.message.find_first_not_of(' ');
+      std::fputs("kestal: ", stderr);
+      if (b != std::string::npos) std::fwrite(s.message.data() + b, 1, s.message.size() - b, stderr);
+      std::fputc('\n', stderr);
     }
   } else {
     std::fputs("kestal: ", stderr);
     std::fwrite(s.message.data(), 1, s.message.size(), stderr);
     std::fputc('\n', stderr);
+    // A run log cut short says so in its last line.
+    if (files.log.is_file()) files.log.line(" THE RUN DID NOT FINISH: " + s.message);
   }
   // Every file that can still be written is; one that cannot is reported
   // and ends the run with status 2.
@@ -156,6 +186,7 @@ int finish_stopped(const Stop& s, Files& files) {
       std::fputs("kestal: ", stderr);
       std::fwrite(e.message.data(), 1, e.message.size(), stderr);
       std::fputc('\n', stderr);
+      if (files.log.is_file()) files.log.line(" THE RUN DID NOT FINISH: " + e.message);
       status = e.status();
     }
   }

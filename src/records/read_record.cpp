@@ -39,7 +39,18 @@ std::string_view field_text(std::string_view line, std::size_t col, int width) {
   msg += ": ";
   msg += what;
   msg += " \"";
-  msg += text;
+  for (const char c : text) {
+    // A control byte is shown as \xNN, so that the text found can be seen.
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      static const char kHex[] = "0123456789ABCDEF";
+      msg += "\\x";
+      msg += kHex[u >> 4];
+      msg += kHex[u & 15];
+    } else {
+      msg += c;
+    }
+  }
   msg.append(static_cast<std::size_t>(f.width) - text.size(), ' ');  // as if padded
   msg += '"';
   fail(msg);
@@ -84,20 +95,21 @@ real read_real(std::string_view t, int d, const Where& where, const ReadField& f
   std::string buf;  // a field's few characters stay in the string's own buffer
   std::size_t p = 0;
   const std::size_t n = t.size();
-  auto next = [&]() -> char {  // next non-blank character, or '\0'
+  // Skips blanks; true when the field's columns are used up. The field ends
+  // at its last column only: any other byte, a NUL included, is read.
+  auto at_end = [&] {
     while (p < n && t[p] == ' ') ++p;
-    return p < n ? t[p] : '\0';
+    return p == n;
   };
-  char c = next();
-  if (c == '\0') return 0.0f;
-  if (c == '+' || c == '-') {
-    if (c == '-') buf += '-';
+  if (at_end()) return 0.0f;
+  if (t[p] == '+' || t[p] == '-') {
+    if (t[p] == '-') buf += '-';
     ++p;
-    c = next();
   }
   std::size_t ndigits = 0;
   bool point = false;
-  for (; c != '\0'; c = next()) {
+  for (; !at_end(); ++p) {
+    const char c = t[p];
     if (is_digit(c)) {
       buf += c;
       ++ndigits;
@@ -107,27 +119,22 @@ real read_real(std::string_view t, int d, const Where& where, const ReadField& f
     } else {
       break;
     }
-    ++p;
   }
   if (ndigits == 0) malformed(where, f, t, "malformed real field");
   long exponent = 0;
-  if (c != '\0') {
-    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
-      ++p;
-      c = next();
-    }
+  if (!at_end()) {
+    if (t[p] == 'E' || t[p] == 'e' || t[p] == 'D' || t[p] == 'd') ++p;
     bool eneg = false;
-    if (c == '+' || c == '-') {
-      eneg = c == '-';
+    if (!at_end() && (t[p] == '+' || t[p] == '-')) {
+      eneg = t[p] == '-';
       ++p;
-      c = next();
     }
     bool any = false;
-    for (; c != '\0'; c = next()) {
+    for (; !at_end(); ++p) {
+      const char c = t[p];
       if (!is_digit(c)) malformed(where, f, t, "malformed real field");
       if (exponent < kExponentClamp) exponent = exponent * 10 + (c - '0');
       any = true;
-      ++p;
     }
     if (!any) malformed(where, f, t, "malformed real field");
     if (eneg) exponent = -exponent;

@@ -20,7 +20,9 @@
 //     beyond single precision): the run stops with the file, the line, the
 //     columns and the text found, e.g.
 //     LEGIS.DAT, line 17, columns 41-47: malformed real field "  1.x  "
-//     (a one-column field is named "column 13").
+//     (a one-column field is named "column 13"; a control byte of the text
+//     is shown as \xNN). A field ends at its last column only: a NUL byte
+//     in a numeric field is malformed like any other stray byte.
 //
 // Writing (output field rules):
 //   * Iw right-aligned; Iw.m at least m digits, zero-padded;
@@ -126,7 +128,11 @@ class OutFile {
   void open_stdout();
   // Collects the text in memory (tests read it with text()).
   void open_memory();
+  // Creates or replaces the file; the text collected in memory so far (after
+  // open_memory()) becomes its first lines. False when it cannot be created.
+  bool open_keeping_text(const std::string& path, const std::string& name = "");
   bool is_open() const { return mode_ != kClosed; }
+  bool is_file() const { return mode_ == kFile; }
   // Writes one record: `text` plus a line end (a '\n' inside text separates
   // the lines of a multi-line record).
   void line(std::string_view text);
@@ -139,6 +145,10 @@ class OutFile {
   // Writes the buffered text of a file (and flushes it to disk); stops the
   // run when the file cannot be written.
   void write_buffer(bool to_disk);
+  // Standard output failed (a closed pipe, a full disk): says so once on
+  // standard error; the console writes nothing more, the run goes on.
+  void console_failed();
+  bool broken_ = false;
   enum Mode { kClosed, kFile, kStdout, kMemory } mode_ = kClosed;
   std::FILE* fp_ = nullptr;
   std::string mem_;
@@ -184,12 +194,14 @@ struct Stop {
 
 // Stop with a console message (the model's own messages: mismatches,
 // " MAJOR ERROR"): the catcher writes `console_line` (if not empty) to the
-// console, flushes every file and exits with status 1.
+// console and, after "kestal: ", to standard error, flushes every file and
+// exits with status 1.
 [[noreturn]] void stop(std::string_view console_line);
 
 // Stop on an error of the file layer or bad input: the catcher writes
-// "kestal: " and the message to standard error, flushes every file, exits
-// with status 2.
+// "kestal: " and the message to standard error; when the run log is a file,
+// its last line says that the run did not finish (" THE RUN DID NOT FINISH: "
+// and the message); it flushes every file and exits with status 2.
 [[noreturn]] void fail(std::string_view message);
 
 // Ends a run that stopped: writes the stop's message to the console or to
@@ -218,6 +230,12 @@ class WarningCapture {
 // Writes a warning held by a WarningCapture.
 void write_warning(std::string_view message);
 
+// The longest line an input file may hold: far beyond any record (a
+// legislator vote record has 3640 columns), short enough that a file without
+// line ends (a device, a binary file) stops with a clear message instead of
+// exhausting memory.
+inline constexpr std::size_t kMaxLine = std::size_t{1} << 16;
+
 // An input file read line by line; line ends LF or CRLF.
 class InFile {
  public:
@@ -228,6 +246,7 @@ class InFile {
   // read. Messages name the file `name` (by default the path).
   bool open(const std::string& path, const std::string& name = "");
   // Next line without its line end (a trailing '\r' removed); false at end.
+  // A read error or a line longer than kMaxLine stops the run (see fail()).
   bool next(std::string& line);
   long line_no() const { return line_no_; }
   const std::string& name() const { return name_; }
@@ -238,8 +257,8 @@ class InFile {
   std::FILE* fp_ = nullptr;
   std::string name_;
   long line_no_ = 0;
-  char* buf_ = nullptr;  // getline buffer, reused for every line
-  std::size_t cap_ = 0;
+  std::string buf_;  // read buffer: bytes buf_[pos_, len_) not yet returned
+  std::size_t pos_ = 0, len_ = 0;
 };
 
 }  // namespace kestal

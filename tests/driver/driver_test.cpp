@@ -91,7 +91,7 @@ TEST(Run, WeightsLinesPerPass) {
     f.ns = ns;
     f.npass2 = 2;
     f.write(dir.path());
-    const RunResult r = testing::run_in(dir.path());
+    const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(weights_lines(dir / "KESTL21.DAT"), 2 * ns);
   }
@@ -103,7 +103,7 @@ TEST(Run, ExistingResultFilesAreReplaced) {
   for (const char* name : {"KESTL21.DAT", "KESTL26.DAT", "KESTL28.DAT", "KESTL29.DAT", "KESTL40.DAT",
                            "RCRESULT.DAT", "LEGRESULT.DAT", "fort.27"})
     testing::write_file(dir / name, "OLD CONTENT OF A PREVIOUS RUN\n");
-  const RunResult r = testing::run_in(dir.path());
+  const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* name : {"KESTL21.DAT", "KESTL26.DAT", "KESTL28.DAT", "KESTL29.DAT", "KESTL40.DAT",
                            "RCRESULT.DAT", "LEGRESULT.DAT", "fort.27"}) {
@@ -123,7 +123,7 @@ TEST(Run, DegreeOutsideZeroToThreeWritesNoTimePaths) {
     f.ndeg = ndeg;
     f.nlast = 9;
     f.write(dir.path());
-    const RunResult r = testing::run_in(dir.path());
+    const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(dir / "KESTL26.DAT"), "");
     EXPECT_EQ(read_lines(dir / "LEGRESULT.DAT").size(), 72u);
@@ -158,9 +158,10 @@ TEST(Run, RollCallPhaseMismatchesStop) {
       testing::write_file(dir / "RCVOTES.DAT", s);
       if (what == "non-missing" && old == '9') GTEST_SKIP() << "fixture digit is not cast";
     }
-    const RunResult r = testing::run_in(dir.path());
+    const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(c.message + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "kestal: " + c.message.substr(1) + "\n");  // also seen when the console is not
     // Congress 1 of the pass is already in the result files.
     EXPECT_NE(read_file(dir / "KESTL29.DAT").find("   1    8"), std::string::npos);
   }

@@ -47,7 +47,7 @@ void load_in_process(const Fixture& f, const TempDir& dir) {
 TEST(Loading, EchoesControlLinesAndTotalsInOrder) {
   TempDir dir;
   loading_only(Fixture::small(2, 8, 6)).write(dir.path());
-  const RunResult r = testing::run_in(dir.path());
+  const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
   ASSERT_EQ(r.status, 0) << r.err;
   const auto log = read_lines(dir / "KESTL21.DAT");
   ASSERT_EQ(log.size(), 15u);
@@ -75,7 +75,7 @@ TEST(Loading, OneDimensionEchoesOneWeight) {
   Fixture f = loading_only(Fixture::small());
   f.ns = 1;
   f.write(dir.path());
-  const RunResult r = testing::run_in(dir.path());
+  const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_lines(dir / "KESTL21.DAT")[9], "  5.0000");
 }
@@ -143,8 +143,9 @@ TEST(Loading, ShortVoteRecordReadsAsNotVoting) {
   EXPECT_EQ(st.lyea(1, 1), 1);
 }
 
-// Mismatches of identifying codes: exact console text, three numbers, exit 1,
-// the run log keeps what was written.
+// Mismatches of identifying codes: exact console text, three numbers, also on
+// standard error, exit 1; the load fails before any result file is replaced,
+// so the previous run log stays as it was.
 TEST(Loading, MismatchOfIdentifyingCodesStops) {
   struct Case {
     const char* field;
@@ -169,12 +170,12 @@ TEST(Loading, MismatchOfIdentifyingCodesStops) {
     std::string s;
     for (const auto& x : lines) s += x + "\n";
     testing::write_file(dir / "LEGVOTES.DAT", s);
-    const RunResult r = testing::run_in(dir.path());
+    testing::write_file(dir / "KESTL21.DAT", "PREVIOUS RUN LOG\n");
+    const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(c.message + "\n"), std::string::npos) << r.out;
-    const auto log = read_lines(dir / "KESTL21.DAT");
-    ASSERT_EQ(log.size(), 12u);  // names, title, parameters, weights, two totals
-    EXPECT_EQ(log[11], " TOTAL ROLL CALLS 01-108       4");
+    EXPECT_EQ(r.err, "kestal: " + c.message.substr(1) + "\n");
+    EXPECT_EQ(read_file(dir / "KESTL21.DAT"), "PREVIOUS RUN LOG\n");
   }
 }
 
@@ -205,6 +206,20 @@ TEST(Loading, BadInputStopsWithAClearMessage) {
       {"first congress", "KESTALSTART.DAT", 9, "    2    1    0    1    2    1", "line 9, columns 11-15"},
       {"last congress", "KESTALSTART.DAT", 9, "    2    1    1  201    2    1", "line 9, columns 16-20"},
       {"malformed parameter", "KESTALSTART.DAT", 9, "    2    x    1    1    2    1", "KESTALSTART.DAT, line 9, columns 6-10"},
+      {"first congress above 200", "KESTALSTART.DAT", 9, "    2    120000    1    2    1",
+       "KESTALSTART.DAT, line 9, columns 11-15: the first congress must be at most 200, found 20000"},
+      {"NUL in a real field", "LEGSTART.DAT", 3,
+       std::string("   1  1003 41 3 STATE    100 MEMBER3      -0.4\0" "45  0.000    0", 59),
+       "LEGSTART.DAT, line 3, columns 41-47: malformed real field"},
+      {"NUL in a file name", "KESTALSTART.DAT", 3, std::string("LEGSTART.DAT\0x", 14),
+       "KESTALSTART.DAT, line 3, column 13: a NUL byte in the name of the legislator file"},
+      {"empty congress table", "CONGRESS.DAT", 0, "<empty>", "CONGRESS.DAT: the congress table file is empty"},
+      {"a line without end", "KESTALSTART.DAT", 5, "/dev/zero", "/dev/zero, line 1: the line is longer than 65536"},
+      {"no legislator row in the range", "KESTALSTART.DAT", 9, "    2    1    5    9    2    1",
+       "KESTALSTART.DAT, line 9, columns 11-20: the congresses estimated, 5-9, hold no legislator row "
+       "\\(the legislator file LEGSTART.DAT holds rows of congresses 1-1\\)"},
+      {"first congress after the last", "KESTALSTART.DAT", 9, "    2    1    2    1    2    1",
+       "the congresses estimated, 2-1, hold no legislator row"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -212,13 +227,37 @@ TEST(Loading, BadInputStopsWithAClearMessage) {
     loading_only(Fixture::small(1, 6, 4)).write(dir.path());
     if (c.text == "<remove>")
       std::filesystem::remove(dir / c.file);
+    else if (c.text == "<empty>")
+      testing::write_file(dir / c.file, "");
     else
       replace_line(dir / c.file, c.line, c.text);
-    const RunResult r = testing::run_in(dir.path());
+    const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
     EXPECT_NE(r.status, 0);
     EXPECT_TRUE(std::regex_search(r.err, std::regex(c.expect))) << r.err;
     EXPECT_EQ(r.out.find("ELAPSED"), std::string::npos);
   }
+}
+
+TEST(Loading, FiveEmptyInputFilesStop) {
+  TempDir dir;
+  loading_only(Fixture::small(1, 6, 4)).write(dir.path());
+  for (const char* name : {"CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT", "LEGSTART.DAT", "LEGVOTES.DAT"})
+    testing::write_file(dir / name, "");
+  const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "kestal: CONGRESS.DAT: the congress table file is empty; it needs one record per congress, "
+                   "record c describing congress c\n");
+}
+
+TEST(Loading, RangePastTheDataWarns) {
+  TempDir dir;
+  Fixture f = loading_only(Fixture::small(2, 6, 4));
+  f.nlast = 150;
+  f.write(dir.path());
+  const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "kestal: warning: KESTALSTART.DAT, line 9, columns 16-20: the congresses estimated, 1-150, "
+                   "run past the data: the legislator file LEGSTART.DAT ends at congress 2\n");
 }
 
 TEST(Loading, RowsOutOfCongressOrderStop) {
@@ -226,7 +265,7 @@ TEST(Loading, RowsOutOfCongressOrderStop) {
   std::swap(f.rows[3], f.rows[4]);  // a row of congress 2 before the last of congress 1
   TempDir dir;
   f.write(dir.path());
-  const RunResult r = testing::run_in(dir.path());
+  const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
   EXPECT_NE(r.status, 0);
   EXPECT_TRUE(std::regex_search(r.err, std::regex("LEGSTART.DAT, line 5, columns 1-4: congress 1 follows congress 2")))
       << r.err;
@@ -240,7 +279,7 @@ TEST(Loading, LockstepFileEndingFirstWarnsWithCounts) {
   std::string s;
   for (const auto& x : lines) s += x + "\n";
   testing::write_file(dir / "LEGVOTES.DAT", s);
-  const RunResult r = testing::run_in(dir.path());
+  const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::regex_search(r.err, std::regex("LEGVOTES.DAT ends after 4 records.*has 6; 4 legislator rows")))
       << r.err;
@@ -293,7 +332,7 @@ TEST(Loading, Utf8NamesPassThroughUnchanged) {
   f.rows[0].stname = "K\xC3\x96LN";    // 5 bytes
   TempDir dir;
   f.write(dir.path());
-  const RunResult r = testing::run_in(dir.path());
+  const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
   ASSERT_EQ(r.status, 0) << r.err;
   const auto rows = read_lines(dir / "LEGRESULT.DAT");
   ASSERT_FALSE(rows.empty());

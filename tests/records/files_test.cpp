@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "records/records.hpp"
+#include "support/test_run.hpp"
 
 namespace kestal {
 namespace {
@@ -109,20 +110,66 @@ TEST_F(TempDir, InFileEmptyMissingAndDirectory) {
   EXPECT_FALSE(dir.open(dir_));
 }
 
-// A stop unwinds to the run's entry, which writes the console line, flushes
-// every file and gives status 1.
+// A line without end (a device, a binary file) stops at a bound no record
+// needs, and a read error is never taken for the end of the file.
+TEST_F(TempDir, InFileBoundsALineAndStopsOnAReadError) {
+  const std::string p = path("long.dat");
+  put(p, "first\n" + std::string(kMaxLine, '1') + "\n" + std::string(kMaxLine + 1, '2') + "\n");
+  {
+    InFile in;
+    std::string line;
+    ASSERT_TRUE(in.open(p));
+    ASSERT_TRUE(in.next(line));
+    ASSERT_TRUE(in.next(line));
+    EXPECT_EQ(line.size(), kMaxLine);
+    EXPECT_TRUE(testing::stops_with([&] { in.next(line); }, 2, "long.dat, line 3: the line is longer than 65536 bytes"));
+  }
+  {
+    InFile in;
+    std::string line;
+    ASSERT_TRUE(in.open("/dev/zero"));
+    EXPECT_TRUE(testing::stops_with([&] { in.next(line); }, 2, "/dev/zero, line 1: the line is longer"));
+  }
+  // Reading the process's own memory at offset 0 fails with EIO.
+  {
+    InFile in;
+    std::string line;
+    ASSERT_TRUE(in.open("/proc/self/mem"));
+    EXPECT_TRUE(testing::stops_with([&] { in.next(line); }, 2,
+                                    "cannot read /proc/self/mem after line 0: Input/output error"));
+  }
+}
+
+TEST_F(TempDir, InFileReadsNulBytesAsBytes) {
+  const std::string p = path("nul.dat");
+  put(p, std::string("a\0b\n\0\n", 6));
+  InFile in;
+  ASSERT_TRUE(in.open(p));
+  std::string line;
+  ASSERT_TRUE(in.next(line));
+  EXPECT_EQ(line, std::string("a\0b", 3));
+  ASSERT_TRUE(in.next(line));
+  EXPECT_EQ(line, std::string(1, '\0'));
+  EXPECT_FALSE(in.next(line));
+}
+
+// A stop unwinds to the run's entry, which writes the console line (and,
+// without its leading blanks, on standard error), flushes every file and
+// gives status 1.
 TEST_F(TempDir, StopFlushesFilesAndGivesOne) {
   const std::string p = path("KESTL21.DAT");
   Files files;
   files.console.open_memory();
   files.log.open(p);
   files.log.line(" RUN LOG LINE");
+  ::testing::internal::CaptureStderr();
   try {
     stop(" MAJOR ERROR     3");
     FAIL() << "stop returned";
   } catch (const Stop& s) {
     EXPECT_EQ(finish_stopped(s, files), 1);
   }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kestal: MAJOR ERROR     3\n");
   EXPECT_EQ(files.console.text(), " MAJOR ERROR     3\n");
   EXPECT_EQ(slurp(p), " RUN LOG LINE\n");
 }
@@ -154,6 +201,26 @@ TEST(Warn, HeldByACaptureThenWritten) {
   }
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(held, (std::vector<std::string>{"first", "second"}));
+}
+
+// A run log that is a file says in its last line that the run did not finish.
+TEST_F(TempDir, FailEndsTheRunLogWithTheReason) {
+  const std::string p = path("KESTL21.DAT");
+  Files files;
+  files.log.open_memory();
+  files.log.line(" KEPT IN MEMORY");
+  files.log.open_keeping_text(p);
+  files.log.line(" WRITTEN AFTER");
+  ::testing::internal::CaptureStderr();
+  try {
+    fail("cannot write KESTL28.DAT: No space left on device");
+  } catch (const Stop& s) {
+    EXPECT_EQ(finish_stopped(s, files), 2);
+  }
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(slurp(p),
+            " KEPT IN MEMORY\n WRITTEN AFTER\n THE RUN DID NOT FINISH: cannot write KESTL28.DAT: No space left "
+            "on device\n");
 }
 
 TEST(Warn, GoesToStderr) {

@@ -203,7 +203,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"(F7.3)", "   .   ", "malformed real field"},
         BadCase{"(F7.3)", " 1.0\t  ", "malformed real field"},
         BadCase{"(F7.3)", "  1E99 ", "real field out of range \"  1E99 \""},
-        BadCase{"(I4,5I1)", "  97 1x", "line 17, column 7: malformed integer field \"x\""}));
+        BadCase{"(I4,5I1)", "  97 1x", "line 17, column 7: malformed integer field \"x\""},
+        // A NUL byte is a byte of the field like any other, never its end.
+        BadCase{"(F7.3)", std::string("-0.4\0" "45", 7),
+                "columns 1-7: malformed real field \"-0.4\\x0045\""},
+        BadCase{"(F7.3)", std::string("  \0    ", 7), "malformed real field \"  \\x00    \""},
+        BadCase{"(F7.3)", std::string("1.5E\0" "1 ", 7), "malformed real field"},
+        BadCase{"(I5)", std::string("  1\0" "2", 5), "malformed integer field \"  1\\x002\""}));
 
 }  // namespace
 }  // namespace kestal

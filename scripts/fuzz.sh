@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang into build-fuzz/ and runs
+# each for SECONDS seconds (default 60) from a seed corpus cut from the
+# shipped example and the golden inputs:
+#   fuzz_read_record  the record reader under every input layout
+#   fuzz_load         start-up and the loaders on a five-file input
+# Inputs that find something (a crash, a sanitizer report, a failed check)
+# are kept in build-fuzz/findings/ and make the script fail. The corpus
+# grown in build-fuzz/corpus/ is reused by the next run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz: skipped (clang++ not found; scripts/setup.sh installs it)"
+  exit 0
+fi
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 4 ] && jobs=4
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAL_FUZZ=ON \
+  -DKESTAL_TESTS=OFF >/dev/null
+cmake --build build-fuzz -j"$jobs" --target fuzzers >/dev/null
+
+root=$PWD/build-fuzz  # absolute: fuzz_load works in a scratch directory
+seeds=$root/seeds
+rm -rf "$seeds"
+mkdir -p "$seeds/read_record" "$seeds/load" build-fuzz/corpus/read_record build-fuzz/corpus/load \
+  build-fuzz/findings
+ex=examples
+# read_record: a layout byte, 0xFFFF (every field), one line of a file of that layout.
+seed_line() {  # layout file line
+  { printf "\\x$(printf %02x "$1")\\xff\\xff"; sed -n "$3p" "$2" | tr -d '\n'; } \
+    >"$seeds/read_record/$1-$(basename "$2")-$3"
+}
+seed_line 0 $ex/CONGRESS.DAT 101
+seed_line 1 $ex/RCSTART.DAT 1
+seed_line 1 $ex/RCSTART.DAT 2
+seed_line 2 $ex/RCVOTES.DAT 1
+seed_line 3 $ex/LEGSTART.DAT 1
+seed_line 4 $ex/LEGVOTES.DAT 1
+seed_line 5 $ex/KESTALSTART.DAT 9
+seed_line 6 $ex/KESTALSTART.DAT 10
+# load: the five files separated by 0x1E, then control lines 8-10.
+sep=$'\x1e'
+{ # congress 101 of the example: 80 roll calls, 60 legislators
+  head -n 101 $ex/CONGRESS.DAT; printf %s "$sep"
+  head -n 80 $ex/RCSTART.DAT; printf %s "$sep"
+  head -n 80 $ex/RCVOTES.DAT; printf %s "$sep"
+  head -n 60 $ex/LEGSTART.DAT; printf %s "$sep"
+  head -n 60 $ex/LEGVOTES.DAT; printf %s "$sep"
+  printf 'SEED\n    2    1  101  101    1    4\n  5.0000  0.5000\n'
+} >"$seeds/load/example-101"
+g=tests/driver/golden/1d/input
+{
+  cat $g/CONGRESS.DAT; printf %s "$sep"; cat $g/RCSTART.DAT; printf %s "$sep"
+  cat $g/RCVOTES.DAT; printf %s "$sep"; cat $g/LEGSTART.DAT; printf %s "$sep"
+  cat $g/LEGVOTES.DAT; printf %s "$sep"; sed -n '8,10p' $g/KESTALSTART.DAT
+} >"$seeds/load/golden-1d"
+
+status=0
+for t in read_record load; do
+  log=build-fuzz/fuzz_$t.log
+  if build-fuzz/fuzz/fuzz_$t -max_total_time="$seconds" -print_final_stats=1 \
+       -artifact_prefix="$root/findings/$t-" "$root/corpus/$t" "$seeds/$t" >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    echo "fuzz: fuzz_$t: ${runs:-?} executions in ${seconds} s, no findings"
+  else
+    echo "fuzz: fuzz_$t FOUND A FAULT (log $log, inputs in build-fuzz/findings/):"
+    grep -E "ERROR|SUMMARY|deadly signal|runtime error" "$log" | head -5 || true
+    status=1
+  fi
+done
+exit $status
