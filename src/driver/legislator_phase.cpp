@@ -97,6 +97,9 @@ struct Served {
   int id, nserv, lastrow;
 };
 
+// Legislators estimated between two writes of their records.
+constexpr std::size_t kWindow = 2048;
+
 }  // namespace
 
 long long legislator_phase(Run& run) {
@@ -120,25 +123,30 @@ long long legislator_phase(Run& run) {
     if (nserv > 0) items.push_back(Served{v, nserv, lastrow});
   }
 
+  // The legislators a window at a time, so that the slots waiting to be
+  // written stay few.
   std::vector<LegWork> work(static_cast<std::size_t>(run.workers.size()));
-  std::vector<Slot> slots(items.size());
-  std::vector<LegCounts> counts(items.size());
-  run.workers.for_each(items.size(), [&](std::size_t q, int w) {
-    slots[q].run([&] {
-      legislator_item(run, items[q].id, items[q].nserv, items[q].lastrow,
-                      work[static_cast<std::size_t>(w)], slots[q], counts[q]);
+  std::vector<Slot> slots(std::min(items.size(), kWindow));
+  std::vector<LegCounts> counts(slots.size());
+  for (std::size_t first = 0; first < items.size(); first += kWindow) {
+    const std::size_t n = std::min(kWindow, items.size() - first);
+    run.workers.for_each(n, [&](std::size_t q, int w) {
+      const Served& v = items[first + q];
+      slots[q].run([&] {
+        legislator_item(run, v.id, v.nserv, v.lastrow, work[static_cast<std::size_t>(w)], slots[q], counts[q]);
+      });
+      run.progress.advance();
     });
-    run.progress.advance();
-  });
-  for (std::size_t q = 0; q < items.size(); ++q) {
-    slots[q].replay();
-    const LegCounts& k = counts[q];
-    ++nuniq;
-    nge5 += k.nserv >= 5;
-    nge6 += k.nserv >= 6;
-    nge7 += k.nserv >= 7;
-    nvtot += k.nvote;
-    for (int m = 0; m <= 3; ++m) sll[static_cast<std::size_t>(m)] += k.lldeg[static_cast<std::size_t>(m)];
+    for (std::size_t q = 0; q < n; ++q) {
+      slots[q].replay();
+      const LegCounts& k = counts[q];
+      ++nuniq;
+      nge5 += k.nserv >= 5;
+      nge6 += k.nserv >= 6;
+      nge7 += k.nserv >= 7;
+      nvtot += k.nvote;
+      for (int m = 0; m <= 3; ++m) sll[static_cast<std::size_t>(m)] += k.lldeg[static_cast<std::size_t>(m)];
+    }
   }
   run.progress.end_phase();
   const std::string summary = legislator_summary(nuniq, nge5, nge6, nge7, nvtot, sll);

@@ -91,6 +91,10 @@ void load_rollcalls(Store& st, Files& files, InFile& rcstart, InFile& rcvotes) {
   std::vector<int> width;
   std::vector<std::uint8_t> ok;
   st.rvotes.clear();
+  // The size the congress table announces (the records may hold fewer).
+  std::int64_t announced = 0;
+  for (int c = 1; c <= st.ncong; ++c) announced += st.kcong(c, 2) * packed_bytes(st.kcong(c, 3));
+  st.rvotes.reserve(static_cast<std::size_t>(announced));
   std::string line;
   int prev = 0;
   long coords = 0;
@@ -123,8 +127,10 @@ void load_rollcalls(Store& st, Files& files, InFile& rcstart, InFile& rcvotes) {
     m1.push_back(f[3].r);
     s2.push_back(f[4].r);
     m2.push_back(f[5].r);
-    off.push_back(static_cast<std::int64_t>(st.rvotes.size()));
+    const std::size_t at_byte = st.rvotes.size();
+    off.push_back(static_cast<std::int64_t>(at_byte));
     width.push_back(n);
+    st.rvotes.resize(at_byte + static_cast<std::size_t>(packed_bytes(n)), 0);
     int yeas = 0, nays = 0;
     for (int k = 1; k <= n; ++k) {
       const int digit = v[static_cast<std::size_t>(1 + k)].i;
@@ -133,15 +139,14 @@ void load_rollcalls(Store& st, Files& files, InFile& rcstart, InFile& rcvotes) {
              std::to_string(digit) + "' is not a digit");
       }
       const std::uint8_t code = vote_code(digit);
-      st.rvotes.push_back(code);
+      set_vote(st.rvotes.data() + at_byte, k - 1, code);
       yeas += code == kVoteYea;
       nays += code == kVoteNay;
     }
-    // The minority share in double against the single-precision 0.025
-    // (0.0250000004): a share of exactly 1/40 is below it.
+    // A roll call that is not lopsided enters the likelihood.
     const int t = yeas + nays;
     ok.push_back(t > 0 && static_cast<ext>(std::min(yeas, nays)) / static_cast<ext>(t) >=
-                              static_cast<ext>(0.025f));
+                              static_cast<ext>(kMinorityShare));
     st.nrcc(c) += 1;
   }
   if (!votes_ended) {
@@ -191,6 +196,9 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
   };
   std::vector<Row> rows;
   st.lvotes.clear();
+  std::int64_t announced = 0;  // the size the congress table announces
+  for (int c = 1; c <= st.ncong; ++c) announced += st.kcong(c, 3) * packed_bytes(st.lwidth(c));
+  st.lvotes.reserve(static_cast<std::size_t>(announced));
   std::vector<std::int64_t> off;
   int prev = 0;
   long legs = 0;
@@ -246,8 +254,10 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
            std::to_string(kMaxLegPerCongress) +
            " legislators (the columns of a roll-call vote record)");
     }
-    off.push_back(static_cast<std::int64_t>(st.lvotes.size()));
+    const std::size_t at_byte = st.lvotes.size();
+    off.push_back(static_cast<std::int64_t>(at_byte));
     const int wc = st.lwidth(r.cong);
+    st.lvotes.resize(at_byte + static_cast<std::size_t>(packed_bytes(wc)), 0);  // all nay
     for (int jj = 1; jj <= wc; ++jj) {
       std::uint8_t code = kVoteNay;  // beyond the digits of the record: flags 0, 0
       if (jj <= n) {
@@ -258,7 +268,7 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
         }
         code = vote_code(digit);
       }
-      st.lvotes.push_back(code);
+      set_vote(st.lvotes.data() + at_byte, jj - 1, code);
     }
     rows.push_back(r);
     st.nlegc(r.cong) += 1;

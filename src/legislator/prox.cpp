@@ -66,7 +66,7 @@ void prox_impl(Store& st, int id, const Basis& tbasis, const Coef& coef, int mde
     for (int jj = 1; jj <= n; ++jj) {
       const int j = r0 + jj;
       if (!st.rcok(j)) continue;
-      const std::uint8_t code = votes[jj - 1];
+      const std::uint8_t code = vote_at(votes, jj - 1);
       if (code == kVoteMiss) continue;
       ++N;
 

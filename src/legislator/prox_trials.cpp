@@ -51,7 +51,7 @@ template <int NS, int L>
     for (int jj = 1; jj <= row.nrc; ++jj) {
       const int j = row.roff + jj;
       if (!v.rcok[j - 1]) continue;
-      const std::uint8_t code = row.codes[jj - 1];
+      const std::uint8_t code = vote_at(row.codes, jj - 1);
       if (code == kVoteMiss) continue;
       ++nv;
       ext mj[NS], sj[NS];

@@ -17,7 +17,8 @@
 namespace kestal {
 
 // One served congress of the legislator: its vote codes on roll calls
-// j = roff + jj, jj = 1..nrc, at codes[jj - 1], and the time basis there.
+// j = roff + jj, jj = 1..nrc, at vote_at(codes, jj - 1), and the time basis
+// there.
 struct LegServedRow {
   const std::uint8_t* codes = nullptr;
   int roff = 0;

@@ -57,7 +57,7 @@ void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs],
 
   for (int jj = 0; jj < nrc; ++jj) {
     if (!ok[jj]) continue;
-    const std::uint8_t code = votes[jj];
+    const std::uint8_t code = vote_at(votes, jj);
     if (code == kVoteMiss) continue;
     const bool yea = code == kVoteYea;
 

@@ -66,7 +66,7 @@ Counts prollc2_rows(const Store& st, const std::uint8_t* flags, int nl, int off,
   while (k < nl) {
     int nb = 0;
     for (; k < nl && nb < kBlock; ++k) {
-      const std::uint8_t code = flags[k];
+      const std::uint8_t code = vote_at(flags, k);
       if (code == kVoteMiss) continue;  // a row that did not vote changes nothing
       const bool yea = code == kVoteYea;
 

@@ -40,7 +40,7 @@ template <int NS, int L>
   int nv = 0;
   std::int64_t bad = 0;
   for (int k = 0; k < v.nl; ++k) {
-    const std::uint8_t code = v.codes[k];
+    const std::uint8_t code = vote_at(v.codes, k);
     if (code == kVoteMiss) continue;  // a row that did not vote changes nothing
     ++nv;
     real xk[NS];

@@ -21,8 +21,8 @@ struct RcTrialPoints {
   real spr[2][kMaxTrialPoints] = {};  // spr[d][t]: spreads of trial t
 };
 
-// One roll call's voters: row k (0-based) votes codes[k] (kVoteYea, kVoteNay,
-// kVoteMiss) from position (x[0][k], x[1][k]).
+// One roll call's voters: row k (0-based) votes vote_at(codes, k) (kVoteYea,
+// kVoteNay, kVoteMiss) from position (x[0][k], x[1][k]).
 struct RcVoters {
   int ns = 1;                          // dimensions, 1 or 2
   int nl = 0;                          // rows

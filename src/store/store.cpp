@@ -108,19 +108,20 @@ void finish_loading(Store& st) {
   std::int64_t total = 0;
   for (int c = 1; c <= kMaxCongress; ++c) {
     st.cvoff_[static_cast<std::size_t>(c)] = total;
-    total += static_cast<std::int64_t>(st.nlegc(c)) * st.lwidth(c);
+    total += packed_bytes(st.nlegc(c)) * st.lwidth(c);
   }
-  st.cvotes.assign(static_cast<std::size_t>(total), kVoteNay);
+  st.cvotes.assign(static_cast<std::size_t>(total), 0);  // all nay
   for (int c = 1; c <= kMaxCongress; ++c) {
     const int nl = st.nlegc(c);
     const int wc = st.lwidth(c);
     if (nl == 0 || wc == 0) continue;
-    std::uint8_t* base = st.cvotes.data() + st.cvoff_[static_cast<std::size_t>(c)];
     for (int k = 1; k <= nl; ++k) {
       const std::uint8_t* row = st.lrow(st.loff(c) + k);
-      for (int jj = 1; jj <= wc; ++jj)
-        base[static_cast<std::size_t>(jj - 1) * static_cast<std::size_t>(nl) + static_cast<std::size_t>(k - 1)] =
-            row[jj - 1];
+      for (int jj = 1; jj <= wc; ++jj) {
+        std::uint8_t* col = st.cvotes.data() + st.cvoff_[static_cast<std::size_t>(c)] +
+                            static_cast<std::int64_t>(jj - 1) * packed_bytes(nl);
+        set_vote(col, k - 1, vote_at(row, jj - 1));
+      }
     }
   }
 }

@@ -10,8 +10,11 @@
 // congress, i legislator-congress row, k legislator within its congress, id
 // identification number, d dimension. All indices are 1-based.
 //
-// Vote flags. A vote is stored as one byte code: kVoteNay (0), kVoteYea (1) or
-// kVoteMiss (2), so lyea = code == 1 and lmiss = code == 2. The legislator-side
+// Vote flags. A vote is stored as a two-bit code: kVoteNay (0), kVoteYea (1)
+// or kVoteMiss (2), so lyea = code == 1 and lmiss = code == 2. Codes are
+// packed four to a byte, the first in the lowest bits, and every row (or
+// roll call) of codes starts at a byte: vote_at(p, k) reads code k of the
+// sequence at p. The legislator-side
 // copy (from the legislator vote file) is the one every estimation routine
 // reads, and it is held in two layouts built from the same digits:
 //   * by row: row i's votes on jj = 1..W(c) are contiguous (lrow(i)); the
@@ -43,6 +46,20 @@ namespace kestal {
 inline constexpr std::uint8_t kVoteNay = 0;
 inline constexpr std::uint8_t kVoteYea = 1;
 inline constexpr std::uint8_t kVoteMiss = 2;
+
+// Code k (0-based) of a packed sequence of vote codes starting at p.
+inline std::uint8_t vote_at(const std::uint8_t* p, int k) {
+  return static_cast<std::uint8_t>((p[k >> 2] >> ((k & 3) << 1)) & 3);
+}
+
+// Sets code k of the packed sequence at p.
+inline void set_vote(std::uint8_t* p, int k, std::uint8_t code) {
+  const int shift = (k & 3) << 1;
+  p[k >> 2] = static_cast<std::uint8_t>((p[k >> 2] & ~(3 << shift)) | (code << shift));
+}
+
+// Bytes of a packed sequence of n codes.
+inline std::int64_t packed_bytes(int n) { return (static_cast<std::int64_t>(n) + 3) / 4; }
 
 // Classification of one vote digit (a blank column reads as 0).
 inline std::uint8_t vote_code(int digit) {
@@ -126,15 +143,16 @@ struct Store {
   Mat1<real> mid;        // mid(j,1..2): midpoint
   Vec1<std::uint8_t> rcok;  // 1 when the minority share is at least 0.025
   // Roll-call-side flags while loading: roll call j's codes for
-  // k = 1..rvwidth(j) start at rvotes[rvoff(j)]. Empty after finish_loading.
+  // k = 1..rvwidth(j) start at byte rvotes[rvoff(j)]. Empty after
+  // finish_loading.
   std::vector<std::uint8_t> rvotes;
   Vec1<std::int64_t> rvoff;
   Vec1<int> rvwidth;
   int ryea(int j, int k) const {
-    return k <= rvwidth(j) && rvotes[static_cast<std::size_t>(rvoff(j) + k - 1)] == kVoteYea;
+    return k <= rvwidth(j) && vote_at(rvotes.data() + rvoff(j), k - 1) == kVoteYea;
   }
   int rmiss(int j, int k) const {
-    return k <= rvwidth(j) && rvotes[static_cast<std::size_t>(rvoff(j) + k - 1)] == kVoteMiss;
+    return k <= rvwidth(j) && vote_at(rvotes.data() + rvoff(j), k - 1) == kVoteMiss;
   }
 
   // The first disagreement of the two vote files within congress c, in the
@@ -160,18 +178,18 @@ struct Store {
   Mat1<int> nvleg;   // (i,1) votes legislator phase, (i,2) votes plog,
                      // (i,3) wrong legislator phase, (i,4) wrong plog
   // Legislator-side flags by row: row i's codes for jj = 1..lwidth(lcong(i))
-  // start at lvotes[lvoff(i)].
+  // start at byte lvotes[lvoff(i)].
   std::vector<std::uint8_t> lvotes;
   Vec1<std::int64_t> lvoff;
   const std::uint8_t* lrow(int i) const { return lvotes.data() + lvoff(i); }
-  int lyea(int i, int jj) const { return lrow(i)[jj - 1] == kVoteYea; }
-  int lmiss(int i, int jj) const { return lrow(i)[jj - 1] == kVoteMiss; }
+  int lyea(int i, int jj) const { return vote_at(lrow(i), jj - 1) == kVoteYea; }
+  int lmiss(int i, int jj) const { return vote_at(lrow(i), jj - 1) == kVoteMiss; }
   // The same flags by roll call: congress c's roll call jj, rows k = 1..nlegc(c).
   std::vector<std::uint8_t> cvotes;
   std::array<std::int64_t, kMaxCongress + 1> cvoff_{};
   const std::uint8_t* lcol(int c, int jj) const {
     return cvotes.data() + cvoff_[static_cast<std::size_t>(c)] +
-           static_cast<std::int64_t>(jj - 1) * nlegc(c);
+           static_cast<std::int64_t>(jj - 1) * packed_bytes(nlegc(c));
   }
 
   // ---- Identity index ----

@@ -156,10 +156,75 @@ std::string_view chars(const std::array<char, N>& a) {
   return std::string_view(a.data(), N);
 }
 
+// A CSV file being replaced: its text goes to a temporary file in blocks,
+// renamed over the old file once every row is written; a file that cannot be
+// written leaves the old one as it was.
+class CsvOut {
+ public:
+  CsvOut(const std::filesystem::path& dir, const std::string& name) {
+    // The working directory is not named in messages.
+    const bool here = dir.empty() || dir == ".";
+    final_ = here ? std::filesystem::path(name) : dir / name;
+    tmp_ = here ? std::filesystem::path("." + name + ".tmp") : dir / ("." + name + ".tmp");
+    fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) failed("create");
+  }
+  CsvOut(const CsvOut&) = delete;
+  CsvOut& operator=(const CsvOut&) = delete;
+  ~CsvOut() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!done_) {
+      std::error_code ec;
+      std::filesystem::remove(tmp_, ec);
+    }
+  }
+  // The text of the rows not yet written.
+  std::string& text() { return buf_; }
+  // After a row: a full block goes to the file.
+  void row_done() {
+    if (buf_.size() >= kBlock) drain();
+  }
+  // The rest of the text, then the file replaces the old one.
+  void commit() {
+    drain();
+    const int fd = fd_;
+    fd_ = -1;
+    if (::fsync(fd) != 0 || ::close(fd) != 0) failed("write");
+    if (std::rename(tmp_.c_str(), final_.c_str()) != 0) failed("replace");
+    done_ = true;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 16;
+
+  void drain() {
+    std::size_t done = 0;
+    while (done < buf_.size()) {
+      const ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        failed("write");
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    buf_.clear();
+  }
+  [[noreturn]] void failed(const char* what) {
+    const std::string reason = std::strerror(errno);
+    fail(std::string("cannot ") + what + " " + final_.string() + ": " + reason +
+         " (the previous file is left as it was)");
+  }
+
+  std::filesystem::path final_, tmp_;
+  int fd_ = -1;
+  bool done_ = false;
+  std::string buf_;
+};
+
 // One row being formed: fields joined by commas.
 class Row {
  public:
-  explicit Row(std::string& out) : out_(out) {}
+  explicit Row(CsvOut& out) : file_(out), out_(out.text()) {}
   Row& i(long long v) { return raw(std::to_string(v)); }
   Row& f(real v) { return raw(csv_real(v)); }
   Row& e(ext v) { return raw(csv_double(v)); }
@@ -171,44 +236,19 @@ class Row {
     out_ += s;
     return *this;
   }
-  ~Row() { out_ += '\n'; }
+  ~Row() {
+    out_ += '\n';
+    file_.row_done();
+  }
 
  private:
+  CsvOut& file_;
   std::string& out_;
   bool first_ = true;
 };
 
-// Writes `text` to dir/name through a temporary file and a rename.
-void replace_file(const std::filesystem::path& dir, const std::string& name, const std::string& text) {
-  // The working directory is not named in messages.
-  const bool here = dir.empty() || dir == ".";
-  const std::filesystem::path final_path = here ? std::filesystem::path(name) : dir / name;
-  const std::filesystem::path tmp = here ? std::filesystem::path("." + name + ".tmp") : dir / ("." + name + ".tmp");
-  const auto failed = [&](const char* what) {
-    const std::string reason = std::strerror(errno);
-    std::error_code ec;
-    std::filesystem::remove(tmp, ec);
-    fail(std::string("cannot ") + what + " " + final_path.string() + ": " + reason +
-         " (the previous file is left as it was)");
-  };
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) failed("create");
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      failed("write");
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) failed("write");
-  if (std::rename(tmp.c_str(), final_path.c_str()) != 0) failed("replace");
-}
-
-std::string legislators_csv(const Store& s, int pass) {
-  std::string out =
+void legislators_csv(CsvOut& out, const Store& s, int pass) {
+  out.text() +=
       "pass,congress,id,name,party,state,state_name,district,time,dim1,dim2,se1,se2,"
       "loglik,votes,errors,gmp\n";
   // Standard errors of a row exist where the variance terms of its path are
@@ -242,17 +282,17 @@ std::string legislators_csv(const Store& s, int pass) {
       r.na();
     }
   }
-  return out;
 }
 
-std::string paths_csv(const Store& s, const TidyCollector& t) {
-  std::string out =
+void paths_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
+  std::string& head = out.text();
+  head +=
       "pass,id,name,party,state,state_name,first_congress,last_congress,congresses,degree,votes,gmp";
   for (int d = 1; d <= 2; ++d) {
-    for (int j = 0; j < 4; ++j) out += ",dim" + std::to_string(d) + "_coef" + std::to_string(j);
-    for (int j = 0; j < 4; ++j) out += ",dim" + std::to_string(d) + "_se" + std::to_string(j);
+    for (int j = 0; j < 4; ++j) head += ",dim" + std::to_string(d) + "_coef" + std::to_string(j);
+    for (int j = 0; j < 4; ++j) head += ",dim" + std::to_string(d) + "_se" + std::to_string(j);
   }
-  out += '\n';
+  head += '\n';
   // In ascending id order, as the time-path file.
   std::vector<const PathRow*> rows;
   for (const PathRow& p : t.paths())
@@ -286,11 +326,10 @@ std::string paths_csv(const Store& s, const TidyCollector& t) {
       }
     }
   }
-  return out;
 }
 
-std::string rollcalls_csv(const Store& s, const TidyCollector& t) {
-  std::string out =
+void rollcalls_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
+  out.text() +=
       "pass,congress,rollcall,position,spread1,midpoint1,spread2,midpoint2,yeas,nays,not_voting,"
       "estimated,votes,correct_start,correct,gmp\n";
   const auto& rows = t.rollcalls();
@@ -317,11 +356,10 @@ std::string rollcalls_csv(const Store& s, const TidyCollector& t) {
       r.na().na().na().na();
     }
   }
-  return out;
 }
 
-std::string fit_csv(const TidyCollector& t) {
-  std::string out = "pass,phase,loglik,votes,correct,proportion_correct,gmp,weight1,weight2,beta\n";
+void fit_csv(CsvOut& out, const TidyCollector& t) {
+  out.text() += "pass,phase,loglik,votes,correct,proportion_correct,gmp,weight1,weight2,beta\n";
   for (const FitRow& f : t.fits()) {
     Row r(out);
     r.i(f.pass).t(f.phase).e(f.fit.loglik).i(f.fit.votes).i(f.fit.correct);
@@ -338,16 +376,29 @@ std::string fit_csv(const TidyCollector& t) {
     }
     r.f(f.w[static_cast<std::size_t>(std::max(f.ns, 0))]);
   }
-  return out;
 }
 
 }  // namespace
 
 void write_tidy_csv(const Store& s, const TidyCollector& t, const std::filesystem::path& dir) {
-  replace_file(dir, "legislators.csv", legislators_csv(s, t.pass()));
-  replace_file(dir, "paths.csv", paths_csv(s, t));
-  replace_file(dir, "rollcalls.csv", rollcalls_csv(s, t));
-  replace_file(dir, "fit.csv", fit_csv(t));
+  {
+    CsvOut out(dir, "legislators.csv");
+    legislators_csv(out, s, t.pass());
+    out.commit();
+  }
+  {
+    CsvOut out(dir, "paths.csv");
+    paths_csv(out, s, t);
+    out.commit();
+  }
+  {
+    CsvOut out(dir, "rollcalls.csv");
+    rollcalls_csv(out, s, t);
+    out.commit();
+  }
+  CsvOut out(dir, "fit.csv");
+  fit_csv(out, t);
+  out.commit();
 }
 
 }  // namespace kestal

@@ -115,7 +115,7 @@ TEST(Loading, VoteFlagsAndMinorityShare) {
   EXPECT_EQ(st.mismatch(1).jj, 0);  // the two vote files agree
   for (int k = 1; k <= n; ++k) {
     for (int jj = 1; jj <= 4; ++jj) {
-      EXPECT_EQ(st.lcol(1, jj)[k - 1], st.lrow(k)[jj - 1]);
+      EXPECT_EQ(vote_at(st.lcol(1, jj), k - 1), vote_at(st.lrow(k), jj - 1));
     }
   }
 }

@@ -64,7 +64,7 @@ TEST_P(BatchedLegTrials, EveryTrialAsItsOwnValuePass) {
   testing::simulate(s).build();
   // A roll call that does not enter and a vote not cast.
   st.rcok(st.roff(2) + 4) = 0;
-  st.lvotes[static_cast<std::size_t>(st.lvoff(st.rowof(1, 5)) + 6)] = kVoteMiss;
+  set_vote(st.lvotes.data() + st.lvoff(st.rowof(1, 5)), 6, kVoteMiss);
   Basis tb;
   ASSERT_EQ(time_basis(st, 1, st.nfirst, st.nlast, tb), 7);
   const Votes votes(tb, p.mdeg);

@@ -79,9 +79,9 @@ struct StoreBuilder {
     std::int64_t total = 0;
     for (int i = 1; i <= n; ++i) {
       st.lvoff(i) = total;
-      total += st.lwidth(rows[static_cast<std::size_t>(i - 1)].cong);
+      total += packed_bytes(st.lwidth(rows[static_cast<std::size_t>(i - 1)].cong));
     }
-    st.lvotes.assign(static_cast<std::size_t>(total), kVoteNay);
+    st.lvotes.assign(static_cast<std::size_t>(total), 0);  // all nay
     for (int i = 1; i <= n; ++i) {
       const Row& r = rows[static_cast<std::size_t>(i - 1)];
       st.lcong(i) = r.cong;
@@ -97,7 +97,7 @@ struct StoreBuilder {
       std::uint8_t* lv = st.lvotes.data() + st.lvoff(i);
       for (int jj = 1; jj <= static_cast<int>(r.votes.size()) && jj <= st.lwidth(r.cong); ++jj) {
         const char ch = r.votes[static_cast<std::size_t>(jj - 1)];
-        lv[jj - 1] = vote_code(ch == ' ' ? 0 : ch - '0');
+        set_vote(lv, jj - 1, vote_code(ch == ' ' ? 0 : ch - '0'));
       }
     }
     build_identity_index(st);
@@ -111,9 +111,9 @@ struct StoreBuilder {
       const int c = rcs[static_cast<std::size_t>(j - 1)].cong;
       st.rvoff(j) = rtotal;
       st.rvwidth(j) = st.nlegc(c);
-      rtotal += st.nlegc(c);
+      rtotal += packed_bytes(st.nlegc(c));
     }
-    st.rvotes.assign(static_cast<std::size_t>(rtotal), kVoteNay);
+    st.rvotes.assign(static_cast<std::size_t>(rtotal), 0);  // all nay
     for (int j = 1; j <= m; ++j) {
       const RollCall& r = rcs[static_cast<std::size_t>(j - 1)];
       const int c = r.cong;
@@ -126,8 +126,8 @@ struct StoreBuilder {
       }
       int yeas = 0, nays = 0;
       for (int k = 1; k <= st.nlegc(c); ++k) {
-        const std::uint8_t code = st.lrow(st.loff(c) + k)[jj - 1];
-        st.rvotes[static_cast<std::size_t>(st.rvoff(j) + k - 1)] = code;
+        const std::uint8_t code = vote_at(st.lrow(st.loff(c) + k), jj - 1);
+        set_vote(st.rvotes.data() + st.rvoff(j), k - 1, code);
         yeas += code == kVoteYea;
         nays += code == kVoteNay;
       }
