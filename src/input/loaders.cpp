@@ -191,7 +191,7 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
   struct Row {
     int cong, id, state, dist, party;
     std::array<char, 7> stname;
-    std::array<char, 11> lname, vname;
+    std::array<char, 11> vname;  // the name printed is the vote file's
     real x1, x2;
   };
   std::vector<Row> rows;
@@ -224,7 +224,6 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
     r.dist = f[3].i;
     for (int q = 0; q < 7; ++q) r.stname[static_cast<std::size_t>(q)] = f[static_cast<std::size_t>(4 + q)].a[0];
     r.party = f[11].i;
-    for (int q = 0; q < 11; ++q) r.lname[static_cast<std::size_t>(q)] = f[static_cast<std::size_t>(12 + q)].a[0];
     r.x1 = f[23].r;
     r.x2 = f[24].r;
     const int n = st.kcong(r.cong, 2);
@@ -293,7 +292,6 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
     st.dist(i) = r.dist;
     st.party(i) = r.party;
     st.stname(i) = r.stname;
-    st.lname(i) = r.lname;
     st.vname(i) = r.vname;
     st.xleg(i, 1) = r.x1;
     st.xleg(i, 2) = r.x2;

@@ -13,7 +13,7 @@ namespace kestal {
 
 // ---- Normal tables ----
 
-// Builds st.tab: zgrid, zcdf, zlogcdf for entries 1..100001, ntab = 50001,
+// Builds st.tab: zcdf, zlogcdf for entries 1..100001, ntab = 50001,
 // zscale = 10000. Called once at start-up.
 void build_normal_tables(NormalTables& tab);
 

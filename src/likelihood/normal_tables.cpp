@@ -20,18 +20,15 @@ void build_normal_tables(NormalTables& tab) {
     // erf in double on the single-precision argument; 0.5 erf + 0.5 in double.
     p[static_cast<std::size_t>(i)] = sgl(0.5 * std::erf(static_cast<ext>(arg)) + 0.5);
   }
-  tab.zgrid.assign(kEntries);
   tab.zcdf.assign(kEntries);
   tab.zlogcdf.assign(kEntries);
   for (int j = 1; j <= kHalf; ++j) {
     const std::size_t m = static_cast<std::size_t>(kHalf + 1 - j);
-    tab.zgrid(j) = -x[m];
     tab.zcdf(j) = 1.0f - p[m];  // exact: p >= 0.5
     tab.zlogcdf(j) = slog(tab.zcdf(j));
   }
   for (int j = kHalf + 1; j <= kEntries; ++j) {
     const std::size_t m = static_cast<std::size_t>(j - (kHalf - 1));
-    tab.zgrid(j) = x[m];
     tab.zcdf(j) = p[m];
     tab.zlogcdf(j) = slog(tab.zcdf(j));
   }

@@ -50,7 +50,6 @@ void size_rows(Store& st, int n) {
   st.dist.assign(n);
   st.party.assign(n);
   st.stname.assign(n);
-  st.lname.assign(n);
   st.vname.assign(n);
   st.xleg.assign(n, 3);
   st.llleg.assign(n, 2);

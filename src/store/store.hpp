@@ -84,8 +84,7 @@ inline constexpr real kMinorityShare = 0.025f;
 
 // Normal tables (built by likelihood/normal_tables): entries 1..100001.
 struct NormalTables {
-  Vec1<real> zgrid;    // (j - ntab) / zscale
-  Vec1<real> zcdf;     // Phi(zgrid(j))
+  Vec1<real> zcdf;     // Phi at the grid point z(j) = (j - ntab) / zscale
   Vec1<real> zlogcdf;  // ln zcdf(j)
   int ntab = 0;        // 50001: the entry of z = 0
   real zscale = 0;     // 10000: entries per unit of z
@@ -169,7 +168,6 @@ struct Store {
   int nlegtot = 0;
   Vec1<int> lcong, id, state, dist, party;
   Vec1<std::array<char, 7>> stname;  // state name, bytes as read
-  Vec1<std::array<char, 11>> lname;  // name in the legislator file
   Vec1<std::array<char, 11>> vname;  // name in the legislator vote file (printed)
   // xleg(i,1..ns) position; xleg(i,ns+1) time value of the last legislator
   // evaluation (0 for degree 0). Three columns.

@@ -10,16 +10,15 @@ namespace {
 
 using testing::tables;
 
-TEST(NormalTables, ConstantsAndGridEnds) {
+// The grid runs from z = -5 to 5 in steps of 0.0001, the centre at entry
+// ntab; the lower half is built as 1 - the upper one, which is exact.
+TEST(NormalTables, ConstantsAndSymmetry) {
   const NormalTables& tab = tables();
   EXPECT_EQ(tab.ntab, 50001);
   EXPECT_EQ(tab.zscale, 10000.0f);
-  EXPECT_EQ(tab.zgrid.size() >= 100001, true);
-  EXPECT_EQ(tab.zgrid(1), -5.0f);
-  EXPECT_EQ(tab.zgrid(100001), 5.0f);
-  EXPECT_EQ(tab.zgrid(50001), 0.0f);
-  EXPECT_TRUE(std::signbit(tab.zgrid(50001)));  // centre built as -x(1)
-  EXPECT_EQ(tab.zgrid(45531), -tab.zgrid(54471));
+  ASSERT_EQ(tab.zcdf.size(), 100001);
+  EXPECT_EQ(tab.zcdf(50001), 0.5f);
+  for (int j = 1; j <= 100001; j += 997) EXPECT_EQ(tab.zcdf(j) + tab.zcdf(100002 - j), 1.0f) << j;
 }
 
 // Values fixed by the build (single precision, bit for bit).

@@ -90,7 +90,6 @@ struct StoreBuilder {
       st.dist(i) = r.dist;
       st.party(i) = r.party;
       copy_chars(st.stname(i), r.stname);
-      copy_chars(st.lname(i), r.name);
       copy_chars(st.vname(i), r.name);
       st.xleg(i, 1) = r.x[0];
       st.xleg(i, 2) = r.x[1];
