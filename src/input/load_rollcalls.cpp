@@ -1,0 +1,113 @@
+// The roll-call start-coordinate and roll-call vote files, read in lockstep.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "input/input.hpp"
+#include "input/load_support.hpp"
+#include "store/store.hpp"
+
+namespace kestal {
+
+using loading::at;
+using loading::both;
+using loading::check_congress;
+using loading::remaining_records;
+
+void load_rollcalls(Store& st, Files& files, InFile& rcstart, InFile& rcvotes) {
+  static const Layout kCoord("(I3,I5,4F7.3)");
+  static const Layout kVotes("(I4,I5,1X,600I1)");
+  std::vector<ReadField> f, v;
+  std::vector<int> cong, num;
+  std::vector<real> s1, m1, s2, m2;
+  std::vector<std::int64_t> off;
+  std::vector<int> width;
+  std::vector<std::uint8_t> ok;
+  st.rvotes.clear();
+  // The size the congress table announces (the records may hold fewer).
+  std::int64_t announced = 0;
+  for (int c = 1; c <= st.ncong; ++c) announced += st.kcong(c, 2) * packed_bytes(st.kcong(c, 3));
+  st.rvotes.reserve(static_cast<std::size_t>(announced));
+  std::string line;
+  int prev = 0;
+  long coords = 0;
+  bool votes_ended = false;
+  while (true) {
+    if (!rcstart.next(line)) break;
+    ++coords;
+    read_record(kCoord, line, rcstart.where(), f);
+    const int c = f[0].i;
+    check_congress(st, rcstart, c, prev, "1-3");
+    prev = c;
+    const int n = st.kcong(c, 3);
+    if (!rcvotes.next(line)) {
+      const long rest = remaining_records(rcstart);
+      warn("the roll-call vote file " + rcvotes.name() + " ends after " +
+           std::to_string(rcvotes.line_no()) + " records while the roll-call start-coordinate file " +
+           rcstart.name() + " has " + std::to_string(coords + rest) + "; " +
+           std::to_string(cong.size()) + " roll calls were read");
+      votes_ended = true;
+      break;
+    }
+    read_record(kVotes, line, rcvotes.where(), v, 2 + n);
+    if (st.nrcc(c) == kMaxRcPerCongress) {
+      fail(at(rcstart) + ": congress " + std::to_string(c) + " has more than " +
+           std::to_string(kMaxRcPerCongress) + " roll calls");
+    }
+    cong.push_back(c);
+    num.push_back(f[1].i);
+    s1.push_back(f[2].r);
+    m1.push_back(f[3].r);
+    s2.push_back(f[4].r);
+    m2.push_back(f[5].r);
+    const std::size_t at_byte = st.rvotes.size();
+    off.push_back(static_cast<std::int64_t>(at_byte));
+    width.push_back(n);
+    st.rvotes.resize(at_byte + static_cast<std::size_t>(packed_bytes(n)), 0);
+    int yeas = 0, nays = 0;
+    for (int k = 1; k <= n; ++k) {
+      const int digit = v[static_cast<std::size_t>(1 + k)].i;
+      if (digit < 0 || digit > 9) {
+        fail(at(rcvotes) + ", column " + std::to_string(10 + k) + ": vote '" +
+             std::to_string(digit) + "' is not a digit");
+      }
+      const std::uint8_t code = vote_code(digit);
+      set_vote(st.rvotes.data() + at_byte, k - 1, code);
+      yeas += code == kVoteYea;
+      nays += code == kVoteNay;
+    }
+    // A roll call that is not lopsided enters the likelihood.
+    const int t = yeas + nays;
+    ok.push_back(t > 0 && static_cast<ext>(std::min(yeas, nays)) / static_cast<ext>(t) >=
+                              static_cast<ext>(kMinorityShare));
+    st.nrcc(c) += 1;
+  }
+  if (!votes_ended) {
+    // The coordinate file ran out: say so when the vote file has more.
+    const long rest = remaining_records(rcvotes);
+    if (rest > 0) {
+      warn("the roll-call start-coordinate file " + rcstart.name() + " ends after " +
+           std::to_string(coords) + " records while the roll-call vote file " + rcvotes.name() +
+           " has " + std::to_string(rcvotes.line_no()) + "; " + std::to_string(cong.size()) +
+           " roll calls were read");
+    }
+  }
+  const int m = static_cast<int>(cong.size());
+  size_rollcalls(st, m);
+  for (int j = 1; j <= m; ++j) {
+    const std::size_t q = static_cast<std::size_t>(j - 1);
+    st.rccong(j) = cong[q];
+    st.rcnum(j) = num[q];
+    st.spr(j, 1) = s1[q];
+    st.mid(j, 1) = m1[q];
+    st.spr(j, 2) = s2[q];
+    st.mid(j, 2) = m2[q];
+    st.rcok(j) = ok[q];
+    st.rvoff(j) = off[q];
+    st.rvwidth(j) = width[q];
+  }
+  static const Layout kTotal("(' TOTAL ROLL CALLS 01-108 ',3I7)");
+  both(files, write_record(kTotal, {static_cast<long long>(m)}));
+}
+
+}  // namespace kestal

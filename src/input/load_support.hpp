@@ -1,0 +1,26 @@
+// What the three loaders share: where a record stands, the echo of their
+// totals, the count of records left, the check of a record's congress.
+#pragma once
+
+#include <string>
+
+#include "input/input.hpp"
+#include "store/store.hpp"
+
+namespace kestal::loading {
+
+// "FILE, line N" of the record just read.
+std::string at(const InFile& f);
+
+// A total line on the console and the run log.
+void both(Files& files, const std::string& text);
+
+// Counts the records left in a file (after the other file of its pair ran out).
+long remaining_records(InFile& f);
+
+// The congress of a record must lie in 1..200, be described by the congress
+// table, and not go back to an earlier congress (each congress's records
+// stand together, congresses ascending); `what` names its columns.
+void check_congress(const Store& st, const InFile& f, int c, int prev, const char* what);
+
+}  // namespace kestal::loading
