@@ -16,9 +16,10 @@ XintResult::XintResult() {
 
 namespace {
 
-constexpr int kMaxIter = 10;    // search iterations per phase
-constexpr int kMaxTrials = 25;  // trials per iteration in phase 0 (10 later)
-static_assert(kMaxTrials <= kMaxSortedTrials);
+constexpr int kMaxIter = 10;      // search iterations per phase
+constexpr int kMaxTrials = 25;    // trials per iteration in phase 0 (the constants)
+constexpr int kLaterTrials = 10;  // trials per iteration in phases 1-3
+static_assert(kLaterTrials <= kMaxTrials && kMaxTrials <= kMaxSortedTrials);
 
 // One call's evaluation context: everything prox needs besides the
 // coefficients, and the outputs of the last evaluation.
@@ -107,7 +108,7 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
     if (g == 0.0f) return PhaseEnd::kDegenerate;  // no direction: the step would be infinite
     const ext step = static_cast<ext>(trial_spacing) / static_cast<ext>(g);
 
-    int ntrial = m == 0 ? kMaxTrials : 10;
+    int ntrial = m == 0 ? kMaxTrials : kLaterTrials;
     LegTrialCoefs trials;
     for (int i = 1; i <= ntrial; ++i) {
       const ext s = static_cast<ext>(i - 1) * step;
