@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "control/result_paths.hpp"
-#include "likelihood/likelihood.hpp"
 #include "store/store.hpp"
 
 namespace kestal {
@@ -205,7 +204,6 @@ void create_result_files(Files& files, const InputFiles& in) {
 void init_store(Store& st) {
   st.rowof_ = Mat1<int>();  // the identity index starts empty
   fill_party_table(st);
-  build_normal_tables(st.tab);
   st.nlegc_.fill(0);
   st.nrcc_.fill(0);
 }
