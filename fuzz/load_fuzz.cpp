@@ -18,7 +18,6 @@
 
 #include "control/control.hpp"
 #include "input/input.hpp"
-#include "likelihood/likelihood.hpp"
 #include "records/records.hpp"
 #include "store/store.hpp"
 
@@ -85,11 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     InputFiles in;
     Clock start;
     startup(st, files, in, start);
-    // init_store() without the normal tables, which the loaders do not use.
-    st.rowof_ = Mat1<int>();
-    fill_party_table(st);
-    st.nlegc_.fill(0);
-    st.nrcc_.fill(0);
+    init_store(st);  // the normal tables are not built: the loaders do not use them
     load_all(st, files, in);
   } catch (const Stop& s) {
     check(!s.message.empty());

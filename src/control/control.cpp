@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "control/result_paths.hpp"
-#include "likelihood/likelihood.hpp"
 #include "store/store.hpp"
 
 namespace kestal {
@@ -48,11 +47,6 @@ std::string trim_right(const std::string& s) {
   std::size_t n = s.size();
   while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t')) --n;
   return s.substr(0, n);
-}
-
-void echo(Files& files, const std::string& text) {
-  files.log.line(text);
-  files.console.line(text);
 }
 
 void open_result(Files& files, OutFile& f, const std::string& name, const char* role, int channel) {
@@ -122,7 +116,7 @@ void startup(Store& st, Files& files, InputFiles& in, Clock& start, const std::s
       {"roll-call vote file", 25, true}};
   for (int n = 1; n <= 7; ++n) {
     const std::string text = columns64(control_line(ctl, n));
-    echo(files, text);
+    files.both(text);
     const std::string name = trim_right(text);
     const NameLine& nl = kNames[n - 1];
     if (name.find_first_not_of(' ') == std::string::npos) {
@@ -149,7 +143,7 @@ void startup(Store& st, Files& files, InputFiles& in, Clock& start, const std::s
   start = gettim();
 
   st.title = columns64(control_line(ctl, 8));
-  echo(files, st.title);
+  files.both(st.title);
 
   static const Layout kParams("10I5");
   std::vector<ReadField> f;
@@ -161,7 +155,7 @@ void startup(Store& st, Files& files, InputFiles& in, Clock& start, const std::s
   st.nlast = f[3].i;
   st.npass1 = f[4].i;
   st.npass2 = f[5].i;
-  echo(files, write_record(kParams, {static_cast<long long>(st.ns), static_cast<long long>(st.ndeg),
+  files.both(write_record(kParams, {static_cast<long long>(st.ns), static_cast<long long>(st.ndeg),
                               static_cast<long long>(st.nfirst), static_cast<long long>(st.nlast),
                               static_cast<long long>(st.npass1), static_cast<long long>(st.npass2)}));
   const std::string where9 = ctl.name() + ", line 9, ";
@@ -190,7 +184,7 @@ void startup(Store& st, Files& files, InputFiles& in, Clock& start, const std::s
   std::vector<OutValue> wv;
   wv.emplace_back(static_cast<double>(st.w(st.ns + 1)));
   for (int d = 2; d <= st.ns; ++d) wv.emplace_back(static_cast<double>(st.w(d)));
-  echo(files, write_record(kWeights, wv));
+  files.both(write_record(kWeights, wv));
   st.w(1) = 1.0f;
 }
 
@@ -210,7 +204,6 @@ void create_result_files(Files& files, const InputFiles& in) {
 void init_store(Store& st) {
   st.rowof_ = Mat1<int>();  // the identity index starts empty
   fill_party_table(st);
-  build_normal_tables(st.tab);
   st.nlegc_.fill(0);
   st.nrcc_.fill(0);
 }

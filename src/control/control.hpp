@@ -48,8 +48,8 @@ void startup(Store& st, Files& files, InputFiles& in, Clock& start,
 // call.)
 void create_result_files(Files& files, const InputFiles& in);
 
-// Start-up of the data store after the control file: the party table, the
-// normal tables, the per-congress counts cleared.
+// Start-up of the data store after the control file: the party table and
+// the per-congress counts cleared (the driver builds the normal tables).
 void init_store(Store& st);
 
 }  // namespace kestal

@@ -14,6 +14,14 @@ namespace kestal {
 // Callers depend on where equal keys end up: no other sort may stand in.
 void rsort(real* keys, int n, int* companion);
 
+// Trials a line search may sort with sort_keep_last.
+inline constexpr int kMaxSortedTrials = 32;
+
+// "Sort the trials, keep the last": sorts keys[1..n] (n <= kMaxSortedTrials)
+// ascending by rsort with the trial numbers 1..n and returns the trial number
+// the sort leaves in place n; keys are left sorted, keys[n] the best key.
+int sort_keep_last(real* keys, int n);
+
 // Best cut for one polarity (below code, above code) on ascending positions.
 void jan11pt(int n, const real* positions, const int* codes, int below_code, int above_code,
              real& cut, int& correct_above, int& wrong_above, int& correct_below, int& wrong_below);

@@ -3,6 +3,8 @@
 // segments. Every search that reads the companion after sorting depends on
 // where equal keys end up, so each step below is fixed; no library sort may
 // replace it.
+#include <cassert>
+
 #include "cutting/cutting.hpp"
 
 namespace kestal {
@@ -154,6 +156,14 @@ void rsort(real* keys, int n, int* companion) {
         break;
     }
   }
+}
+
+int sort_keep_last(real* keys, int n) {
+  assert(n >= 1 && n <= kMaxSortedTrials);
+  int trial[kMaxSortedTrials];
+  for (int i = 0; i < n; ++i) trial[i] = i + 1;
+  rsort(keys, n, trial);
+  return trial[n - 1];
 }
 
 }  // namespace kestal

@@ -30,10 +30,6 @@ void start_from_cutpoints(ext p1, ext p2, real cut1, real cut2, real& tspr, real
 // the unit circle; spread +-0.5 x normal by the polarity.
 void start_from_cutplane(int ns, real* znorm, real* cutrec, int* kpol, real* tmid, real* tspr);
 
-// Scales v[0..n-1] onto the unit circle when its squared length (in double)
-// exceeds 1.
-void onto_unit_circle(real* v, int n);
-
 // F: every legislator who served in nfirst..nlast, the time-path records and
 // the legislator summary. Returns the votes counted (for the totals line).
 long long legislator_phase(Run& run);

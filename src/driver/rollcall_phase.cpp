@@ -6,6 +6,7 @@
 #include "cutting/plane_classify.hpp"
 #include "driver/phases.hpp"
 #include "driver/slot.hpp"
+#include "likelihood/unit_circle.hpp"
 #include "records/records.hpp"
 #include "report/report.hpp"
 #include "rollcall/rollcall.hpp"

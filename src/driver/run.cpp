@@ -81,6 +81,7 @@ void run_all(Run& run) {
   Clock start;
   startup(st, files, in, start);
   init_store(st);
+  build_normal_tables(st.tab);
   load_all(st, files, in);
   create_result_files(files, in);
   files.flush_all();

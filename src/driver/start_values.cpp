@@ -3,20 +3,9 @@
 #include <algorithm>
 
 #include "driver/phases.hpp"
+#include "likelihood/unit_circle.hpp"
 
 namespace kestal {
-
-// Scales v[0..n-1] onto the unit circle when its squared length (in double)
-// exceeds 1: the factor 1/r with r rounded to single, formed in double, each
-// product rounded to single.
-void onto_unit_circle(real* v, int n) {
-  ext s = 0;
-  for (int d = 0; d < n; ++d) s += static_cast<ext>(v[d]) * static_cast<ext>(v[d]);
-  if (s > 1.0) {
-    const ext factor = 1.0 / static_cast<ext>(ssqrt(s));
-    for (int d = 0; d < n; ++d) v[d] = sgl(static_cast<ext>(v[d]) * factor);
-  }
-}
 
 void start_from_cutpoints(ext p1, ext p2, real cut1, real cut2, real& tspr, real& tmid) {
   real cut;

@@ -119,12 +119,19 @@ void prox_value(Store& st, int id, const Basis& tbasis, const Coef& coef, int md
 // store, so legislators can be estimated at the same time.
 void xint(Store& st, int id, int nfirst, int nlast, int ndeg, const NormalTables& tab, XintResult& r);
 
-// Internal to xint, declared for its unit test: replaces the leading n x n
-// block of cov (leading dimension kCovDim) by its pseudo-inverse over the
-// eigenvalues beyond 0.0001 in absolute value; every term z_p z_q / lambda
-// is formed in double and the terms are summed in double from k = n down to
-// 1, the sum stored in single.
-void pseudo_inverse(Mat1<real>& cov, int n);
+// The order of the eigenvalues in the sum of a pseudo-inverse: xint sums
+// from the last (k = n) down to the first, rega from the first up.
+enum class SumOrder { kLastFirst, kFirstLast };
+
+// Pseudo-inverse of the symmetric leading n x n block (n <= kMaxParams) of
+// a (column-major, leading dimension lda; the lower triangle is read) over
+// the eigenvalues beyond `cutoff` in absolute value, into out (leading
+// dimension ldo; out may be a itself). Every term z_p z_q / lambda_k is
+// formed in double and the terms are summed in double in `order`, the sum
+// stored in single. A non-zero status of eigen_sym is reported under
+// `caller`.
+void pseudo_inverse(int n, const real* a, int lda, real cutoff, SumOrder order, const char* caller,
+                    real* out, int ldo);
 
 // The loss-check failure of phase m: " MAJOR ERROR" and the id. Phase 0
 // appends it ns times to `messages` (for the console and the run log) and

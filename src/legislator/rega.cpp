@@ -18,25 +18,10 @@ void rega(int nobs, int np, const Basis& X, const real* Y, std::array<real, 4>& 
     }
   }
 
-  std::array<real, 4> lambda{};
-  std::array<real, 16> z{};
-  eigen_status_warning(eigen_sym(np, A.data(), np, lambda.data(), z.data()), "rega", np);
-
   // Pseudo-inverse over the eigenvalues beyond the cut-off, k = 1..np.
   const real cutoff = 0.01f;  // 0.0099999998: drops near-singular directions of X'X
   std::array<real, 16> ainv{};
-  for (int q = 1; q <= np; ++q) {
-    for (int p = 1; p <= np; ++p) {
-      ext s = 0.0;
-      for (int k = 1; k <= np; ++k) {
-        const real lk = lambda[static_cast<std::size_t>(k - 1)];
-        if (!(std::fabs(lk) > cutoff)) continue;
-        const real* zk = z.data() + (k - 1) * np;
-        s += static_cast<ext>(zk[q - 1]) * static_cast<ext>(zk[p - 1]) / static_cast<ext>(lk);
-      }
-      ainv[static_cast<std::size_t>((q - 1) * np + (p - 1))] = sgl(s);
-    }
-  }
+  pseudo_inverse(np, A.data(), np, cutoff, SumOrder::kFirstLast, "rega", ainv.data(), np);
 
   // H = Ainv X', observations from nobs down to 1.
   std::array<real, 4 * kBasisRows> h{};

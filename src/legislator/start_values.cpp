@@ -1,4 +1,5 @@
 #include "legislator/legislator.hpp"
+#include "likelihood/unit_circle.hpp"
 
 namespace kestal {
 
@@ -25,13 +26,11 @@ void start_values(const Store& st, int id, int nfirst, int nlast, int nserv, con
 
   // Constants outside the unit circle move to distance 0.75; on the circle
   // (s2 exactly 1) they stay.
-  ext s2 = 0.0;
-  for (int d = 1; d <= st.ns; ++d) s2 += static_cast<ext>(coef(1, d)) * static_cast<ext>(coef(1, d));
-  if (s2 > 1.0) {
-    const real start_radius = 0.75f;
-    const ext factor = static_cast<ext>(start_radius) / static_cast<ext>(ssqrt(s2));
-    for (int d = 1; d <= st.ns; ++d) coef(1, d) = sgl(static_cast<ext>(coef(1, d)) * factor);
-  }
+  const real start_radius = 0.75f;
+  std::array<real, kMaxDims> c0{};
+  for (int d = 1; d <= st.ns; ++d) c0[static_cast<std::size_t>(d - 1)] = coef(1, d);
+  if (pull_back(c0.data(), st.ns, squared_length(c0.data(), st.ns), start_radius))
+    for (int d = 1; d <= st.ns; ++d) coef(1, d) = c0[static_cast<std::size_t>(d - 1)];
 }
 
 }  // namespace kestal

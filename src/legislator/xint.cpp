@@ -5,6 +5,7 @@
 #include "legislator/legislator.hpp"
 #include "legislator/prox_trials.hpp"
 #include "likelihood/likelihood.hpp"
+#include "likelihood/unit_circle.hpp"
 #include "records/records.hpp"
 
 namespace kestal {
@@ -15,13 +16,10 @@ XintResult::XintResult() {
 
 namespace {
 
-constexpr int kMaxIter = 10;    // search iterations per phase
-constexpr int kMaxTrials = 25;  // trials per iteration in phase 0 (10 later)
-
-// Geometric mean probability exp(L/N), stored single; 0 with no vote.
-real gmean(real L, int N) {
-  return N > 0 ? sexp(static_cast<ext>(L) / static_cast<ext>(N)) : 0.0f;
-}
+constexpr int kMaxIter = 10;      // search iterations per phase
+constexpr int kMaxTrials = 25;    // trials per iteration in phase 0 (the constants)
+constexpr int kLaterTrials = 10;  // trials per iteration in phases 1-3
+static_assert(kLaterTrials <= kMaxTrials && kMaxTrials <= kMaxSortedTrials);
 
 // One call's evaluation context: everything prox needs besides the
 // coefficients, and the outputs of the last evaluation.
@@ -38,7 +36,7 @@ struct Eval {
   real operator()(const Coef& c, int mdeg) {
     prox(st, id, tbasis, c, mdeg, nfirst, nlast, tab, L, N, lgrad, r.cov);
     ++r.nevals;
-    return gmean(L, N);
+    return gmp(L, N);
   }
   // Every trial point of a line search in one sweep (only L and N are
   // used, as prox_value gives them): keys[t] the geometric mean of trial t;
@@ -68,7 +66,7 @@ struct Eval {
     real ll[kMaxTrialPoints];
     const LegTrialSums s = prox_trials(v, tc, tab, ll);
     if (s.nan) probit_nan_stop();
-    for (int t = 0; t < tc.n; ++t) keys[t] = gmean(ll[t], s.nv);
+    for (int t = 0; t < tc.n; ++t) keys[t] = gmp(ll[t], s.nv);
     L = ll[tc.n - 1];
     N = s.nv;
     r.nevals += tc.n;
@@ -91,7 +89,6 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
   const real loss_tol = 0.00001f;    // 0.0000099999997: allowed drop over a phase
   std::array<real, kMaxIter + 1> ghist{};
   std::array<real, kMaxTrials> keys{};
-  std::array<int, kMaxTrials> nums{};
   std::array<std::array<real, kMaxDims + 1>, kMaxTrials + 1> tcoef{};
   real gmp0 = 0.0f;
 
@@ -111,7 +108,7 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
     if (g == 0.0f) return PhaseEnd::kDegenerate;  // no direction: the step would be infinite
     const ext step = static_cast<ext>(trial_spacing) / static_cast<ext>(g);
 
-    int ntrial = m == 0 ? kMaxTrials : 10;
+    int ntrial = m == 0 ? kMaxTrials : kLaterTrials;
     LegTrialCoefs trials;
     for (int i = 1; i <= ntrial; ++i) {
       const ext s = static_cast<ext>(i - 1) * step;
@@ -121,17 +118,15 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
       if (m == 0) {
         // Constants may not leave the unit circle: a trial outside is pulled
         // back onto it and is the last trial of the iteration.
-        ext r2 = 0.0;
-        for (int d = 1; d <= ns; ++d) r2 += static_cast<ext>(coef(1, d)) * static_cast<ext>(coef(1, d));
-        if (r2 > 1.0) {
-          const ext f = 1.0 / static_cast<ext>(ssqrt(r2));
-          for (int d = 1; d <= ns; ++d) coef(1, d) = sgl(static_cast<ext>(coef(1, d)) * f);
+        std::array<real, kMaxDims> c0{};
+        for (int d = 1; d <= ns; ++d) c0[static_cast<std::size_t>(d - 1)] = coef(1, d);
+        if (onto_unit_circle(c0.data(), ns)) {
+          for (int d = 1; d <= ns; ++d) coef(1, d) = c0[static_cast<std::size_t>(d - 1)];
           last = true;
         }
       }
       for (int jo = 1; jo <= m + 1; ++jo)
         for (int d = 1; d <= ns; ++d) trials.coef[i - 1][jo - 1][d - 1] = coef(jo, d);
-      nums[static_cast<std::size_t>(i - 1)] = i;
       for (int d = 1; d <= ns; ++d) tcoef[static_cast<std::size_t>(i)][static_cast<std::size_t>(d)] = coef(j, d);
       if (last) {
         ntrial = i;
@@ -142,8 +137,7 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
     eval.trials(trials, m, keys.data());
 
     // Best trial: the one the sort leaves in the last place.
-    rsort(keys.data(), ntrial, nums.data());
-    const std::size_t best = static_cast<std::size_t>(nums[static_cast<std::size_t>(ntrial - 1)]);
+    const std::size_t best = static_cast<std::size_t>(sort_keep_last(keys.data(), ntrial));
     for (int d = 1; d <= ns; ++d) coef(j, d) = base(j, d) = tcoef[best][static_cast<std::size_t>(d)];
     ghist[static_cast<std::size_t>(iter)] = keys[static_cast<std::size_t>(ntrial - 1)];
     if (iter >= 3 && static_cast<ext>(ghist[static_cast<std::size_t>(iter)]) -
@@ -160,27 +154,6 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
 }
 
 }  // namespace
-
-// Replaces the leading n x n block of cov by its pseudo-inverse over the
-// eigenvalues beyond the cut-off, terms summed from k = n down to 1.
-void pseudo_inverse(Mat1<real>& cov, int n) {
-  const real cutoff = 0.0001f;  // 0.000099999997: directions the votes do not determine
-  std::array<real, kMaxParams> lambda{};
-  std::array<real, kMaxParams * kMaxParams> z{};
-  eigen_status_warning(eigen_sym(n, cov.col(1), kCovDim, lambda.data(), z.data()), "xint", n);
-  for (int q = 1; q <= n; ++q) {
-    for (int p = 1; p <= n; ++p) {
-      ext s = 0.0;
-      for (int k = n; k >= 1; --k) {
-        const real lk = lambda[static_cast<std::size_t>(k - 1)];
-        if (!(std::fabs(lk) > cutoff)) continue;
-        const real* zk = z.data() + (k - 1) * n;
-        s += static_cast<ext>(zk[p - 1]) * static_cast<ext>(zk[q - 1]) / static_cast<ext>(lk);
-      }
-      cov(p, q) = sgl(s);
-    }
-  }
-}
 
 void major_error(int id, int m, int ns, std::vector<std::string>& messages) {
   static const Layout layout("(' MAJOR ERROR',I6)");
@@ -224,8 +197,13 @@ void xint(Store& st, int id, int nfirst, int nlast, int ndeg, const NormalTables
   }
   r.nvote = eval.N;
 
-  for (int m = 0; m <= 3; ++m)
-    if (m == 0 || nserv >= m + 4) pseudo_inverse(r.cov[static_cast<std::size_t>(m)], (m + 1) * ns);
+  // The covariances: the outer-product sums replaced by their pseudo-inverse.
+  const real cutoff = 0.0001f;  // 0.000099999997: directions the votes do not determine
+  for (int m = 0; m <= 3; ++m) {
+    if (m != 0 && nserv < m + 4) continue;
+    real* cov = r.cov[static_cast<std::size_t>(m)].col(1);
+    pseudo_inverse((m + 1) * ns, cov, kCovDim, cutoff, SumOrder::kLastFirst, "xint", cov, kCovDim);
+  }
 }
 
 }  // namespace kestal

@@ -60,6 +60,12 @@ inline ext inv_sqrt_2pi() {
   return 1.0 / static_cast<ext>(ssqrt(static_cast<ext>(two_pi)));
 }
 
+// Geometric mean probability of n votes whose log-likelihood is loglik:
+// exp(loglik / n) in double, stored single; 0 without votes.
+inline real gmp(real loglik, int n) {
+  return n > 0 ? sexp(static_cast<ext>(loglik) / static_cast<ext>(n)) : 0.0f;
+}
+
 // ---- Whole-matrix log-likelihood ----
 
 // Work vector handed through the weight searches (no caller reads it).

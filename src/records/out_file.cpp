@@ -144,6 +144,11 @@ std::string Files::path_of(const std::string& name) const {
   return dir + "/" + name;
 }
 
+void Files::both(std::string_view text) {
+  log.line(text);
+  console.line(text);
+}
+
 void Files::flush_all() {
   for (OutFile* f : {&console, &log, &path, &rcest, &tally, &start, &rccoord, &legres, &grad}) {
     if (f->is_open()) f->flush();

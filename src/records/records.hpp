@@ -173,6 +173,8 @@ struct Files {
   // Flushes every open file and standard output. A file that cannot be
   // written stops the run (see OutFile).
   void flush_all();
+  // One record to the run log and the console (in that order).
+  void both(std::string_view text);
 };
 
 // The one way a run stops early. stop() and fail() throw it; the program's

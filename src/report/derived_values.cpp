@@ -1,5 +1,6 @@
-// Values the records print that are derived from counts and sums: geometric
-// mean probabilities, classification percentages and ratios, standard errors.
+// Values the records print that are derived from counts and sums:
+// classification percentages and ratios, standard errors (the geometric mean
+// probability is the likelihood's gmp).
 // Each guards its zero denominator so that a record never shows NaN or Inf.
 #include <cassert>
 #include <cmath>
@@ -9,11 +10,6 @@
 #include "report/report.hpp"
 
 namespace kestal {
-
-real gmp(real loglik, int n) {
-  if (n == 0) return 0;
-  return sgl(std::exp(static_cast<ext>(loglik) / n));
-}
 
 ext start_percent(int correct_above, int wrong_above, int wrong_below, int correct_below) {
   const long long total = static_cast<long long>(correct_above) + wrong_above + wrong_below +

@@ -21,11 +21,6 @@ namespace kestal {
 
 // ---- Derived values ----
 
-// Geometric mean probability of n votes with log-likelihood `loglik`:
-// exp(loglik / n) formed in double and stored in single; 0 when n is 0 (no
-// votes: nothing to average, and no NaN or Inf may reach a record).
-real gmp(real loglik, int n);
-
 // Percent of votes classified correctly at a cutting point:
 // 100 (correct above + correct below) / (sum of the four counts), in double;
 // 0 when the four counts sum to 0.

@@ -14,11 +14,14 @@
 
 #include "cutting/cutting.hpp"
 #include "likelihood/likelihood.hpp"
+#include "likelihood/unit_circle.hpp"
 #include "rollcall/prollc2_trials.hpp"
 #include "rollcall/rcint2_search.hpp"
 #include "rollcall/rollcall.hpp"
 
 namespace kestal {
+
+static_assert(kTrials <= kMaxSortedTrials);
 
 void rc_eval(RcContext& ctx, const real* tmid, const real* tspr) {
   ctx.counts = prollc2(*ctx.st, ctx.c, ctx.jj, ctx.nl, ctx.nv, ctx.off, ctx.roff, ctx.loglik, tmid,
@@ -43,22 +46,10 @@ void rc_eval_trials(RcContext& ctx, const RcTrialPoints& trials, real* g) {
   real ll[kMaxTrialPoints];
   const RcTrialSums r = prollc2_trials(v, trials, *ctx.tab, ll);
   if (r.nan) probit_nan_stop();
-  for (int i = 0; i < trials.n; ++i) g[i] = rc_geomean(ll[i], r.nv);
+  for (int i = 0; i < trials.n; ++i) g[i] = gmp(ll[i], r.nv);
   ctx.nv = r.nv;
   ctx.loglik = ll[trials.n - 1];
   ctx.evals += trials.n;
-}
-
-real rc_geomean(real loglik, int nv) {
-  if (nv == 0) return 0;
-  return sexp(static_cast<ext>(loglik) / static_cast<ext>(nv));
-}
-
-int rc_choose(real* g, int n) {
-  int trial[kTrials];
-  for (int i = 0; i < n; ++i) trial[i] = i + 1;
-  rsort(g, n, trial);
-  return trial[n - 1];
 }
 
 namespace {
@@ -146,7 +137,7 @@ void rc_spread_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace
       }
     }
     rc_eval_trials(ctx, trials, g);
-    const int chosen = rc_choose(g, kTrials);
+    const int chosen = sort_keep_last(g, kTrials);
     const real* kept = pt[chosen - 1];
 
     bool reset = false;
@@ -169,7 +160,6 @@ void rc_spread_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace
 
 void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace) {
   const int ns = ctx.st->ns;
-  const ext r2max = static_cast<ext>(kBallRadius) * static_cast<ext>(kBallRadius);
   real base[4], dir[4];
   real g[kTrials];
   real pt[kTrials][4];
@@ -203,12 +193,8 @@ void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* tra
         r2 = r2 + t[d] * t[d];  // from the coordinates before their rounding
       }
       for (int d = 0; d < ns; ++d) tmid[d] = sgl(t[d]);
-      const bool outside = r2 > r2max;
-      if (outside) {
-        // Back onto the unit sphere: factor 1/r with r rounded to single.
-        const ext factor = 1.0 / static_cast<ext>(ssqrt(r2));
-        for (int d = 0; d < ns; ++d) tmid[d] = sgl(static_cast<ext>(tmid[d]) * factor);
-      }
+      // Back onto the unit circle, r from the unrounded coordinates.
+      const bool outside = pull_back(tmid, ns, r2);
       for (int d = 0; d < ns; ++d) {
         pt[i][d] = trials.mid[d][i] = tmid[d];
         pt[i][ns + d] = trials.spr[d][i] = tspr[d];
@@ -218,7 +204,7 @@ void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* tra
     }
     trials.n = n;
     rc_eval_trials(ctx, trials, g);
-    const int chosen = rc_choose(g, n);
+    const int chosen = sort_keep_last(g, n);
     const real* kept = pt[chosen - 1];
     for (int d = 0; d < ns; ++d) {
       tmid[d] = base[d] = kept[d];

@@ -1,6 +1,6 @@
 // Internals of the roll-call estimation, exposed for the tests and the
-// benchmark: the two phases, the choice of the kept trial, and an optional
-// trace of what each iteration of a phase did.
+// benchmark: the two phases and an optional trace of what each iteration of
+// a phase did.
 #pragma once
 
 #include "rollcall/prollc2_trials.hpp"
@@ -14,7 +14,6 @@ inline constexpr real kSpreadReset = 0.03f;    // the replacement spread
 inline constexpr real kDirTol = 0.0001f;       // per-vote spread direction that ends the spread phase
 inline constexpr real kStep = 0.01f;           // distance between consecutive trials
 inline constexpr real kImproveTol = 0.0001f;   // gain in geometric mean that still continues a phase
-inline constexpr real kBallRadius = 1.0f;      // the midpoint stays inside the unit ball
 inline constexpr int kTrials = 25;             // trials per line search
 inline constexpr int kMaxIter = 10;            // iterations per phase
 inline constexpr int kCycles = 5;              // spread phase + midpoint phase cycles
@@ -55,13 +54,6 @@ void rc_eval_value(RcContext& ctx, const real* tmid, const real* tspr);
 // of the last trial, and counts every trial. Stops the run on a probit
 // argument that is not a number.
 void rc_eval_trials(RcContext& ctx, const RcTrialPoints& trials, real* g);
-
-// Geometric mean probability sgl(exp(loglik / nv)), 0 when nv = 0.
-real rc_geomean(real loglik, int nv);
-
-// Sorts g(1..n) ascending with the trial numbers 1..n and returns the trial
-// number the sort leaves in the last position. g is rearranged.
-int rc_choose(real* g, int n);
 
 void rc_spread_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace = nullptr);
 void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace = nullptr);

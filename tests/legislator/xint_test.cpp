@@ -207,7 +207,7 @@ TEST(XintPseudoInverse, SumsTermsFromTheLastEigenvalueDown) {
   real lambda[3], z[9];
   ASSERT_EQ(eigen_sym(n, cov.col(1), kCovDim, lambda, z), 0);
 
-  pseudo_inverse(cov, n);
+  pseudo_inverse(n, cov.col(1), kCovDim, 0.0001f, SumOrder::kLastFirst, "xint", cov.col(1), kCovDim);
   int order_shows = 0;
   for (int q = 1; q <= n; ++q) {
     for (int p = 1; p <= n; ++p) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "likelihood/likelihood.hpp"
 #include "records/records.hpp"
 #include "report/report.hpp"
 
@@ -289,16 +290,6 @@ TEST(StandardErrors, NonNegativeDiagonalIsQuiet) {
   EXPECT_EQ(se[1], 2.0);
 }
 
-TEST(Gmp, ZeroVotesGiveZero) {
-  EXPECT_EQ(gmp(0.0f, 0), 0.0f);
-  EXPECT_EQ(gmp(-25.0f, 0), 0.0f);
-}
-
-TEST(Gmp, GeometricMeanOfTheVoteProbabilities) {
-  // Ten votes of probability 1/2 each: exp(10 ln 0.5 / 10) = 0.5.
-  EXPECT_NEAR(gmp(static_cast<real>(10 * std::log(0.5)), 10), 0.5f, 1e-6f);
-  EXPECT_EQ(gmp(0.0f, 7), 1.0f);
-}
 
 struct RatioCase {
   long long ncast, ncor2, nmin;

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "cutting/cutting.hpp"
 #include "generated_congress.hpp"
+#include "likelihood/likelihood.hpp"
 #include "rollcall/rcint2_search.hpp"
 #include "rollcall_support.hpp"
 
@@ -63,7 +65,7 @@ class TrialChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(TrialChoice, LastAfterTheSharedSort) {
   std::vector<real> g = GetParam().g;
-  EXPECT_EQ(rc_choose(g.data(), static_cast<int>(g.size())), GetParam().chosen);
+  EXPECT_EQ(sort_keep_last(g.data(), static_cast<int>(g.size())), GetParam().chosen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,11 +227,11 @@ TEST_P(Search, EstimateNeverLowersGeometricMeanOfStart) {
     if (r > 0.95)
       for (int d = 0; d < ns; ++d) mid0[d] = static_cast<real>(mid0[d] * (0.95 / r));
     const KernelResult k0 = kernel(jj, mid0, spr0);
-    const real g0 = rc_geomean(k0.loglik, k0.nv);
+    const real g0 = gmp(k0.loglik, k0.nv);
 
     const Estimate e = estimate(jj, mid0, spr0);
     const KernelResult k = kernel(jj, e.mid, e.spr);
-    const real g1 = rc_geomean(e.loglik, e.nv);
+    const real g1 = gmp(e.loglik, e.nv);
     EXPECT_GE(g1, g0);
     improved += g1 > g0 + 0.001f;
     EXPECT_EQ(e.nv, k0.nv);

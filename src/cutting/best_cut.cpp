@@ -1,0 +1,138 @@
+// The best cut on a line of ascending positions for one polarity: the sweep
+// that counts every cut position, then the choice among equally good cuts
+// (shared by jan11pt and jan1pt).
+#include <cassert>
+#include <cmath>
+#include <vector>
+
+#include "cutting/best_cut.hpp"
+#include "cutting/cut_scan.hpp"
+#include "cutting/cutting.hpp"
+
+namespace kestal {
+
+namespace {
+
+// Cut rates within this distance of the smallest count as equally good.
+constexpr real kRateTolerance = 0.00001f;
+// At most this many equally good cuts are weighed by their distance from
+// the origin.
+constexpr int kMaxCandidates = 101;
+// The cut below the lowest position lies this far below it.
+constexpr ext kBelowLowest = 0.001;
+
+// Position table (one row per cut position) and candidate table. One per
+// thread, kept between calls so that a warmed-up search allocates nothing;
+// every call fills what it reads, so no call sees another's values.
+struct Tables {
+  std::vector<real> cut, rate;
+  std::vector<int> ca, wa, cb, wb, posno;
+  real cand_abs[kMaxCandidates];
+  real cand_rate[kMaxCandidates];
+  int cand_pos[kMaxCandidates];  // position number of each candidate
+  int cand_no[kMaxCandidates];   // candidate numbers, sorted with cand_abs
+
+  void reserve(int n) {
+    const auto un = static_cast<std::size_t>(n);
+    if (cut.size() >= un) return;
+    for (auto* v : {&cut, &rate}) v->resize(un);
+    for (auto* v : {&ca, &wa, &cb, &wb, &posno}) v->resize(un);
+  }
+};
+
+Tables& tables() {
+  thread_local Tables t;
+  return t;
+}
+
+}  // namespace
+
+CutResult best_cut(int n, const real* positions, const int* codes, int below_code,
+                   int above_code) {
+  assert(n >= 1);
+  Tables& tb = tables();
+  tb.reserve(n);
+
+  // Counts at k = 1: everybody above.
+  int ca = 0, wa = 0, cb = 0, wb = 0;
+  for (int q = 0; q < n; ++q) {
+    if (codes[q] == above_code) {
+      ++ca;
+    } else if (codes[q] == below_code) {
+      ++wa;
+    }
+  }
+  const int votes = ca + wa;
+  assert(votes > 0);
+
+  // One sweep: moving from cut k - 1 to cut k puts legislator k - 1 below.
+  for (int k = 1; k <= n; ++k) {
+    const auto uk = static_cast<std::size_t>(k - 1);
+    if (k == 1) {
+      tb.cut[uk] = sgl(static_cast<ext>(positions[0]) - kBelowLowest);
+    } else {
+      const int moved = codes[k - 2];
+      if (moved == below_code) {
+        ++cb;
+        --wa;
+      } else if (moved == above_code) {
+        ++wb;
+        --ca;
+      }
+      // The double sum of two singles is exact and the halving is exact, so
+      // this is the single-precision midpoint rounded once.
+      tb.cut[uk] = sgl((static_cast<ext>(positions[k - 2]) + static_cast<ext>(positions[k - 1])) * 0.5);
+    }
+    tb.ca[uk] = ca;
+    tb.wa[uk] = wa;
+    tb.cb[uk] = cb;
+    tb.wb[uk] = wb;
+    tb.rate[uk] = sgl(static_cast<ext>(wa + wb) / static_cast<ext>(votes));
+    tb.posno[uk] = k;
+  }
+
+  const auto result = [&tb](std::size_t uc, real rate) {
+    CutResult res;
+    res.cut = tb.cut[uc];
+    res.correct_above = tb.ca[uc];
+    res.wrong_above = tb.wa[uc];
+    res.correct_below = tb.cb[uc];
+    res.wrong_below = tb.wb[uc];
+    res.rate = rate;
+    return res;
+  };
+  // One scan settles the choice unless the sorts' order can matter.
+  const int q = best_cut_scan(n, tb.rate.data(), tb.cut.data(), kRateTolerance, kMaxCandidates);
+  if (q >= 0) return result(static_cast<std::size_t>(q), tb.rate[static_cast<std::size_t>(q)]);
+
+  rsort(tb.rate.data(), n, tb.posno.data());
+
+  // Candidates: the leading run of sorted rates within the tolerance of the
+  // smallest, at most kMaxCandidates of them.
+  int ncand = 1;
+  tb.cand_pos[0] = tb.posno[0];
+  tb.cand_rate[0] = tb.rate[0];
+  const ext lowest = static_cast<ext>(tb.rate[0]);
+  for (int s = 2; s <= n && ncand < kMaxCandidates; ++s) {
+    const auto us = static_cast<std::size_t>(s - 1);
+    if (std::fabs(static_cast<ext>(tb.rate[us]) - lowest) > static_cast<ext>(kRateTolerance)) break;
+    tb.cand_pos[ncand] = tb.posno[us];
+    tb.cand_rate[ncand] = tb.rate[us];
+    ++ncand;
+  }
+
+  // Among equally good cuts, the one nearest the origin, in rsort's order.
+  int chosen = 1;
+  if (ncand > 1) {
+    for (int c = 0; c < ncand; ++c) {
+      tb.cand_abs[c] = std::fabs(tb.cut[static_cast<std::size_t>(tb.cand_pos[c] - 1)]);
+      tb.cand_no[c] = c + 1;
+    }
+    rsort(tb.cand_abs, ncand, tb.cand_no);
+    chosen = tb.cand_no[0];
+  }
+
+  return result(static_cast<std::size_t>(tb.cand_pos[chosen - 1] - 1), tb.cand_rate[chosen - 1]);
+}
+
+}  // namespace kestal

@@ -1,0 +1,30 @@
+#include <cassert>
+#include <cmath>
+
+#include "legislator/legislator.hpp"
+
+namespace kestal {
+
+void pseudo_inverse(int n, const real* a, int lda, real cutoff, SumOrder order, const char* caller,
+                    real* out, int ldo) {
+  assert(n >= 0 && n <= kMaxParams);
+  std::array<real, kMaxParams> lambda{};
+  std::array<real, kMaxParams * kMaxParams> z{};
+  eigen_status_warning(eigen_sym(n, a, lda, lambda.data(), z.data()), caller, n);
+  const bool down = order == SumOrder::kLastFirst;
+  for (int q = 1; q <= n; ++q) {
+    for (int p = 1; p <= n; ++p) {
+      ext s = 0.0;
+      for (int i = 1; i <= n; ++i) {
+        const int k = down ? n + 1 - i : i;
+        const real lk = lambda[static_cast<std::size_t>(k - 1)];
+        if (!(std::fabs(lk) > cutoff)) continue;
+        const real* zk = z.data() + (k - 1) * n;
+        s += static_cast<ext>(zk[p - 1]) * static_cast<ext>(zk[q - 1]) / static_cast<ext>(lk);
+      }
+      out[(q - 1) * ldo + (p - 1)] = sgl(s);
+    }
+  }
+}
+
+}  // namespace kestal
