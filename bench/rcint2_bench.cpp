@@ -56,7 +56,7 @@ void BM_rcint2(benchmark::State& state) {
     int nv = 0;
     real ll = 0;
     Counts counts;
-    const long e = rcint2_run(st, 1, jj + 1, st.nlegc(1), nv, st.loff(1), st.roff(1), ll, mid, spr,
+    const long e = rcint2_run(st, 1, jj + 1, st.nlegc(1), nv, st.loff(1), ll, mid, spr,
                               s.tab, counts);
     benchmark::DoNotOptimize(ll);
     evals += e;
@@ -80,7 +80,7 @@ void BM_prollc2(benchmark::State& state) {
     const std::size_t j = static_cast<std::size_t>(jj);
     int nv = 0;
     real ll = 0, gmid[2], gspr[2];
-    prollc2(st, 1, jj + 1, st.nlegc(1), nv, st.loff(1), st.roff(1), ll, s.mid0[j].data(),
+    prollc2(st, 1, jj + 1, st.nlegc(1), nv, st.loff(1), ll, s.mid0[j].data(),
             s.spr0[j].data(), gspr, gmid, s.tab);
     benchmark::DoNotOptimize(ll);
     benchmark::DoNotOptimize(gmid);

@@ -74,7 +74,7 @@ void BM_rc_trials_one_at_a_time(benchmark::State& state) {
       const real spr[2] = {p.spr[0][t], p.spr[1][t]};
       int nv = 0;
       real ll = 0;
-      prollc2_value(1, jj + 1, st.nlegc(1), nv, st.loff(1), ll, mid, spr, tables());
+      prollc2_value(st, 1, jj + 1, st.nlegc(1), nv, st.loff(1), ll, mid, spr, tables());
       benchmark::DoNotOptimize(ll);
       votes += nv;
     }
@@ -153,7 +153,7 @@ LegSetup leg_setup(int ns, int mdeg) {
   b.build();
 
   LegSetup s;
-  time_basis(1, 1, 10, s.tb);
+  time_basis(st, 1, 1, 10, s.tb);
   for (int c = 1; c <= 10; ++c) {
     LegServedRow r;
     r.codes = st.lrow(st.rowof(1, c));
@@ -193,7 +193,7 @@ void BM_leg_trials_one_at_a_time(benchmark::State& state) {
         for (int d = 1; d <= ns; ++d) c(jo, d) = s.trials.coef[t][jo - 1][d - 1];
       real L = 0;
       int N = 0;
-      prox_value(1, s.tb, c, mdeg, 1, 10, tables(), L, N);
+      prox_value(st, 1, s.tb, c, mdeg, 1, 10, tables(), L, N);
       benchmark::DoNotOptimize(L);
       votes += N;
     }

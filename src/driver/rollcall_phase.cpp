@@ -162,11 +162,11 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
     real llrc = 0;
     const std::span<const real> tsp(tspr.data(), static_cast<std::size_t>(ns));
     const std::span<const real> tmp(tmid.data(), static_cast<std::size_t>(ns));
-    const Counts k0 = prollc2(st, c, jj, nlc, nvrc, loff, roff, llrc, tmid.data(), tspr.data(),
+    const Counts k0 = prollc2(st, c, jj, nlc, nvrc, loff, llrc, tmid.data(), tspr.data(),
                               gspr.data(), gmid.data(), st.tab);
     slot.line(files.rcest, kernel_record(c, jj, nyea, nnay, k0.ncorr, k0.ncyea, k0.nwnay, k0.nwyea,
                                          k0.ncnay, gmp(llrc, nvrc), tsp, tmp));
-    const Counts k1 = rcint2(st, c, jj, nlc, st.nrcc(c), nvrc, loff, roff, llrc, tmid.data(),
+    const Counts k1 = rcint2(st, c, jj, nlc, nvrc, loff, llrc, tmid.data(),
                              tspr.data(), st.tab);
     for (int d = 1; d <= ns; ++d) {
       st.mid(j, d) = tmid[static_cast<std::size_t>(d - 1)];

@@ -9,7 +9,6 @@
 namespace kestal {
 
 using loading::at;
-using loading::both;
 
 void load_congresses(Store& st, Files& files, InFile& congress) {
   static const Layout kRecord("(I3,1X,2I4)");
@@ -42,7 +41,7 @@ void load_congresses(Store& st, Files& files, InFile& congress) {
   }
   st.ncong = n;
   static const Layout kTotal("(' NUMBER OF CONGRESSES',I6)");
-  both(files, write_record(kTotal, {static_cast<long long>(n)}));
+  files.both(write_record(kTotal, {static_cast<long long>(n)}));
 }
 
 }  // namespace kestal

@@ -11,7 +11,6 @@
 namespace kestal {
 
 using loading::at;
-using loading::both;
 using loading::check_congress;
 using loading::remaining_records;
 
@@ -138,7 +137,7 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
   build_identity_index(st);
 
   static const Layout kTotal("(' TOTAL LEGISLATORS 01-108',3I7)");
-  both(files, write_record(kTotal, {static_cast<long long>(n)}));
+  files.both(write_record(kTotal, {static_cast<long long>(n)}));
   finish_loading(st);
 }
 

@@ -10,7 +10,6 @@
 namespace kestal {
 
 using loading::at;
-using loading::both;
 using loading::check_congress;
 using loading::remaining_records;
 
@@ -107,7 +106,7 @@ void load_rollcalls(Store& st, Files& files, InFile& rcstart, InFile& rcvotes) {
     st.rvwidth(j) = width[q];
   }
   static const Layout kTotal("(' TOTAL ROLL CALLS 01-108 ',3I7)");
-  both(files, write_record(kTotal, {static_cast<long long>(m)}));
+  files.both(write_record(kTotal, {static_cast<long long>(m)}));
 }
 
 }  // namespace kestal

@@ -4,11 +4,6 @@ namespace kestal::loading {
 
 std::string at(const InFile& f) { return f.name() + ", line " + std::to_string(f.line_no()); }
 
-void both(Files& files, const std::string& text) {
-  files.console.line(text);
-  files.log.line(text);
-}
-
 long remaining_records(InFile& f) {
   std::string line;
   long n = 0;

@@ -1,5 +1,5 @@
-// What the three loaders share: where a record stands, the echo of their
-// totals, the count of records left, the check of a record's congress.
+// What the three loaders share: where a record stands, the count of records
+// left, the check of a record's congress.
 #pragma once
 
 #include <string>
@@ -11,9 +11,6 @@ namespace kestal::loading {
 
 // "FILE, line N" of the record just read.
 std::string at(const InFile& f);
-
-// A total line on the console and the run log.
-void both(Files& files, const std::string& text);
 
 // Counts the records left in a file (after the other file of its pair ran out).
 long remaining_records(InFile& f);

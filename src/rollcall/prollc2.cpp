@@ -156,7 +156,7 @@ Counts prollc2_rows(const Store& st, const std::uint8_t* flags, int nl, int off,
 
 }  // namespace
 
-Counts prollc2(const Store& st, int c, int jj, int nl, int& nv, int off, int /*roff*/, real& loglik,
+Counts prollc2(const Store& st, int c, int jj, int nl, int& nv, int off, real& loglik,
                const real* tmid, const real* tspr, real* gspr, real* gmid, const NormalTables& tab) {
   const std::uint8_t* flags = st.lcol(c, jj);
   if (st.ns == 1) return prollc2_rows<1, true>(st, flags, nl, off, nv, loglik, tmid, tspr, gspr, gmid, tab);

@@ -24,7 +24,7 @@ namespace kestal {
 static_assert(kTrials <= kMaxSortedTrials);
 
 void rc_eval(RcContext& ctx, const real* tmid, const real* tspr) {
-  ctx.counts = prollc2(*ctx.st, ctx.c, ctx.jj, ctx.nl, ctx.nv, ctx.off, ctx.roff, ctx.loglik, tmid,
+  ctx.counts = prollc2(*ctx.st, ctx.c, ctx.jj, ctx.nl, ctx.nv, ctx.off, ctx.loglik, tmid,
                        tspr, ctx.gspr, ctx.gmid, *ctx.tab);
   ++ctx.evals;
 }
@@ -217,7 +217,7 @@ void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* tra
   }
 }
 
-long rcint2_run(const Store& st, int c, int jj, int nl, int& nv, int off, int roff, real& loglik,
+long rcint2_run(const Store& st, int c, int jj, int nl, int& nv, int off, real& loglik,
                 real* tmid, real* tspr, const NormalTables& tab, Counts& counts) {
   RcContext ctx;
   ctx.st = &st;
@@ -225,7 +225,6 @@ long rcint2_run(const Store& st, int c, int jj, int nl, int& nv, int off, int ro
   ctx.jj = jj;
   ctx.nl = nl;
   ctx.off = off;
-  ctx.roff = roff;
   ctx.tab = &tab;
   for (int cycle = 1; cycle <= kCycles; ++cycle) {
     rc_spread_phase(ctx, tmid, tspr);
@@ -240,10 +239,10 @@ long rcint2_run(const Store& st, int c, int jj, int nl, int& nv, int off, int ro
   return ctx.evals;
 }
 
-Counts rcint2(const Store& st, int c, int jj, int nl, int /*nrc*/, int& nv, int off, int roff,
+Counts rcint2(const Store& st, int c, int jj, int nl, int& nv, int off,
               real& loglik, real* tmid, real* tspr, const NormalTables& tab) {
   Counts counts;
-  rcint2_run(st, c, jj, nl, nv, off, roff, loglik, tmid, tspr, tab, counts);
+  rcint2_run(st, c, jj, nl, nv, off, loglik, tmid, tspr, tab, counts);
   return counts;
 }
 

@@ -33,7 +33,7 @@ struct RcPhaseTrace {
 // The roll call being estimated and the count of kernel evaluations made.
 struct RcContext {
   const Store* st = nullptr;
-  int c = 0, jj = 0, nl = 0, off = 0, roff = 0;
+  int c = 0, jj = 0, nl = 0, off = 0;
   const NormalTables* tab = nullptr;
   long evals = 0;
   // Last kernel results.
@@ -60,7 +60,7 @@ void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* tra
 
 // rcint2 itself; returns the number of kernel evaluations made and leaves
 // the counters of the estimate in `counts`.
-long rcint2_run(const Store& st, int c, int jj, int nl, int& nv, int off, int roff, real& loglik,
+long rcint2_run(const Store& st, int c, int jj, int nl, int& nv, int off, real& loglik,
                 real* tmid, real* tspr, const NormalTables& tab, Counts& counts);
 
 }  // namespace kestal

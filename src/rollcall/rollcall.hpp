@@ -10,7 +10,7 @@
 
 namespace kestal {
 
-Counts prollc2(const Store& st, int c, int jj, int nl, int& nv, int off, int roff, real& loglik,
+Counts prollc2(const Store& st, int c, int jj, int nl, int& nv, int off, real& loglik,
                const real* tmid, const real* tspr, real* gspr, real* gmid, const NormalTables& tab);
 
 // The kernel's log-likelihood, vote count and classification counters
@@ -19,7 +19,7 @@ Counts prollc2_value(const Store& st, int c, int jj, int nl, int& nv, int off, r
                      const real* tmid, const real* tspr, const NormalTables& tab);
 
 // Returns the counters of the estimate.
-Counts rcint2(const Store& st, int c, int jj, int nl, int nrc, int& nv, int off, int roff,
+Counts rcint2(const Store& st, int c, int jj, int nl, int& nv, int off,
               real& loglik, real* tmid, real* tspr, const NormalTables& tab);
 
 }  // namespace kestal

@@ -14,6 +14,7 @@
 
 #include "plot/plot.hpp"
 #include "support/fixture.hpp"
+#include "support/stops.hpp"
 #include "support/test_run.hpp"
 
 namespace kestal {

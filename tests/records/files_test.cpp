@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "records/records.hpp"
+#include "support/stops.hpp"
 #include "support/test_run.hpp"
 
 namespace kestal {

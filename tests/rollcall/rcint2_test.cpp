@@ -23,7 +23,6 @@ RcContext context(int jj) {
   ctx.jj = jj;
   ctx.nl = st.nlegc(1);
   ctx.off = st.loff(1);
-  ctx.roff = st.roff(1);
   ctx.tab = &tables();
   return ctx;
 }
@@ -42,7 +41,7 @@ Estimate estimate(int jj, const real* mid0, const real* spr0) {
     e.spr[d] = spr0[d];
   }
   Counts counts;
-  e.evals = rcint2_run(st, 1, jj, st.nlegc(1), e.nv, st.loff(1), st.roff(1), e.loglik, e.mid, e.spr,
+  e.evals = rcint2_run(st, 1, jj, st.nlegc(1), e.nv, st.loff(1), e.loglik, e.mid, e.spr,
                        tables(), counts);
   return e;
 }
@@ -245,7 +244,7 @@ TEST_P(Search, EstimateNeverLowersGeometricMeanOfStart) {
     int nv = 0;
     real ll = 0;
     const Counts got =
-        rcint2(st, 1, jj, st.nlegc(1), st.nrcc(1), nv, st.loff(1), st.roff(1), ll, mid, spr, tables());
+        rcint2(st, 1, jj, st.nlegc(1), nv, st.loff(1), ll, mid, spr, tables());
     EXPECT_EQ(ll, e.loglik);
     EXPECT_EQ(got.ncorr, k.ncorr);
     EXPECT_EQ(got.ncyea, k.ncyea);

@@ -3,10 +3,6 @@
 // tests of a binary (each test sets up what it reads).
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "parallel/workers.hpp"
 #include "records/records.hpp"
 #include "store/store.hpp"
@@ -26,19 +22,3 @@ inline void store_reset() { st = Store(); }
 
 }  // namespace kestal
 
-namespace kestal::testing {
-
-// The stop `action` must end with: its status and a text its message holds.
-template <class Action>
-::testing::AssertionResult stops_with(Action&& action, int status, const std::string& text) {
-  try {
-    action();
-  } catch (const Stop& s) {
-    if (s.status() == status && s.message.find(text) != std::string::npos)
-      return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "stopped with status " << s.status() << ": " << s.message;
-  }
-  return ::testing::AssertionFailure() << "did not stop";
-}
-
-}  // namespace kestal::testing

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/fixture.hpp"
+#include "support/stops.hpp"
 #include "support/test_run.hpp"
 #include "tidy/tidy.hpp"
 
