@@ -40,8 +40,8 @@ const NormalTables& tables() {
 // ---- Roll call ----
 
 std::vector<RcTrialPoints> rc_setup(int ns) {
-  const testing::GeneratedCongress g =
-      testing::build_generated_congress(ns, kRows, kRollCalls, 20240601u, 5.0f, 0.05);
+  const kestal::testing::GeneratedCongress g =
+      kestal::testing::build_generated_congress(ns, kRows, kRollCalls, 20240601u, 5.0f, 0.05);
   std::vector<RcTrialPoints> lines;
   for (int j = 0; j < kRollCalls; ++j) {
     RcTrialPoints p;
@@ -74,7 +74,7 @@ void BM_rc_trials_one_at_a_time(benchmark::State& state) {
       const real spr[2] = {p.spr[0][t], p.spr[1][t]};
       int nv = 0;
       real ll = 0;
-      prollc2_value(1, jj + 1, st.nlegc(1), nv, st.loff(1), ll, mid, spr, tables());
+      prollc2_value(st, 1, jj + 1, st.nlegc(1), nv, st.loff(1), ll, mid, spr, tables());
       benchmark::DoNotOptimize(ll);
       votes += nv;
     }
@@ -118,7 +118,7 @@ struct LegSetup {
 // Legislator 1 in congresses 1..10 (votes drawn from the model), trials along
 // a line in coefficient row mdeg + 1.
 LegSetup leg_setup(int ns, int mdeg) {
-  testing::StoreBuilder b;
+  kestal::testing::StoreBuilder b;
   b.ns = ns;
   b.ndeg = 1;
   std::mt19937 gen(2024);
@@ -128,7 +128,7 @@ LegSetup leg_setup(int ns, int mdeg) {
     const double xt[2] = {-0.2 + 0.04 * c, 0.3 - 0.02 * c};
     std::string v1, v2;
     for (int k = 0; k < 500; ++k) {
-      testing::StoreBuilder::RollCall rc;
+      kestal::testing::StoreBuilder::RollCall rc;
       rc.cong = c;
       for (int d = 0; d < 2; ++d) {
         rc.mid[static_cast<std::size_t>(d)] = static_cast<real>(0.8 * U(gen));
@@ -137,8 +137,8 @@ LegSetup leg_setup(int ns, int mdeg) {
       double uy = 0, un = 0;
       for (int d = 0; d < ns; ++d) {
         const double w2 = d == 0 ? 1.0 : 0.25;
-        const double ya = xt[d] - (rc.mid[static_cast<std::size_t>(d)] - rc.spr[static_cast<std::size_t>(d)]);
-        const double na = xt[d] - (rc.mid[static_cast<std::size_t>(d)] + rc.spr[static_cast<std::size_t>(d)]);
+        const double ya = xt[d] - static_cast<double>(rc.mid[static_cast<std::size_t>(d)] - rc.spr[static_cast<std::size_t>(d)]);
+        const double na = xt[d] - static_cast<double>(rc.mid[static_cast<std::size_t>(d)] + rc.spr[static_cast<std::size_t>(d)]);
         uy -= w2 * ya * ya;
         un -= w2 * na * na;
       }
@@ -153,7 +153,7 @@ LegSetup leg_setup(int ns, int mdeg) {
   b.build();
 
   LegSetup s;
-  time_basis(1, 1, 10, s.tb);
+  time_basis(st, 1, 1, 10, s.tb);
   for (int c = 1; c <= 10; ++c) {
     LegServedRow r;
     r.codes = st.lrow(st.rowof(1, c));
@@ -193,7 +193,7 @@ void BM_leg_trials_one_at_a_time(benchmark::State& state) {
         for (int d = 1; d <= ns; ++d) c(jo, d) = s.trials.coef[t][jo - 1][d - 1];
       real L = 0;
       int N = 0;
-      prox_value(1, s.tb, c, mdeg, 1, 10, tables(), L, N);
+      prox_value(st, 1, s.tb, c, mdeg, 1, 10, tables(), L, N);
       benchmark::DoNotOptimize(L);
       votes += N;
     }
