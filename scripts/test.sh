@@ -3,7 +3,8 @@
 # without running them, so that they cannot rot), and runs the whole test
 # suite twice: once in Release, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the tests that run the estimation on
-# several threads under ThreadSanitizer, and each fuzz target for 15 s (skipped, and said so, when clang is missing).
+# several threads under ThreadSanitizer, and each fuzz target for 15 s
+# (skipped, and said so, when clang is missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Every build of the test command treats warnings as errors.
