@@ -43,8 +43,8 @@ void build_store() {
         double uy = 0, un = 0;
         for (std::size_t d = 0; d < 2; ++d) {
           const double wd = d == 0 ? 1.0 : 0.5;
-          const double dy = double(row.x[d]) - r.mid[d] + r.spr[d];
-          const double dn = double(row.x[d]) - r.mid[d] - r.spr[d];
+          const double dy = double(row.x[d]) - double(r.mid[d]) + double(r.spr[d]);
+          const double dn = double(row.x[d]) - double(r.mid[d]) - double(r.spr[d]);
           uy -= wd * wd * dy * dy;
           un -= wd * wd * dn * dn;
         }

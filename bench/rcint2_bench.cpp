@@ -22,12 +22,12 @@ constexpr int kRollCalls = 32;
 
 struct Setup {
   NormalTables tab;
-  testing::GeneratedCongress truth;
+  kestal::testing::GeneratedCongress truth;
   std::vector<std::array<real, 2>> mid0, spr0;  // start values off the truth
   Setup() {
     build_normal_tables(tab);
-    truth = testing::build_generated_congress(2, kRows, kRollCalls, 20240601u, 5.0f, 0.05);
-    testing::Uniform01 u(7u);
+    truth = kestal::testing::build_generated_congress(2, kRows, kRollCalls, 20240601u, 5.0f, 0.05);
+    kestal::testing::Uniform01 u(7u);
     for (int j = 0; j < kRollCalls; ++j) {
       std::array<real, 2> m{}, s{};
       for (std::size_t d = 0; d < 2; ++d) {

@@ -40,8 +40,8 @@ const NormalTables& tables() {
 // ---- Roll call ----
 
 std::vector<RcTrialPoints> rc_setup(int ns) {
-  const testing::GeneratedCongress g =
-      testing::build_generated_congress(ns, kRows, kRollCalls, 20240601u, 5.0f, 0.05);
+  const kestal::testing::GeneratedCongress g =
+      kestal::testing::build_generated_congress(ns, kRows, kRollCalls, 20240601u, 5.0f, 0.05);
   std::vector<RcTrialPoints> lines;
   for (int j = 0; j < kRollCalls; ++j) {
     RcTrialPoints p;
@@ -118,7 +118,7 @@ struct LegSetup {
 // Legislator 1 in congresses 1..10 (votes drawn from the model), trials along
 // a line in coefficient row mdeg + 1.
 LegSetup leg_setup(int ns, int mdeg) {
-  testing::StoreBuilder b;
+  kestal::testing::StoreBuilder b;
   b.ns = ns;
   b.ndeg = 1;
   std::mt19937 gen(2024);
@@ -128,7 +128,7 @@ LegSetup leg_setup(int ns, int mdeg) {
     const double xt[2] = {-0.2 + 0.04 * c, 0.3 - 0.02 * c};
     std::string v1, v2;
     for (int k = 0; k < 500; ++k) {
-      testing::StoreBuilder::RollCall rc;
+      kestal::testing::StoreBuilder::RollCall rc;
       rc.cong = c;
       for (int d = 0; d < 2; ++d) {
         rc.mid[static_cast<std::size_t>(d)] = static_cast<real>(0.8 * U(gen));
@@ -137,8 +137,8 @@ LegSetup leg_setup(int ns, int mdeg) {
       double uy = 0, un = 0;
       for (int d = 0; d < ns; ++d) {
         const double w2 = d == 0 ? 1.0 : 0.25;
-        const double ya = xt[d] - (rc.mid[static_cast<std::size_t>(d)] - rc.spr[static_cast<std::size_t>(d)]);
-        const double na = xt[d] - (rc.mid[static_cast<std::size_t>(d)] + rc.spr[static_cast<std::size_t>(d)]);
+        const double ya = xt[d] - static_cast<double>(rc.mid[static_cast<std::size_t>(d)] - rc.spr[static_cast<std::size_t>(d)]);
+        const double na = xt[d] - static_cast<double>(rc.mid[static_cast<std::size_t>(d)] + rc.spr[static_cast<std::size_t>(d)]);
         uy -= w2 * ya * ya;
         un -= w2 * na * na;
       }

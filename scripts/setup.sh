@@ -30,7 +30,8 @@ if command -v clang++ >/dev/null 2>&1 &&
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+# KESTAL_WERROR=ON (the test command sets it) makes every warning an error.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKESTAL_WERROR="${KESTAL_WERROR:-OFF}" >/dev/null
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
 cmake --build build -j"$jobs" "${targets[@]}"

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Sets everything up, builds (the benchmarks too, without running them, so
-# that they cannot rot), and runs the whole test suite twice: once in
-# Release, once under AddressSanitizer and UndefinedBehaviorSanitizer; then
-# the tests that run the estimation on several threads under ThreadSanitizer,
-# and each fuzz target for 15 s (skipped, and said so, when clang is missing).
+# Sets everything up, builds with warnings as errors (the benchmarks too,
+# without running them, so that they cannot rot), and runs the whole test
+# suite twice: once in Release, once under AddressSanitizer and
+# UndefinedBehaviorSanitizer; then the tests that run the estimation on
+# several threads under ThreadSanitizer, and each fuzz target for 15 s
+# (skipped, and said so, when clang is missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Every build of the test command treats warnings as errors.
+export KESTAL_WERROR=ON
 scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -16,13 +19,13 @@ echo "== tests (Release)"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAL_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAL_SANITIZE=ON -DKESTAL_WERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 echo "== tests that cross threads (ThreadSanitizer)"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAL_TSAN=ON >/dev/null
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAL_TSAN=ON -DKESTAL_WERROR=ON >/dev/null
 cmake --build build-tsan -j"$jobs" --target kestal test_driver test_parallel
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R '^(Threads|Workers)\.'
 

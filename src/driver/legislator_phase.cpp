@@ -145,7 +145,7 @@ long long legislator_phase(Run& run) {
       nge6 += k.nserv >= 6;
       nge7 += k.nserv >= 7;
       nvtot += k.nvote;
-      for (int m = 0; m <= 3; ++m) sll[static_cast<std::size_t>(m)] += k.lldeg[static_cast<std::size_t>(m)];
+      for (int m = 0; m <= 3; ++m) sll[static_cast<std::size_t>(m)] += static_cast<ext>(k.lldeg[static_cast<std::size_t>(m)]);
     }
   }
   run.progress.end_phase();

@@ -7,10 +7,10 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 
 #include "support/fixture.hpp"
+#include "support/text_match.hpp"
 
 namespace kestal {
 namespace {
@@ -21,9 +21,31 @@ using testing::RunResult;
 using testing::TempDir;
 
 // Runs `command` (a shell command line; {kestal} stands for the program) in `dir`.
+// "kestal MAJOR.MINOR", optionally " (commit HEX)", and a line end.
+bool is_version_line(std::string_view s) {
+  const auto skip = [&s](auto is_char) {
+    std::size_t n = 0;
+    while (n < s.size() && is_char(s[n])) ++n;
+    s.remove_prefix(n);
+    return n > 0;
+  };
+  const auto lit = [&s](std::string_view t) {
+    if (s.substr(0, t.size()) != t) return false;
+    s.remove_prefix(t.size());
+    return true;
+  };
+  const auto digit = [](char c) { return testing::is_digit(c); };
+  const auto hex = [](char c) { return testing::is_digit(c) || (c >= 'a' && c <= 'f'); };
+  if (!(lit("kestal ") && skip(digit) && lit(".") && skip(digit))) return false;
+  if (lit(" (commit ") && !(skip(hex) && lit(")"))) return false;
+  return s == "\n";
+}
+
 RunResult shell_in(const std::filesystem::path& dir, const std::string& command) {
   std::string cmd = command;
-  cmd = std::regex_replace(cmd, std::regex("\\{kestal\\}"), std::string("'") + KESTAL_BIN + "'");
+  const std::string program = std::string("'") + KESTAL_BIN + "'";
+  for (std::size_t k = 0; (k = cmd.find("{kestal}", k)) != std::string::npos; k += program.size())
+    cmd.replace(k, 8, program);
   const std::string full = "cd '" + dir.string() + "' && ( " + cmd + " ) > '" + (dir / "out.txt").string() + "' 2> '" +
                            (dir / "err.txt").string() + "' < /dev/null";
   const int rc = std::system(full.c_str());
@@ -81,7 +103,7 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_NE(plot_help.out.find("--congress"), std::string::npos) << plot_help.out;
   const RunResult v = shell_in(dir.path(), "{kestal} --version");
   EXPECT_EQ(v.status, 0);
-  EXPECT_TRUE(std::regex_match(v.out, std::regex("kestal \\d+\\.\\d+( \\(commit [0-9a-f]+\\))?\n"))) << v.out;
+  EXPECT_TRUE(is_version_line(v.out)) << v.out;
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -98,8 +120,7 @@ TEST(CommandLine, RunInAnotherDirectoryWritesWhatARunThereWrites) {
   ASSERT_EQ(b.status, 0) << b.err;
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
   // The time of day differs; every other byte is the same.
-  static const std::regex time_line("( {22}| ELAPSED TIME OF JOB  )(\\d\\d\\.){4}");
-  const auto masked = [](const std::string& s) { return std::regex_replace(s, time_line, "<time>"); };
+  const auto masked = [](const std::string& s) { return testing::mask_time_lines(s, "<time>"); };
   const auto fa = files_of(here.path()), fb = files_of(there.path());
   ASSERT_EQ(fa.size(), fb.size());
   for (const auto& [name, text] : fa) {

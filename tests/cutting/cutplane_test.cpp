@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0.45f,
                   1,
                   6}),
-    [](const ::testing::TestParamInfo<PlaneCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PlaneCase>& tp) { return std::string(tp.param.name); });
 
 struct ChoiceCase {
   const char* name;
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"first_best", with_tail({1}, 2), 1},
         ChoiceCase{"last_best", with_tail({}, 3), 25},
         ChoiceCase{"single_iteration", {4}, 1}),
-    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ChoiceCase>& tp) { return std::string(tp.param.name); });
 
 // Errors of the projections on z, classified as cutplane does it.
 int errors_along(const Mat1<real>& x, const real* z, const std::vector<int>& codes, real& cut,
@@ -121,7 +121,7 @@ int errors_along(const Mat1<real>& x, const real* z, const std::vector<int>& cod
   std::vector<int> idx(static_cast<std::size_t>(n)), sorted(static_cast<std::size_t>(n));
   for (int i = 1; i <= n; ++i) {
     const auto ui = static_cast<std::size_t>(i - 1);
-    y[ui] = static_cast<real>(static_cast<double>(z[0]) * x(i, 1) + static_cast<double>(z[1]) * x(i, 2));
+    y[ui] = static_cast<real>(static_cast<double>(z[0]) * static_cast<double>(x(i, 1)) + static_cast<double>(z[1]) * static_cast<double>(x(i, 2)));
     idx[ui] = i;
   }
   rsort(y.data(), n, idx.data());
@@ -147,7 +147,7 @@ TEST(Search, ImprovesOnStartAxisInTwoDimensions) {
     for (int i = 1; i <= n; ++i) {
       x(i, 1) = static_cast<real>(rng.uniform(-1.0, 1.0));
       x(i, 2) = static_cast<real>(rng.uniform(-1.0, 1.0));
-      const double side = 0.6 * x(i, 1) + 0.8 * x(i, 2) - 0.1;
+      const double side = 0.6 * static_cast<double>(x(i, 1)) + 0.8 * static_cast<double>(x(i, 2)) - 0.1;
       codes[static_cast<std::size_t>(i - 1)] = side < 0 ? 1 : 6;
     }
     for (int f = 0; f < 3; ++f) {
@@ -187,11 +187,11 @@ TEST(Search, ImprovesOnStartAxisInTwoDimensions) {
     double ysum = 0, nsum = 0;
     int ny = 0, nn = 0;
     for (int i = 1; i <= n; ++i) {
-      const real y = static_cast<real>(static_cast<double>(znorm[0]) * x(i, 1) +
-                                       static_cast<double>(znorm[1]) * x(i, 2));
+      const real y = static_cast<real>(static_cast<double>(znorm[0]) * static_cast<double>(x(i, 1)) +
+                                       static_cast<double>(znorm[1]) * static_cast<double>(x(i, 2)));
       const int c = codes[static_cast<std::size_t>(i - 1)];
-      if (c == 1) ysum += y, ++ny;
-      if (c == 6) nsum += y, ++nn;
+      if (c == 1) ysum += static_cast<double>(y), ++ny;
+      if (c == 6) nsum += static_cast<double>(y), ++nn;
     }
     EXPECT_FLOAT_EQ(cutrec[1], static_cast<real>(ysum / ny));
     EXPECT_FLOAT_EQ(cutrec[2], static_cast<real>(nsum / nn));
@@ -265,9 +265,9 @@ TEST(Search, MovesNonVotersOnBothSidesOntoThePlane) {
     for (int d = 0; d < 2; ++d) {
       real* col = w.data() + d * n;
       double sum = 0;
-      for (int i = 0; i < n; ++i) sum += col[i];
+      for (int i = 0; i < n; ++i) sum += static_cast<double>(col[i]);
       const double mean = sum / n;
-      for (int i = 0; i < n; ++i) col[i] = static_cast<real>(col[i] - mean);
+      for (int i = 0; i < n; ++i) col[i] = static_cast<real>(static_cast<double>(col[i]) - mean);
     }
     real vt[4];
     EXPECT_EQ(svd_right(n, 2, w.data(), vt), 0);

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         // -0.75, -0.25 and 0.5; -0.25 is nearest the origin.
         LineCase{"non_voters", {-1, -0.5f, 0, 1}, {1, 0, 0, 6}, 1, 6, -0.25f, {1, 0, 1, 0}},
         many_ties()),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LineCase>& tp) { return std::string(tp.param.name); });
 
 struct BothCase {
   const char* name;
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         BothCase{"tie_keeps_yea_below", {-1, 0, 1}, {6, 1, 6}, 1, 6, 0.5f, {1, 0, 1, 1}},
         // Code 9 does not vote.
         BothCase{"code_9_not_voting", {-1, -0.5f, 0, 1}, {6, 9, 9, 1}, 6, 1, -0.25f, {1, 0, 1, 0}}),
-    [](const ::testing::TestParamInfo<BothCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BothCase>& tp) { return std::string(tp.param.name); });
 
 // Repeated calls of different sizes reuse the working tables; each result
 // depends on its own call only.

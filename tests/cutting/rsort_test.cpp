@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"twelve_partitioned",
                  {0, 1, 2, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1},
                  {1, 6, 7, 4, 5, 2, 14, 8, 9, 10, 11, 12, 13, 3}}),
-    [](const ::testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SortCase>& tp) { return std::string(tp.param.name); });
 
 TEST(Rsort, NonPositiveCountChangesNothing) {
   for (int n : {0, -1, -7}) {

@@ -66,7 +66,7 @@ TEST(SvdRight, FewerRowsThanColumnsGivesFullBasis) {
   for (int r = 0; r < D; ++r) {
     for (int s = 0; s < D; ++s) {
       double dot = 0;
-      for (int c = 0; c < D; ++c) dot += static_cast<double>(vt[c * D + r]) * vt[c * D + s];
+      for (int c = 0; c < D; ++c) dot += static_cast<double>(vt[c * D + r]) * static_cast<double>(vt[c * D + s]);
       EXPECT_NEAR(dot, r == s ? 1.0 : 0.0, 1e-6) << r << "," << s;
     }
   }

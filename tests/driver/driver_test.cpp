@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "driver/phases.hpp"
 #include "support/fixture.hpp"
+#include "support/text_match.hpp"
 
 namespace kestal {
 namespace {
@@ -76,10 +76,30 @@ TEST(StartValues, CuttingPlaneReversesANegativeNormal) {
   EXPECT_FLOAT_EQ(spr[0], -0.3f);
 }
 
+// 10 blanks, then one or more fields of blanks, an optional minus sign,
+// digits, a point and six digits.
+bool is_weights_line(std::string_view l) {
+  if (l.substr(0, 10) != std::string(10, ' ')) return false;
+  std::size_t k = 10;
+  int fields = 0;
+  while (k < l.size()) {
+    while (k < l.size() && l[k] == ' ') ++k;
+    if (k < l.size() && l[k] == '-') ++k;
+    const std::size_t int_start = k;
+    while (k < l.size() && testing::is_digit(l[k])) ++k;
+    if (k == int_start || k >= l.size() || l[k] != '.') return false;
+    ++k;
+    for (int d = 0; d < 6; ++d, ++k)
+      if (k >= l.size() || !testing::is_digit(l[k])) return false;
+    ++fields;
+  }
+  return fields > 0;
+}
+
 // Lines of the run log that are weights lines: 10 blanks, then F10.6 fields.
 int weights_lines(const std::filesystem::path& log) {
   int n = 0;
-  for (const auto& l : read_lines(log)) n += std::regex_match(l, std::regex(" {10}( *-?\\d+\\.\\d{6})+"));
+  for (const auto& l : read_lines(log)) n += is_weights_line(l);
   return n;
 }
 

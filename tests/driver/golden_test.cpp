@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/fixture.hpp"
+#include "support/text_match.hpp"
 
 namespace kestal {
 namespace {
@@ -21,9 +21,8 @@ using testing::TempDir;
 // The two time lines (start and elapsed) are the only lines that differ from
 // run to run.
 std::vector<std::string> masked(std::vector<std::string> lines) {
-  static const std::regex time_line("( {22}| ELAPSED TIME OF JOB  )(\\d\\d\\.){4}");
   for (auto& l : lines)
-    if (std::regex_match(l, time_line)) l = "<time of day>";
+    if (testing::is_time_line(l)) l = "<time of day>";
   return lines;
 }
 
@@ -60,7 +59,7 @@ TEST_P(Golden, ResultFilesMatchTheRecordedRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Golden, ::testing::Values("1d", "2d"),
-                         [](const auto& info) { return std::string("dims") + info.param[0]; });
+                         [](const auto& tp) { return std::string("dims") + tp.param[0]; });
 
 }  // namespace
 }  // namespace kestal

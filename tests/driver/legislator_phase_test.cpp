@@ -94,8 +94,8 @@ TEST(LegislatorPhase, VarianceTermsAndStandardErrorsFromTheTimePathCovariances) 
     const Want& w = want[static_cast<std::size_t>(rs.id(i) - 1)];
     const double t = rs.xleg(i, 3);
     const auto& v = w.varc;
-    const double s1 = v[1] + t * t * v[2] + 2.0 * t * v[3];
-    const double s2 = v[4] + t * t * v[5] + 2.0 * t * v[6];
+    const double s1 = static_cast<double>(v[1]) + t * t * static_cast<double>(v[2]) + 2.0 * t * static_cast<double>(v[3]);
+    const double s2 = static_cast<double>(v[4]) + t * t * static_cast<double>(v[5]) + 2.0 * t * static_cast<double>(v[6]);
     with_slope += w.m == 1 && t != 0.0;
     const std::array<int, 4> nv{rs.nvleg(i, 1), rs.nvleg(i, 2), rs.nvleg(i, 3), rs.nvleg(i, 4)};
     EXPECT_EQ(rows[static_cast<std::size_t>(i - 1)],

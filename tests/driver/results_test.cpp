@@ -56,16 +56,16 @@ TEST_P(WholeRun, WritesEveryResultFileBlockByBlock) {
   TempDir dir;
   copy_example(dir);
   set_parameters(dir, cfg.dims, cfg.ndeg, 1, cfg.passes);
-  const int kPasses = cfg.passes;
+  const int passes = cfg.passes;
   const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, cfg.dims == 2 ? kExampleStartWarning : "");
   const int nrc = kCongresses * kRollCalls;
   const auto rc = read_lines(dir / "RCRESULT.DAT");
-  ASSERT_EQ(static_cast<int>(rc.size()), kPasses * nrc);
+  ASSERT_EQ(static_cast<int>(rc.size()), passes * nrc);
   for (const auto& l : rc) EXPECT_EQ(static_cast<int>(l.size()), 8 + 14 * cfg.dims) << l;
   const auto leg = read_lines(dir / "LEGRESULT.DAT");
-  ASSERT_EQ(leg.size() % kPasses, 0u);
+  ASSERT_EQ(leg.size() % passes, 0u);
   for (const auto& l : leg) EXPECT_EQ(static_cast<int>(l.size()), cfg.dims == 1 ? 105 : 140) << l;
   // Time paths: a header and a standard-error line, and a covariance line for
   // degrees 0 and 1, per legislator and pass.
@@ -77,7 +77,7 @@ TEST_P(WholeRun, WritesEveryResultFileBlockByBlock) {
   // Kernel and estimate records in pairs; tally records for every roll call.
   const auto est = read_lines(dir / "KESTL28.DAT");
   EXPECT_EQ(est.size() % 2, 0u);
-  EXPECT_EQ(static_cast<int>(read_lines(dir / "KESTL29.DAT").size()), kPasses * nrc);
+  EXPECT_EQ(static_cast<int>(read_lines(dir / "KESTL29.DAT").size()), passes * nrc);
   const auto start = read_lines(dir / "KESTL40.DAT");
   EXPECT_EQ(start.size() * (cfg.dims == 1 ? 1 : 2), est.size());
   EXPECT_EQ(read_lines(dir / "fort.27").size() % 2, 0u);
@@ -86,9 +86,9 @@ TEST_P(WholeRun, WritesEveryResultFileBlockByBlock) {
 INSTANTIATE_TEST_SUITE_P(Configs, WholeRun,
                          ::testing::Values(Config{1, 0, 1}, Config{1, 1, 1}, Config{2, 0, 1},
                                            Config{2, 1, 2}),
-                         [](const auto& info) {
-                           return "dims" + std::to_string(info.param.dims) + "_degree" +
-                                  std::to_string(info.param.ndeg);
+                         [](const auto& tp) {
+                           return "dims" + std::to_string(tp.param.dims) + "_degree" +
+                                  std::to_string(tp.param.ndeg);
                          });
 
 // The last block of the roll-call coordinate result file and columns 1-54 of

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/fixture.hpp"
+#include "support/text_match.hpp"
 
 namespace kestal {
 namespace {
@@ -45,12 +45,11 @@ std::map<std::string, std::string> snapshot(const TempDir& dir) {
 
 // The result files of a finished run, the two time-of-day lines masked.
 std::map<std::string, std::vector<std::string>> results_of(const TempDir& dir) {
-  static const std::regex time_line("( {22}| ELAPSED TIME OF JOB  )(\\d\\d\\.){4}");
   std::map<std::string, std::vector<std::string>> out;
   for (const char* name : kResults) {
     auto lines = read_lines(dir / name);
     for (auto& l : lines)
-      if (std::regex_match(l, time_line)) l = "<time of day>";
+      if (testing::is_time_line(l)) l = "<time of day>";
     out[name] = lines;
   }
   return out;
@@ -66,7 +65,7 @@ struct FailedStart {
   const char* name;
   std::function<void(const TempDir&)> setup;
   int status;
-  const char* message;  // regular expression on standard error
+  const char* message;  // searched in standard error (testing::wildcard_search)
 };
 
 void PrintTo(const FailedStart& c, std::ostream* os) { *os << c.name; }
@@ -84,7 +83,7 @@ TEST_P(StartFails, LeavesEveryFileAsItWas) {
   const auto before = snapshot(dir);
   const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
   EXPECT_EQ(r.status, c.status);
-  EXPECT_TRUE(std::regex_search(r.err, std::regex(c.message))) << r.err;
+  EXPECT_TRUE(testing::wildcard_search(r.err, c.message)) << r.err;
   EXPECT_EQ(snapshot(dir), before);
 }
 
@@ -102,18 +101,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Input that cannot be read, or read as it stands.
         FailedStart{"TypoInAnInputName", [](const TempDir& d) { control_line(d, 3, "LEGSTRAT.DAT"); }, 2,
-                    "^kestal: cannot open the legislator file LEGSTRAT\\.DAT \\(channel 20\\)"},
+                    "^kestal: cannot open the legislator file LEGSTRAT.DAT (channel 20)"},
         FailedStart{"InputIsADirectory", [](const TempDir& d) { make_directory(d, "CONGRESS.DAT"); }, 2,
-                    "cannot open the congress table file CONGRESS\\.DAT"},
+                    "cannot open the congress table file CONGRESS.DAT"},
         FailedStart{"MalformedField",
                     [](const TempDir& d) {
                       replace_line(d / "LEGSTART.DAT", 2,
                                    "   1  1002  5 2 STATE    100 MEMBER2     ab.cde  0.000    0");
                     },
-                    2, "LEGSTART\\.DAT, line 2, columns 41-47: malformed real field"},
+                    2, "LEGSTART.DAT, line 2, columns 41-47: malformed real field"},
         FailedStart{"MalformedParameter",
                     [](const TempDir& d) { control_line(d, 9, "    2    x    1    2    1    1"); }, 2,
-                    "KESTALSTART\\.DAT, line 9, columns 6-10"},
+                    "KESTALSTART.DAT, line 9, columns 6-10"},
         FailedStart{"MismatchOfIdentifyingCodes",
                     [](const TempDir& d) {
                       auto l = read_lines(d / "LEGVOTES.DAT")[2];
@@ -125,72 +124,72 @@ INSTANTIATE_TEST_SUITE_P(
                     "the congresses estimated, 5-9, hold no legislator row"},
         // Result files that cannot be created.
         FailedStart{"ResultIsADirectory", [](const TempDir& d) { make_directory(d, "LEGRESULT.DAT"); }, 2,
-                    "^kestal: KESTALSTART\\.DAT, line 4: cannot create the legislator result file "
-                    "LEGRESULT\\.DAT: it is a directory\n$"},
+                    "^kestal: KESTALSTART.DAT, line 4: cannot create the legislator result file "
+                    "LEGRESULT.DAT: it is a directory\n$"},
         FailedStart{"FixedResultIsADirectory", [](const TempDir& d) { make_directory(d, "KESTL28.DAT"); }, 2,
-                    "^kestal: cannot create the roll-call estimate file KESTL28\\.DAT: it is a directory\n$"},
+                    "^kestal: cannot create the roll-call estimate file KESTL28.DAT: it is a directory\n$"},
         FailedStart{"GradientTraceIsADirectory", [](const TempDir& d) { make_directory(d, "fort.27"); }, 2,
-                    "cannot create the gradient trace file fort\\.27: it is a directory"},
+                    "cannot create the gradient trace file fort.27: it is a directory"},
         FailedStart{"ResultInAMissingDirectory", [](const TempDir& d) { control_line(d, 2, "nodir/RC.DAT"); },
                     2,
-                    "KESTALSTART\\.DAT, line 2: cannot create the roll-call coordinate result file "
-                    "nodir/RC\\.DAT: No such file or directory"},
+                    "KESTALSTART.DAT, line 2: cannot create the roll-call coordinate result file "
+                    "nodir/RC.DAT: No such file or directory"},
         // A result file that is an input file or another result file.
         FailedStart{"ResultIsTheLegislatorFile", [](const TempDir& d) { control_line(d, 4, "LEGSTART.DAT"); },
                     2,
-                    "^kestal: KESTALSTART\\.DAT, lines 3 and 4: the legislator result file LEGSTART\\.DAT "
-                    "and the legislator file LEGSTART\\.DAT are one file; a result file must be neither "
+                    "^kestal: KESTALSTART.DAT, lines 3 and 4: the legislator result file LEGSTART.DAT "
+                    "and the legislator file LEGSTART.DAT are one file; a result file must be neither "
                     "an input file nor another result file\n$"},
         FailedStart{"ResultIsTheRollCallVoteFile",
                     [](const TempDir& d) { control_line(d, 2, "RCVOTES.DAT"); }, 2,
-                    "lines 2 and 7: the roll-call coordinate result file RCVOTES\\.DAT and the roll-call "
-                    "vote file RCVOTES\\.DAT are one file"},
+                    "lines 2 and 7: the roll-call coordinate result file RCVOTES.DAT and the roll-call "
+                    "vote file RCVOTES.DAT are one file"},
         FailedStart{"TwoResultsOneNewFile",
                     [](const TempDir& d) {
                       control_line(d, 2, "OUT.DAT");
                       control_line(d, 4, "./OUT.DAT");
                     },
                     2,
-                    "lines 2 and 4: the roll-call coordinate result file OUT\\.DAT and the legislator "
-                    "result file \\./OUT\\.DAT are one file"},
+                    "lines 2 and 4: the roll-call coordinate result file OUT.DAT and the legislator "
+                    "result file ./OUT.DAT are one file"},
         FailedStart{"TwoResultsOneExistingFile",
                     [](const TempDir& d) { control_line(d, 2, "LEGRESULT.DAT"); }, 2,
-                    "lines 2 and 4: .* are one file"},
+                    "lines 2 and 4: * are one file"},
         FailedStart{"ResultIsALinkToAnInput",
                     [](const TempDir& d) {
                       fs::create_symlink("LEGSTART.DAT", d / "LINK.DAT");
                       control_line(d, 4, "LINK.DAT");
                     },
-                    2, "lines 3 and 4: the legislator result file LINK\\.DAT and the legislator file"},
+                    2, "lines 3 and 4: the legislator result file LINK.DAT and the legislator file"},
         FailedStart{"DanglingLinkToAnotherResult",
                     [](const TempDir& d) {
                       fs::create_symlink("NEW.DAT", d / "LINK.DAT");
                       control_line(d, 2, "NEW.DAT");
                       control_line(d, 4, "LINK.DAT");
                     },
-                    2, "lines 2 and 4: .* are one file"},
+                    2, "lines 2 and 4: * are one file"},
         FailedStart{"ResultIsTheRunLog", [](const TempDir& d) { control_line(d, 2, "KESTL21.DAT"); }, 2,
-                    "KESTALSTART\\.DAT, line 2: the roll-call coordinate result file KESTL21\\.DAT and "
-                    "the run log KESTL21\\.DAT are one file"},
+                    "KESTALSTART.DAT, line 2: the roll-call coordinate result file KESTL21.DAT and "
+                    "the run log KESTL21.DAT are one file"},
         FailedStart{"InputIsAFixedResult",
                     [](const TempDir& d) {
                       fs::rename(d / "CONGRESS.DAT", d / "KESTL28.DAT");
                       control_line(d, 5, "KESTL28.DAT");
                     },
                     2,
-                    "line 5: the roll-call estimate file KESTL28\\.DAT and the congress table file "
-                    "KESTL28\\.DAT are one file"},
+                    "line 5: the roll-call estimate file KESTL28.DAT and the congress table file "
+                    "KESTL28.DAT are one file"},
         FailedStart{"ResultIsTheControlFile", [](const TempDir& d) { control_line(d, 4, "KESTALSTART.DAT"); },
-                    2, "line 4: the legislator result file KESTALSTART\\.DAT and the control file"},
+                    2, "line 4: the legislator result file KESTALSTART.DAT and the control file"},
         FailedStart{"GradientTraceIsALinkToAnInput",
                     [](const TempDir& d) {
                       fs::remove(d / "fort.27");
                       fs::create_symlink("LEGVOTES.DAT", d / "fort.27");
                     },
                     2,
-                    "line 6: the gradient trace file fort\\.27 and the legislator vote file LEGVOTES\\.DAT "
+                    "line 6: the gradient trace file fort.27 and the legislator vote file LEGVOTES.DAT "
                     "are one file"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 // Writing twice to a character device destroys nothing: /dev/null may take
 // both named results.
@@ -235,7 +234,7 @@ TEST_P(ClosedStandardDescriptors, ResultFilesAsUsual) {
 INSTANTIATE_TEST_SUITE_P(Table, ClosedStandardDescriptors,
                          ::testing::Values(ClosedDescriptors{"Stdout", "< /dev/null >&- 2>/dev/null"},
                                            ClosedDescriptors{"All", "<&- >&- 2>&-"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 // kestal | head -1, at its worst: the console is a pipe whose reader is gone
 // before the first write. The run goes on and writes every result file.

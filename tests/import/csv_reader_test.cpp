@@ -69,7 +69,7 @@ TEST_P(CsvCases, FieldsAndLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CsvCases, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 // A file longer than one read (64 KiB): a record whose quoted field holds
 // the line end at the last byte of a read keeps its fields and line, and so

@@ -6,10 +6,10 @@
 #include <zlib.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "import/import_support.hpp"
+#include "support/text_match.hpp"
 #include "store/store.hpp"
 
 namespace kestal {
@@ -136,10 +136,10 @@ TEST(Import, ChamberPresidentAndMembersLeftOut) {
   RunResult r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --chamber senate --out s");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(dir / "s" / "CONGRESS.DAT").substr(100 * 13), "101    2   2\n");
-  EXPECT_TRUE(std::regex_search(r.err, std::regex("left out 1 member\\(s\\) without a yea or nay: 101/3 THREE")))
+  EXPECT_TRUE(testing::wildcard_search(r.err, "left out 1 member(s) without a yea or nay: 101/3 THREE"))
       << r.err;
-  EXPECT_TRUE(std::regex_search(read_file(dir / "s" / "import_report.txt"),
-                                std::regex("congress 101: 2 members, 2 roll calls .*left out 1 member.*: 3 THREE\n")));
+  EXPECT_TRUE(testing::wildcard_search(read_file(dir / "s" / "import_report.txt"),
+                                         "congress 101: 2 members, 2 roll calls *left out 1 member*: 3 THREE\n"));
   r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --chamber Senate --with-president --out p");
   ASSERT_EQ(r.status, 0) << r.err;
   const auto leg = read_lines(dir / "p" / "LEGSTART.DAT");
@@ -149,7 +149,7 @@ TEST(Import, ChamberPresidentAndMembersLeftOut) {
   // Without --chamber the tables must hold one chamber.
   r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --out x");
   EXPECT_EQ(r.status, 2);
-  EXPECT_TRUE(std::regex_search(r.err, std::regex("m.csv, line 6: a row of chamber \"House\" after rows of chamber \"Senate\"")))
+  EXPECT_TRUE(testing::wildcard_search(r.err, "m.csv, line 6: a row of chamber \"House\" after rows of chamber \"Senate\""))
       << r.err;
 }
 
@@ -196,17 +196,19 @@ TEST(Import, TablesGzipAndMatrixAgree) {
   const auto ml = read_lines(dir / "members.csv");
   const auto vl = read_lines(dir / "votes.csv");
   for (std::size_t q = 1; q < ml.size(); ++q) {
-    const std::smatch m = [&] {
-      std::smatch s;
-      std::regex_match(ml[q], s, std::regex("(\\d+),House,(\\d+),(\\d+),(\\d+),(\"[^\"]*\"),(\\d+),(\".*\")"));
-      return s;
-    }();
-    ASSERT_FALSE(m.empty()) << ml[q];
-    mx += m[1].str() + "," + m[2].str() + "," + m[7].str() + "," + m[6].str() + "," + m[3].str() + "," + m[4].str() +
-          "," + m[5].str();
+    // congress, chamber, icpsr, state, district, "abbreviation", party and
+    // the quoted name, which may hold commas.
+    std::vector<std::string> m;
+    std::size_t b = 0;
+    for (std::size_t e; m.size() < 7 && (e = ml[q].find(',', b)) != std::string::npos; b = e + 1)
+      m.push_back(ml[q].substr(b, e - b));
+    m.push_back(ml[q].substr(b));
+    ASSERT_TRUE(m.size() == 8 && m[1] == "House" && m[7].size() >= 2 && m[7].front() == '"' && m[7].back() == '"')
+        << ml[q];
+    mx += m[0] + "," + m[2] + "," + m[7] + "," + m[6] + "," + m[3] + "," + m[4] + "," + m[5];
     for (int j = 1; j <= 15; ++j) {
       std::string cell = "NA";
-      const std::string key = m[1].str() + ",House," + std::to_string(j) + "," + m[2].str() + ",";
+      const std::string key = m[0] + ",House," + std::to_string(j) + "," + m[2] + ",";
       for (const auto& v : vl)
         if (v.compare(0, key.size(), key) == 0) cell = v.substr(key.size());
       mx += "," + cell;
@@ -290,7 +292,7 @@ const Stop kStops[] = {
     {"IdAbove99999", replace(kMembers, "1002,41", "100000,41"), kVotes, "",
      "m.csv, line 3, column \"icpsr\": identification number 100000 is outside 1-99999"},
     {"DuplicateMemberCongress", kMembers + "101,House,1002,41,3,\"AL\",200,\"TWO, B.\"\n", kVotes, "",
-     "m.csv, line 4: member 1002 appears twice in congress 101 \\(first at m.csv, line 3\\)"},
+     "m.csv, line 4: member 1002 appears twice in congress 101 (first at m.csv, line 3)"},
     {"VoteOfAnUnknownMember", kMembers, kVotes + "101,House,2,4242,1\n", "",
      "v.csv, line 6: a vote of member 4242 in congress 101, whom the members table m.csv does not have"},
     {"UnknownCastCode", kMembers, replace(kVotes, "2,1002,1", "2,1002,12"), "",
@@ -298,11 +300,11 @@ const Stop kStops[] = {
     {"DuplicateVote", kMembers, kVotes + "101,House,2,1002,6\n", "",
      "v.csv, line 6: a second vote of member 1002 on roll call 2 of congress 101"},
     {"PartyCodeWiderThanItsField", replace(kMembers, "200,\"TWO", "12345,\"TWO"), kVotes, "",
-     "m.csv, line 3, column \"party_code\": party code \\(4 columns\\) 12345 is outside 0-9999"},
+     "m.csv, line 3, column \"party_code\": party code (4 columns) 12345 is outside 0-9999"},
     {"StateCodeWiderThanItsField", replace(kMembers, "1002,41", "1002,1041"), kVotes, "",
-     "m.csv, line 3, column \"state_icpsr\": state code \\(3 columns\\) 1041 is outside 0-999"},
+     "m.csv, line 3, column \"state_icpsr\": state code (3 columns) 1041 is outside 0-999"},
     {"DistrictWiderThanItsField", replace(kMembers, "41,2,", "41,100,"), kVotes, "",
-     "m.csv, line 3, column \"district_code\": district code \\(2 columns\\) 100 is outside 0-99"},
+     "m.csv, line 3, column \"district_code\": district code (2 columns) 100 is outside 0-99"},
     {"CongressAbove200", replace(kMembers, "101,House,1002", "201,House,1002"), kVotes, "",
      "m.csv, line 3, column \"congress\": congress 201 is outside 1-200"},
     {"NotANumber", kMembers, replace(kVotes, "1,1002,6", "1,10o2,6"), "",
@@ -331,12 +333,12 @@ TEST_P(ImportStop, ExitsTwoNamingFileLineAndValueAndWritesNothing) {
   args += s.args.rfind("--votes", 0) == 0 ? s.args : "--votes v.csv " + s.args;
   const RunResult r = run_kestal(dir.path(), args);
   EXPECT_EQ(r.status, 2) << r.err;
-  EXPECT_TRUE(std::regex_search(r.err, std::regex(s.pattern))) << r.err;
+  EXPECT_TRUE(testing::wildcard_search(r.err, s.pattern)) << r.err;
   EXPECT_EQ(files_in(dir / "in"), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, ImportStop, ::testing::ValuesIn(kStops),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 // A failed import leaves an earlier input in DIR as it was.
 TEST(Import, AFailedImportKeepsTheEarlierInput) {

@@ -6,10 +6,10 @@
 
 #include <cmath>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "import/import_support.hpp"
+#include "support/text_match.hpp"
 
 namespace kestal {
 namespace {
@@ -125,14 +125,14 @@ TEST_P(StartStops, ExitTwoAndTheLegislatorFileUnchanged) {
   const std::string legstart = read_file(dir / "LEGSTART.DAT");
   const RunResult r = run_kestal(dir.path(), s.args);
   EXPECT_EQ(r.status, 2) << r.err;
-  EXPECT_TRUE(std::regex_search(r.err, std::regex(s.pattern))) << r.err;
+  EXPECT_TRUE(testing::wildcard_search(r.err, s.pattern)) << r.err;
   EXPECT_EQ(read_file(dir / "LEGSTART.DAT"), legstart);
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();  // no temporary file left
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, StartStops, ::testing::ValuesIn(kStops),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace
 }  // namespace kestal

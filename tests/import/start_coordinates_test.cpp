@@ -187,7 +187,7 @@ TEST_P(Orient, SignsPerCongress) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, Orient, ::testing::ValuesIn(kOrientCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(StartCoordinates, OrientationOption) {
   EXPECT_EQ(parse_orientation("party:200").kind, Orientation::kParty);

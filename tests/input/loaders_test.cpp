@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "control/control.hpp"
@@ -12,6 +11,7 @@
 #include "store/store.hpp"
 #include "support/fixture.hpp"
 #include "support/test_run.hpp"
+#include "support/text_match.hpp"
 
 namespace kestal {
 namespace {
@@ -59,8 +59,8 @@ TEST(Loading, EchoesControlLinesAndTotalsInOrder) {
   EXPECT_EQ(log[10], " NUMBER OF CONGRESSES     2");
   EXPECT_EQ(log[11], " TOTAL ROLL CALLS 01-108      12");
   EXPECT_EQ(log[12], " TOTAL LEGISLATORS 01-108     16");
-  EXPECT_TRUE(std::regex_match(log[13], std::regex(" {22}(\\d\\d\\.){4}")));
-  EXPECT_TRUE(std::regex_match(log[14], std::regex(" ELAPSED TIME OF JOB  (\\d\\d\\.){4}")));
+  EXPECT_TRUE(testing::is_start_time_line(log[13]));
+  EXPECT_TRUE(testing::is_end_time_line(log[14]));
   // The console shows the same lines; the time lines come first there.
   const auto con = read_lines(dir / "console.out");
   ASSERT_EQ(con.size(), 15u);
@@ -187,13 +187,13 @@ TEST(Loading, BadInputStopsWithAClearMessage) {
     std::string file;  // file to change ("" = control file line)
     int line;
     std::string text;  // new text of the line ("<remove>" removes the file)
-    std::string expect;  // regular expression on standard error
+    std::string expect;  // searched in standard error (testing::wildcard_search)
   };
   const Case cases[] = {
       {"missing control file", "KESTALSTART.DAT", 0, "<remove>", "control file KESTALSTART.DAT"},
-      {"missing input file", "LEGVOTES.DAT", 0, "<remove>", "legislator vote file LEGVOTES.DAT \\(channel 23\\)"},
+      {"missing input file", "LEGVOTES.DAT", 0, "<remove>", "legislator vote file LEGVOTES.DAT (channel 23)"},
       {"malformed coordinate", "LEGSTART.DAT", 3, "   1  1003 41 3 STATE    100 MEMBER3     ab.cde  0.000    0",
-       "LEGSTART.DAT, line 3, columns 41-47.*ab\\.cde"},
+       "LEGSTART.DAT, line 3, columns 41-47*ab.cde"},
       {"malformed vote digit", "RCVOTES.DAT", 2, "   1    2 16x6", "RCVOTES.DAT, line 2, column 13"},
       {"too many legislators", "CONGRESS.DAT", 1, "  1   4 601", "CONGRESS.DAT, line 1, columns 9-12"},
       {"too many roll calls", "CONGRESS.DAT", 1, "  1290210", "CONGRESS.DAT, line 1, columns 5-8"},
@@ -217,7 +217,7 @@ TEST(Loading, BadInputStopsWithAClearMessage) {
       {"a line without end", "KESTALSTART.DAT", 5, "/dev/zero", "/dev/zero, line 1: the line is longer than 65536"},
       {"no legislator row in the range", "KESTALSTART.DAT", 9, "    2    1    5    9    2    1",
        "KESTALSTART.DAT, line 9, columns 11-20: the congresses estimated, 5-9, hold no legislator row "
-       "\\(the legislator file LEGSTART.DAT holds rows of congresses 1-1\\)"},
+       "(the legislator file LEGSTART.DAT holds rows of congresses 1-1)"},
       {"first congress after the last", "KESTALSTART.DAT", 9, "    2    1    2    1    2    1",
        "the congresses estimated, 2-1, hold no legislator row"},
   };
@@ -233,7 +233,7 @@ TEST(Loading, BadInputStopsWithAClearMessage) {
       replace_line(dir / c.file, c.line, c.text);
     const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
     EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(std::regex_search(r.err, std::regex(c.expect))) << r.err;
+    EXPECT_TRUE(testing::wildcard_search(r.err, c.expect)) << r.err;
     EXPECT_EQ(r.out.find("ELAPSED"), std::string::npos);
   }
 }
@@ -267,7 +267,7 @@ TEST(Loading, RowsOutOfCongressOrderStop) {
   f.write(dir.path());
   const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
   EXPECT_NE(r.status, 0);
-  EXPECT_TRUE(std::regex_search(r.err, std::regex("LEGSTART.DAT, line 5, columns 1-4: congress 1 follows congress 2")))
+  EXPECT_TRUE(testing::wildcard_search(r.err, "LEGSTART.DAT, line 5, columns 1-4: congress 1 follows congress 2"))
       << r.err;
 }
 
@@ -281,7 +281,7 @@ TEST(Loading, LockstepFileEndingFirstWarnsWithCounts) {
   testing::write_file(dir / "LEGVOTES.DAT", s);
   const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(std::regex_search(r.err, std::regex("LEGVOTES.DAT ends after 4 records.*has 6; 4 legislator rows")))
+  EXPECT_TRUE(testing::wildcard_search(r.err, "LEGVOTES.DAT ends after 4 records*has 6; 4 legislator rows"))
       << r.err;
   EXPECT_NE(r.out.find(" TOTAL LEGISLATORS 01-108      4"), std::string::npos);
 }

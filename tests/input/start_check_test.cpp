@@ -48,7 +48,7 @@ TEST_P(StartWarnings, Messages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartWarnings, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace
 }  // namespace kestal

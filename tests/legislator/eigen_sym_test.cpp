@@ -34,12 +34,12 @@ TEST(EigenSym, SecondDifferenceMatrix) {
     const real* zk = z + k * n;
     for (int p = 0; p < n; ++p) {
       double mz = 0;
-      for (int q = 0; q < n; ++q) mz += m[p][q] * zk[q];
+      for (int q = 0; q < n; ++q) mz += static_cast<double>(m[p][q]) * static_cast<double>(zk[q]);
       EXPECT_NEAR(mz, lambda[k] * zk[p], 1e-5);
     }
     for (int l = 0; l < n; ++l) {
       double dot = 0;
-      for (int p = 0; p < n; ++p) dot += static_cast<double>(zk[p]) * z[l * n + p];
+      for (int p = 0; p < n; ++p) dot += static_cast<double>(zk[p]) * static_cast<double>(z[l * n + p]);
       EXPECT_NEAR(dot, k == l ? 1.0 : 0.0, 1e-6);
     }
   }

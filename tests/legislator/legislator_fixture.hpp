@@ -40,7 +40,7 @@ inline StoreBuilder simulate(const SimSpec& s) {
   int l = 0;
   for (int c = 1; c <= ncong; ++c) {
     const bool serves = std::find(s.served.begin(), s.served.end(), c) != s.served.end();
-    std::array<double, 2> xt{s.x0[0] + l * s.drift[0], s.x0[1] + l * s.drift[1]};
+    std::array<double, 2> xt{s.x0[0] + static_cast<real>(l) * s.drift[0], s.x0[1] + static_cast<real>(l) * s.drift[1]};
     std::string v1, v2;
     for (int k = 0; k < s.nrc; ++k) {
       StoreBuilder::RollCall rc;
@@ -53,8 +53,8 @@ inline StoreBuilder simulate(const SimSpec& s) {
       double uy = 0, un = 0;
       for (int d = 0; d < s.ns; ++d) {
         const double w2 = d == 0 ? 1.0 : 0.25;
-        const double ya = xt[static_cast<std::size_t>(d)] - (rc.mid[static_cast<std::size_t>(d)] - rc.spr[static_cast<std::size_t>(d)]);
-        const double na = xt[static_cast<std::size_t>(d)] - (rc.mid[static_cast<std::size_t>(d)] + rc.spr[static_cast<std::size_t>(d)]);
+        const double ya = xt[static_cast<std::size_t>(d)] - static_cast<double>(rc.mid[static_cast<std::size_t>(d)] - rc.spr[static_cast<std::size_t>(d)]);
+        const double na = xt[static_cast<std::size_t>(d)] - static_cast<double>(rc.mid[static_cast<std::size_t>(d)] + rc.spr[static_cast<std::size_t>(d)]);
         uy -= w2 * ya * ya;
         un -= w2 * na * na;
       }

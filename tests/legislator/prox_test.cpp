@@ -38,20 +38,20 @@ double smooth_loglik(const Basis& tb, const Coef& c) {
     const int i = st.rowof(1, cg);
     double x[2] = {0, 0};
     for (int d = 1; d <= ns; ++d)
-      for (int j = 1; j <= 4; ++j) x[d - 1] += static_cast<double>(c(j, d)) * tb(l, j);
+      for (int j = 1; j <= 4; ++j) x[d - 1] += static_cast<double>(c(j, d)) * static_cast<double>(tb(l, j));
     for (int jj = 1; jj <= st.kcong(cg, 2); ++jj) {
       const int j = st.roff(cg) + jj;
       if (!st.rcok(j) || st.lmiss(i, jj)) continue;
       double uc = 0, uo = 0;
       for (int d = 1; d <= ns; ++d) {
-        const double w2 = static_cast<double>(st.w(d)) * st.w(d);
-        const double ya = x[d - 1] - st.mid(j, d) + st.spr(j, d);
-        const double na = x[d - 1] - st.mid(j, d) - st.spr(j, d);
+        const double w2 = static_cast<double>(st.w(d)) * static_cast<double>(st.w(d));
+        const double ya = x[d - 1] - static_cast<double>(st.mid(j, d)) + static_cast<double>(st.spr(j, d));
+        const double na = x[d - 1] - static_cast<double>(st.mid(j, d)) - static_cast<double>(st.spr(j, d));
         const bool yea = st.lyea(i, jj);
         uc -= w2 * (yea ? ya * ya : na * na);
         uo -= w2 * (yea ? na * na : ya * ya);
       }
-      const double z = st.w(ns + 1) * (std::exp(uc) - std::exp(uo));
+      const double z = static_cast<double>(st.w(ns + 1)) * (std::exp(uc) - std::exp(uo));
       L += std::log(0.5 * std::erfc(-z / std::sqrt(2.0)));
     }
   }
@@ -93,9 +93,9 @@ TEST_P(ProxGradient, MatchesFiniteDifference) {
   for (int j = 1; j <= 4; ++j) {
     for (int d = 1; d <= 2; ++d) {
       Coef cp = c, cm = c;
-      cp(j, d) = static_cast<real>(c(j, d) + h);
-      cm(j, d) = static_cast<real>(c(j, d) - h);
-      const double dh = static_cast<double>(cp(j, d)) - cm(j, d);
+      cp(j, d) = static_cast<real>(static_cast<double>(c(j, d)) + h);
+      cm(j, d) = static_cast<real>(static_cast<double>(c(j, d)) - h);
+      const double dh = static_cast<double>(cp(j, d)) - static_cast<double>(cm(j, d));
       const double deriv = (smooth_loglik(tb, cp) - smooth_loglik(tb, cm)) / dh;
       EXPECT_NEAR(o.lgrad(j, d), deriv * scale, 0.005 + 1e-4 * std::fabs(deriv * scale))
           << "order " << j << " dimension " << d;
@@ -238,8 +238,8 @@ TEST(ProxAddressing, ReadsOwnRollCallsAndWritesRows) {
     EXPECT_EQ(st.nvleg(i, 3), 0);
     EXPECT_EQ(st.llleg(i, 1), static_cast<real>(counted[l] * static_cast<double>(ln_half)));
     EXPECT_EQ(st.xleg(i, 3), static_cast<real>(t[l]));
-    EXPECT_EQ(st.xleg(i, 1), static_cast<real>(0.1f + 0.2f * t[l]));
-    EXPECT_EQ(st.xleg(i, 2), static_cast<real>(-0.2f + 0.4f * t[l]));
+    EXPECT_EQ(st.xleg(i, 1), static_cast<real>(static_cast<double>(0.1f) + static_cast<double>(0.2f) * t[l]));
+    EXPECT_EQ(st.xleg(i, 2), static_cast<real>(static_cast<double>(-0.2f) + static_cast<double>(0.4f) * t[l]));
   }
   // Other legislators' rows are not touched.
   EXPECT_EQ(st.xleg(st.rowof(2, 2), 1), 7.0f);

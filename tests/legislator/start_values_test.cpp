@@ -109,9 +109,9 @@ TEST(StartValues, ConstantsBeyondUnitCircleScaled) {
       continue;
     }
     double r = 0;
-    for (int d = 0; d < k.ns; ++d) r += static_cast<double>(k.x[static_cast<std::size_t>(d)]) * k.x[static_cast<std::size_t>(d)];
+    for (int d = 0; d < k.ns; ++d) r += static_cast<double>(k.x[static_cast<std::size_t>(d)]) * static_cast<double>(k.x[static_cast<std::size_t>(d)]);
     r = std::sqrt(r);
-    for (int d = 1; d <= k.ns; ++d) EXPECT_NEAR(c(1, d), 0.75 * k.x[static_cast<std::size_t>(d - 1)] / r, 1e-7);
+    for (int d = 1; d <= k.ns; ++d) EXPECT_NEAR(c(1, d), 0.75 * static_cast<double>(k.x[static_cast<std::size_t>(d - 1)]) / r, 1e-7);
   }
 }
 

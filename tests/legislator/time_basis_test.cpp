@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BasisCase{"gap", {3, 4, 7, 9}, 1, 10, {-1.0, -1.0 / 3, 1.0 / 3, 1.0}},
                       // Only congresses inside nfirst..nlast count.
                       BasisCase{"range", {1, 3, 5, 9}, 2, 8, {-1.0, 1.0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 // Where the values are exact the basis is exact: nserv = 1 gives
 // (1, -1, 1, -1); t = 0.5 gives P2 = -0.125, P3 = -0.4375.

@@ -58,7 +58,7 @@ TEST_P(XintPhases, PhasesAndCovariances) {
   for (int m = 1; m <= M; ++m) EXPECT_LE(r.lldeg[static_cast<std::size_t>(m - 1)], r.lldeg[static_cast<std::size_t>(m)]);
   EXPECT_LT(r.lldeg[0], 0.0f);
   double rows = 0;
-  for (int c = 1; c <= k.nserv; ++c) rows += st.llleg(st.rowof(1, c), 1);
+  for (int c = 1; c <= k.nserv; ++c) rows += static_cast<double>(st.llleg(st.rowof(1, c), 1));
   EXPECT_NEAR(rows, r.lldeg[static_cast<std::size_t>(M)], 1e-3);
 
   EXPECT_TRUE(block_nonzero(r.cov[0], ns));
@@ -93,7 +93,7 @@ TEST_P(XintPhases, PhasesAndCovariances) {
     for (int p = 1; p <= n; ++p)
       for (int q = 1; q <= n; ++q) {
         double e = 0;
-        for (int t = 1; t <= n; ++t) e += static_cast<double>(Sm(p, t)) * C(t, q);
+        for (int t = 1; t <= n; ++t) e += static_cast<double>(Sm(p, t)) * static_cast<double>(C(t, q));
         EXPECT_NEAR(e, p == q ? 1.0 : 0.0, 2e-3) << "cov" << m << ' ' << p << ',' << q;
       }
   }
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PhaseCase{"ndeg0", 2, 9, 0, 0}, PhaseCase{"ndeg1serv7", 2, 7, 1, 1},
                       PhaseCase{"ndeg1serv7one", 1, 7, 1, 1}, PhaseCase{"ndeg2serv5", 2, 5, 2, 1},
                       PhaseCase{"ndeg3serv6", 2, 6, 3, 2}, PhaseCase{"ndeg3serv8", 2, 8, 3, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 // The search moves uphill from poor start values: a legislator drifting
 // right, starting from the same far position in every row, ends near the

@@ -41,8 +41,8 @@ std::ostream& operator<<(std::ostream& os, const VoteCase& c) { return os << c.w
 double vote_loglik(const VoteCase& c, const std::array<double, 3>& w) {
   double uy = 0, un = 0;
   for (int d = 0; d < 2; ++d) {
-    const double dy = double(c.x[d]) - c.mid[d] + c.spr[d];
-    const double dn = double(c.x[d]) - c.mid[d] - c.spr[d];
+    const double dy = double(c.x[d]) - double(c.mid[d]) + double(c.spr[d]);
+    const double dn = double(c.x[d]) - double(c.mid[d]) - double(c.spr[d]);
     uy -= w[d] * w[d] * dy * dy;
     un -= w[d] * w[d] * dn * dn;
   }
@@ -149,8 +149,8 @@ TEST_F(MemoryFiles, RowsWithoutUsableVotesAndRowsOutsideTheRange) {
     real ll;
     int nv, wrong;
   };
-  const RowResult expect[] = {{1, sgl(double(y) + n), 2, 1}, {2, 0.0f, 0, 0}, {3, 0.0f, 0, 0},
-                              {4, sgl(double(n) + y), 2, 1},  {5, 7.0f, 7, 7}, {6, 7.0f, 7, 7}};
+  const RowResult expect[] = {{1, sgl(double(y) + double(n)), 2, 1}, {2, 0.0f, 0, 0}, {3, 0.0f, 0, 0},
+                              {4, sgl(double(n) + double(y)), 2, 1},  {5, 7.0f, 7, 7}, {6, 7.0f, 7, 7}};
   for (const RowResult& r : expect) {
     EXPECT_EQ(st.llleg(r.i, 2), r.ll) << "row " << r.i;
     EXPECT_EQ(st.nvleg(r.i, 2), r.nv) << "row " << r.i;
@@ -160,13 +160,13 @@ TEST_F(MemoryFiles, RowsWithoutUsableVotesAndRowsOutsideTheRange) {
   EXPECT_EQ(counts.nwyea, 2);
   EXPECT_EQ(counts.ncnay, 2);
   // loglik is the extended total rounded once.
-  EXPECT_EQ(loglik, sgl((double(y) + n) + (double(n) + y)));
+  EXPECT_EQ(loglik, sgl((double(y) + double(n)) + (double(n) + double(y))));
 
   // Congress 2 alone starts at the right offsets and leaves congress 1 alone.
   counts = plog(st, files, test_workers(), loglik, grad, 2, 2, tables()).counts;
   EXPECT_EQ(st.llleg(1, 2), expect[0].ll);
-  EXPECT_EQ(st.llleg(5, 2), sgl(double(y) + n));
-  EXPECT_EQ(st.llleg(6, 2), sgl(double(n) + y));
+  EXPECT_EQ(st.llleg(5, 2), sgl(double(y) + double(n)));
+  EXPECT_EQ(st.llleg(6, 2), sgl(double(n) + double(y)));
   EXPECT_EQ(counts.ncorr, 2);  // counters recounted, not accumulated
 }
 

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <functional>
-#include <regex>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "support/fixture.hpp"
 #include "support/stops.hpp"
 #include "support/test_run.hpp"
+#include "support/text_match.hpp"
 
 namespace kestal {
 namespace {
@@ -219,14 +219,14 @@ TEST(PlotCommand, BadInputStopsBeforeAnyFigure) {
   };
   const std::string fit = read_file(dir / "fit.csv");
   const Case cases[] = {
-      {"missing", [&] { std::filesystem::remove(dir / "fit.csv"); }, "kestal: cannot open .*fit.csv"},
+      {"missing", [&] { std::filesystem::remove(dir / "fit.csv"); }, "kestal: cannot open *fit.csv"},
       {"not a number",
        [&] {
          std::string s = fit;
          s[s.find("\n1,legislators,") + 1] = 'x';
          testing::write_file(dir / "fit.csv", s);
        },
-       "fit.csv, line 4, column 1 \\(pass\\): not a number: \"x\""},
+       "fit.csv, line 4, column 1 (pass): not a number: \"x\""},
       {"short row", [&] { testing::write_file(dir / "fit.csv", fit + "1,weights\n"); },
        "fit.csv, line 8: 2 fields, the header has 10"},
   };
@@ -235,7 +235,7 @@ TEST(PlotCommand, BadInputStopsBeforeAnyFigure) {
     c.spoil();
     const int rc = sh("cd '" + dir.path().string() + "' && '" + KESTAL_BIN + "' plot > plot.out 2>&1");
     EXPECT_EQ(rc, 2);
-    EXPECT_TRUE(std::regex_search(read_file(dir / "plot.out"), std::regex(c.message))) << read_file(dir / "plot.out");
+    EXPECT_TRUE(testing::wildcard_search(read_file(dir / "plot.out"), c.message)) << read_file(dir / "plot.out");
     EXPECT_FALSE(std::filesystem::exists(dir / "plots"));
     testing::write_file(dir / "fit.csv", fit);
   }

@@ -84,7 +84,7 @@ inline GeneratedCongress build_generated_congress(int ns, int nrows, int nrc, st
         dy2 += w[k] * w[k] * (delta + s) * (delta + s);
         dn2 += w[k] * w[k] * (delta - s) * (delta - s);
       }
-      const double z = beta * (std::exp(-dy2) - std::exp(-dn2));
+      const double z = static_cast<double>(beta) * (std::exp(-dy2) - std::exp(-dn2));
       const double pyea = 0.5 * std::erfc(-z / std::sqrt(2.0));
       r.votes += u() < pyea ? '1' : '6';
     }

@@ -58,13 +58,13 @@ TEST_P(KernelVote, LogProbabilityCountersAndHalfwayDirection) {
     double u = 0;
     for (int d = 0; d < p.ns; ++d) {
       const double dy = static_cast<double>(p.x[d] - p.mid[d] + p.spr[d]);
-      u -= static_cast<double>(p.w[d]) * p.w[d] * dy * dy;
+      u -= static_cast<double>(p.w[d]) * static_cast<double>(p.w[d]) * dy * dy;
     }
     const double e = std::exp(u);
     for (int d = 0; d < p.ns; ++d) {
-      const double w2 = static_cast<double>(p.w[d]) * p.w[d];
-      EXPECT_TRUE(near_rel(k.gmid[d], -4 * f * e * w2 * p.spr[d], 1e-6, 1e-6)) << "d=" << d + 1;
-      EXPECT_TRUE(near_rel(k.gspr[d], 4 * f * e * w2 * (p.x[d] - p.mid[d]), 1e-6, 1e-6))
+      const double w2 = static_cast<double>(p.w[d]) * static_cast<double>(p.w[d]);
+      EXPECT_TRUE(near_rel(k.gmid[d], -4 * f * e * w2 * static_cast<double>(p.spr[d]), 1e-6, 1e-6)) << "d=" << d + 1;
+      EXPECT_TRUE(near_rel(k.gspr[d], 4 * f * e * w2 * static_cast<double>(p.x[d] - p.mid[d]), 1e-6, 1e-6))
           << "d=" << d + 1;
     }
   }
@@ -111,10 +111,11 @@ TEST_P(KernelDims, ZeroSpreadsGiveHalfProbabilitiesAndSpreadDirectionOnly) {
       double u = 0;
       for (int d = 1; d <= ns; ++d) {
         const double delta = st.xleg(i, d) - tmid[d - 1];
-        u -= static_cast<double>(st.w(d)) * st.w(d) * delta * delta;
+        u -= static_cast<double>(st.w(d)) * static_cast<double>(st.w(d)) * delta * delta;
       }
       for (int d = 1; d <= ns; ++d) {
-        const double t = 4 * f * std::exp(u) * st.w(d) * st.w(d) * (st.xleg(i, d) - tmid[d - 1]);
+        const double t = 4 * f * std::exp(u) * static_cast<double>(st.w(d)) * static_cast<double>(st.w(d)) *
+                         static_cast<double>(st.xleg(i, d) - tmid[d - 1]);
         g[d - 1] += t;
         gabs[d - 1] += std::fabs(t);
       }
@@ -142,8 +143,8 @@ double smooth_loglik(int jj, const double* m, const double* s) {
     if (st.lmiss(i, jj)) continue;
     double uy = 0, un = 0;
     for (int d = 1; d <= ns; ++d) {
-      const double w2 = static_cast<double>(st.w(d)) * st.w(d);
-      const double delta = st.xleg(i, d) - m[d - 1];
+      const double w2 = static_cast<double>(st.w(d)) * static_cast<double>(st.w(d));
+      const double delta = static_cast<double>(st.xleg(i, d)) - m[d - 1];
       uy -= w2 * (delta + s[d - 1]) * (delta + s[d - 1]);
       un -= w2 * (delta - s[d - 1]) * (delta - s[d - 1]);
     }

@@ -48,7 +48,7 @@ Estimate estimate(int jj, const real* mid0, const real* spr0) {
 
 double norm(const real* v, int ns) {
   double s = 0;
-  for (int d = 0; d < ns; ++d) s += static_cast<double>(v[d]) * v[d];
+  for (int d = 0; d < ns; ++d) s += static_cast<double>(v[d]) * static_cast<double>(v[d]);
   return std::sqrt(s);
 }
 
@@ -177,7 +177,7 @@ TEST_P(Search, OutsideStartMidpointProjectedInOneTrial) {
   EXPECT_EQ(tr.chosen[0], 1);
   const double r0 = norm(start, ns);
   EXPECT_NEAR(norm(tr.mid[0], ns), 1.0, 1e-6);
-  for (int d = 0; d < ns; ++d) EXPECT_NEAR(tr.mid[0][d], start[d] / r0, 1e-6);
+  for (int d = 0; d < ns; ++d) EXPECT_NEAR(tr.mid[0][d], static_cast<double>(start[d]) / r0, 1e-6);
   for (int k = 0; k < tr.niter; ++k) EXPECT_LE(norm(tr.mid[k], ns), 1.0 + 1e-6) << "iteration " << k + 1;
   EXPECT_EQ(spr[0], 0.3f);  // the midpoint phase leaves the spreads alone
   EXPECT_EQ(spr[1], 0.2f);
@@ -224,7 +224,7 @@ TEST_P(Search, EstimateNeverLowersGeometricMeanOfStart) {
     }
     const double r = norm(mid0, ns);
     if (r > 0.95)
-      for (int d = 0; d < ns; ++d) mid0[d] = static_cast<real>(mid0[d] * (0.95 / r));
+      for (int d = 0; d < ns; ++d) mid0[d] = static_cast<real>(static_cast<double>(mid0[d]) * (0.95 / r));
     const KernelResult k0 = kernel(jj, mid0, spr0);
     const real g0 = gmp(k0.loglik, k0.nv);
 

@@ -129,7 +129,7 @@ struct Fixture {
         r.party = k <= nleg / 2 ? 100 : 200;
         r.name = "MEMBER" + std::to_string(k);
         r.x1 = -0.8f + 1.6f * static_cast<float>(k - 1) / static_cast<float>(nleg - 1);
-        r.x2 = (k % 3 - 1) * 0.3f;
+        r.x2 = static_cast<float>(k % 3 - 1) * 0.3f;
         for (int jj = 1; jj <= nrc; ++jj) {
           const float cut = -0.6f + 1.2f * static_cast<float>(jj - 1) / static_cast<float>(nrc);
           const bool yea = (r.x1 < cut) != ((jj + k) % 7 == 0);

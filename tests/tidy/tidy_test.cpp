@@ -116,9 +116,9 @@ TEST_P(TidyRun, CsvFilesAgreeWithTheFixedColumnFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, TidyRun,
                          ::testing::Values(RunCase{2, 1, 2}, RunCase{2, 0, 1}, RunCase{1, 1, 2}, RunCase{2, 2, 1}),
-                         [](const auto& info) {
-                           return "dims" + std::to_string(info.param.ns) + "_degree" +
-                                  std::to_string(info.param.ndeg) + "_passes" + std::to_string(info.param.passes);
+                         [](const auto& tp) {
+                           return "dims" + std::to_string(tp.param.ns) + "_degree" +
+                                  std::to_string(tp.param.ndeg) + "_passes" + std::to_string(tp.param.passes);
                          });
 
 // Degree 2 keeps no variance terms: the row standard errors are missing, not 0.

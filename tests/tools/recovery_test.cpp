@@ -434,6 +434,6 @@ TEST_P(SameInput, TwoRunsOnTheSameInputWriteTheSameFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Determinism, SameInput,
                          ::testing::Values(DeterminismCase{"OneDim", 1}, DeterminismCase{"TwoDim", 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace

@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SeedCase{"two_dim_cubic_truth_starts",
                                {"--dims", "2", "--degree", "3", "--rc-start", "truth", "--abstain", "0.2",
                                 "--first-congress", "100", "--congresses", "6"}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& tp) { return std::string(tp.param.label); });
 
 // ---- Command line ----
 
@@ -177,9 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--start-beta=oops"}, "--start-beta"}),
     // Stable names (case number and option) so that the test list is the
     // same in every process.
-    [](const ::testing::TestParamInfo<BadCase>& info) {
-      std::string name = "case" + std::to_string(info.index) + "_";
-      for (const char* ch = info.param.option; *ch; ++ch)
+    [](const ::testing::TestParamInfo<BadCase>& tp) {
+      std::string name = "case" + std::to_string(tp.index) + "_";
+      for (const char* ch = tp.param.option; *ch; ++ch)
         if (std::isalnum(static_cast<unsigned char>(*ch))) name += *ch;
       return name;
     });
@@ -357,8 +357,8 @@ INSTANTIATE_TEST_SUITE_P(Configurations, SimulateFilesTest,
                          ::testing::Values(FileCase{1, 0, 1, 3, 45, 30, false}, FileCase{2, 1, 1, 4, 50, 25, true},
                                            FileCase{1, 2, 100, 5, 12, 9, true},
                                            FileCase{2, 3, 105, 7, 600, 3, false}),
-                         [](const auto& info) {
-                           const FileCase& c = info.param;
+                         [](const auto& tp) {
+                           const FileCase& c = tp.param;
                            return "dims" + std::to_string(c.dims) + "_degree" + std::to_string(c.degree) +
                                   "_first" + std::to_string(c.first) + "_leg" + std::to_string(c.legislators) +
                                   (c.rc_truth ? "_rctruth" : "_rczero");
@@ -424,7 +424,7 @@ TEST_F(SimulateTest, VotesFollowTheModelProbability) {
       EXPECT_NEAR(share, mean_p, 4 * std::sqrt(0.25 / cast[b])) << "bin " << b;
     }
     // Not-voting share and the spread of the digits.
-    EXPECT_NEAR(static_cast<double>(not_voting) / all, 0.1, 0.01);
+    EXPECT_NEAR(static_cast<double>(not_voting) / static_cast<double>(all), 0.1, 0.01);
     EXPECT_GT(count['9'], count['0'] + count[' ']);
     EXPECT_GT(count['0'], 0);
     EXPECT_GT(count[' '], 0);
