@@ -74,7 +74,7 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
   const int j = roff + jj;
   RcCounts rc;
   int nmiss = 0, nyea = 0, nnay = 0;
-  std::array<int, 12> party{};
+  Fixed1<int, 12> party;  // the tally record's counts, in its order
   const Store::VoteMismatch& bad = st.mismatch(c);
   if (bad.jj == jj) {
     stop(write_record(bad.on_missing ? kMissMismatch : kYeaMismatch,
@@ -103,12 +103,12 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
     }
     const int r = region1(st.state(i)) ? 1 : 0;
     if (st.party(i) == st.kpty(c, 1)) {
-      party[static_cast<std::size_t>(2 * kParty1 + nay)]++;
-      party[static_cast<std::size_t>(2 * (r ? kParty1Region1 : kParty1Region0) + nay)]++;
+      ++party(1 + 2 * kParty1 + nay);
+      ++party(1 + 2 * (r ? kParty1Region1 : kParty1Region0) + nay);
     }
     if (st.party(i) == st.kpty(c, 2)) {
-      party[static_cast<std::size_t>(2 * kParty2 + nay)]++;
-      party[static_cast<std::size_t>(2 * (r ? kParty2Region1 : kParty2Region0) + nay)]++;
+      ++party(1 + 2 * kParty2 + nay);
+      ++party(1 + 2 * (r ? kParty2Region1 : kParty2Region0) + nay);
     }
   }
   for (int k = 1; k <= nlc; ++k) {
@@ -129,10 +129,10 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
     std::array<real, 2> mj{st.mid(j, 1), ns > 1 ? st.mid(j, 2) : 0.0f};
     onto_unit_circle(mj.data(), ns);
     for (int d = 1; d <= ns; ++d) st.mid(j, d) = mj[static_cast<std::size_t>(d - 1)];
-    std::array<real, kMaxNs> tmid{}, tspr{}, gspr{}, gmid{};
+    Fixed1<real, kMaxNs> tmid, tspr, gspr, gmid;
     for (int d = 1; d <= ns; ++d) {
-      tmid[static_cast<std::size_t>(d - 1)] = st.mid(j, d);
-      tspr[static_cast<std::size_t>(d - 1)] = st.spr(j, d);
+      tmid(d) = st.mid(j, d);
+      tspr(d) = st.spr(j, d);
     }
     if (ns == 1) {
       std::array<real, 3> cutrec{};
@@ -143,7 +143,7 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
       jan11pt(nlc, cr.xsort.data(), vsort.data(), 6, 1, cutrec[1], ca, wa, cb, wb);
       slot.line(files.start, start_record_1d(c, jj, nlc, ca, wa, wb, cb, cutrec[1]));
       const ext p2 = start_percent(ca, wa, wb, cb);
-      if (pass == 1) start_from_cutpoints(p1, p2, cutrec[0], cutrec[1], tspr[0], tmid[0]);
+      if (pass == 1) start_from_cutpoints(p1, p2, cutrec[0], cutrec[1], tspr(1), tmid(1));
     } else {
       std::array<real, kMaxPlaneDims> znorm{};
       znorm[0] = 1.0f;
@@ -160,8 +160,8 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
     }
     int nvrc = 0;
     real llrc = 0;
-    const std::span<const real> tsp(tspr.data(), static_cast<std::size_t>(ns));
-    const std::span<const real> tmp(tmid.data(), static_cast<std::size_t>(ns));
+    const std::span<const real> tsp = tspr.first(ns);
+    const std::span<const real> tmp = tmid.first(ns);
     const Counts k0 = prollc2(st, c, jj, nlc, nvrc, loff, llrc, tmid.data(), tspr.data(),
                               gspr.data(), gmid.data(), st.tab);
     slot.line(files.rcest, kernel_record(c, jj, nyea, nnay, k0.ncorr, k0.ncyea, k0.nwnay, k0.nwyea,
@@ -169,8 +169,8 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
     const Counts k1 = rcint2(st, c, jj, nlc, nvrc, loff, llrc, tmid.data(),
                              tspr.data(), st.tab);
     for (int d = 1; d <= ns; ++d) {
-      st.mid(j, d) = tmid[static_cast<std::size_t>(d - 1)];
-      st.spr(j, d) = tspr[static_cast<std::size_t>(d - 1)];
+      st.mid(j, d) = tmid(d);
+      st.spr(j, d) = tspr(d);
     }
     slot.line(files.rcest, estimate_record(k1.ncorr, k1.ncyea, k1.nwnay, k1.nwyea, k1.ncnay,
                                            gmp(llrc, nvrc), tsp, tmp));
@@ -179,7 +179,7 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
     rc.ncor2 += k1.ncorr;
     rc.ncast += t;
   }
-  slot.line(files.tally, tally_record(c, jj, nmiss, nyea, nnay, party));
+  slot.line(files.tally, tally_record(c, jj, nmiss, nyea, nnay, std::span<const int, 12>(party.data(), 12)));
   rc.nmiss = nmiss;
   rc.nyea = nyea;
   rc.nnay = nnay;

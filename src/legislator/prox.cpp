@@ -28,16 +28,16 @@ void prox_impl(Store& st, int id, const Basis& tbasis, const Coef& coef, int mde
   // below it in file order, so the offset is the count read below c: it
   // advances over congresses the legislator did not serve, and over those
   // below nfirst, whatever their roll calls were.
-  std::array<int, kBasisRows + 1> row{}, nrc{}, roff{};
+  Fixed1<int, kBasisRows> row, nrc, roff;
   int nserv = 0;
   for (int c = nfirst; c <= nlast; ++c) {
     if (!st.present(id, c)) continue;
     if (nserv == kBasisRows) break;  // cannot happen: one basis row per congress number
     const int l = ++nserv;
     const int i = st.rowof(id, c);
-    row[static_cast<std::size_t>(l)] = i;
-    nrc[static_cast<std::size_t>(l)] = st.kcong(c, 2);
-    roff[static_cast<std::size_t>(l)] = st.roff(c);
+    row(l) = i;
+    nrc(l) = st.kcong(c, 2);
+    roff(l) = st.roff(c);
     st.xleg(i, ns + 1) = mdeg >= 1 ? tbasis(l, 2) : 0.0f;
     for (int d = 1; d <= ns; ++d) {
       ext x = 0.0;
@@ -46,20 +46,20 @@ void prox_impl(Store& st, int id, const Basis& tbasis, const Coef& coef, int mde
     }
   }
 
-  std::array<ext, kMaxDims + 1> w2{};  // w(d)^2 in double
-  for (int d = 1; d <= ns; ++d) w2[static_cast<std::size_t>(d)] = static_cast<ext>(st.w(d)) * static_cast<ext>(st.w(d));
+  Fixed1<ext, kMaxDims> w2;  // w(d)^2 in double
+  for (int d = 1; d <= ns; ++d) w2(d) = static_cast<ext>(st.w(d)) * static_cast<ext>(st.w(d));
   const ext beta = static_cast<ext>(st.w(ns + 1));
   const int nv = (mdeg + 1) * ns;  // parameters of cov[mdeg]
 
   for (int l = 1; l <= nserv; ++l) {
-    const int i = row[static_cast<std::size_t>(l)];
-    const int r0 = roff[static_cast<std::size_t>(l)];
-    const int n = nrc[static_cast<std::size_t>(l)];
+    const int i = row(l);
+    const int r0 = roff(l);
+    const int n = nrc(l);
     const std::uint8_t* votes = st.lrow(i);
-    std::array<real, kMaxDims + 1> x{};
-    for (int d = 1; d <= ns; ++d) x[static_cast<std::size_t>(d)] = st.xleg(i, d);
-    std::array<ext, 5> tb{};  // basis of this congress, in double
-    for (int j = 1; j <= 4; ++j) tb[static_cast<std::size_t>(j)] = static_cast<ext>(tbasis(l, j));
+    Fixed1<real, kMaxDims> x;
+    for (int d = 1; d <= ns; ++d) x(d) = st.xleg(i, d);
+    Fixed1<ext, 4> tb;  // basis of this congress, in double
+    for (int j = 1; j <= 4; ++j) tb(j) = static_cast<ext>(tbasis(l, j));
 
     ext rowll = 0.0;
     int rown = 0, rowwrong = 0;
@@ -73,25 +73,23 @@ void prox_impl(Store& st, int id, const Basis& tbasis, const Coef& coef, int mde
       // Offsets from the yea point (a) and the nay point (b), stored single
       // (the offset e from the midpoint stays in double); r1 from the chosen
       // outcome, r2 from the other one.
-      std::array<real, kMaxDims + 1> r1{}, r2{}, r1sq{}, r2sq{};
+      Fixed1<real, kMaxDims> r1, r2, r1sq, r2sq;
       for (int d = 1; d <= ns; ++d) {
-        const std::size_t k = static_cast<std::size_t>(d);
-        const ext e = static_cast<ext>(x[k]) - static_cast<ext>(st.mid(j, d));
+        const ext e = static_cast<ext>(x(d)) - static_cast<ext>(st.mid(j, d));
         const real a = sgl(e + static_cast<ext>(st.spr(j, d)));
         const real b = sgl(e - static_cast<ext>(st.spr(j, d)));
         const real a2 = a * a;
         const real b2 = b * b;
         if (code == kVoteYea) {
-          r1[k] = a, r2[k] = b, r1sq[k] = a2, r2sq[k] = b2;
+          r1(d) = a, r2(d) = b, r1sq(d) = a2, r2sq(d) = b2;
         } else {
-          r1[k] = b, r2[k] = a, r1sq[k] = b2, r2sq[k] = a2;
+          r1(d) = b, r2(d) = a, r1sq(d) = b2, r2sq(d) = a2;
         }
       }
       ext s1 = 0.0, s2 = 0.0;
       for (int d = 1; d <= ns; ++d) {
-        const std::size_t k = static_cast<std::size_t>(d);
-        s1 += w2[k] * static_cast<ext>(r1sq[k]);
-        s2 += w2[k] * static_cast<ext>(r2sq[k]);
+        s1 += w2(d) * static_cast<ext>(r1sq(d));
+        s2 += w2(d) * static_cast<ext>(r2sq(d));
       }
       const real u1 = sgl(-s1);
       const real u2 = sgl(-s2);
@@ -116,27 +114,25 @@ void prox_impl(Store& st, int id, const Basis& tbasis, const Coef& coef, int mde
 
       // rho = exp(-z^2/2) / Phi: the density without its 1/sqrt(2 pi).
       const ext rho = static_cast<ext>(sexp(-(z * z) / 2.0)) / static_cast<ext>(tv.p);
-      std::array<ext, kMaxParams + 1> v{};
+      Fixed1<ext, kMaxParams> v;
       for (int d = 1; d <= ns; ++d) {
-        const std::size_t k = static_cast<std::size_t>(d);
-        const real c1 = sgl(w2[k] * static_cast<ext>(r1[k]));
-        const real c2 = sgl(w2[k] * static_cast<ext>(r2[k]));
+        const real c1 = sgl(w2(d) * static_cast<ext>(r1(d)));
+        const real c2 = sgl(w2(d) * static_cast<ext>(r2(d)));
         const ext g = rho * (static_cast<ext>(e1) * static_cast<ext>(c1) -
                              static_cast<ext>(e2) * static_cast<ext>(c2));
-        for (int jo = 1; jo <= 4; ++jo) acc_add(lgrad(jo, d), g * tb[static_cast<std::size_t>(jo)]);
-        for (int jo = 1; jo <= mdeg + 1; ++jo)
-          v[static_cast<std::size_t>((jo - 1) * ns + d)] = g * tb[static_cast<std::size_t>(jo)];
+        for (int jo = 1; jo <= 4; ++jo) acc_add(lgrad(jo, d), g * tb(jo));
+        for (int jo = 1; jo <= mdeg + 1; ++jo) v((jo - 1) * ns + d) = g * tb(jo);
       }
 
       Mat1<real>& c0 = (*cov)[0];
       for (int q = 1; q <= ns; ++q)
         for (int p = 1; p <= ns; ++p)
-          acc_add(c0(p, q), v[static_cast<std::size_t>(p)] * v[static_cast<std::size_t>(q)]);
+          acc_add(c0(p, q), v(p) * v(q));
       if (mdeg >= 1) {
         Mat1<real>& cm = (*cov)[static_cast<std::size_t>(mdeg)];
         for (int q = 1; q <= nv; ++q)
           for (int p = 1; p <= nv; ++p)
-            acc_add(cm(p, q), v[static_cast<std::size_t>(p)] * v[static_cast<std::size_t>(q)]);
+            acc_add(cm(p, q), v(p) * v(q));
       }
     }
     st.llleg(i, 1) = sgl(rowll);

@@ -2,12 +2,37 @@
 // the model: mid(j, d), xleg(i, d), cov(p, q).
 #pragma once
 
+#include <array>
 #include <cassert>
+#include <span>
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
 namespace kestal {
+
+// A small vector of fixed capacity N with the 1-based access of Vec1:
+// a(i), i = 1..N, zero-filled; data() points at element 1, for the routines
+// that take a pointer to element 1.
+template <class T, int N>
+class Fixed1 {
+ public:
+  T& operator()(int i) {
+    assert(i >= 1 && i <= N);
+    return v_[static_cast<std::size_t>(i - 1)];
+  }
+  const T& operator()(int i) const {
+    assert(i >= 1 && i <= N);
+    return v_[static_cast<std::size_t>(i - 1)];
+  }
+  T* data() { return v_.data(); }
+  const T* data() const { return v_.data(); }
+  // Elements 1..n as a span.
+  std::span<const T> first(int n) const { return std::span<const T>(v_.data(), static_cast<std::size_t>(n)); }
+
+ private:
+  std::array<T, static_cast<std::size_t>(N)> v_{};
+};
 
 template <class T>
 class Vec1 {
