@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, builds with warnings as errors (the benchmarks too,
-# without running them, so that they cannot rot), and runs the whole test
-# suite twice: once in Release, once under AddressSanitizer and
+# without running them, so that they cannot rot), runs clang-tidy on src/
+# (skipped, and said so, when it is missing) and the whole test suite twice:
+# once in Release, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the tests that run the estimation on
 # several threads under ThreadSanitizer, and each fuzz target for 15 s
 # (skipped, and said so, when clang is missing).
@@ -17,6 +18,16 @@ cmake --build build -j"$jobs" --target benchmarks
 
 echo "== tests (Release)"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== clang-tidy (.clang-tidy: bugprone, performance) on src/"
+if command -v clang-tidy >/dev/null 2>&1; then
+  # The compile commands of build/; the compiler's own warnings are left to
+  # the compiler. Only findings are printed, and any finding fails.
+  find src -name '*.cpp' | sort | xargs -P"$jobs" -n4 clang-tidy -p build --quiet --extra-arg=-Wno-error \
+    2> >(grep -v ' warnings\? generated\.$' >&2)
+else
+  echo "clang-tidy is not installed: skipped"
+fi
 
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAL_SANITIZE=ON -DKESTAL_WERROR=ON >/dev/null

@@ -70,6 +70,12 @@ constexpr FixedResult kFixedResults[] = {{"KESTL21.DAT", "run log"},
                                          {"KESTL40.DAT", "start-value file"},
                                          {"fort.27", "gradient trace file"}};
 
+// Stops the run: result file r cannot be created, for the reason `why`.
+[[noreturn]] void not_creatable(const std::string& control, const RunFile& r, const std::string& why) {
+  fail((r.line > 0 ? control + ", line " + std::to_string(r.line) + ": " : std::string()) +
+       "cannot create the " + r.role + " " + r.path + ": " + why);
+}
+
 // Before any result file is replaced: none may be an input or another result
 // file, and each must be creatable.
 void check_result_files(const Files& files, const std::string& control,
@@ -78,9 +84,7 @@ void check_result_files(const Files& files, const std::string& control,
   check_result_paths(control, inputs, results);
   for (const RunFile& r : results) {
     const std::string why = why_not_creatable(r.path);
-    if (why.empty()) continue;
-    fail((r.line > 0 ? control + ", line " + std::to_string(r.line) + ": " : std::string()) +
-         "cannot create the " + r.role + " " + r.path + ": " + why);
+    if (!why.empty()) not_creatable(control, r, why);
   }
 }
 

@@ -41,7 +41,9 @@ std::string fold_ascii(const std::string& text) {
   if (!plain) {
     Utf8Locale utf8;
     iconv_t cd = iconv_open("ASCII//TRANSLIT", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw ImportError("iconv cannot convert UTF-8 to ASCII");
+    // (iconv_t)-1 is how iconv_open reports a failure: the cast is its API.
+    if (cd == reinterpret_cast<iconv_t>(-1))  // NOLINT(performance-no-int-to-ptr)
+      throw ImportError("iconv cannot convert UTF-8 to ASCII");
     std::string in = text;
     char* ip = in.data();
     std::size_t il = in.size();

@@ -362,16 +362,21 @@ struct Reader {
                           std::to_string(kMaxLegPerCongress) + " (the columns of a roll-call vote record)");
       }
       // Members by state, district and id; roll calls by number.
-      std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t z) {
-        const Member& x = b.members[a];
-        const Member& y = b.members[z];
+      // The lambdas take the members and roll numbers by name: a structured
+      // binding cannot be captured before C++20, which some compilers lack.
+      const std::vector<Member>& members = b.members;
+      std::stable_sort(kept.begin(), kept.end(), [&members](std::size_t a, std::size_t z) {
+        const Member& x = members[a];
+        const Member& y = members[z];
         if (x.state != y.state) return x.state < y.state;
         if (x.district != y.district) return x.district < y.district;
         return x.id < y.id;
       });
       std::vector<std::size_t> rc(b.rollnumbers.size());
       std::iota(rc.begin(), rc.end(), std::size_t{0});
-      std::sort(rc.begin(), rc.end(), [&](std::size_t a, std::size_t z) { return b.rollnumbers[a] < b.rollnumbers[z]; });
+      const auto& rollnumbers = b.rollnumbers;
+      std::sort(rc.begin(), rc.end(),
+                [&rollnumbers](std::size_t a, std::size_t z) { return rollnumbers[a] < rollnumbers[z]; });
       Congress g;
       g.number = c;
       for (std::size_t k : kept) g.members.push_back(b.members[k]);

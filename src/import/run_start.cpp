@@ -124,7 +124,10 @@ int run_start(const std::filesystem::path& dir, int dims, const Orientation& ori
       std::string head = l.substr(0, std::min<std::size_t>(l.size(), 40));
       head.resize(40, ' ');
       const std::string tail = l.size() > 54 ? l.substr(54) : std::string();
-      out += head + write_record(kStart, {x[g][k][0], dims == 2 ? x[g][k][1] : 0.0}) + tail + "\n";
+      out += head;
+      out += write_record(kStart, {x[g][k][0], dims == 2 ? x[g][k][1] : 0.0});
+      out += tail;
+      out += '\n';
     }
   const std::filesystem::path legfile = name(3);
   FileSet set(legfile.parent_path());

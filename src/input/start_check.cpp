@@ -45,7 +45,7 @@ std::vector<std::string> start_coordinate_warnings(int ns, int nfirst, int nlast
     const int c = lcong[i];
     bool all_zero = true, out = false;
     for (; i < lcong.size() && lcong[i] == c; ++i) {
-      const double a = x1[i], b = ns >= 2 ? static_cast<double>(x2[i]) : 0.0;
+      const double a = static_cast<double>(x1[i]), b = ns >= 2 ? static_cast<double>(x2[i]) : 0.0;
       all_zero = all_zero && a == 0 && b == 0;
       const double norm = std::sqrt(a * a + b * b);
       if (norm > kOutside && c >= nfirst && c <= nlast) {

@@ -179,6 +179,7 @@ void pad(double& lo, double& hi) {
 
 std::vector<LegendEntry> party_entries(const std::vector<int>& parties) {
   std::vector<LegendEntry> out;
+  out.reserve(parties.size());
   for (int p : parties) out.push_back({party_colour(p), party_label(p), LegendEntry::kPoint});
   return out;
 }

@@ -72,6 +72,7 @@ std::vector<PathSeries> path_series(const CsvTable& leg, const std::vector<int>&
     return out;
   }
   std::vector<const PathSeries*> all;
+  all.reserve(by_id.size());
   for (const auto& [id, s] : by_id) all.push_back(&s);
   std::stable_sort(all.begin(), all.end(),
                    [](const PathSeries* a, const PathSeries* b) { return a->points.size() > b->points.size(); });
