@@ -68,7 +68,8 @@ void BM_plog(benchmark::State& state) {
   real loglik = 0;
   kestal::WorkVector grad{};
   for (auto _ : state) {
-    kestal::plog(kestal::st, kestal::files, kestal::test_workers(), loglik, grad, kestal::st.nfirst, kestal::st.nlast, kestal::st.tab);
+    kestal::plog(kestal::st, kestal::files, kestal::test_workers(), loglik, grad, kestal::st.nfirst,
+                 kestal::st.nlast, kestal::st.tab);
     benchmark::DoNotOptimize(loglik);
   }
   for (int i = 1; i <= kestal::st.nlegtot; ++i) votes_per_call += kestal::st.nvleg(i, 2);

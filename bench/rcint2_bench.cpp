@@ -56,17 +56,14 @@ void BM_rcint2(benchmark::State& state) {
     int nv = 0;
     real ll = 0;
     Counts counts;
-    const long e = rcint2_run(st, 1, jj + 1, st.nlegc(1), nv, st.loff(1), ll, mid, spr,
-                              s.tab, counts);
+    const long e = rcint2_run(st, 1, jj + 1, st.nlegc(1), nv, st.loff(1), ll, mid, spr, s.tab, counts);
     benchmark::DoNotOptimize(ll);
     evals += e;
     votes += e * nv;
     jj = (jj + 1) % kRollCalls;
   }
-  state.counters["evals_per_s"] = benchmark::Counter(static_cast<double>(evals),
-                                                     benchmark::Counter::kIsRate);
-  state.counters["votes_per_s"] = benchmark::Counter(static_cast<double>(votes),
-                                                     benchmark::Counter::kIsRate);
+  state.counters["evals_per_s"] = benchmark::Counter(static_cast<double>(evals), benchmark::Counter::kIsRate);
+  state.counters["votes_per_s"] = benchmark::Counter(static_cast<double>(votes), benchmark::Counter::kIsRate);
   state.counters["evals_per_call"] =
       benchmark::Counter(static_cast<double>(evals) / static_cast<double>(state.iterations()));
 }
@@ -80,18 +77,16 @@ void BM_prollc2(benchmark::State& state) {
     const std::size_t j = static_cast<std::size_t>(jj);
     int nv = 0;
     real ll = 0, gmid[2], gspr[2];
-    prollc2(st, 1, jj + 1, st.nlegc(1), nv, st.loff(1), ll, s.mid0[j].data(),
-            s.spr0[j].data(), gspr, gmid, s.tab);
+    prollc2(st, 1, jj + 1, st.nlegc(1), nv, st.loff(1), ll, s.mid0[j].data(), s.spr0[j].data(), gspr, gmid,
+            s.tab);
     benchmark::DoNotOptimize(ll);
     benchmark::DoNotOptimize(gmid);
     ++evals;
     votes += nv;
     jj = (jj + 1) % kRollCalls;
   }
-  state.counters["evals_per_s"] = benchmark::Counter(static_cast<double>(evals),
-                                                     benchmark::Counter::kIsRate);
-  state.counters["votes_per_s"] = benchmark::Counter(static_cast<double>(votes),
-                                                     benchmark::Counter::kIsRate);
+  state.counters["evals_per_s"] = benchmark::Counter(static_cast<double>(evals), benchmark::Counter::kIsRate);
+  state.counters["votes_per_s"] = benchmark::Counter(static_cast<double>(votes), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_prollc2)->Unit(benchmark::kMicrosecond);
 

@@ -58,8 +58,7 @@ std::vector<RcTrialPoints> rc_setup(int ns) {
 }
 
 void report(benchmark::State& state, long votes) {
-  state.counters["votes_per_s"] =
-      benchmark::Counter(static_cast<double>(votes), benchmark::Counter::kIsRate);
+  state.counters["votes_per_s"] = benchmark::Counter(static_cast<double>(votes), benchmark::Counter::kIsRate);
 }
 
 void BM_rc_trials_one_at_a_time(benchmark::State& state) {
@@ -137,8 +136,10 @@ LegSetup leg_setup(int ns, int mdeg) {
       double uy = 0, un = 0;
       for (int d = 0; d < ns; ++d) {
         const double w2 = d == 0 ? 1.0 : 0.25;
-        const double ya = xt[d] - static_cast<double>(rc.mid[static_cast<std::size_t>(d)] - rc.spr[static_cast<std::size_t>(d)]);
-        const double na = xt[d] - static_cast<double>(rc.mid[static_cast<std::size_t>(d)] + rc.spr[static_cast<std::size_t>(d)]);
+        const double ya = xt[d] - static_cast<double>(rc.mid[static_cast<std::size_t>(d)] -
+                                                      rc.spr[static_cast<std::size_t>(d)]);
+        const double na = xt[d] - static_cast<double>(rc.mid[static_cast<std::size_t>(d)] +
+                                                      rc.spr[static_cast<std::size_t>(d)]);
         uy -= w2 * ya * ya;
         un -= w2 * na * na;
       }
@@ -201,7 +202,10 @@ void BM_leg_trials_one_at_a_time(benchmark::State& state) {
   report(state, votes);
 }
 BENCHMARK(BM_leg_trials_one_at_a_time)
-    ->Args({1, 0})->Args({2, 0})->Args({2, 1})->Unit(benchmark::kMicrosecond);
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_leg_trials_batched(benchmark::State& state) {
   const int ns = static_cast<int>(state.range(0));
@@ -216,8 +220,7 @@ void BM_leg_trials_batched(benchmark::State& state) {
   }
   report(state, votes);
 }
-BENCHMARK(BM_leg_trials_batched)
-    ->Args({1, 0})->Args({2, 0})->Args({2, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_leg_trials_batched)->Args({1, 0})->Args({2, 0})->Args({2, 1})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

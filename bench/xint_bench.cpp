@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "support/store_builder.hpp"
 #include "legislator/legislator.hpp"
 #include "likelihood/likelihood.hpp"
 #include "simulate/simulate.hpp"
+#include "support/store_builder.hpp"
 
 namespace {
 
@@ -34,8 +34,10 @@ void build_store() {
       double uy = 0, un = 0;
       for (int d = 0; d < 2; ++d) {
         const double w2 = d == 0 ? 1.0 : 0.25;
-        const double ya = xt[d] - static_cast<double>(rc.mid[static_cast<std::size_t>(d)] - rc.spr[static_cast<std::size_t>(d)]);
-        const double na = xt[d] - static_cast<double>(rc.mid[static_cast<std::size_t>(d)] + rc.spr[static_cast<std::size_t>(d)]);
+        const double ya = xt[d] - static_cast<double>(rc.mid[static_cast<std::size_t>(d)] -
+                                                      rc.spr[static_cast<std::size_t>(d)]);
+        const double na = xt[d] - static_cast<double>(rc.mid[static_cast<std::size_t>(d)] +
+                                                      rc.spr[static_cast<std::size_t>(d)]);
         uy -= w2 * ya * ya;
         un -= w2 * na * na;
       }

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3) return 0;
   const Layout& l = layout(data[0]);
   const unsigned want = data[1] | (unsigned{data[2]} << 8);
-  const int max_fields = want == 0xFFFF ? -1 : static_cast<int>(want % static_cast<unsigned>(l.value_count() + 2));
+  const int max_fields =
+      want == 0xFFFF ? -1 : static_cast<int>(want % static_cast<unsigned>(l.value_count() + 2));
   const std::string_view line(reinterpret_cast<const char*>(data) + 3, size - 3);
   static std::vector<ReadField> out;
   try {

@@ -46,8 +46,8 @@ int cli_main(int argc, char** argv) {
   add_run_options(app, run_opt);
 
   std::string run_dir;
-  CLI::App* run = app.add_subcommand(
-      "run", "Estimate in DIR (default: the current directory) from its KESTALSTART.DAT");
+  CLI::App* run =
+      app.add_subcommand("run", "Estimate in DIR (default: the current directory) from its KESTALSTART.DAT");
   run->add_option("DIR", run_dir, "directory of the control file and the input files");
   add_run_options(*run, run_opt);
 
@@ -56,7 +56,8 @@ int cli_main(int argc, char** argv) {
   CLI::App* plot = app.add_subcommand("plot", "Draw SVG and PNG figures from the CSV results in DIR");
   plot->add_option("DIR", plot_dir, "directory of the CSV results (default: the current directory)");
   plot->add_option("--out", plot_out, "directory of the figures (default: DIR/plots)");
-  plot->add_option("--id", plot_opt.ids, "members whose time paths are drawn (default: the 12 longest-serving)")
+  plot->add_option("--id", plot_opt.ids,
+                   "members whose time paths are drawn (default: the 12 longest-serving)")
       ->delimiter(',');
   plot->add_option("--congress", plot_opt.congress,
                    "congress of the two-dimensional map (default: the last one in the results)");

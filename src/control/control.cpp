@@ -52,8 +52,8 @@ std::string trim_right(const std::string& s) {
 void open_result(Files& files, OutFile& f, const std::string& name, const char* role, int channel) {
   if (!f.open(files.path_of(name), name)) {
     const int err = errno;
-    fail("cannot create the " + std::string(role) + " " + name + " (channel " +
-         std::to_string(channel) + "): " + std::strerror(err));
+    fail("cannot create the " + std::string(role) + " " + name + " (channel " + std::to_string(channel) +
+         "): " + std::strerror(err));
   }
 }
 
@@ -78,8 +78,8 @@ constexpr FixedResult kFixedResults[] = {{"KESTL21.DAT", "run log"},
 
 // Before any result file is replaced: none may be an input or another result
 // file, and each must be creatable.
-void check_result_files(const Files& files, const std::string& control,
-                        const std::vector<RunFile>& inputs, std::vector<RunFile> results) {
+void check_result_files(const Files& files, const std::string& control, const std::vector<RunFile>& inputs,
+                        std::vector<RunFile> results) {
   for (const FixedResult& r : kFixedResults) results.push_back({files.path_of(r.name), r.role, 0});
   check_result_paths(control, inputs, results);
   for (const RunFile& r : results) {
@@ -90,8 +90,8 @@ void check_result_files(const Files& files, const std::string& control,
 
 void open_input(const Files& files, InFile& f, const std::string& name, const char* role, int channel) {
   if (!f.open(files.path_of(name), name)) {
-    fail("cannot open the " + std::string(role) + " " + name + " (channel " +
-         std::to_string(channel) + "): no such file or not readable");
+    fail("cannot open the " + std::string(role) + " " + name + " (channel " + std::to_string(channel) +
+         "): no such file or not readable");
   }
 }
 
@@ -113,32 +113,47 @@ void startup(Store& st, Files& files, InputFiles& in, Clock& start, const std::s
     int channel;
     bool input;
   };
-  static const NameLine kNames[7] = {
-      {"roll-call start-coordinate file", 1, true}, {"roll-call coordinate result file", 30, false},
-      {"legislator file", 20, true},                {"legislator result file", 24, false},
-      {"congress table file", 22, true},            {"legislator vote file", 23, true},
-      {"roll-call vote file", 25, true}};
+  static const NameLine kNames[7] = {{"roll-call start-coordinate file", 1, true},
+                                     {"roll-call coordinate result file", 30, false},
+                                     {"legislator file", 20, true},
+                                     {"legislator result file", 24, false},
+                                     {"congress table file", 22, true},
+                                     {"legislator vote file", 23, true},
+                                     {"roll-call vote file", 25, true}};
   for (int n = 1; n <= 7; ++n) {
     const std::string text = columns64(control_line(ctl, n));
     files.both(text);
     const std::string name = trim_right(text);
     const NameLine& nl = kNames[n - 1];
     if (name.find_first_not_of(' ') == std::string::npos) {
-      fail(ctl.name() + ", line " + std::to_string(n) + ", columns 1-64: no file name for the " +
-           nl.role);
+      fail(ctl.name() + ", line " + std::to_string(n) + ", columns 1-64: no file name for the " + nl.role);
     }
     if (name.find('\0') != std::string::npos) {  // the system would open a shorter name
-      fail(ctl.name() + ", line " + std::to_string(n) + ", column " +
-           std::to_string(name.find('\0') + 1) + ": a NUL byte in the name of the " + nl.role);
+      fail(ctl.name() + ", line " + std::to_string(n) + ", column " + std::to_string(name.find('\0') + 1) +
+           ": a NUL byte in the name of the " + nl.role);
     }
     switch (nl.channel) {
-      case 1: open_input(files, in.rcstart, name, nl.role, 1); break;
-      case 30: in.rccoord_name = name; break;
-      case 20: open_input(files, in.legfile, name, nl.role, 20); break;
-      case 24: in.legres_name = name; break;
-      case 22: open_input(files, in.congress, name, nl.role, 22); break;
-      case 23: open_input(files, in.legvotes, name, nl.role, 23); break;
-      case 25: open_input(files, in.rcvotes, name, nl.role, 25); break;
+      case 1:
+        open_input(files, in.rcstart, name, nl.role, 1);
+        break;
+      case 30:
+        in.rccoord_name = name;
+        break;
+      case 20:
+        open_input(files, in.legfile, name, nl.role, 20);
+        break;
+      case 24:
+        in.legres_name = name;
+        break;
+      case 22:
+        open_input(files, in.congress, name, nl.role, 22);
+        break;
+      case 23:
+        open_input(files, in.legvotes, name, nl.role, 23);
+        break;
+      case 25:
+        open_input(files, in.rcvotes, name, nl.role, 25);
+        break;
     }
     (nl.input ? inputs : results).push_back({files.path_of(name), nl.role, n});
   }
@@ -160,24 +175,22 @@ void startup(Store& st, Files& files, InputFiles& in, Clock& start, const std::s
   st.npass1 = f[4].i;
   st.npass2 = f[5].i;
   files.both(write_record(kParams, {static_cast<long long>(st.ns), static_cast<long long>(st.ndeg),
-                              static_cast<long long>(st.nfirst), static_cast<long long>(st.nlast),
-                              static_cast<long long>(st.npass1), static_cast<long long>(st.npass2)}));
+                                    static_cast<long long>(st.nfirst), static_cast<long long>(st.nlast),
+                                    static_cast<long long>(st.npass1), static_cast<long long>(st.npass2)}));
   const std::string where9 = ctl.name() + ", line 9, ";
   if (st.ns != 1 && st.ns != 2) {
-    fail(where9 + "columns 1-5: the number of dimensions must be 1 or 2, found " +
-         std::to_string(st.ns));
+    fail(where9 + "columns 1-5: the number of dimensions must be 1 or 2, found " + std::to_string(st.ns));
   }
   if (st.nfirst < 1) {
-    fail(where9 + "columns 11-15: the first congress must be at least 1, found " +
-         std::to_string(st.nfirst));
+    fail(where9 + "columns 11-15: the first congress must be at least 1, found " + std::to_string(st.nfirst));
   }
   if (st.nfirst > kMaxCongress) {
-    fail(where9 + "columns 11-15: the first congress must be at most " +
-         std::to_string(kMaxCongress) + ", found " + std::to_string(st.nfirst));
+    fail(where9 + "columns 11-15: the first congress must be at most " + std::to_string(kMaxCongress) +
+         ", found " + std::to_string(st.nfirst));
   }
   if (st.nlast > kMaxCongress) {
-    fail(where9 + "columns 16-20: the last congress must be at most " +
-         std::to_string(kMaxCongress) + ", found " + std::to_string(st.nlast));
+    fail(where9 + "columns 16-20: the last congress must be at most " + std::to_string(kMaxCongress) +
+         ", found " + std::to_string(st.nlast));
   }
 
   static const Layout kWeights("15F8.4");

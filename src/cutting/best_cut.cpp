@@ -47,8 +47,7 @@ Tables& tables() {
 
 }  // namespace
 
-CutResult best_cut(int n, const real* positions, const int* codes, int below_code,
-                   int above_code) {
+CutResult best_cut(int n, const real* positions, const int* codes, int below_code, int above_code) {
   assert(n >= 1);
   Tables& tb = tables();
   tb.reserve(n);

@@ -19,7 +19,6 @@ struct CutResult {
 // positions[0..n-1] ascending, codes aligned; a code equal to neither
 // below_code nor above_code counts nowhere. n >= 1 and at least one code
 // equal to a polarity code.
-CutResult best_cut(int n, const real* positions, const int* codes, int below_code,
-                   int above_code);
+CutResult best_cut(int n, const real* positions, const int* codes, int below_code, int above_code);
 
 }  // namespace kestal

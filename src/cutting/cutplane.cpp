@@ -26,8 +26,8 @@ real mean_projection(int n, const real* y, const int* vcode, int code) {
 
 }  // namespace
 
-void cutplane(int n, int D, const Mat1<real>& x, real* znorm, real* cutrec, int* kpol,
-              int& nerrcp, int& nvotcp, const int* vcode) {
+void cutplane(int n, int D, const Mat1<real>& x, real* znorm, real* cutrec, int* kpol, int& nerrcp,
+              int& nvotcp, const int* vcode) {
   assert(n >= 1 && D >= 1 && D <= kMaxPlaneDims);
   // Projections in legislator order, one array per thread kept between calls.
   thread_local std::vector<real> projections;

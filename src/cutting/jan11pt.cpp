@@ -4,8 +4,8 @@
 
 namespace kestal {
 
-void jan11pt(int n, const real* positions, const int* codes, int below_code, int above_code,
-             real& cut, int& correct_above, int& wrong_above, int& correct_below, int& wrong_below) {
+void jan11pt(int n, const real* positions, const int* codes, int below_code, int above_code, real& cut,
+             int& correct_above, int& wrong_above, int& correct_below, int& wrong_below) {
   const CutResult r = best_cut(n, positions, codes, below_code, above_code);
   cut = r.cut;
   correct_above = r.correct_above;

@@ -4,9 +4,8 @@
 
 namespace kestal {
 
-void jan1pt(int n, const real* projections, const int* codes, real& cut, int& below_code,
-            int& above_code, int& correct_above, int& wrong_above, int& correct_below,
-            int& wrong_below) {
+void jan1pt(int n, const real* projections, const int* codes, real& cut, int& below_code, int& above_code,
+            int& correct_above, int& wrong_above, int& correct_below, int& wrong_below) {
   const CutResult yea_below = best_cut(n, projections, codes, 1, 6);
   const CutResult nay_below = best_cut(n, projections, codes, 6, 1);
   // Polarity (1, 6) stands unless (6, 1) is strictly better.

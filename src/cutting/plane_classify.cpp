@@ -39,8 +39,7 @@ void project(int n, int D, const Mat1<real>& x, const real* z, real* y) {
   }
 }
 
-PlaneFit classify_plane(int n, int D, const Mat1<real>& x, const real* z, const int* vcode,
-                        real* y) {
+PlaneFit classify_plane(int n, int D, const Mat1<real>& x, const real* z, const int* vcode, real* y) {
   PlaneWork& pw = plane_work();
   pw.reserve(n);
   project(n, D, x, z, y);

@@ -27,7 +27,6 @@ struct PlaneFit {
 // Projects onto z (into y, legislator order), sorts the projections with the
 // legislator numbers, puts the codes in the same order (0 as 9) and
 // classifies them with jan1pt.
-PlaneFit classify_plane(int n, int D, const Mat1<real>& x, const real* z, const int* vcode,
-                        real* y);
+PlaneFit classify_plane(int n, int D, const Mat1<real>& x, const real* z, const int* vcode, real* y);
 
 }  // namespace kestal

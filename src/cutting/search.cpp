@@ -48,8 +48,8 @@ int fewest_errors_iteration(const int* errors, int count) {
   return iter[k - 2];
 }
 
-void search(int n, int D, const Mat1<real>& x, real* znorm, int maxit, real* cutrec, int* kpol,
-            real* y, int& nerr, int& nvot, const int* vcode) {
+void search(int n, int D, const Mat1<real>& x, real* znorm, int maxit, real* cutrec, int* kpol, real* y,
+            int& nerr, int& nvot, const int* vcode) {
   assert(D >= 1 && D <= kMaxPlaneDims);
   assert(maxit >= 1 && maxit <= kMaxPlaneIterations);
   SearchWork& sw = search_work();
@@ -100,8 +100,7 @@ void search(int n, int D, const Mat1<real>& x, real* znorm, int maxit, real* cut
       for (int d = 1; d <= D; ++d) {
         real& wid = w[static_cast<std::size_t>(d - 1) * static_cast<std::size_t>(n) +
                       static_cast<std::size_t>(i - 1)];
-        wid = move ? sgl(static_cast<ext>(x(i, d)) + dist * static_cast<ext>(znorm[d - 1]))
-                   : x(i, d);
+        wid = move ? sgl(static_cast<ext>(x(i, d)) + dist * static_cast<ext>(znorm[d - 1])) : x(i, d);
       }
     }
 

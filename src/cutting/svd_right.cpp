@@ -12,8 +12,8 @@
 // LAPACK's Fortran entry. gfortran (8 and later) appends the lengths of the
 // two character arguments as hidden size_t arguments after the others.
 extern "C" void sgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, float* a,
-                        const int* lda, float* s, float* u, const int* ldu, float* vt,
-                        const int* ldvt, float* work, const int* lwork, int* info, std::size_t jobu_len,
+                        const int* lda, float* s, float* u, const int* ldu, float* vt, const int* ldvt,
+                        float* work, const int* lwork, int* info, std::size_t jobu_len,
                         std::size_t jobvt_len);
 
 namespace kestal {
@@ -43,8 +43,8 @@ struct SvdWork {
     int info = 0;
     float best = 0;
     float dummy[1] = {0};  // the arrays are not read by a query
-    sgesvd_(&jobu, &jobvt, &rows, &cols, dummy, &lda, dummy, dummy, &ldu, dummy, &ldvt, &best,
-            &query, &info, 1, 1);
+    sgesvd_(&jobu, &jobvt, &rows, &cols, dummy, &lda, dummy, dummy, &ldu, dummy, &ldvt, &best, &query, &info,
+            1, 1);
     if (info != 0) {
       std::fprintf(stderr, "kestal: sgesvd workspace query failed (info %d)\n", info);
       std::abort();
@@ -84,8 +84,8 @@ int svd_right(int n, int D, real* W, real* vt) {
   const int ldu = n;
   const int ldvt = D;
   int info = 0;
-  sgesvd_(&jobu, &jobvt, &n, &D, W, &lda, sw.s.data(), sw.u.data(), &ldu, vt, &ldvt,
-          sw.work.data(), &lwork, &info, 1, 1);
+  sgesvd_(&jobu, &jobvt, &n, &D, W, &lda, sw.s.data(), sw.u.data(), &ldu, vt, &ldvt, sw.work.data(), &lwork,
+          &info, 1, 1);
   if (info < 0) {
     std::fprintf(stderr, "kestal: sgesvd rejected argument %d\n", -info);
     std::abort();

@@ -13,8 +13,8 @@ namespace kestal {
 
 // How a run is started.
 struct RunOptions {
-  std::string dir;  // the run's directory; empty: the current directory
-  int threads = 0;  // threads of the estimation; 0: default_thread_count()
+  std::string dir;     // the run's directory; empty: the current directory
+  int threads = 0;     // threads of the estimation; 0: default_thread_count()
   bool quiet = false;  // no progress lines on standard error
 };
 

@@ -133,7 +133,8 @@ long long legislator_phase(Run& run) {
     run.workers.for_each(n, [&](std::size_t q, int w) {
       const Served& v = items[first + q];
       slots[q].run([&] {
-        legislator_item(run, v.id, v.nserv, v.lastrow, work[static_cast<std::size_t>(w)], slots[q], counts[q]);
+        legislator_item(run, v.id, v.nserv, v.lastrow, work[static_cast<std::size_t>(w)], slots[q],
+                        counts[q]);
       });
       run.progress.advance();
     });
@@ -145,7 +146,8 @@ long long legislator_phase(Run& run) {
       nge6 += k.nserv >= 6;
       nge7 += k.nserv >= 7;
       nvtot += k.nvote;
-      for (int m = 0; m <= 3; ++m) sll[static_cast<std::size_t>(m)] += static_cast<ext>(k.lldeg[static_cast<std::size_t>(m)]);
+      for (int m = 0; m <= 3; ++m)
+        sll[static_cast<std::size_t>(m)] += static_cast<ext>(k.lldeg[static_cast<std::size_t>(m)]);
     }
   }
   run.progress.end_phase();
@@ -166,19 +168,18 @@ void legislator_results(Run& run, long long nvtot) {
     const real g2 = gmp(st.llleg(i, 2), st.nvleg(i, 2));
     const std::array<int, 4> nv{st.nvleg(i, 1), st.nvleg(i, 2), st.nvleg(i, 3), st.nvleg(i, 4)};
     if (st.ns == 1) {
-      files.legres.line(row_record_1d(st.lcong(i), st.id(i), st.state(i), st.dist(i),
-                                      chars(st.stname(i)), st.party(i), chars(st.vname(i)),
-                                      st.xleg(i, 1), st.llleg(i, 1), st.llleg(i, 2), nv, g1, g2));
+      files.legres.line(row_record_1d(st.lcong(i), st.id(i), st.state(i), st.dist(i), chars(st.stname(i)),
+                                      st.party(i), chars(st.vname(i)), st.xleg(i, 1), st.llleg(i, 1),
+                                      st.llleg(i, 2), nv, g1, g2));
     } else {
       const ext t = static_cast<ext>(st.xleg(i, 3));
       const int v = st.id(i);
       const std::array<real, 6> vt{st.varc(v, 1), st.varc(v, 2), st.varc(v, 3),
                                    st.varc(v, 4), st.varc(v, 5), st.varc(v, 6)};
       const RowErrors e = row_errors(vt, t);
-      files.legres.line(row_record_2d(st.lcong(i), st.id(i), st.state(i), st.dist(i),
-                                      chars(st.stname(i)), st.party(i), chars(st.vname(i)),
-                                      st.xleg(i, 1), st.xleg(i, 2), e.e1, e.e2, e.s1sq, e.s2sq,
-                                      st.llleg(i, 1), st.llleg(i, 2), nv, g1, g2));
+      files.legres.line(row_record_2d(st.lcong(i), st.id(i), st.state(i), st.dist(i), chars(st.stname(i)),
+                                      st.party(i), chars(st.vname(i)), st.xleg(i, 1), st.xleg(i, 2), e.e1,
+                                      e.e2, e.s1sq, e.s2sq, st.llleg(i, 1), st.llleg(i, 2), nv, g1, g2));
     }
   }
   const std::string totals = totals_line(nvtot, sla, slb);

@@ -17,15 +17,20 @@ namespace kestal {
 namespace {
 
 // Region 1 of the party tallies: state codes 40-49, 51, 53 and 54.
-bool region1(int state) {
-  return (state >= 40 && state <= 49) || state == 51 || state == 53 || state == 54;
-}
+bool region1(int state) { return (state >= 40 && state <= 49) || state == 51 || state == 53 || state == 54; }
 
 // Dimensions of the coordinate vectors a roll call's estimate works on.
 constexpr int kMaxNs = 2;
 
 // Tally slots in the order of the tally record (yea at 2q, nay at 2q + 1).
-enum TallySlot { kParty2 = 0, kParty1 = 1, kParty2Region0 = 2, kParty2Region1 = 3, kParty1Region0 = 4, kParty1Region1 = 5 };
+enum TallySlot {
+  kParty2 = 0,
+  kParty1 = 1,
+  kParty2Region0 = 2,
+  kParty2Region1 = 3,
+  kParty1Region0 = 4,
+  kParty1Region1 = 5
+};
 
 // What one roll call adds to the phase's summary, and its row of the tidy
 // results.
@@ -47,9 +52,9 @@ struct RcCounts {
 // The legislators of one congress as every roll call of it sees them.
 struct CongressRows {
   int c = 0, nlc = 0, loff = 0, roff = 0;
-  Mat1<real> xcong;          // xcong(k, d): positions of the congress's rows
-  std::vector<real> xsort;   // first coordinates, ascending
-  std::vector<int> isort;    // the row k of each sorted position
+  Mat1<real> xcong;         // xcong(k, d): positions of the congress's rows
+  std::vector<real> xsort;  // first coordinates, ascending
+  std::vector<int> isort;   // the row k of each sorted position
 };
 
 // Scratch of one thread.
@@ -77,8 +82,9 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
   Fixed1<int, 12> party;  // the tally record's counts, in its order
   const Store::VoteMismatch& bad = st.mismatch(c);
   if (bad.jj == jj) {
-    stop(write_record(bad.on_missing ? kMissMismatch : kYeaMismatch,
-                      {static_cast<long long>(c), static_cast<long long>(jj), static_cast<long long>(bad.k)}));
+    stop(
+        write_record(bad.on_missing ? kMissMismatch : kYeaMismatch,
+                     {static_cast<long long>(c), static_cast<long long>(jj), static_cast<long long>(bad.k)}));
   }
   std::vector<int>& vcode = w.vcode;
   std::vector<int>& vsort = w.vsort;
@@ -150,30 +156,29 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
       std::array<real, 3> cutrec{};
       std::array<int, 2> kpol{};
       int nerrcp = 0, nvotcp = 0;
-      cutplane(nlc, ns, cr.xcong, znorm.data(), cutrec.data(), kpol.data(), nerrcp, nvotcp,
-               vcode.data());
-      slot.line(files.start, cutplane_start_record(
-                                 c, jj, nyea, nnay, nerrcp, nvotcp, kpol[0], kpol[1],
-                                 std::span<const real>(znorm.data(), static_cast<std::size_t>(ns)),
-                                 cutrec[0], cutrec[1], cutrec[2]));
-      if (pass == 1) start_from_cutplane(ns, znorm.data(), cutrec.data(), kpol.data(), tmid.data(), tspr.data());
+      cutplane(nlc, ns, cr.xcong, znorm.data(), cutrec.data(), kpol.data(), nerrcp, nvotcp, vcode.data());
+      slot.line(files.start,
+                cutplane_start_record(c, jj, nyea, nnay, nerrcp, nvotcp, kpol[0], kpol[1],
+                                      std::span<const real>(znorm.data(), static_cast<std::size_t>(ns)),
+                                      cutrec[0], cutrec[1], cutrec[2]));
+      if (pass == 1)
+        start_from_cutplane(ns, znorm.data(), cutrec.data(), kpol.data(), tmid.data(), tspr.data());
     }
     int nvrc = 0;
     real llrc = 0;
     const std::span<const real> tsp = tspr.first(ns);
     const std::span<const real> tmp = tmid.first(ns);
-    const Counts k0 = prollc2(st, c, jj, nlc, nvrc, loff, llrc, tmid.data(), tspr.data(),
-                              gspr.data(), gmid.data(), st.tab);
-    slot.line(files.rcest, kernel_record(c, jj, nyea, nnay, k0.ncorr, k0.ncyea, k0.nwnay, k0.nwyea,
-                                         k0.ncnay, gmp(llrc, nvrc), tsp, tmp));
-    const Counts k1 = rcint2(st, c, jj, nlc, nvrc, loff, llrc, tmid.data(),
-                             tspr.data(), st.tab);
+    const Counts k0 =
+        prollc2(st, c, jj, nlc, nvrc, loff, llrc, tmid.data(), tspr.data(), gspr.data(), gmid.data(), st.tab);
+    slot.line(files.rcest, kernel_record(c, jj, nyea, nnay, k0.ncorr, k0.ncyea, k0.nwnay, k0.nwyea, k0.ncnay,
+                                         gmp(llrc, nvrc), tsp, tmp));
+    const Counts k1 = rcint2(st, c, jj, nlc, nvrc, loff, llrc, tmid.data(), tspr.data(), st.tab);
     for (int d = 1; d <= ns; ++d) {
       st.mid(j, d) = tmid(d);
       st.spr(j, d) = tspr(d);
     }
-    slot.line(files.rcest, estimate_record(k1.ncorr, k1.ncyea, k1.nwnay, k1.nwyea, k1.ncnay,
-                                           gmp(llrc, nvrc), tsp, tmp));
+    slot.line(files.rcest,
+              estimate_record(k1.ncorr, k1.ncyea, k1.nwnay, k1.nwyea, k1.ncnay, gmp(llrc, nvrc), tsp, tmp));
     rc.fit = RollcallFit{true, k0.ncorr, k1.ncorr, nvrc, gmp(llrc, nvrc)};
     rc.ncor1 += k0.ncorr;
     rc.ncor2 += k1.ncorr;
@@ -208,8 +213,7 @@ void rollcall_phase(Run& run, int pass) {
     const int nlc = st.nlegc(c);
     const int nrc = st.nrcc(c);
     if (st.kcong(c, 2) != nrc) {
-      stop(write_record(kRcMismatch, {static_cast<long long>(c),
-                                      static_cast<long long>(st.kcong(c, 2)),
+      stop(write_record(kRcMismatch, {static_cast<long long>(c), static_cast<long long>(st.kcong(c, 2)),
                                       static_cast<long long>(nrc)}));
     }
     const int nitems = st.kcong(c, 2);
@@ -237,8 +241,8 @@ void rollcall_phase(Run& run, int pass) {
       run.workers.for_each(static_cast<std::size_t>(nitems), [&](std::size_t q, int w) {
         Slot& slot = slots[q];
         slot.run([&] {
-          counts[q] = rollcall_item(run, cr, static_cast<int>(q) + 1, pass,
-                                    work[static_cast<std::size_t>(w)], slot);
+          counts[q] =
+              rollcall_item(run, cr, static_cast<int>(q) + 1, pass, work[static_cast<std::size_t>(w)], slot);
         });
         run.progress.advance();
       });

@@ -32,7 +32,9 @@ void weights_phase(Run& run) {
   Store& st = run.st;
   real loglik = 0;
   WorkVector work{};
-  const auto weights = [&st] { return std::span<const real>(&st.wv[1], static_cast<std::size_t>(st.ns + 1)); };
+  const auto weights = [&st] {
+    return std::span<const real>(&st.wv[1], static_cast<std::size_t>(st.ns + 1));
+  };
   if (st.ns >= 2) {
     wint(st, run.files, run.workers, loglik, work, st.nfirst, st.nlast, st.tab);
     run.files.log.line(weights_line(weights()));
@@ -45,7 +47,9 @@ void run_passes(Run& run) {
   Store& st = run.st;
   TidyCollector& tidy = run.tidy;
   Progress& progress = run.progress;
-  const auto weights = [&st] { return std::span<const real>(&st.wv[1], static_cast<std::size_t>(st.ns + 1)); };
+  const auto weights = [&st] {
+    return std::span<const real>(&st.wv[1], static_cast<std::size_t>(st.ns + 1));
+  };
   const auto evaluate = [&](bool report) {
     real loglik = 0;
     WorkVector work{};

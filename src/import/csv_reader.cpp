@@ -79,8 +79,8 @@ void CsvReader::on_record() {
 void CsvReader::parse_error(bool at_end) {
   // At the end of the file: the line where the unfinished record began.
   const long line = at_end && start_ > 0 ? start_ : line_;
-  throw ImportError(name_ + ", line " + std::to_string(line) +
-                    ": malformed CSV record (" + csv_strerror(csv_error(parser_)) +
+  throw ImportError(name_ + ", line " + std::to_string(line) + ": malformed CSV record (" +
+                    csv_strerror(csv_error(parser_)) +
                     "; a quoted field must end with a quote, and a quote inside a field is "
                     "written twice)");
 }

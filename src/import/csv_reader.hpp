@@ -45,10 +45,10 @@ class CsvReader {
   std::string name_;
   gzFile gz_ = nullptr;
   csv_parser* parser_ = nullptr;
-  std::string buf_;         // bytes read and not yet parsed
+  std::string buf_;  // bytes read and not yet parsed
   bool eof_ = false;
-  long line_ = 0;           // line being parsed (1-based)
-  long start_ = 0;          // line where the record being parsed began (0: none yet)
+  long line_ = 0;   // line being parsed (1-based)
+  long start_ = 0;  // line where the record being parsed began (0: none yet)
   // Records parsed and not yet handed out: slots [next_, filled_) of a pool
   // whose strings keep their storage from record to record (next() swaps
   // the caller's row into the pool).

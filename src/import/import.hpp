@@ -130,8 +130,8 @@ struct RunSettings {
 // to a temporary name first, then all renamed, so that a failure leaves no
 // partial set that looks valid.
 void write_input(const std::filesystem::path& dir, const Legislature& leg,
-                 const std::vector<std::vector<std::array<double, 2>>>& starts,
-                 const RunSettings& run, const std::string& report);
+                 const std::vector<std::vector<std::array<double, 2>>>& starts, const RunSettings& run,
+                 const std::string& report);
 
 // Text of import_report.txt: the totals per congress and the members left out.
 std::string import_report(const Legislature& leg, const std::vector<LeftOut>& left_out);

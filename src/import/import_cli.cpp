@@ -31,9 +31,9 @@ struct StartArgs {
   throw CLI::RuntimeError(import::kBadInput);
 }
 
-import::Orientation orientation(const std::string& text) {
-  return text.empty() ? import::Orientation{} : import::parse_orientation(text);
-}
+import::Orientation orientation(const std::string& text){
+    return text.empty() ? import::Orientation{} : import::parse_orientation(text);
+}  // namespace
 
 std::string title_of(const ImportArgs& a) {
   const std::vector<std::string>& files = a.opt.matrix.empty() ? a.opt.members : a.opt.matrix;
@@ -67,8 +67,8 @@ void run_import_command(ImportArgs& a) {
       rcs += static_cast<long>(g.rollnumbers.size());
     }
     if (!r.left_out.empty()) {
-      std::string s = "kestal import: left out " + std::to_string(r.left_out.size()) +
-                      " member(s) without a yea or nay:";
+      std::string s =
+          "kestal import: left out " + std::to_string(r.left_out.size()) + " member(s) without a yea or nay:";
       std::size_t shown = 0;
       for (const auto& l : r.left_out) {
         if (++shown > 10) {
@@ -78,11 +78,14 @@ void run_import_command(ImportArgs& a) {
         s += " " + std::to_string(l.congress) + "/" + std::to_string(l.id) + " " + l.name + ";";
       }
       if (s.back() == ';') s.pop_back();
-      std::fprintf(stderr, "%s (all in %s)\n", s.c_str(), (std::filesystem::path(a.out) / "import_report.txt").c_str());
+      std::fprintf(stderr, "%s (all in %s)\n", s.c_str(),
+                   (std::filesystem::path(a.out) / "import_report.txt").c_str());
     }
-    std::fprintf(stderr, "kestal import: %zu congresses %d-%d, %ld legislator rows, %ld roll calls written to %s in %.2f s\n",
-                 r.leg.congresses.size(), r.leg.congresses.front().number, r.leg.congresses.back().number, rows,
-                 rcs, a.out.c_str(), secs);
+    std::fprintf(
+        stderr,
+        "kestal import: %zu congresses %d-%d, %ld legislator rows, %ld roll calls written to %s in %.2f s\n",
+        r.leg.congresses.size(), r.leg.congresses.front().number, r.leg.congresses.back().number, rows, rcs,
+        a.out.c_str(), secs);
   } catch (const ImportError& e) {
     bad_input(e.what());
   } catch (const Stop& e) {  // a malformed record of a file read through the records reader
@@ -93,7 +96,8 @@ void run_import_command(ImportArgs& a) {
 void run_start_command(const StartArgs& a) {
   try {
     const int rows = import::run_start(a.dir, a.dims, orientation(a.orient));
-    std::fprintf(stderr, "kestal start: new start coordinates for %d legislator rows in %s\n", rows, a.dir.c_str());
+    std::fprintf(stderr, "kestal start: new start coordinates for %d legislator rows in %s\n", rows,
+                 a.dir.c_str());
   } catch (const ImportError& e) {
     bad_input(e.what());
   } catch (const Stop& e) {  // a malformed record of the five-file input
@@ -101,21 +105,24 @@ void run_start_command(const StartArgs& a) {
   }
 }
 
-}  // namespace
+}  // namespace kestal
 
 void add_import_commands(CLI::App& app) {
   auto ia = std::make_shared<ImportArgs>();
   CLI::App* imp = app.add_subcommand(
-      "import", "Writes the five input files and KESTALSTART.DAT into DIR from member and vote tables (CSV or "
-                ".csv.gz, columns found by name) or from a wide vote matrix, with computed start coordinates");
+      "import",
+      "Writes the five input files and KESTALSTART.DAT into DIR from member and vote tables (CSV or "
+      ".csv.gz, columns found by name) or from a wide vote matrix, with computed start coordinates");
   imp->add_option("--members", ia->opt.members,
-                  "member tables: congress, chamber, icpsr, state_icpsr, district_code, state_abbrev, party_code, bioname")
+                  "member tables: congress, chamber, icpsr, state_icpsr, district_code, state_abbrev, "
+                  "party_code, bioname")
       ->type_name("FILE");
   imp->add_option("--votes", ia->opt.votes, "vote tables: congress, chamber, rollnumber, icpsr, cast_code")
       ->type_name("FILE");
-  imp->add_option("--matrix", ia->opt.matrix,
-                  "wide vote matrices instead: congress, icpsr, name, party_code, state_icpsr, district_code, "
-                  "then one column of cast codes per roll call (empty or NA: not his roll call)")
+  imp->add_option(
+         "--matrix", ia->opt.matrix,
+         "wide vote matrices instead: congress, icpsr, name, party_code, state_icpsr, district_code, "
+         "then one column of cast codes per roll call (empty or NA: not his roll call)")
       ->type_name("FILE");
   imp->add_option("--out", ia->out, "directory to write the input files into (created if needed)")
       ->type_name("DIR")
@@ -125,13 +132,19 @@ void add_import_commands(CLI::App& app) {
   imp->add_flag("--with-president", ia->opt.with_president, "keep the rows of chamber \"President\" too");
   imp->add_option("--first", ia->opt.first, "first congress imported")->check(CLI::Range(1, 200));
   imp->add_option("--last", ia->opt.last, "last congress imported")->check(CLI::Range(1, 200));
-  imp->add_option("--dims", ia->run.dims, "dimensions of the run and of the start coordinates (1 or 2)")->capture_default_str()
+  imp->add_option("--dims", ia->run.dims, "dimensions of the run and of the start coordinates (1 or 2)")
+      ->capture_default_str()
       ->check(CLI::Range(1, 2));
-  imp->add_option("--degree", ia->run.degree, "degree of the time paths (0-3)")->capture_default_str()->check(CLI::Range(0, 3));
-  imp->add_option("--passes", ia->run.passes, "passes of the run")->capture_default_str()->check(CLI::Range(1, 999));
-  imp->add_option("--orient", ia->orient,
-                  "orientation of dimension 1: party:CODE (its median positive in every congress) or id:N (that "
-                  "member positive); default: consecutive congresses agree, the first by party 200")
+  imp->add_option("--degree", ia->run.degree, "degree of the time paths (0-3)")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 3));
+  imp->add_option("--passes", ia->run.passes, "passes of the run")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 999));
+  imp->add_option(
+         "--orient", ia->orient,
+         "orientation of dimension 1: party:CODE (its median positive in every congress) or id:N (that "
+         "member positive); default: consecutive congresses agree, the first by party 200")
       ->type_name("RULE");
   imp->add_option("--column", ia->columns, "a table's name for a standard column, e.g. icpsr=member_id")
       ->type_name("STANDARD=NAME");
@@ -139,8 +152,9 @@ void add_import_commands(CLI::App& app) {
 
   auto sa = std::make_shared<StartArgs>();
   CLI::App* start = app.add_subcommand(
-      "start", "Recomputes the legislator start coordinates of the five-file input in DIR (control file "
-               "KESTALSTART.DAT) from its legislator vote file and rewrites its legislator file");
+      "start",
+      "Recomputes the legislator start coordinates of the five-file input in DIR (control file "
+      "KESTALSTART.DAT) from its legislator vote file and rewrites its legislator file");
   start->add_option("DIR", sa->dir, "directory of the input")->required()->check(CLI::ExistingDirectory);
   start->add_option("--dims", sa->dims, "dimensions of the start coordinates (default: control line 9)")
       ->check(CLI::Range(1, 2));

@@ -44,8 +44,7 @@ class Header {
     if (it != pos_.end()) return static_cast<int>(it->second);
     if (required) {
       throw ImportError(at(file_, line_) + ": the header has no column \"" + name_of(key) +
-                        "\" (columns are found by name; --column " + key +
-                        "=NAME names another)");
+                        "\" (columns are found by name; --column " + key + "=NAME names another)");
     }
     return -1;
   }
@@ -68,8 +67,9 @@ struct Record {
   std::string where() const { return at(h.file(), row.line); }
   const std::string& text(int col) const {
     static const std::string kEmpty;
-    return col >= 0 && static_cast<std::size_t>(col) < row.fields.size() ? row.fields[static_cast<std::size_t>(col)]
-                                                                          : kEmpty;
+    return col >= 0 && static_cast<std::size_t>(col) < row.fields.size()
+               ? row.fields[static_cast<std::size_t>(col)]
+               : kEmpty;
   }
   // An integer field: digits with an optional sign, or a whole number
   // written with a fraction of zeros ("12.0", as some exports write).
@@ -99,8 +99,8 @@ struct Record {
   int bounded(int col, long long lo, long long hi, const std::string& what) const {
     const long long v = integer(col);
     if (v < lo || v > hi) {
-      throw ImportError(where() + ", column \"" + h.names()[static_cast<std::size_t>(col)] + "\": " +
-                        what + " " + std::to_string(v) + " is outside " + std::to_string(lo) + "-" +
+      throw ImportError(where() + ", column \"" + h.names()[static_cast<std::size_t>(col)] + "\": " + what +
+                        " " + std::to_string(v) + " is outside " + std::to_string(lo) + "-" +
                         std::to_string(hi));
     }
     return static_cast<int>(v);
@@ -134,8 +134,8 @@ struct Building {
 struct Reader {
   const ImportOptions& opt;
   std::map<int, Building> cong;
-  std::string chamber;           // chamber of the rows kept (from the option or the members)
-  std::string chamber_where;     // where that chamber was first seen
+  std::string chamber;        // chamber of the rows kept (from the option or the members)
+  std::string chamber_where;  // where that chamber was first seen
   std::vector<std::string> member_files;
 
   // Whether a row of chamber `ch` is kept.
@@ -147,9 +147,8 @@ struct Reader {
       chamber = ch;
       chamber_where = r.where();
     } else if (!iequal(ch, chamber)) {
-      throw ImportError(r.where() + ": a row of chamber \"" + ch + "\" after rows of chamber \"" +
-                        chamber + "\" (" + chamber_where +
-                        "); choose one with --chamber House or --chamber Senate");
+      throw ImportError(r.where() + ": a row of chamber \"" + ch + "\" after rows of chamber \"" + chamber +
+                        "\" (" + chamber_where + "); choose one with --chamber House or --chamber Senate");
     }
     return true;
   }
@@ -180,8 +179,8 @@ struct Reader {
     const auto [it, fresh] = b.member_of.emplace(m.id, static_cast<int>(b.members.size()));
     if (!fresh) {
       throw ImportError(r.where() + ": member " + std::to_string(m.id) + " appears twice in congress " +
-                        std::to_string(c) + " (first at " + b.members[static_cast<std::size_t>(it->second)].where +
-                        ")");
+                        std::to_string(c) + " (first at " +
+                        b.members[static_cast<std::size_t>(it->second)].where + ")");
     }
     b.full_names.push_back(fold_full(r.text(mc.name)));
     b.members.push_back(std::move(m));
@@ -228,7 +227,7 @@ struct Reader {
     CsvRow row;
     if (!in.next(row)) throw ImportError(path + ": empty file (a members table needs a header row)");
     const Header h(in, row, opt);
-    const MemberColumns mc{h.find("congress"),     h.find("icpsr"),        h.find("state_icpsr"),
+    const MemberColumns mc{h.find("congress"),      h.find("icpsr"),        h.find("state_icpsr"),
                            h.find("district_code"), h.find("state_abbrev"), h.find("party_code"),
                            h.find("bioname")};
     const int chamber_col = h.find("chamber", false);
@@ -286,12 +285,15 @@ struct Reader {
     int name_col = h.find("name", false);
     if (name_col < 0) name_col = h.find("bioname", false);
     if (name_col < 0) h.find("name");  // the message names the column
-    const MemberColumns mc{h.find("congress"),      h.find("icpsr"),
-                           h.find("state_icpsr"),   h.find("district_code"),
-                           h.find("state_abbrev", false), h.find("party_code"),
+    const MemberColumns mc{h.find("congress"),
+                           h.find("icpsr"),
+                           h.find("state_icpsr"),
+                           h.find("district_code"),
+                           h.find("state_abbrev", false),
+                           h.find("party_code"),
                            name_col};
-    const int own[] = {mc.congress, mc.icpsr, mc.state, mc.district, mc.stname, mc.party, mc.name,
-                       h.find("chamber", false)};
+    const int own[] = {mc.congress, mc.icpsr, mc.state, mc.district,
+                       mc.stname,   mc.party, mc.name,  h.find("chamber", false)};
     // Every other column is a roll call, numbered by the digits its name
     // ends with ("V12", "rc12", "12"), else by its place among them.
     std::vector<int> vote_cols, numbers;

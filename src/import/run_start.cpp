@@ -32,7 +32,9 @@ int run_start(const std::filesystem::path& dir, int dims, const Orientation& ori
     throw ImportError(ctl.name() + " ends after line " + std::to_string(lines.size()) +
                       " (it needs the seven file names, the title and the run parameters)");
   }
-  const auto name = [&](int n) { return dir / trim_right(lines[static_cast<std::size_t>(n - 1)].substr(0, 64)); };
+  const auto name = [&](int n) {
+    return dir / trim_right(lines[static_cast<std::size_t>(n - 1)].substr(0, 64));
+  };
   if (dims == 0) {
     static const Layout kParams("10I5");
     std::vector<ReadField> f;
@@ -57,8 +59,9 @@ int run_start(const std::filesystem::path& dir, int dims, const Orientation& ori
                         std::to_string(kMaxCongress) + " records");
     read_record(kCongress, line, ct.where(), f);
     if (f[1].i < 0 || f[1].i > kMaxRcPerCongress)
-      throw ImportError(ct.name() + ", line " + std::to_string(c) + ", columns 5-8: " + std::to_string(f[1].i) +
-                        " roll calls; a congress holds 0 to " + std::to_string(kMaxRcPerCongress));
+      throw ImportError(ct.name() + ", line " + std::to_string(c) +
+                        ", columns 5-8: " + std::to_string(f[1].i) + " roll calls; a congress holds 0 to " +
+                        std::to_string(kMaxRcPerCongress));
     nrc[static_cast<std::size_t>(c)] = f[1].i;
   }
   const int ncong = c;
@@ -81,7 +84,8 @@ int run_start(const std::filesystem::path& dir, int dims, const Orientation& ori
                         std::to_string(cong) + " is not described by the congress table");
     if (!leg.congresses.empty() && cong < leg.congresses.back().number)
       throw ImportError(lf.name() + ", line " + std::to_string(lf.line_no()) + ", columns 1-4: congress " +
-                        std::to_string(cong) + " follows congress " + std::to_string(leg.congresses.back().number));
+                        std::to_string(cong) + " follows congress " +
+                        std::to_string(leg.congresses.back().number));
     std::string vline;
     if (!lv.next(vline))
       throw ImportError(lv.name() + " ends after " + std::to_string(lv.line_no()) + " records; " + lf.name() +
@@ -89,8 +93,9 @@ int run_start(const std::filesystem::path& dir, int dims, const Orientation& ori
     const int n = nrc[static_cast<std::size_t>(cong)];
     read_record(kVotes, vline, lv.where(), v, kIdFields + n);
     if (v[1].i != f[1].i)
-      throw ImportError(lv.name() + ", line " + std::to_string(lv.line_no()) + ", columns 5-10: identification number " +
-                        std::to_string(v[1].i) + " where " + lf.name() + " has " + std::to_string(f[1].i));
+      throw ImportError(lv.name() + ", line " + std::to_string(lv.line_no()) +
+                        ", columns 5-10: identification number " + std::to_string(v[1].i) + " where " +
+                        lf.name() + " has " + std::to_string(f[1].i));
     if (leg.congresses.empty() || leg.congresses.back().number != cong) {
       leg.congresses.emplace_back();
       leg.congresses.back().number = cong;

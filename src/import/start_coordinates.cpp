@@ -217,8 +217,8 @@ void flip(Coords& x, std::size_t d) {
 
 bool usable_rollcall(int yeas, int nays) {
   const int t = yeas + nays;
-  return t > 0 && static_cast<double>(std::min(yeas, nays)) / static_cast<double>(t) >=
-                      static_cast<double>(0.025f);
+  return t > 0 &&
+         static_cast<double>(std::min(yeas, nays)) / static_cast<double>(t) >= static_cast<double>(0.025f);
 }
 
 Orientation parse_orientation(const std::string& text) {
@@ -249,7 +249,8 @@ void orient_coordinates(const Legislature& leg, std::vector<Coords>& x, int dims
     for (std::size_t g = 0; g < nc; ++g) {
       int s = 0;
       if (d == 0 && orient.kind != Orientation::kDefault) s = anchor_sign(leg.congresses[g], x[g], orient);
-      if (d == 0 && orient.kind == Orientation::kDefault && g == 0) s = anchor_sign(leg.congresses[g], x[g], party200);
+      if (d == 0 && orient.kind == Orientation::kDefault && g == 0)
+        s = anchor_sign(leg.congresses[g], x[g], party200);
       if (d == 1 && g == 0) s = 1;
       if (s < 0) flip(x[g], d);
       done[g] = s != 0;

@@ -61,8 +61,9 @@ std::string import_report(const Legislature& leg, const std::vector<LeftOut>& le
     rows += static_cast<long>(g.members.size());
     rcs += static_cast<long>(g.rollnumbers.size());
     char line[160];
-    std::snprintf(line, sizeof line, "congress %d: %zu members, %zu roll calls (%d with minority share >= 0.025)",
-                  g.number, g.members.size(), g.rollnumbers.size(), usable);
+    std::snprintf(line, sizeof line,
+                  "congress %d: %zu members, %zu roll calls (%d with minority share >= 0.025)", g.number,
+                  g.members.size(), g.rollnumbers.size(), usable);
     s += line;
     const auto it = by_congress.find(g.number);
     const std::size_t out = it == by_congress.end() ? 0 : it->second.size();
@@ -112,7 +113,8 @@ void write_input(const std::filesystem::path& dir, const Legislature& leg,
   std::vector<OutValue> v;
   std::size_t gi = 0;
   for (int c = 1; c <= last; ++c) {
-    const Congress* g = gi < leg.congresses.size() && leg.congresses[gi].number == c ? &leg.congresses[gi++] : nullptr;
+    const Congress* g =
+        gi < leg.congresses.size() && leg.congresses[gi].number == c ? &leg.congresses[gi++] : nullptr;
     const long long nrc = g ? static_cast<long long>(g->rollnumbers.size()) : 0;
     const long long nleg = g ? static_cast<long long>(g->members.size()) : 0;
     congress += write_record(kCongress, {static_cast<long long>(c), nrc, nleg}) + "\n";
@@ -144,10 +146,11 @@ void write_input(const std::filesystem::path& dir, const Legislature& leg,
                         "LEGVOTES.DAT", "RCVOTES.DAT"})
     control += std::string(n) + "\n";
   control += run.title.substr(0, 64) + "\n";
-  control += write_record(Layout("10I5"), {static_cast<long long>(run.dims), static_cast<long long>(run.degree),
-                                           static_cast<long long>(leg.congresses.front().number),
-                                           static_cast<long long>(last), 1LL,
-                                           static_cast<long long>(run.passes)}) + "\n";
+  control +=
+      write_record(Layout("10I5"), {static_cast<long long>(run.dims), static_cast<long long>(run.degree),
+                                    static_cast<long long>(leg.congresses.front().number),
+                                    static_cast<long long>(last), 1LL, static_cast<long long>(run.passes)}) +
+      "\n";
   // Starting weights: beta 5, the second dimension's weight 0.5.
   if (run.dims == 2)
     control += write_record(Layout("15F8.4"), {5.0, 0.5}) + "\n";

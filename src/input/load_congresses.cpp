@@ -26,8 +26,8 @@ void load_congresses(Store& st, Files& files, InFile& congress) {
     st.kcong(n, 2) = f[1].i;
     st.kcong(n, 3) = f[2].i;
     if (f[1].i < 0 || f[1].i > kMaxRcPerCongress) {
-      fail(at(congress) + ", columns 5-8: " + std::to_string(f[1].i) +
-           " roll calls; a congress holds 0 to " + std::to_string(kMaxRcPerCongress));
+      fail(at(congress) + ", columns 5-8: " + std::to_string(f[1].i) + " roll calls; a congress holds 0 to " +
+           std::to_string(kMaxRcPerCongress));
     }
     if (f[2].i < 0 || f[2].i > kMaxLegPerCongress) {
       fail(at(congress) + ", columns 9-12: " + std::to_string(f[2].i) +
@@ -36,7 +36,8 @@ void load_congresses(Store& st, Files& files, InFile& congress) {
     }
   }
   if (n == 0) {
-    fail(congress.name() + ": the congress table file is empty; it needs one record per congress, "
+    fail(congress.name() +
+         ": the congress table file is empty; it needs one record per congress, "
          "record c describing congress c");
   }
   st.ncong = n;

@@ -54,12 +54,13 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
     prev = r.cong;
     r.id = f[1].i;
     if (r.id < 1 || r.id > kMaxId) {
-      fail(at(legfile) + ", columns 5-10: identification number " + std::to_string(r.id) +
-           " is outside 1-" + std::to_string(kMaxId));
+      fail(at(legfile) + ", columns 5-10: identification number " + std::to_string(r.id) + " is outside 1-" +
+           std::to_string(kMaxId));
     }
     r.state = f[2].i;
     r.dist = f[3].i;
-    for (int q = 0; q < 7; ++q) r.stname[static_cast<std::size_t>(q)] = f[static_cast<std::size_t>(4 + q)].a[0];
+    for (int q = 0; q < 7; ++q)
+      r.stname[static_cast<std::size_t>(q)] = f[static_cast<std::size_t>(4 + q)].a[0];
     r.party = f[11].i;
     r.x1 = f[23].r;
     r.x2 = f[24].r;
@@ -67,9 +68,9 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
     if (!legvotes.next(line)) {
       const long rest = remaining_records(legfile);
       warn("the legislator vote file " + legvotes.name() + " ends after " +
-           std::to_string(legvotes.line_no()) + " records while the legislator file " +
-           legfile.name() + " has " + std::to_string(legs + rest) + "; " +
-           std::to_string(rows.size()) + " legislator rows were read");
+           std::to_string(legvotes.line_no()) + " records while the legislator file " + legfile.name() +
+           " has " + std::to_string(legs + rest) + "; " + std::to_string(rows.size()) +
+           " legislator rows were read");
       votes_ended = true;
       break;
     }
@@ -81,14 +82,14 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
     for (int q = 0; q < 4; ++q) {
       if (got[q] != want[q]) {
         stop(write_record(kMismatch[q], {static_cast<long long>(i), static_cast<long long>(r.id),
-                                          static_cast<long long>(vid)}));
+                                         static_cast<long long>(vid)}));
       }
     }
-    for (int q = 0; q < 11; ++q) r.vname[static_cast<std::size_t>(q)] = v[static_cast<std::size_t>(12 + q)].a[0];
+    for (int q = 0; q < 11; ++q)
+      r.vname[static_cast<std::size_t>(q)] = v[static_cast<std::size_t>(12 + q)].a[0];
     if (st.nlegc(r.cong) == kMaxLegPerCongress) {
       fail(at(legfile) + ": congress " + std::to_string(r.cong) + " has more than " +
-           std::to_string(kMaxLegPerCongress) +
-           " legislators (the columns of a roll-call vote record)");
+           std::to_string(kMaxLegPerCongress) + " legislators (the columns of a roll-call vote record)");
     }
     const std::size_t at_byte = st.lvotes.size();
     off.push_back(static_cast<std::int64_t>(at_byte));
@@ -99,8 +100,8 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
       if (jj <= n) {
         const int digit = v[static_cast<std::size_t>(kIdFields - 1 + jj)].i;
         if (digit < 0 || digit > 9) {
-          fail(at(legvotes) + ", column " + std::to_string(40 + jj) + ": vote '" +
-               std::to_string(digit) + "' is not a digit");
+          fail(at(legvotes) + ", column " + std::to_string(40 + jj) + ": vote '" + std::to_string(digit) +
+               "' is not a digit");
         }
         code = vote_code(digit);
       }

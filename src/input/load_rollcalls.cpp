@@ -41,10 +41,9 @@ void load_rollcalls(Store& st, Files& files, InFile& rcstart, InFile& rcvotes) {
     const int n = st.kcong(c, 3);
     if (!rcvotes.next(line)) {
       const long rest = remaining_records(rcstart);
-      warn("the roll-call vote file " + rcvotes.name() + " ends after " +
-           std::to_string(rcvotes.line_no()) + " records while the roll-call start-coordinate file " +
-           rcstart.name() + " has " + std::to_string(coords + rest) + "; " +
-           std::to_string(cong.size()) + " roll calls were read");
+      warn("the roll-call vote file " + rcvotes.name() + " ends after " + std::to_string(rcvotes.line_no()) +
+           " records while the roll-call start-coordinate file " + rcstart.name() + " has " +
+           std::to_string(coords + rest) + "; " + std::to_string(cong.size()) + " roll calls were read");
       votes_ended = true;
       break;
     }
@@ -67,8 +66,8 @@ void load_rollcalls(Store& st, Files& files, InFile& rcstart, InFile& rcvotes) {
     for (int k = 1; k <= n; ++k) {
       const int digit = v[static_cast<std::size_t>(1 + k)].i;
       if (digit < 0 || digit > 9) {
-        fail(at(rcvotes) + ", column " + std::to_string(10 + k) + ": vote '" +
-             std::to_string(digit) + "' is not a digit");
+        fail(at(rcvotes) + ", column " + std::to_string(10 + k) + ": vote '" + std::to_string(digit) +
+             "' is not a digit");
       }
       const std::uint8_t code = vote_code(digit);
       set_vote(st.rvotes.data() + at_byte, k - 1, code);
@@ -85,10 +84,9 @@ void load_rollcalls(Store& st, Files& files, InFile& rcstart, InFile& rcvotes) {
     // The coordinate file ran out: say so when the vote file has more.
     const long rest = remaining_records(rcvotes);
     if (rest > 0) {
-      warn("the roll-call start-coordinate file " + rcstart.name() + " ends after " +
-           std::to_string(coords) + " records while the roll-call vote file " + rcvotes.name() +
-           " has " + std::to_string(rcvotes.line_no()) + "; " + std::to_string(cong.size()) +
-           " roll calls were read");
+      warn("the roll-call start-coordinate file " + rcstart.name() + " ends after " + std::to_string(coords) +
+           " records while the roll-call vote file " + rcvotes.name() + " has " +
+           std::to_string(rcvotes.line_no()) + "; " + std::to_string(cong.size()) + " roll calls were read");
     }
   }
   const int m = static_cast<int>(cong.size());

@@ -22,9 +22,9 @@ void check_service(const Store& st) {
       int idv = 0;
       for (int i = 1; i <= st.nlegtot && idv == 0; ++i)
         if (st.uid_of(st.id(i)) == u) idv = st.id(i);
-      fail("legislator " + std::to_string(idv) + " serves " + std::to_string(nserv) +
-           " congresses in " + std::to_string(st.nfirst) + "-" + std::to_string(st.nlast) +
-           "; a time path holds at most " + std::to_string(kMaxServed));
+      fail("legislator " + std::to_string(idv) + " serves " + std::to_string(nserv) + " congresses in " +
+           std::to_string(st.nfirst) + "-" + std::to_string(st.nlast) + "; a time path holds at most " +
+           std::to_string(kMaxServed));
     }
   }
 }
@@ -40,7 +40,8 @@ void check_range(const Store& st, const InFile& legfile) {
   const int last = st.nlegtot > 0 ? st.lcong(st.nlegtot) : 0;
   if (rows == 0) {
     std::string held = "none";
-    if (st.nlegtot > 0) held = "rows of congresses " + std::to_string(st.lcong(1)) + "-" + std::to_string(last);
+    if (st.nlegtot > 0)
+      held = "rows of congresses " + std::to_string(st.lcong(1)) + "-" + std::to_string(last);
     fail("KESTALSTART.DAT, line 9, columns 11-20: the congresses estimated, " + range +
          ", hold no legislator row (the legislator file " + legfile.name() + " holds " + held + ")");
   }
@@ -60,9 +61,9 @@ void load_all(Store& st, Files& files, InputFiles& in) {
   check_range(st, in.legfile);
   check_service(st);
   const std::size_t n = static_cast<std::size_t>(st.nlegtot);
-  for (const std::string& w : start_coordinate_warnings(
-           st.ns, st.nfirst, st.nlast, {st.lcong.data(), n}, {st.id.data(), n}, {st.xleg.col(1), n},
-           {st.xleg.col(2), n}))
+  for (const std::string& w :
+       start_coordinate_warnings(st.ns, st.nfirst, st.nlast, {st.lcong.data(), n}, {st.id.data(), n},
+                                 {st.xleg.col(1), n}, {st.xleg.col(2), n}))
     warn(w);
 }
 

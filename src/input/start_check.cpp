@@ -65,7 +65,8 @@ std::vector<std::string> start_coordinate_warnings(int ns, int nfirst, int nlast
   std::vector<std::string> w;
   if (!zero.empty()) {
     w.push_back("the legislator start coordinates of congress" + std::string(zero.size() > 1 ? "es " : " ") +
-                congress_list(zero) + " are all zero, so the run starts every legislator there at the origin; "
+                congress_list(zero) +
+                " are all zero, so the run starts every legislator there at the origin; "
                 "`kestal start DIR` computes start coordinates from the votes");
   }
   if (!outside.empty()) {

@@ -8,9 +8,8 @@
 
 // LAPACK's single-precision symmetric eigen driver; the two trailing
 // arguments are the hidden lengths of the character arguments.
-extern "C" void ssyev_(const char* jobz, const char* uplo, const int* n, float* a, const int* lda,
-                       float* w, float* work, const int* lwork, int* info, std::size_t jobz_len,
-                       std::size_t uplo_len);
+extern "C" void ssyev_(const char* jobz, const char* uplo, const int* n, float* a, const int* lda, float* w,
+                       float* work, const int* lwork, int* info, std::size_t jobz_len, std::size_t uplo_len);
 
 namespace kestal {
 
@@ -41,8 +40,8 @@ int eigen_sym(int n, const real* A, int lda, real* lambda, real* z) {
 
 void eigen_status_warning(int info, const char* caller, int n) {
   if (info == 0) return;
-  warn(std::string(caller) + ": eigen-decomposition of order " + std::to_string(n) +
-       " returned status " + std::to_string(info) + "; eigenpairs used as returned");
+  warn(std::string(caller) + ": eigen-decomposition of order " + std::to_string(n) + " returned status " +
+       std::to_string(info) + "; eigenpairs used as returned");
 }
 
 }  // namespace kestal

@@ -45,9 +45,9 @@ struct FixedMat {
   void fill(real x) { v.fill(x); }
 };
 
-using Basis = FixedMat<kBasisRows, 4>;  // tbasis(l, j): (1, P1, P2, P3) at t(l)
-using Coef = FixedMat<5, kMaxDims>;     // coef(j, d): j = 1 constant .. 4 cubic; row 5 unused
-using Grad = FixedMat<4, kMaxDims>;     // lgrad(j, d)
+using Basis = FixedMat<kBasisRows, 4>;        // tbasis(l, j): (1, P1, P2, P3) at t(l)
+using Coef = FixedMat<5, kMaxDims>;           // coef(j, d): j = 1 constant .. 4 cubic; row 5 unused
+using Grad = FixedMat<4, kMaxDims>;           // lgrad(j, d)
 using CovArrays = std::array<Mat1<real>, 4>;  // cov[m]: kCovDim x kCovDim each
 
 // Results of xint for one legislator. Construct once and reuse: the
@@ -74,8 +74,7 @@ int time_basis(const Store& st, int id, int nfirst, int nlast, Basis& tbasis);
 // dimension the regression on the first 2, 3 or 4 basis columns (nserv 5, 6,
 // >= 7), or the first served position (nserv <= 4); constants outside the
 // unit circle scaled to distance 0.75. Rows 1..4 of coef are set, row 5 is 0.
-void start_values(const Store& st, int id, int nfirst, int nlast, int nserv, const Basis& tbasis,
-                  Coef& coef);
+void start_values(const Store& st, int id, int nfirst, int nlast, int nserv, const Basis& tbasis, Coef& coef);
 
 // Least squares B = (X'X)+ X'Y on the first np (1..4) columns of X, rows
 // 1..nobs; Y[0..nobs-1]. Eigenvalues of X'X at or below 0.01 in absolute value
@@ -109,8 +108,8 @@ void prox(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, in
 
 // prox without the gradient sums and outer products (lgrad and cov are left
 // as they are): the same L, N, positions and per-row results.
-void prox_value(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst,
-                int nlast, const NormalTables& tab, real& L, int& N);
+void prox_value(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
+                const NormalTables& tab, real& L, int& N);
 
 // ---- Estimation ----
 
@@ -130,8 +129,8 @@ enum class SumOrder { kLastFirst, kFirstLast };
 // formed in double and the terms are summed in double in `order`, the sum
 // stored in single. A non-zero status of eigen_sym is reported under
 // `caller`.
-void pseudo_inverse(int n, const real* a, int lda, real cutoff, SumOrder order, const char* caller,
-                    real* out, int ldo);
+void pseudo_inverse(int n, const real* a, int lda, real cutoff, SumOrder order, const char* caller, real* out,
+                    int ldo);
 
 // The loss-check failure of phase m: " MAJOR ERROR" and the id. Phase 0
 // appends it ns times to `messages` (for the console and the run log) and

@@ -118,21 +118,19 @@ void prox_impl(Store& st, int id, const Basis& tbasis, const Coef& coef, int mde
       for (int d = 1; d <= ns; ++d) {
         const real c1 = sgl(w2(d) * static_cast<ext>(r1(d)));
         const real c2 = sgl(w2(d) * static_cast<ext>(r2(d)));
-        const ext g = rho * (static_cast<ext>(e1) * static_cast<ext>(c1) -
-                             static_cast<ext>(e2) * static_cast<ext>(c2));
+        const ext g =
+            rho * (static_cast<ext>(e1) * static_cast<ext>(c1) - static_cast<ext>(e2) * static_cast<ext>(c2));
         for (int jo = 1; jo <= 4; ++jo) acc_add(lgrad(jo, d), g * tb(jo));
         for (int jo = 1; jo <= mdeg + 1; ++jo) v((jo - 1) * ns + d) = g * tb(jo);
       }
 
       Mat1<real>& c0 = (*cov)[0];
       for (int q = 1; q <= ns; ++q)
-        for (int p = 1; p <= ns; ++p)
-          acc_add(c0(p, q), v(p) * v(q));
+        for (int p = 1; p <= ns; ++p) acc_add(c0(p, q), v(p) * v(q));
       if (mdeg >= 1) {
         Mat1<real>& cm = (*cov)[static_cast<std::size_t>(mdeg)];
         for (int q = 1; q <= nv; ++q)
-          for (int p = 1; p <= nv; ++p)
-            acc_add(cm(p, q), v(p) * v(q));
+          for (int p = 1; p <= nv; ++p) acc_add(cm(p, q), v(p) * v(q));
       }
     }
     st.llleg(i, 1) = sgl(rowll);
@@ -148,8 +146,8 @@ void prox(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, in
   prox_impl<true>(st, id, tbasis, coef, mdeg, nfirst, nlast, tab, L, N, &lgrad, &cov);
 }
 
-void prox_value(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst,
-                int nlast, const NormalTables& tab, real& L, int& N) {
+void prox_value(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
+                const NormalTables& tab, real& L, int& N) {
   prox_impl<false>(st, id, tbasis, coef, mdeg, nfirst, nlast, tab, L, N, nullptr, nullptr);
 }
 

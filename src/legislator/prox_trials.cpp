@@ -19,7 +19,7 @@ namespace {
 
 template <int NS, int L>
 [[gnu::always_inline]] inline LegTrialSums sweep(const LegVotes& v, const LegTrialCoefs& trials,
-                                                  const LaneTable& table, real* out) {
+                                                 const LaneTable& table, real* out) {
   const LaneTable lt = table;  // a local copy: the loops must see no aliasing
   const int nterm = v.mdeg + 1;
   alignas(64) real c[4][NS][L];  // c[jo][d][t]
@@ -109,11 +109,10 @@ template <int NS, int L>
   return LegTrialSums{nv, bad != 0};
 }
 
-#define KESTAL_SWEEP(NS, L)                                                             \
-  KESTAL_LANE_CLONES LegTrialSums sweep_##NS##_##L(const LegVotes& v,                   \
-                                                   const LegTrialCoefs& trials,         \
-                                                   const LaneTable& lt, real* out) {    \
-    return sweep<NS, L>(v, trials, lt, out);                                            \
+#define KESTAL_SWEEP(NS, L)                                                                        \
+  KESTAL_LANE_CLONES LegTrialSums sweep_##NS##_##L(const LegVotes& v, const LegTrialCoefs& trials, \
+                                                   const LaneTable& lt, real* out) {               \
+    return sweep<NS, L>(v, trials, lt, out);                                                       \
   }
 KESTAL_SWEEP(1, 8)
 KESTAL_SWEEP(1, 16)
@@ -125,8 +124,7 @@ KESTAL_SWEEP(2, 32)
 
 }  // namespace
 
-LegTrialSums prox_trials(const LegVotes& v, const LegTrialCoefs& trials, const NormalTables& tab,
-                         real* L) {
+LegTrialSums prox_trials(const LegVotes& v, const LegTrialCoefs& trials, const NormalTables& tab, real* L) {
   const LaneTable lt(tab);
   if (v.ns == 1) {
     if (trials.n <= 8) return sweep_1_8(v, trials, lt, L);

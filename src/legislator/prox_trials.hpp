@@ -31,11 +31,11 @@ struct LegVotes {
   int ns = 1;    // dimensions, 1 or 2
   int mdeg = 0;  // coefficient rows 1..mdeg+1 enter the positions
   int nserv = 0;
-  const LegServedRow* rows = nullptr;  // rows[l], l < nserv
-  const std::uint8_t* rcok = nullptr;  // rcok[j - 1]: roll call j enters
+  const LegServedRow* rows = nullptr;       // rows[l], l < nserv
+  const std::uint8_t* rcok = nullptr;       // rcok[j - 1]: roll call j enters
   const real* mid[2] = {nullptr, nullptr};  // mid[d][j - 1]
   const real* spr[2] = {nullptr, nullptr};  // spr[d][j - 1]
-  real w[3] = {};  // w(1..ns), then beta
+  real w[3] = {};                           // w(1..ns), then beta
 };
 
 // Coefficients of each trial: coef[t][jo - 1][d] is coef(jo, d + 1).
@@ -50,7 +50,6 @@ struct LegTrialSums {
 };
 
 // L[t], t < trials.n: the log-likelihood of trial t.
-LegTrialSums prox_trials(const LegVotes& v, const LegTrialCoefs& trials, const NormalTables& tab,
-                         real* L);
+LegTrialSums prox_trials(const LegVotes& v, const LegTrialCoefs& trials, const NormalTables& tab, real* L);
 
 }  // namespace kestal

@@ -5,8 +5,8 @@
 
 namespace kestal {
 
-void pseudo_inverse(int n, const real* a, int lda, real cutoff, SumOrder order, const char* caller,
-                    real* out, int ldo) {
+void pseudo_inverse(int n, const real* a, int lda, real cutoff, SumOrder order, const char* caller, real* out,
+                    int ldo) {
   assert(n >= 0 && n <= kMaxParams);
   std::array<real, kMaxParams> lambda{};
   std::array<real, kMaxParams * kMaxParams> z{};

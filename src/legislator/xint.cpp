@@ -102,7 +102,8 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
     ext ss = 0.0;
     for (int d = 1; d <= ns; ++d) {
       sdir[static_cast<std::size_t>(d)] = sgl(static_cast<ext>(eval.lgrad(j, d)) / static_cast<ext>(eval.N));
-      ss += static_cast<ext>(sdir[static_cast<std::size_t>(d)]) * static_cast<ext>(sdir[static_cast<std::size_t>(d)]);
+      ss += static_cast<ext>(sdir[static_cast<std::size_t>(d)]) *
+            static_cast<ext>(sdir[static_cast<std::size_t>(d)]);
     }
     const real g = ssqrt(ss);
     if (g == 0.0f) return PhaseEnd::kDegenerate;  // no direction: the step would be infinite
@@ -113,7 +114,8 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
     for (int i = 1; i <= ntrial; ++i) {
       const ext s = static_cast<ext>(i - 1) * step;
       for (int d = 1; d <= ns; ++d)
-        coef(j, d) = sgl(static_cast<ext>(base(j, d)) - s * static_cast<ext>(sdir[static_cast<std::size_t>(d)]));
+        coef(j, d) =
+            sgl(static_cast<ext>(base(j, d)) - s * static_cast<ext>(sdir[static_cast<std::size_t>(d)]));
       bool last = false;
       if (m == 0) {
         // Constants may not leave the unit circle: a trial outside is pulled
@@ -127,7 +129,8 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
       }
       for (int jo = 1; jo <= m + 1; ++jo)
         for (int d = 1; d <= ns; ++d) trials.coef[i - 1][jo - 1][d - 1] = coef(jo, d);
-      for (int d = 1; d <= ns; ++d) tcoef[static_cast<std::size_t>(i)][static_cast<std::size_t>(d)] = coef(j, d);
+      for (int d = 1; d <= ns; ++d)
+        tcoef[static_cast<std::size_t>(i)][static_cast<std::size_t>(d)] = coef(j, d);
       if (last) {
         ntrial = i;
         break;

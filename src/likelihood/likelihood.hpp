@@ -86,8 +86,8 @@ struct PlogFit {
 // "fort.27", console; none with report false); returns the fit. loglik = T
 // rounded. The rows are evaluated by `workers`; every total is formed
 // afterwards in row order, so the result is the same for any team.
-PlogFit plog(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst,
-             int nlast, const NormalTables& tab, bool report = true);
+PlogFit plog(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst, int nlast,
+             const NormalTables& tab, bool report = true);
 
 // ---- Weight searches ----
 
@@ -104,10 +104,10 @@ PlogFit plog(Store& st, Files& files, Workers& workers, real& loglik, WorkVector
 void weight_search(Files& files, real& p, real d0, const std::function<ext()>& objective);
 
 // beta = w(ns+1), initial step 0.1.
-void sigmas(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst,
-            int nlast, const NormalTables& tab);
+void sigmas(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst, int nlast,
+            const NormalTables& tab);
 // w(2), initial step 0.01.
-void wint(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst,
-          int nlast, const NormalTables& tab);
+void wint(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst, int nlast,
+          const NormalTables& tab);
 
 }  // namespace kestal

@@ -8,10 +8,10 @@
 namespace kestal {
 
 void build_normal_tables(NormalTables& tab) {
-  constexpr int kHalf = 50001;        // entries of the non-negative half
+  constexpr int kHalf = 50001;  // entries of the non-negative half
   constexpr int kEntries = 100001;
-  const real step = 0.0001f;          // grid step, single precision 9.9999997e-05
-  const real root2 = ssqrt(2.0);      // sqrt(2) rounded to single
+  const real step = 0.0001f;      // grid step, single precision 9.9999997e-05
+  const real root2 = ssqrt(2.0);  // sqrt(2) rounded to single
   const ext inv_root2 = 1.0 / static_cast<ext>(root2);
   std::vector<real> x(kHalf + 1), p(kHalf + 1);
   for (int i = 1; i <= kHalf; ++i) {
@@ -38,9 +38,7 @@ void build_normal_tables(NormalTables& tab) {
   tab.zscale = 10000.0f;
 }
 
-void probit_nan_stop() {
-  throw Stop{Stop::kError, "probit argument is not a number; weights:", true};
-}
+void probit_nan_stop() { throw Stop{Stop::kError, "probit argument is not a number; weights:", true}; }
 
 void name_weights(Stop& s, const Store& st) {
   if (!s.append_weights) return;

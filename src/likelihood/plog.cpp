@@ -42,10 +42,10 @@ struct RowSums {
 // `votes` at the row's code for jj = 1; the lp of the row's votes in order go
 // to lps[0..]. NS is the number of dimensions.
 template <int NS>
-void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs],
-              const real* const (&spr)[kMaxNs], const std::uint8_t* ok, const std::uint8_t* votes,
-              const NormalTables& tab, const ext (&w2)[kMaxNs], const ext (&m2w)[kMaxNs], ext beta,
-              ext inv_root_2pi, real* lps, RowSums& out) {
+void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs], const real* const (&spr)[kMaxNs],
+              const std::uint8_t* ok, const std::uint8_t* votes, const NormalTables& tab,
+              const ext (&w2)[kMaxNs], const ext (&m2w)[kMaxNs], ext beta, ext inv_root_2pi, real* lps,
+              RowSums& out) {
   real x[NS];
   for (int d = 0; d < NS; ++d) x[d] = st.xleg(i, d + 1);
   Counts k;   // counters kept in registers through the row
@@ -111,8 +111,9 @@ void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs],
     const ext rho = phi / static_cast<ext>(p);
     for (int d = 0; d < NS; ++d) {
       // -2 w(d) beta rho (e_c c_d - e_o o_d), left to right.
-      const ext g = m2w[d] * beta * rho *
-                    (static_cast<ext>(ec) * static_cast<ext>(c[d]) - static_cast<ext>(eo) * static_cast<ext>(o[d]));
+      const ext g =
+          m2w[d] * beta * rho *
+          (static_cast<ext>(ec) * static_cast<ext>(c[d]) - static_cast<ext>(eo) * static_cast<ext>(o[d]));
       acc_add(grad[d + 1], g);
       acc_add(grad[NS + 2 + d], g * g);
     }
@@ -130,8 +131,8 @@ void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs],
 }
 
 template <int NS>
-void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const NormalTables& tab,
-                WorkVector& grad, real (&gsum)[2 * kMaxNs + 3], PlogTotals& tot) {
+void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const NormalTables& tab, WorkVector& grad,
+                real (&gsum)[2 * kMaxNs + 3], PlogTotals& tot) {
   ext w2[kMaxNs] = {};   // w(d)^2, in double
   ext m2w[kMaxNs] = {};  // -2 w(d), exact
   for (int d = 0; d < NS; ++d) {
@@ -188,8 +189,8 @@ void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const Normal
 
 }  // namespace
 
-PlogFit plog(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst,
-             int nlast, const NormalTables& tab, bool report) {
+PlogFit plog(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst, int nlast,
+             const NormalTables& tab, bool report) {
   const int ns = st.ns;
   real gsum[2 * kMaxNs + 3] = {};  // 1-based: gsum(1..2ns+2)
   for (int m = 1; m <= 2 * ns + 2; ++m) grad[static_cast<std::size_t>(m)] = 0;
@@ -231,7 +232,8 @@ PlogFit plog(Store& st, Files& files, Workers& workers, real& loglik, WorkVector
   for (int d = 1; d <= ns + 1; ++d) vals[nv++] = static_cast<ext>(st.w(d));
   files.log.line(write_record(kLogL, std::span<const OutValue>(vals, nv)));
 
-  if (!files.grad.is_open() && !files.grad.open(files.path_of("fort.27"), "fort.27")) fail("cannot create the gradient trace file fort.27");
+  if (!files.grad.is_open() && !files.grad.open(files.path_of("fort.27"), "fort.27"))
+    fail("cannot create the gradient trace file fort.27");
   for (int half = 0; half < 2; ++half) {
     nv = 0;
     vals[nv++] = n;

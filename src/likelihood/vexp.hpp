@@ -89,8 +89,10 @@ inline std::int64_t vexp_unsure(double x, double y) {
   using namespace vexp_detail;
   // Bitwise operators, not && and ||: no branch in a loop over lanes.
   const std::int64_t off = (std::bit_cast<std::int64_t>(y) & kLow29) - kHalfSingle;
-  const std::int64_t near_mid = static_cast<std::uint64_t>(off + kBand) <= static_cast<std::uint64_t>(2 * kBand);
-  const std::int64_t inside = static_cast<std::int64_t>(x >= kVexpLowest) & static_cast<std::int64_t>(x <= 0.0);
+  const std::int64_t near_mid =
+      static_cast<std::uint64_t>(off + kBand) <= static_cast<std::uint64_t>(2 * kBand);
+  const std::int64_t inside =
+      static_cast<std::int64_t>(x >= kVexpLowest) & static_cast<std::int64_t>(x <= 0.0);
   return near_mid | (inside ^ 1);
 }
 

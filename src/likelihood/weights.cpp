@@ -6,7 +6,7 @@ namespace kestal {
 
 namespace {
 
-constexpr int kSearchSteps = 15;  // steps of each direction, no convergence test
+constexpr int kSearchSteps = 15;    // steps of each direction, no convergence test
 constexpr real kStepFactor = 0.5f;  // step factor after a failed step (exact)
 
 }  // namespace
@@ -57,8 +57,8 @@ void weight_search(Files& files, real& p, real d0, const std::function<ext()>& o
 
 namespace {
 
-void search_weight(Store& st, Files& files, Workers& workers, int k, real d0, real& loglik,
-                   WorkVector& grad, int nfirst, int nlast, const NormalTables& tab) {
+void search_weight(Store& st, Files& files, Workers& workers, int k, real d0, real& loglik, WorkVector& grad,
+                   int nfirst, int nlast, const NormalTables& tab) {
   weight_search(files, st.w(k), d0, [&]() {
     plog(st, files, workers, loglik, grad, nfirst, nlast, tab);
     return static_cast<ext>(loglik);
@@ -67,13 +67,13 @@ void search_weight(Store& st, Files& files, Workers& workers, int k, real d0, re
 
 }  // namespace
 
-void sigmas(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst,
-            int nlast, const NormalTables& tab) {
+void sigmas(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst, int nlast,
+            const NormalTables& tab) {
   search_weight(st, files, workers, st.ns + 1, 0.1f, loglik, grad, nfirst, nlast, tab);
 }
 
-void wint(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst,
-          int nlast, const NormalTables& tab) {
+void wint(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst, int nlast,
+          const NormalTables& tab) {
   search_weight(st, files, workers, 2, 0.01f, loglik, grad, nfirst, nlast, tab);
 }
 

@@ -156,12 +156,14 @@ std::vector<std::filesystem::path> render(const std::filesystem::path& stem, int
   cairo_surface_finish(s);
   const cairo_status_t svg_status = cairo_surface_status(s);
   cairo_surface_destroy(s);
-  if (svg_status != CAIRO_STATUS_SUCCESS) fail("cannot write " + svg.string() + ": " + cairo_status_to_string(svg_status));
+  if (svg_status != CAIRO_STATUS_SUCCESS)
+    fail("cannot write " + svg.string() + ": " + cairo_status_to_string(svg_status));
   s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   paint(s, png.string());
   const cairo_status_t png_status = cairo_surface_write_to_png(s, png.c_str());
   cairo_surface_destroy(s);
-  if (png_status != CAIRO_STATUS_SUCCESS) fail("cannot write " + png.string() + ": " + cairo_status_to_string(png_status));
+  if (png_status != CAIRO_STATUS_SUCCESS)
+    fail("cannot write " + png.string() + ": " + cairo_status_to_string(png_status));
   return {svg, png};
 }
 
@@ -254,7 +256,10 @@ std::vector<std::filesystem::path> draw_paths(const std::vector<PathSeries>& ser
         if (run.size() >= 1) {
           for (std::size_t k = 0; k < run.size(); ++k) {
             const double xx = run.size() == 1 ? f.px(run[k]->congress - 0.2) : f.px(run[k]->congress);
-            if (k == 0) cairo_move_to(cr, xx, f.py(run[k]->lo)); else cairo_line_to(cr, xx, f.py(run[k]->lo));
+            if (k == 0)
+              cairo_move_to(cr, xx, f.py(run[k]->lo));
+            else
+              cairo_line_to(cr, xx, f.py(run[k]->lo));
           }
           if (run.size() == 1) cairo_line_to(cr, f.px(run[0]->congress + 0.2), f.py(run[0]->lo));
           if (run.size() == 1) cairo_line_to(cr, f.px(run[0]->congress + 0.2), f.py(run[0]->hi));
@@ -282,7 +287,10 @@ std::vector<std::filesystem::path> draw_paths(const std::vector<PathSeries>& ser
       cairo_set_line_width(cr, 1.6);
       for (std::size_t k = 0; k < s.points.size(); ++k) {
         const PathPoint& p = s.points[k];
-        if (k == 0) cairo_move_to(cr, f.px(p.congress), f.py(p.x)); else cairo_line_to(cr, f.px(p.congress), f.py(p.x));
+        if (k == 0)
+          cairo_move_to(cr, f.px(p.congress), f.py(p.x));
+        else
+          cairo_line_to(cr, f.px(p.congress), f.py(p.x));
       }
       cairo_stroke(cr);
       for (const PathPoint& p : s.points) {
@@ -300,7 +308,8 @@ std::vector<std::filesystem::path> draw_paths(const std::vector<PathSeries>& ser
     std::vector<Label> labels;
     for (const PathSeries& s : series)
       if (!s.points.empty())
-        labels.push_back({std::min(f.px(s.points.back().congress) + 5, f.left + f.w + 4), f.py(s.points.back().x), &s});
+        labels.push_back(
+            {std::min(f.px(s.points.back().congress) + 5, f.left + f.w + 4), f.py(s.points.back().x), &s});
     std::sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.y < b.y; });
     for (std::size_t k = 1; k < labels.size(); ++k) labels[k].y = std::max(labels[k].y, labels[k - 1].y + 10);
     for (const Label& l : labels) {
@@ -336,7 +345,8 @@ std::vector<std::filesystem::path> draw_map(const CongressMap& m, const std::fil
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
     // Light lines, lighter the more there are.
-    const double alpha = std::clamp(40.0 / static_cast<double>(std::max<std::size_t>(m.cuts.size(), 1)), 0.1, 0.25);
+    const double alpha =
+        std::clamp(40.0 / static_cast<double>(std::max<std::size_t>(m.cuts.size(), 1)), 0.1, 0.25);
     cairo_set_source_rgba(cr, 0.25, 0.25, 0.25, alpha);
     cairo_set_line_width(cr, 0.7);
     for (const CutLine& c : m.cuts) {
@@ -359,7 +369,8 @@ std::vector<std::filesystem::path> draw_map(const CongressMap& m, const std::fil
   });
 }
 
-std::vector<std::filesystem::path> draw_fit(const std::vector<FitPoint>& fit, const std::filesystem::path& stem) {
+std::vector<std::filesystem::path> draw_fit(const std::vector<FitPoint>& fit,
+                                            const std::filesystem::path& stem) {
   double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
   for (const FitPoint& p : fit) {
     x0 = std::min(x0, static_cast<double>(p.pass));
@@ -393,7 +404,10 @@ std::vector<std::filesystem::path> draw_fit(const std::vector<FitPoint>& fit, co
       for (const FitPoint& p : fit) {
         const double v = p.*(l.v);
         if (!std::isfinite(v)) continue;
-        if (first) cairo_move_to(cr, f.px(p.pass), f.py(v)); else cairo_line_to(cr, f.px(p.pass), f.py(v));
+        if (first)
+          cairo_move_to(cr, f.px(p.pass), f.py(v));
+        else
+          cairo_line_to(cr, f.px(p.pass), f.py(v));
         first = false;
       }
       cairo_stroke(cr);

@@ -29,7 +29,9 @@ int plot_command(const PlotOptions& opt) {
   std::filesystem::create_directories(opt.out, ec);
   if (ec) fail("cannot create the figure directory " + opt.out.string() + ": " + ec.message());
   std::vector<std::filesystem::path> written;
-  const auto add = [&](const std::vector<std::filesystem::path>& f) { written.insert(written.end(), f.begin(), f.end()); };
+  const auto add = [&](const std::vector<std::filesystem::path>& f) {
+    written.insert(written.end(), f.begin(), f.end());
+  };
   add(draw_paths(paths, opt.out / "paths"));
   if (two_dims) {
     add(draw_map(map, opt.out / ("congress-" + std::to_string(map.congress))));

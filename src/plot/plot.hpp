@@ -95,9 +95,11 @@ std::vector<FitPoint> fit_series(const CsvTable& fit);
 // ---- Drawing ----
 
 // Writes stem.svg and stem.png for each figure; returns the files written.
-std::vector<std::filesystem::path> draw_paths(const std::vector<PathSeries>& s, const std::filesystem::path& stem);
+std::vector<std::filesystem::path> draw_paths(const std::vector<PathSeries>& s,
+                                              const std::filesystem::path& stem);
 std::vector<std::filesystem::path> draw_map(const CongressMap& m, const std::filesystem::path& stem);
-std::vector<std::filesystem::path> draw_fit(const std::vector<FitPoint>& f, const std::filesystem::path& stem);
+std::vector<std::filesystem::path> draw_fit(const std::vector<FitPoint>& f,
+                                            const std::filesystem::path& stem);
 
 // Tick positions: "nice" numbers (1, 2 or 5 times a power of ten) covering
 // [lo, hi] with about `target` intervals.

@@ -74,8 +74,9 @@ std::vector<PathSeries> path_series(const CsvTable& leg, const std::vector<int>&
   std::vector<const PathSeries*> all;
   all.reserve(by_id.size());
   for (const auto& [id, s] : by_id) all.push_back(&s);
-  std::stable_sort(all.begin(), all.end(),
-                   [](const PathSeries* a, const PathSeries* b) { return a->points.size() > b->points.size(); });
+  std::stable_sort(all.begin(), all.end(), [](const PathSeries* a, const PathSeries* b) {
+    return a->points.size() > b->points.size();
+  });
   if (all.size() > nmax) all.resize(nmax);
   std::sort(all.begin(), all.end(), [](const PathSeries* a, const PathSeries* b) { return a->id < b->id; });
   for (const PathSeries* s : all) out.push_back(*s);
@@ -98,7 +99,8 @@ CongressMap congress_map(const CsvTable& leg, const CsvTable& rc, const CsvTable
     }
     m.members.push_back(MapPoint{as_int(leg, r, cid), as_int(leg, r, cparty), leg.number(r, cx), y});
   }
-  if (m.members.empty()) fail(leg.file + ": no members in congress " + std::to_string(congress) + " (--congress)");
+  if (m.members.empty())
+    fail(leg.file + ": no members in congress " + std::to_string(congress) + " (--congress)");
 
   // The second-dimension weight of the last fit row (w1 is 1).
   double w2 = 1;

@@ -67,7 +67,8 @@ std::string Progress::line(Clock::time_point now) const {
   // this one at the length of the last finished pass (when there is one).
   double left = -1;
   if (total_ > 0 && done > 0 && done < total_) {
-    left = seconds_between(phase_start_, now) * static_cast<double>(total_ - done) / static_cast<double>(done);
+    left =
+        seconds_between(phase_start_, now) * static_cast<double>(total_ - done) / static_cast<double>(done);
     if (last_pass_seconds_ >= 0) left += last_pass_seconds_ * (last_ - pass_);
   } else if (last_pass_seconds_ >= 0 && pass_ < last_) {
     left = last_pass_seconds_ * (last_ - pass_);

@@ -74,8 +74,8 @@ class LayoutParser {
 
   // Parses items until ")" or the end of the text (the ")" is not consumed).
   void parse_list(std::vector<LayoutItem>& out, int depth) {
-    bool need_sep = false;     // an item was just read: next must be "," "/" ")" or end
-    bool comma_ok = false;     // an item or a slash was just read
+    bool need_sep = false;  // an item was just read: next must be "," "/" ")" or end
+    bool comma_ok = false;  // an item or a slash was just read
     bool after_comma = false;
     for (;;) {
       const char c = peek();

@@ -89,8 +89,8 @@ void OutFile::line(std::string_view text) {
 }
 
 void OutFile::write_buffer(bool to_disk) {
-  const bool ok = std::fwrite(mem_.data(), 1, mem_.size(), fp_) == mem_.size() &&
-                  (!to_disk || std::fflush(fp_) == 0);
+  const bool ok =
+      std::fwrite(mem_.data(), 1, mem_.size(), fp_) == mem_.size() && (!to_disk || std::fflush(fp_) == 0);
   const int err = errno;
   mem_.clear();
   if (!ok) {
@@ -156,9 +156,7 @@ void Files::flush_all() {
   std::fflush(stdout);
 }
 
-void stop(std::string_view console_line) {
-  throw Stop{Stop::kConsole, std::string(console_line), false};
-}
+void stop(std::string_view console_line) { throw Stop{Stop::kConsole, std::string(console_line), false}; }
 
 void fail(std::string_view message) { throw Stop{Stop::kError, std::string(message), false}; }
 

@@ -22,8 +22,7 @@ std::string_view field_text(std::string_view line, std::size_t col, int width) {
   return line.substr(col, static_cast<std::size_t>(width));
 }
 
-[[noreturn]] void malformed(const Where& where, const ReadField& f, std::string_view text,
-                            const char* what) {
+[[noreturn]] void malformed(const Where& where, const ReadField& f, std::string_view text, const char* what) {
   std::string msg(where.file);
   msg += ", line ";
   msg += std::to_string(where.line);
@@ -152,8 +151,8 @@ real read_real(std::string_view t, int d, const Where& where, const ReadField& f
 
 }  // namespace
 
-void read_record(const Layout& layout, std::string_view line, const Where& where,
-                 std::vector<ReadField>& out, int max_fields) {
+void read_record(const Layout& layout, std::string_view line, const Where& where, std::vector<ReadField>& out,
+                 int max_fields) {
   // A carriage return at the end is the line end, not part of a field.
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 

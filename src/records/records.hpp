@@ -51,8 +51,8 @@ namespace kestal {
 // One edit item of a parsed layout, after repeat counts are expanded.
 struct LayoutItem {
   enum Kind : std::uint8_t { kInt, kReal, kChar, kSkip, kText, kSlash } kind;
-  int width = 0;   // columns (Iw, Fw.d, Aw, nX)
-  int digits = 0;  // d of Fw.d, m of Iw.m (0 when absent)
+  int width = 0;     // columns (Iw, Fw.d, Aw, nX)
+  int digits = 0;    // d of Fw.d, m of Iw.m (0 when absent)
   std::string text;  // literal text of kText
 };
 
@@ -85,9 +85,9 @@ struct ReadField {
   LayoutItem::Kind kind;  // kInt, kReal or kChar
   int col = 0;            // first column (1-based)
   int width = 0;
-  int i = 0;              // kInt
-  float r = 0;            // kReal
-  std::string a;          // kChar: exactly `width` characters (blank padded)
+  int i = 0;      // kInt
+  float r = 0;    // kReal
+  std::string a;  // kChar: exactly `width` characters (blank padded)
 };
 
 // Reads `line` (without its line end) under `layout` into `out` (cleared
@@ -95,8 +95,8 @@ struct ReadField {
 // are read when max_fields >= 0. Skips, literals and slashes take their
 // columns but give no field. A malformed numeric field stops the run (see
 // fail()) naming where.file, where.line, the columns and the text.
-void read_record(const Layout& layout, std::string_view line, const Where& where,
-                 std::vector<ReadField>& out, int max_fields = -1);
+void read_record(const Layout& layout, std::string_view line, const Where& where, std::vector<ReadField>& out,
+                 int max_fields = -1);
 
 // ---- Writing ----
 

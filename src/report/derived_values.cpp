@@ -12,8 +12,7 @@
 namespace kestal {
 
 ext start_percent(int correct_above, int wrong_above, int wrong_below, int correct_below) {
-  const long long total = static_cast<long long>(correct_above) + wrong_above + wrong_below +
-                          correct_below;
+  const long long total = static_cast<long long>(correct_above) + wrong_above + wrong_below + correct_below;
   if (total == 0) return 0;
   return 100.0 * static_cast<ext>(static_cast<long long>(correct_above) + correct_below) /
          static_cast<ext>(total);
@@ -47,8 +46,10 @@ void cov_std_errors(const Mat1<real>& cov, int m, int ns, int id, std::span<ext>
 
 RowErrors row_errors(std::span<const real, 6> varc, ext t) {
   RowErrors r;
-  r.s1sq = static_cast<ext>(varc[0]) + t * t * static_cast<ext>(varc[1]) + 2.0 * t * static_cast<ext>(varc[2]);
-  r.s2sq = static_cast<ext>(varc[3]) + t * t * static_cast<ext>(varc[4]) + 2.0 * t * static_cast<ext>(varc[5]);
+  r.s1sq =
+      static_cast<ext>(varc[0]) + t * t * static_cast<ext>(varc[1]) + 2.0 * t * static_cast<ext>(varc[2]);
+  r.s2sq =
+      static_cast<ext>(varc[3]) + t * t * static_cast<ext>(varc[4]) + 2.0 * t * static_cast<ext>(varc[5]);
   r.e1 = std::sqrt(std::fabs(r.s1sq));
   r.e2 = std::sqrt(std::fabs(r.s2sq));
   return r;

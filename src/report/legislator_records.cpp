@@ -11,9 +11,8 @@ namespace kestal {
 
 using report_detail::RecordValues;
 
-std::string path_header(int nserv, int nvote, int id, int state, int ndeg,
-                        std::string_view stname, int party, std::string_view vname, real gm,
-                        const Mat1<real>& coef, int m, int ns) {
+std::string path_header(int nserv, int nvote, int id, int state, int ndeg, std::string_view stname, int party,
+                        std::string_view vname, real gm, const Mat1<real>& coef, int m, int ns) {
   static const Layout layout("(I3,I8,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,40F7.3)");
   RecordValues v;
   v.i(nserv).i(nvote).i(id).i(state).i(ndeg).name(stname, 7).i(party).name(vname, 11).f(gm);
@@ -52,9 +51,9 @@ std::string path_cov_line(const Mat1<real>& cov, int m, int ns) {
   return write_record(layout, v.view());
 }
 
-std::string row_record_1d(int lcong, int id, int state, int dist, std::string_view stname,
-                          int party, std::string_view vname, real x1, real ll1, real ll2,
-                          std::span<const int, 4> nv, real g1, real g2) {
+std::string row_record_1d(int lcong, int id, int state, int dist, std::string_view stname, int party,
+                          std::string_view vname, real x1, real ll1, real ll2, std::span<const int, 4> nv,
+                          real g1, real g2) {
   static const Layout layout("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,F7.3,2F12.5,4I5,2F7.3)");
   RecordValues v;
   v.i(lcong).i(id).i(state).i(dist).name(stname, 7).i(party).name(vname, 11).f(x1).f(ll1).f(ll2);
@@ -63,10 +62,9 @@ std::string row_record_1d(int lcong, int id, int state, int dist, std::string_vi
   return write_record(layout, v.view());
 }
 
-std::string row_record_2d(int lcong, int id, int state, int dist, std::string_view stname,
-                          int party, std::string_view vname, real x1, real x2, ext e1, ext e2,
-                          ext s1sq, ext s2sq, real ll1, real ll2, std::span<const int, 4> nv,
-                          real g1, real g2) {
+std::string row_record_2d(int lcong, int id, int state, int dist, std::string_view stname, int party,
+                          std::string_view vname, real x1, real x2, ext e1, ext e2, ext s1sq, ext s2sq,
+                          real ll1, real ll2, std::span<const int, 4> nv, real g1, real g2) {
   static const Layout layout("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,6F7.3,2F12.5,4I5,2F7.3)");
   RecordValues v;
   v.i(lcong).i(id).i(state).i(dist).name(stname, 7).i(party).name(vname, 11);

@@ -82,24 +82,23 @@ std::string end_time_line(int hour, int minute, int second, int hundredth);
 // One-dimensional start record "(I4,I5,5I4,4F7.3)": c, jj, nlc, the four
 // counts in the order correct above, wrong above, wrong below, correct below,
 // the cutting point, and start_percent() of the counts.
-std::string start_record_1d(int c, int jj, int nlc, int correct_above, int wrong_above,
-                            int wrong_below, int correct_below, real cut);
+std::string start_record_1d(int c, int jj, int nlc, int correct_above, int wrong_above, int wrong_below,
+                            int correct_below, real cut);
 
 // Cutting-plane start record "(I4,I5,4I4,2I2,30F7.3)": c, jj, nyea, nnay,
 // nerrcp, nvotcp, kpol(1), kpol(2), znorm(1..ns), then the cut record:
 // cutting point, mean projection of the yeas, mean projection of the nays.
-std::string cutplane_start_record(int c, int jj, int nyea, int nnay, int nerrcp, int nvotcp,
-                                  int kpol1, int kpol2, std::span<const real> znorm, real cut,
-                                  real yea_mean, real nay_mean);
+std::string cutplane_start_record(int c, int jj, int nyea, int nnay, int nerrcp, int nvotcp, int kpol1,
+                                  int kpol2, std::span<const real> znorm, real cut, real yea_mean,
+                                  real nay_mean);
 
 // ---- Roll-call estimate file ----
 
 // Kernel record "(I4,I5,7I4,5F7.3)": c, jj, nyea, nnay, the five counters
 // (ncorr, ncyea, nwnay, nwyea, ncnay), the geometric mean probability, then
 // spr(d), mid(d) for d = 1..ns (ns = spr.size() = mid.size()).
-std::string kernel_record(int c, int jj, int nyea, int nnay, int ncorr, int ncyea, int nwnay,
-                          int nwyea, int ncnay, real gm, std::span<const real> spr,
-                          std::span<const real> mid);
+std::string kernel_record(int c, int jj, int nyea, int nnay, int ncorr, int ncyea, int nwnay, int nwyea,
+                          int ncnay, real gm, std::span<const real> spr, std::span<const real> mid);
 
 // Estimate record "(17X,5I4,5F7.3)": the five counters as in the kernel
 // record, the geometric mean probability, then the spr(d), mid(d) pairs.
@@ -112,15 +111,13 @@ std::string estimate_record(int ncorr, int ncyea, int nwnay, int nwyea, int ncna
 // tallies in file order (yeas, nays of party 2; of party 1; of party 2 in
 // region 0; of party 2 in region 1; of party 1 in region 0; of party 1 in
 // region 1).
-std::string tally_record(int c, int jj, int nmiss, int nyea, int nnay,
-                         std::span<const int, 12> party);
+std::string tally_record(int c, int jj, int nmiss, int nyea, int nnay, std::span<const int, 12> party);
 
 // ---- Roll-call coordinate result file ----
 
 // Coordinate record "(I3,I5,4F7.3)": rccong, rcnum, then spr(d), mid(d) for
 // d = 1..ns.
-std::string coordinate_record(int rccong, int rcnum, std::span<const real> spr,
-                              std::span<const real> mid);
+std::string coordinate_record(int rccong, int rcnum, std::span<const real> spr, std::span<const real> mid);
 
 // ---- Legislator time-path file ----
 
@@ -128,9 +125,8 @@ std::string coordinate_record(int rccong, int rcnum, std::span<const real> spr,
 // nvote, id, state, ndeg (the run parameter), stname, party, vname, the
 // geometric mean probability of the degree shown, then the coefficients of
 // degree m: coef(1, 1..ns), coef(2, 1..ns) if m >= 1, ... coef(m+1, 1..ns).
-std::string path_header(int nserv, int nvote, int id, int state, int ndeg,
-                        std::string_view stname, int party, std::string_view vname, real gm,
-                        const Mat1<real>& coef, int m, int ns);
+std::string path_header(int nserv, int nvote, int id, int state, int ndeg, std::string_view stname, int party,
+                        std::string_view vname, real gm, const Mat1<real>& coef, int m, int ns);
 
 // Standard-error line "(54X,40F7.3)": cov_std_errors() of the covariance
 // matrix of degree m (so each stands under its coefficient).
@@ -148,9 +144,9 @@ std::string path_cov_line(const Mat1<real>& cov, int m, int ns);
 // "(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,F7.3,2F12.5,4I5,2F7.3)": lcong, id,
 // state, dist, stname, party, vname, xleg(i,1), llleg(i,1..2),
 // nvleg(i,1..4), g1, g2.
-std::string row_record_1d(int lcong, int id, int state, int dist, std::string_view stname,
-                          int party, std::string_view vname, real x1, real ll1, real ll2,
-                          std::span<const int, 4> nv, real g1, real g2);
+std::string row_record_1d(int lcong, int id, int state, int dist, std::string_view stname, int party,
+                          std::string_view vname, real x1, real ll1, real ll2, std::span<const int, 4> nv,
+                          real g1, real g2);
 
 // Row record, two dimensions,
 // "(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,6F7.3,2F12.5,4I5,2F7.3)": as the
@@ -158,9 +154,8 @@ std::string row_record_1d(int lcong, int id, int state, int dist, std::string_vi
 // and the variances s1sq, s2sq (double, printed as they are), then
 // llleg(i,1..2), nvleg(i,1..4), g1, g2. Columns 1-54 read back as a
 // legislator record.
-std::string row_record_2d(int lcong, int id, int state, int dist, std::string_view stname,
-                          int party, std::string_view vname, real x1, real x2, ext e1, ext e2,
-                          ext s1sq, ext s2sq, real ll1, real ll2, std::span<const int, 4> nv,
-                          real g1, real g2);
+std::string row_record_2d(int lcong, int id, int state, int dist, std::string_view stname, int party,
+                          std::string_view vname, real x1, real x2, ext e1, ext e2, ext s1sq, ext s2sq,
+                          real ll1, real ll2, std::span<const int, 4> nv, real g1, real g2);
 
 }  // namespace kestal

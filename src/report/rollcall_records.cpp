@@ -8,8 +8,8 @@ namespace kestal {
 
 using report_detail::RecordValues;
 
-std::string start_record_1d(int c, int jj, int nlc, int correct_above, int wrong_above,
-                            int wrong_below, int correct_below, real cut) {
+std::string start_record_1d(int c, int jj, int nlc, int correct_above, int wrong_above, int wrong_below,
+                            int correct_below, real cut) {
   static const Layout layout("(I4,I5,5I4,4F7.3)");
   RecordValues v;
   v.i(c).i(jj).i(nlc).i(correct_above).i(wrong_above).i(wrong_below).i(correct_below);
@@ -17,9 +17,9 @@ std::string start_record_1d(int c, int jj, int nlc, int correct_above, int wrong
   return write_record(layout, v.view());
 }
 
-std::string cutplane_start_record(int c, int jj, int nyea, int nnay, int nerrcp, int nvotcp,
-                                  int kpol1, int kpol2, std::span<const real> znorm, real cut,
-                                  real yea_mean, real nay_mean) {
+std::string cutplane_start_record(int c, int jj, int nyea, int nnay, int nerrcp, int nvotcp, int kpol1,
+                                  int kpol2, std::span<const real> znorm, real cut, real yea_mean,
+                                  real nay_mean) {
   static const Layout layout("(I4,I5,4I4,2I2,30F7.3)");
   RecordValues v;
   v.i(c).i(jj).i(nyea).i(nnay).i(nerrcp).i(nvotcp).i(kpol1).i(kpol2);
@@ -28,9 +28,8 @@ std::string cutplane_start_record(int c, int jj, int nyea, int nnay, int nerrcp,
   return write_record(layout, v.view());
 }
 
-std::string kernel_record(int c, int jj, int nyea, int nnay, int ncorr, int ncyea, int nwnay,
-                          int nwyea, int ncnay, real gm, std::span<const real> spr,
-                          std::span<const real> mid) {
+std::string kernel_record(int c, int jj, int nyea, int nnay, int ncorr, int ncyea, int nwnay, int nwyea,
+                          int ncnay, real gm, std::span<const real> spr, std::span<const real> mid) {
   static const Layout layout("(I4,I5,7I4,5F7.3)");
   RecordValues v;
   v.i(c).i(jj).i(nyea).i(nnay).i(ncorr).i(ncyea).i(nwnay).i(nwyea).i(ncnay).f(gm);
@@ -47,8 +46,7 @@ std::string estimate_record(int ncorr, int ncyea, int nwnay, int nwyea, int ncna
   return write_record(layout, v.view());
 }
 
-std::string tally_record(int c, int jj, int nmiss, int nyea, int nnay,
-                         std::span<const int, 12> party) {
+std::string tally_record(int c, int jj, int nmiss, int nyea, int nnay, std::span<const int, 12> party) {
   static const Layout layout("(I4,I5,15I4)");
   RecordValues v;
   v.i(c).i(jj).i(nmiss).i(nyea).i(nnay);
@@ -56,8 +54,7 @@ std::string tally_record(int c, int jj, int nmiss, int nyea, int nnay,
   return write_record(layout, v.view());
 }
 
-std::string coordinate_record(int rccong, int rcnum, std::span<const real> spr,
-                              std::span<const real> mid) {
+std::string coordinate_record(int rccong, int rcnum, std::span<const real> spr, std::span<const real> mid) {
   static const Layout layout("(I3,I5,4F7.3)");
   RecordValues v;
   v.i(rccong).i(rcnum).pairs(spr, mid);

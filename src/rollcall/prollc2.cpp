@@ -34,8 +34,7 @@ constexpr int kBlock = 128;
 // count and the counters, which come out the same either way.
 template <int NS, bool kDirections>
 Counts prollc2_rows(const Store& st, const std::uint8_t* flags, int nl, int off, int& nv, real& loglik,
-                  const real* tmid, const real* tspr, real* gspr, real* gmid,
-                  const NormalTables& tab) {
+                    const real* tmid, const real* tspr, real* gspr, real* gmid, const NormalTables& tab) {
   const real* x[NS];
   ext w2[NS];  // w(d)^2, formed in double
   real m[NS], s[NS];
@@ -60,7 +59,7 @@ Counts prollc2_rows(const Store& st, const std::uint8_t* flags, int nl, int off,
   ext zb[kBlock];
   real ecb[kBlock], eob[kBlock], pb[kBlock], lpb[kBlock];
   real cb[NS][kBlock], ob[NS][kBlock];  // signed differences to chosen / other outcome
-  ext fb[kBlock];  // +1 yea, -1 nay
+  ext fb[kBlock];                       // +1 yea, -1 nay
 
   int k = 0;
   while (k < nl) {
@@ -156,15 +155,15 @@ Counts prollc2_rows(const Store& st, const std::uint8_t* flags, int nl, int off,
 
 }  // namespace
 
-Counts prollc2(const Store& st, int c, int jj, int nl, int& nv, int off, real& loglik,
-               const real* tmid, const real* tspr, real* gspr, real* gmid, const NormalTables& tab) {
+Counts prollc2(const Store& st, int c, int jj, int nl, int& nv, int off, real& loglik, const real* tmid,
+               const real* tspr, real* gspr, real* gmid, const NormalTables& tab) {
   const std::uint8_t* flags = st.lcol(c, jj);
   if (st.ns == 1) return prollc2_rows<1, true>(st, flags, nl, off, nv, loglik, tmid, tspr, gspr, gmid, tab);
   return prollc2_rows<2, true>(st, flags, nl, off, nv, loglik, tmid, tspr, gspr, gmid, tab);
 }
 
-Counts prollc2_value(const Store& st, int c, int jj, int nl, int& nv, int off, real& loglik,
-                     const real* tmid, const real* tspr, const NormalTables& tab) {
+Counts prollc2_value(const Store& st, int c, int jj, int nl, int& nv, int off, real& loglik, const real* tmid,
+                     const real* tspr, const NormalTables& tab) {
   const std::uint8_t* flags = st.lcol(c, jj);
   if (st.ns == 1)
     return prollc2_rows<1, false>(st, flags, nl, off, nv, loglik, tmid, tspr, nullptr, nullptr, tab);

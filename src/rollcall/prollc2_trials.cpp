@@ -20,7 +20,7 @@ namespace {
 
 template <int NS, int L>
 [[gnu::always_inline]] inline RcTrialSums sweep(const RcVoters& v, const RcTrialPoints& pts,
-                                                 const LaneTable& table, real* loglik) {
+                                                const LaneTable& table, real* loglik) {
   const LaneTable lt = table;  // a local copy: the loops must see no aliasing
   alignas(64) real m[NS][L], s[NS][L];
   for (int d = 0; d < NS; ++d)
@@ -95,11 +95,10 @@ template <int NS, int L>
   return RcTrialSums{nv, bad != 0};
 }
 
-#define KESTAL_SWEEP(NS, L)                                                              \
-  KESTAL_LANE_CLONES RcTrialSums sweep_##NS##_##L(const RcVoters& v,                     \
-                                                  const RcTrialPoints& pts,              \
-                                                  const LaneTable& lt, real* loglik) {   \
-    return sweep<NS, L>(v, pts, lt, loglik);                                             \
+#define KESTAL_SWEEP(NS, L)                                                                    \
+  KESTAL_LANE_CLONES RcTrialSums sweep_##NS##_##L(const RcVoters& v, const RcTrialPoints& pts, \
+                                                  const LaneTable& lt, real* loglik) {         \
+    return sweep<NS, L>(v, pts, lt, loglik);                                                   \
   }
 KESTAL_SWEEP(1, 8)
 KESTAL_SWEEP(1, 16)

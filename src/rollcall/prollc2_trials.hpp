@@ -16,7 +16,7 @@ namespace kestal {
 
 // Trial points of one line search.
 struct RcTrialPoints {
-  int n = 0;                        // trial points, 1..kMaxTrialPoints
+  int n = 0;                          // trial points, 1..kMaxTrialPoints
   real mid[2][kMaxTrialPoints] = {};  // mid[d][t]: midpoint of trial t
   real spr[2][kMaxTrialPoints] = {};  // spr[d][t]: spreads of trial t
 };
@@ -24,11 +24,11 @@ struct RcTrialPoints {
 // One roll call's voters: row k (0-based) votes vote_at(codes, k) (kVoteYea,
 // kVoteNay, kVoteMiss) from position (x[0][k], x[1][k]).
 struct RcVoters {
-  int ns = 1;                          // dimensions, 1 or 2
-  int nl = 0;                          // rows
+  int ns = 1;  // dimensions, 1 or 2
+  int nl = 0;  // rows
   const std::uint8_t* codes = nullptr;
   const real* x[2] = {nullptr, nullptr};
-  real w[3] = {};                      // w(1..ns), then beta
+  real w[3] = {};  // w(1..ns), then beta
 };
 
 struct RcTrialSums {

@@ -24,8 +24,8 @@ namespace kestal {
 static_assert(kTrials <= kMaxSortedTrials);
 
 void rc_eval(RcContext& ctx, const real* tmid, const real* tspr) {
-  ctx.counts = prollc2(*ctx.st, ctx.c, ctx.jj, ctx.nl, ctx.nv, ctx.off, ctx.loglik, tmid,
-                       tspr, ctx.gspr, ctx.gmid, *ctx.tab);
+  ctx.counts = prollc2(*ctx.st, ctx.c, ctx.jj, ctx.nl, ctx.nv, ctx.off, ctx.loglik, tmid, tspr, ctx.gspr,
+                       ctx.gmid, *ctx.tab);
   ++ctx.evals;
 }
 
@@ -77,8 +77,8 @@ real dir_length(const real* dir, int first, int ns) {
 }
 
 // What iteration `it` of a phase did, for the tests' trace.
-void record_iteration(RcPhaseTrace& trace, int it, int ntrial, int chosen, bool reset, real best,
-                      int ns, const real* tmid, const real* tspr) {
+void record_iteration(RcPhaseTrace& trace, int it, int ntrial, int chosen, bool reset, real best, int ns,
+                      const real* tmid, const real* tspr) {
   const int k = it - 1;
   trace.niter = it;
   trace.ntrial[k] = ntrial;
@@ -93,8 +93,7 @@ void record_iteration(RcPhaseTrace& trace, int it, int ntrial, int chosen, bool 
 
 bool too_little_gain(const real* best, int it) {
   return it >= 3 &&
-         static_cast<ext>(best[it - 1]) - static_cast<ext>(best[it - 2]) <=
-             static_cast<ext>(kImproveTol);
+         static_cast<ext>(best[it - 1]) - static_cast<ext>(best[it - 2]) <= static_cast<ext>(kImproveTol);
 }
 
 }  // namespace
@@ -217,8 +216,8 @@ void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* tra
   }
 }
 
-long rcint2_run(const Store& st, int c, int jj, int nl, int& nv, int off, real& loglik,
-                real* tmid, real* tspr, const NormalTables& tab, Counts& counts) {
+long rcint2_run(const Store& st, int c, int jj, int nl, int& nv, int off, real& loglik, real* tmid,
+                real* tspr, const NormalTables& tab, Counts& counts) {
   RcContext ctx;
   ctx.st = &st;
   ctx.c = c;
@@ -239,8 +238,8 @@ long rcint2_run(const Store& st, int c, int jj, int nl, int& nv, int off, real& 
   return ctx.evals;
 }
 
-Counts rcint2(const Store& st, int c, int jj, int nl, int& nv, int off,
-              real& loglik, real* tmid, real* tspr, const NormalTables& tab) {
+Counts rcint2(const Store& st, int c, int jj, int nl, int& nv, int off, real& loglik, real* tmid, real* tspr,
+              const NormalTables& tab) {
   Counts counts;
   rcint2_run(st, c, jj, nl, nv, off, loglik, tmid, tspr, tab, counts);
   return counts;

@@ -2,11 +2,11 @@
 // the model: mid(j, d), xleg(i, d), cov(p, q).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cassert>
-#include <span>
-#include <algorithm>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace kestal {

@@ -11,8 +11,8 @@
 
 namespace kestal {
 
-using real = float;   // single precision
-using ext = double;   // extended precision
+using real = float;  // single precision
+using ext = double;  // extended precision
 
 // The one rounding helper: an extended value stored in single precision.
 inline real sgl(ext x) { return static_cast<real>(x); }

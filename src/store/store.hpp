@@ -95,12 +95,12 @@ struct NormalTables {
 
 struct Store {
   // ---- Run parameters (control file) ----
-  int ns = 0;      // dimensions, 1 or 2
-  int ndeg = 0;    // degree of the time paths, 0..3
-  int nfirst = 0;  // first congress estimated
-  int nlast = 0;   // last congress estimated
-  int npass1 = 0;  // first pass number
-  int npass2 = 0;  // last pass number
+  int ns = 0;         // dimensions, 1 or 2
+  int ndeg = 0;       // degree of the time paths, 0..3
+  int nfirst = 0;     // first congress estimated
+  int nlast = 0;      // last congress estimated
+  int npass1 = 0;     // first pass number
+  int npass2 = 0;     // last pass number
   std::string title;  // control line 8, echoed only
   // w(1..ns) dimension weights (w(1) = 1), w(ns+1) = beta. Written by the
   // control file and the weight searches.
@@ -136,10 +136,10 @@ struct Store {
 
   // ---- Roll-call table, j = 1..nrctot ----
   int nrctot = 0;
-  Vec1<int> rccong;      // congress of roll call j
-  Vec1<int> rcnum;       // roll-call number as read
-  Mat1<real> spr;        // spr(j,1..2): spread; yea outcome at mid - spr
-  Mat1<real> mid;        // mid(j,1..2): midpoint
+  Vec1<int> rccong;         // congress of roll call j
+  Vec1<int> rcnum;          // roll-call number as read
+  Mat1<real> spr;           // spr(j,1..2): spread; yea outcome at mid - spr
+  Mat1<real> mid;           // mid(j,1..2): midpoint
   Vec1<std::uint8_t> rcok;  // 1 when the minority share is at least 0.025
   // Roll-call-side flags while loading: roll call j's codes for
   // k = 1..rvwidth(j) start at byte rvotes[rvoff(j)]. Empty after
@@ -194,9 +194,9 @@ struct Store {
   // Legislators are numbered u = 1..nuniq in order of first appearance;
   // uid_of(id) gives u (0 when the id has no row). rowof_(c, u) is the row of
   // legislator u in congress c (0 when absent; the last row read wins).
-  Vec1<int> uid_of;      // id 1..99999
-  Mat1<int> rowof_;      // maxcong x nuid
-  int maxcong = 0;       // highest congress of a legislator row
+  Vec1<int> uid_of;  // id 1..99999
+  Mat1<int> rowof_;  // maxcong x nuid
+  int maxcong = 0;   // highest congress of a legislator row
   int nuid = 0;
   bool present(int idv, int c) const { return rowof(idv, c) != 0; }
   int rowof(int idv, int c) const {

@@ -36,9 +36,8 @@ void on_record(int, void* st) {
     p->have_header = true;
   } else {
     if (p->fields.size() != p->table->header.size()) {
-      fail(p->table->file + ", line " + std::to_string(p->start) + ": " +
-           std::to_string(p->fields.size()) + " fields, the header has " +
-           std::to_string(p->table->header.size()));
+      fail(p->table->file + ", line " + std::to_string(p->start) + ": " + std::to_string(p->fields.size()) +
+           " fields, the header has " + std::to_string(p->table->header.size()));
     }
     p->table->rows.push_back(std::move(p->fields));
     p->table->line.push_back(p->start);
@@ -59,7 +58,8 @@ CsvTable read_csv(const std::filesystem::path& path) {
   const std::string text = ss.str();
 
   csv_parser parser;
-  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) fail("cannot start the CSV reader");
+  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0)
+    fail("cannot start the CSV reader");
   ParseState st;
   st.table = &t;
   // Fed one physical line at a time, so that each row knows the line it

@@ -286,8 +286,7 @@ void legislators_csv(CsvOut& out, const Store& s, int pass) {
 
 void paths_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
   std::string& head = out.text();
-  head +=
-      "pass,id,name,party,state,state_name,first_congress,last_congress,congresses,degree,votes,gmp";
+  head += "pass,id,name,party,state,state_name,first_congress,last_congress,congresses,degree,votes,gmp";
   for (int d = 1; d <= 2; ++d) {
     for (int j = 0; j < 4; ++j) head += ",dim" + std::to_string(d) + "_coef" + std::to_string(j);
     for (int j = 0; j < 4; ++j) head += ",dim" + std::to_string(d) + "_se" + std::to_string(j);

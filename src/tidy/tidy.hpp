@@ -33,7 +33,7 @@ namespace kestal {
 // One row of fit.csv: the fit at the end of a phase of a pass.
 struct FitRow {
   int pass = 0;
-  std::string phase;     // "weights", "rollcalls", "legislators"
+  std::string phase;  // "weights", "rollcalls", "legislators"
   PlogFit fit;
   std::array<real, 3> w{};  // w(1..ns+1) at index 0..ns: weights, beta last
   int ns = 0;
@@ -43,13 +43,13 @@ struct FitRow {
 struct PathRow {
   bool set = false;
   int id = 0;
-  int row = 0;          // last row in the range (name, party, state)
-  int first = 0;        // first and last congress served in the range
+  int row = 0;    // last row in the range (name, party, state)
+  int first = 0;  // first and last congress served in the range
   int last = 0;
-  int nserv = 0;        // congresses served in the range
-  int degree = 0;       // degree shown
-  int votes = 0;        // votes counted
-  real gmp = 0;         // geometric mean probability at the degree shown
+  int nserv = 0;   // congresses served in the range
+  int degree = 0;  // degree shown
+  int votes = 0;   // votes counted
+  real gmp = 0;    // geometric mean probability at the degree shown
   // coef[j][d]: coefficient of Legendre order j, dimension d + 1, with its
   // standard error; entries beyond the degree shown or ns are missing.
   std::array<std::array<real, 2>, 4> coef{};
@@ -60,7 +60,7 @@ struct PathRow {
 struct RollcallRow {
   bool set = false;
   int congress = 0;
-  int jj = 0;            // position in its congress
+  int jj = 0;  // position in its congress
   int nmiss = 0, nyea = 0, nnay = 0;
   bool estimated = false;
   int correct_start = 0;  // classified correctly at the start values

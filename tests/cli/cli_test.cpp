@@ -46,8 +46,8 @@ RunResult shell_in(const std::filesystem::path& dir, const std::string& command)
   const std::string program = std::string("'") + KESTAL_BIN + "'";
   for (std::size_t k = 0; (k = cmd.find("{kestal}", k)) != std::string::npos; k += program.size())
     cmd.replace(k, 8, program);
-  const std::string full = "cd '" + dir.string() + "' && ( " + cmd + " ) > '" + (dir / "out.txt").string() + "' 2> '" +
-                           (dir / "err.txt").string() + "' < /dev/null";
+  const std::string full = "cd '" + dir.string() + "' && ( " + cmd + " ) > '" + (dir / "out.txt").string() +
+                           "' 2> '" + (dir / "err.txt").string() + "' < /dev/null";
   const int rc = std::system(full.c_str());
   RunResult r;
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -68,14 +68,10 @@ std::map<std::string, std::string> files_of(const std::filesystem::path& dir) {
 
 TEST(CommandLine, BadUsageStopsWithStatus2BeforeAnyFileIsTouched) {
   const char* cases[] = {
-      "{kestal} --bogus",
-      "{kestal} stray",
-      "{kestal} run . extra",
-      "{kestal} run --threads -1",
-      "{kestal} --threads many",
-      "KESTAL_THREADS=abc {kestal}",
-      "{kestal} plot --nope",
-      "{kestal} plot --congress x",
+      "{kestal} --bogus",        "{kestal} stray",
+      "{kestal} run . extra",    "{kestal} run --threads -1",
+      "{kestal} --threads many", "KESTAL_THREADS=abc {kestal}",
+      "{kestal} plot --nope",    "{kestal} plot --congress x",
   };
   TempDir dir;
   Fixture::small().write(dir.path());
@@ -114,8 +110,9 @@ TEST(CommandLine, RunInAnotherDirectoryWritesWhatARunThereWrites) {
   f.write(here.path());
   f.write(there.path());
   const RunResult a = shell_in(here.path(), "{kestal} > console.txt");
-  const RunResult b = shell_in(elsewhere.path(), "{kestal} run '" + there.path().string() + "' --threads 2 > '" +
-                                                   (there / "console.txt").string() + "'");
+  const RunResult b =
+      shell_in(elsewhere.path(), "{kestal} run '" + there.path().string() + "' --threads 2 > '" +
+                                     (there / "console.txt").string() + "'");
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(b.status, 0) << b.err;
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
@@ -134,7 +131,8 @@ TEST(CommandLine, RunInAnotherDirectoryWritesWhatARunThereWrites) {
 }
 
 TEST(CommandLine, QuietAndThreadsAreAcceptedOnBothForms) {
-  for (const char* c : {"{kestal} --quiet", "{kestal} run -q", "KESTAL_THREADS=3 {kestal} run --quiet", "{kestal} --threads 0 -q"}) {
+  for (const char* c : {"{kestal} --quiet", "{kestal} run -q", "KESTAL_THREADS=3 {kestal} run --quiet",
+                        "{kestal} --threads 0 -q"}) {
     SCOPED_TRACE(c);
     TempDir dir;
     Fixture::small().write(dir.path());
@@ -149,8 +147,7 @@ TEST(CommandLine, RunInAMissingDirectoryStops) {
   TempDir dir;
   const RunResult r = shell_in(dir.path(), "{kestal} run no-such-dir");
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("kestal: the run directory no-such-dir is not a directory"),
-            std::string::npos)
+  EXPECT_NE(r.err.find("kestal: the run directory no-such-dir is not a directory"), std::string::npos)
       << r.err;
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }

@@ -3,8 +3,8 @@
 
 #include <cmath>
 #include <limits>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -27,8 +27,8 @@ int by_sorts(std::vector<real> rate, const std::vector<real>& cut, int max_cand)
   std::vector<real> abs_cut;
   std::vector<int> cand_pos, cand_no;
   for (int s = 0; s < n && static_cast<int>(cand_pos.size()) < max_cand; ++s) {
-    if (s > 0 && std::fabs(static_cast<ext>(rate[static_cast<std::size_t>(s)]) -
-                           static_cast<ext>(rate[0])) > static_cast<ext>(kTol))
+    if (s > 0 && std::fabs(static_cast<ext>(rate[static_cast<std::size_t>(s)]) - static_cast<ext>(rate[0])) >
+                     static_cast<ext>(kTol))
       break;
     cand_pos.push_back(pos[static_cast<std::size_t>(s)]);
     abs_cut.push_back(std::fabs(cut[static_cast<std::size_t>(pos[static_cast<std::size_t>(s)] - 1)]));
@@ -50,7 +50,6 @@ struct ScanCase {
 };
 void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
 
-
 class CutScan : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(CutScan, AnswersOrDefers) {
@@ -66,16 +65,15 @@ const real kNaN = std::numeric_limits<real>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CutScan,
-    ::testing::Values(
-        ScanCase{"single_lowest", {0.3f, 0.1f, 0.2f}, {-1.0f, 0.9f, 0.1f}, 101, 1},
-        // 0.100005 lies within the tolerance of 0.1 and its cut is nearer 0.
-        ScanCase{"within_tolerance", {0.1f, 0.3f, 0.100005f}, {0.5f, 0.0f, -0.25f}, 101, 2},
-        ScanCase{"just_outside", {0.1f, 0.3f, 0.10002f}, {0.5f, 0.0f, -0.25f}, 101, 0},
-        ScanCase{"tie_on_abs_cut", {0.1f, 0.1f, 0.1f}, {0.4f, -0.4f, 0.7f}, 101, -1},
-        ScanCase{"tie_not_at_the_smallest", {0.1f, 0.1f, 0.1f}, {0.4f, -0.4f, 0.2f}, 101, 2},
-        ScanCase{"more_than_max_cand", {0.1f, 0.1f, 0.1f}, {0.3f, 0.2f, 0.1f}, 2, -1},
-        ScanCase{"exactly_max_cand", {0.1f, 0.1f, 0.5f}, {0.3f, 0.2f, 0.1f}, 2, 1},
-        ScanCase{"cut_not_a_number", {0.1f, 0.1f}, {kNaN, 0.2f}, 101, -1}),
+    ::testing::Values(ScanCase{"single_lowest", {0.3f, 0.1f, 0.2f}, {-1.0f, 0.9f, 0.1f}, 101, 1},
+                      // 0.100005 lies within the tolerance of 0.1 and its cut is nearer 0.
+                      ScanCase{"within_tolerance", {0.1f, 0.3f, 0.100005f}, {0.5f, 0.0f, -0.25f}, 101, 2},
+                      ScanCase{"just_outside", {0.1f, 0.3f, 0.10002f}, {0.5f, 0.0f, -0.25f}, 101, 0},
+                      ScanCase{"tie_on_abs_cut", {0.1f, 0.1f, 0.1f}, {0.4f, -0.4f, 0.7f}, 101, -1},
+                      ScanCase{"tie_not_at_the_smallest", {0.1f, 0.1f, 0.1f}, {0.4f, -0.4f, 0.2f}, 101, 2},
+                      ScanCase{"more_than_max_cand", {0.1f, 0.1f, 0.1f}, {0.3f, 0.2f, 0.1f}, 2, -1},
+                      ScanCase{"exactly_max_cand", {0.1f, 0.1f, 0.5f}, {0.3f, 0.2f, 0.1f}, 2, 1},
+                      ScanCase{"cut_not_a_number", {0.1f, 0.1f}, {kNaN, 0.2f}, 101, -1}),
     [](const ::testing::TestParamInfo<ScanCase>& i) { return std::string(i.param.name); });
 
 // Many random lines full of equal rates and equal |cut|: wherever the scan

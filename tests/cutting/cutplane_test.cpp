@@ -54,33 +54,32 @@ TEST_P(SeparatedAtStart, KeepsStartAxis) {
 
 INSTANTIATE_TEST_SUITE_P(
     Plane, SeparatedAtStart,
-    ::testing::Values(
-        PlaneCase{"four_legislators",
-                  {{-0.5f, 0.1f}, {-0.2f, -0.3f}, {0.3f, 0.2f}, {0.6f, -0.1f}},
-                  {1, 1, 6, 6},
-                  (-0.2f + 0.3f) * 0.5f,
-                  -0.35f,
-                  0.45f,
-                  1,
-                  6},
-        PlaneCase{"nays_below",
-                  {{-0.5f, 0.1f}, {-0.2f, -0.3f}, {0.3f, 0.2f}, {0.6f, -0.1f}},
-                  {6, 6, 1, 1},
-                  (-0.2f + 0.3f) * 0.5f,
-                  0.45f,
-                  -0.35f,
-                  6,
-                  1},
-        // A non-voter between the sides adds the error-free cut -0.1, nearer
-        // the origin than 0.15, and counts in neither mean.
-        PlaneCase{"non_voter_between",
-                  {{-0.5f, 0.1f}, {-0.2f, -0.3f}, {0.0f, 0.9f}, {0.3f, 0.2f}, {0.6f, -0.1f}},
-                  {1, 1, 0, 6, 6},
-                  -0.1f,
-                  -0.35f,
-                  0.45f,
-                  1,
-                  6}),
+    ::testing::Values(PlaneCase{"four_legislators",
+                                {{-0.5f, 0.1f}, {-0.2f, -0.3f}, {0.3f, 0.2f}, {0.6f, -0.1f}},
+                                {1, 1, 6, 6},
+                                (-0.2f + 0.3f) * 0.5f,
+                                -0.35f,
+                                0.45f,
+                                1,
+                                6},
+                      PlaneCase{"nays_below",
+                                {{-0.5f, 0.1f}, {-0.2f, -0.3f}, {0.3f, 0.2f}, {0.6f, -0.1f}},
+                                {6, 6, 1, 1},
+                                (-0.2f + 0.3f) * 0.5f,
+                                0.45f,
+                                -0.35f,
+                                6,
+                                1},
+                      // A non-voter between the sides adds the error-free cut -0.1, nearer
+                      // the origin than 0.15, and counts in neither mean.
+                      PlaneCase{"non_voter_between",
+                                {{-0.5f, 0.1f}, {-0.2f, -0.3f}, {0.0f, 0.9f}, {0.3f, 0.2f}, {0.6f, -0.1f}},
+                                {1, 1, 0, 6, 6},
+                                -0.1f,
+                                -0.35f,
+                                0.45f,
+                                1,
+                                6}),
     [](const ::testing::TestParamInfo<PlaneCase>& tp) { return std::string(tp.param.name); });
 
 struct ChoiceCase {
@@ -106,22 +105,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Sorted iteration numbers 2, 5, 3, 1, ...: the fourth key is the
         // first above 2, so iteration 3 is chosen (not 2 or 5).
-        ChoiceCase{"ties", with_tail({3, 2, 2, 5, 2}, 4), 3},
-        ChoiceCase{"all_equal", with_tail({}, 7), 25},
-        ChoiceCase{"first_best", with_tail({1}, 2), 1},
-        ChoiceCase{"last_best", with_tail({}, 3), 25},
+        ChoiceCase{"ties", with_tail({3, 2, 2, 5, 2}, 4), 3}, ChoiceCase{"all_equal", with_tail({}, 7), 25},
+        ChoiceCase{"first_best", with_tail({1}, 2), 1}, ChoiceCase{"last_best", with_tail({}, 3), 25},
         ChoiceCase{"single_iteration", {4}, 1}),
     [](const ::testing::TestParamInfo<ChoiceCase>& tp) { return std::string(tp.param.name); });
 
 // Errors of the projections on z, classified as cutplane does it.
-int errors_along(const Mat1<real>& x, const real* z, const std::vector<int>& codes, real& cut,
-                 int& below, int& above) {
+int errors_along(const Mat1<real>& x, const real* z, const std::vector<int>& codes, real& cut, int& below,
+                 int& above) {
   const int n = x.rows();
   std::vector<real> y(static_cast<std::size_t>(n));
   std::vector<int> idx(static_cast<std::size_t>(n)), sorted(static_cast<std::size_t>(n));
   for (int i = 1; i <= n; ++i) {
     const auto ui = static_cast<std::size_t>(i - 1);
-    y[ui] = static_cast<real>(static_cast<double>(z[0]) * static_cast<double>(x(i, 1)) + static_cast<double>(z[1]) * static_cast<double>(x(i, 2)));
+    y[ui] = static_cast<real>(static_cast<double>(z[0]) * static_cast<double>(x(i, 1)) +
+                              static_cast<double>(z[1]) * static_cast<double>(x(i, 2)));
     idx[ui] = i;
   }
   rsort(y.data(), n, idx.data());
@@ -202,8 +200,14 @@ TEST(Search, ImprovesOnStartAxisInTwoDimensions) {
 // the search stops at the first error-free iteration.
 TEST(Search, StopsAtErrorFreeIteration) {
   // Yea exactly where x1 + x2 < 0.
-  const Mat1<real> x = coords({{-0.9f, 0.3f}, {0.5f, -0.8f}, {-0.2f, -0.1f}, {0.4f, -0.1f},
-                               {-0.6f, 0.9f}, {0.7f, 0.1f}, {0.1f, 0.2f}, {-0.3f, 0.8f}});
+  const Mat1<real> x = coords({{-0.9f, 0.3f},
+                               {0.5f, -0.8f},
+                               {-0.2f, -0.1f},
+                               {0.4f, -0.1f},
+                               {-0.6f, 0.9f},
+                               {0.7f, 0.1f},
+                               {0.1f, 0.2f},
+                               {-0.3f, 0.8f}});
   const std::vector<int> codes = {1, 1, 1, 6, 6, 6, 6, 6};
   real znorm[2] = {1, 0};
   real cutrec[3] = {0, 0, 0};
@@ -234,12 +238,10 @@ TEST(Search, MovesNonVotersOnBothSidesOntoThePlane) {
   };
   const std::vector<Leg> legs = {
       {0.5f, -0.875f, 1, false},  // a yea above the cut: misclassified
-      {0.25f, 0.625f, 6, true},   {-0.75f, 0.5f, 1, true}, {-0.25f, -0.125f, 1, true},
-      {0.625f, 0.0f, 6, true},    {0.375f, 0.375f, 6, true},
-      {0.5f, -0.875f, 1, false},  // misclassified
-      {0.625f, 0.75f, 6, true},
-      {-0.375f, -0.75f, 0, true},  // a non-voter below the cut
-      {0.25f, 0.875f, 0, true},    // a non-voter above the cut
+      {0.25f, 0.625f, 6, true},  {-0.75f, 0.5f, 1, true},    {-0.25f, -0.125f, 1, true},
+      {0.625f, 0.0f, 6, true},   {0.375f, 0.375f, 6, true},  {0.5f, -0.875f, 1, false},  // misclassified
+      {0.625f, 0.75f, 6, true},  {-0.375f, -0.75f, 0, true},  // a non-voter below the cut
+      {0.25f, 0.875f, 0, true},                               // a non-voter above the cut
   };
   const int n = static_cast<int>(legs.size());
   std::vector<std::array<real, 2>> pts;

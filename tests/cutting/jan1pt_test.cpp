@@ -15,8 +15,8 @@ struct Counts {
 };
 
 void PrintTo(const Counts& c, std::ostream* os) {
-  *os << "(" << c.correct_above << "," << c.wrong_above << "," << c.correct_below << ","
-      << c.wrong_below << ")";
+  *os << "(" << c.correct_above << "," << c.wrong_above << "," << c.correct_below << "," << c.wrong_below
+      << ")";
 }
 
 struct LineCase {
@@ -35,8 +35,8 @@ TEST_P(Jan11ptCases, ChoosesCutAndCounts) {
   const int n = static_cast<int>(c.positions.size());
   real cut = -99;
   Counts got{};
-  jan11pt(n, c.positions.data(), c.codes.data(), c.below_code, c.above_code, cut,
-          got.correct_above, got.wrong_above, got.correct_below, got.wrong_below);
+  jan11pt(n, c.positions.data(), c.codes.data(), c.below_code, c.above_code, cut, got.correct_above,
+          got.wrong_above, got.correct_below, got.wrong_below);
   EXPECT_EQ(cut, c.want_cut);
   EXPECT_EQ(got, c.want);
 }
@@ -75,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {2, 1, 1, 0}},
         // Non-voters count nowhere but hold positions: error-free cuts at
         // -0.75, -0.25 and 0.5; -0.25 is nearest the origin.
-        LineCase{"non_voters", {-1, -0.5f, 0, 1}, {1, 0, 0, 6}, 1, 6, -0.25f, {1, 0, 1, 0}},
-        many_ties()),
+        LineCase{"non_voters", {-1, -0.5f, 0, 1}, {1, 0, 0, 6}, 1, 6, -0.25f, {1, 0, 1, 0}}, many_ties()),
     [](const ::testing::TestParamInfo<LineCase>& tp) { return std::string(tp.param.name); });
 
 struct BothCase {
@@ -96,8 +95,8 @@ TEST_P(Jan1ptCases, ChoosesPolarity) {
   real cut = -99;
   int below = 0, above = 0;
   Counts got{};
-  jan1pt(n, c.positions.data(), c.codes.data(), cut, below, above, got.correct_above,
-         got.wrong_above, got.correct_below, got.wrong_below);
+  jan1pt(n, c.positions.data(), c.codes.data(), cut, below, above, got.correct_above, got.wrong_above,
+         got.correct_below, got.wrong_below);
   EXPECT_EQ(below, c.want_below);
   EXPECT_EQ(above, c.want_above);
   EXPECT_EQ(cut, c.want_cut);
@@ -106,14 +105,14 @@ TEST_P(Jan1ptCases, ChoosesPolarity) {
 
 INSTANTIATE_TEST_SUITE_P(
     Line, Jan1ptCases,
-    ::testing::Values(
-        BothCase{"yea_below", {-1, 1}, {1, 6}, 1, 6, 0.0f, {1, 0, 1, 0}},
-        BothCase{"nay_below", {-1, 1}, {6, 1}, 6, 1, 0.0f, {1, 0, 1, 0}},
-        // Both polarities misclassify one of three ((1,6) at 0.5, (6,1) at
-        // -0.5): the tie keeps (1, 6).
-        BothCase{"tie_keeps_yea_below", {-1, 0, 1}, {6, 1, 6}, 1, 6, 0.5f, {1, 0, 1, 1}},
-        // Code 9 does not vote.
-        BothCase{"code_9_not_voting", {-1, -0.5f, 0, 1}, {6, 9, 9, 1}, 6, 1, -0.25f, {1, 0, 1, 0}}),
+    ::testing::Values(BothCase{"yea_below", {-1, 1}, {1, 6}, 1, 6, 0.0f, {1, 0, 1, 0}},
+                      BothCase{"nay_below", {-1, 1}, {6, 1}, 6, 1, 0.0f, {1, 0, 1, 0}},
+                      // Both polarities misclassify one of three ((1,6) at 0.5, (6,1) at
+                      // -0.5): the tie keeps (1, 6).
+                      BothCase{"tie_keeps_yea_below", {-1, 0, 1}, {6, 1, 6}, 1, 6, 0.5f, {1, 0, 1, 1}},
+                      // Code 9 does not vote.
+                      BothCase{
+                          "code_9_not_voting", {-1, -0.5f, 0, 1}, {6, 9, 9, 1}, 6, 1, -0.25f, {1, 0, 1, 0}}),
     [](const ::testing::TestParamInfo<BothCase>& tp) { return std::string(tp.param.name); });
 
 // Repeated calls of different sizes reuse the working tables; each result
@@ -125,11 +124,11 @@ TEST(Jan11pt, ResultsIndependentOfEarlierCalls) {
   const std::vector<real> small_pos = {-1, 1};
   const std::vector<int> small_codes = {1, 6};
   for (int round = 0; round < 2; ++round) {
-    jan11pt(150, big.positions.data(), big.codes.data(), 1, 6, cut, got.correct_above,
-            got.wrong_above, got.correct_below, got.wrong_below);
+    jan11pt(150, big.positions.data(), big.codes.data(), 1, 6, cut, got.correct_above, got.wrong_above,
+            got.correct_below, got.wrong_below);
     EXPECT_EQ(cut, -50.5f);
-    jan11pt(2, small_pos.data(), small_codes.data(), 1, 6, cut, got.correct_above,
-            got.wrong_above, got.correct_below, got.wrong_below);
+    jan11pt(2, small_pos.data(), small_codes.data(), 1, 6, cut, got.correct_above, got.wrong_above,
+            got.correct_below, got.wrong_below);
     EXPECT_EQ(cut, 0.0f);
     EXPECT_EQ(got, (Counts{1, 0, 1, 0}));
   }

@@ -41,37 +41,35 @@ TEST_P(RsortCases, KeysAscendWithTracedCompanion) {
 
 INSTANTIATE_TEST_SUITE_P(
     Traced, RsortCases,
-    ::testing::Values(
-        SortCase{"one_key", {3.5f}, {}},
-        SortCase{"three", {3, 1, 2}, {2, 3, 1}},
-        // Equal keys do not keep their initial order.
-        SortCase{"ties_of_five", {2, 1, 2, 1, 2}, {2, 4, 3, 1, 5}},
-        // All keys equal: never exchanged, never moved past each other.
-        SortCase{"equal_2", std::vector<real>(2, 0.5f), {}},
-        SortCase{"equal_11", std::vector<real>(11, 0.5f), {}},
-        SortCase{"equal_12", std::vector<real>(12, 0.5f), {}},
-        SortCase{"equal_25", std::vector<real>(25, -1.25f), {}},
-        SortCase{"equal_1000", std::vector<real>(1000, 7.0f), {}},
-        // Error counts of 25 search iterations: the iteration numbers come
-        // out as 2, 5, 3, 1, 24, 6, 7, ..., 23, 25, 4.
-        SortCase{"search_iterations",
-                 {3, 2, 2, 5, 2, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4},
-                 {2, 5, 3, 1, 24, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
-                  23, 25, 4}},
-        // Error rates of four cut positions: (0.5, 0.25, 0.5, 0.25) gives
-        // position numbers (2, 4, 3, 1).
-        SortCase{"four_rates", {0.5f, 0.25f, 0.5f, 0.25f}, {2, 4, 3, 1}},
-        // The first split leaves [1,2] and an eleven-key segment [3,13],
-        // which is sorted by insertion (stable) against the sentinel key(2).
-        SortCase{"eleven_by_insertion",
-                 {0, 2, 1, 2, 0, 1, 2, 1, 2, 1, 2, 1, 2},
-                 {1, 5, 3, 6, 8, 10, 12, 4, 2, 7, 9, 11, 13}},
-        // Same start with a twelve-key segment [3,14]: it is partitioned
-        // (pivot at 7 with the fraction 0.453125), which moves companions 7
-        // and 14 out of their initial order among the equal keys.
-        SortCase{"twelve_partitioned",
-                 {0, 1, 2, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1},
-                 {1, 6, 7, 4, 5, 2, 14, 8, 9, 10, 11, 12, 13, 3}}),
+    ::testing::Values(SortCase{"one_key", {3.5f}, {}}, SortCase{"three", {3, 1, 2}, {2, 3, 1}},
+                      // Equal keys do not keep their initial order.
+                      SortCase{"ties_of_five", {2, 1, 2, 1, 2}, {2, 4, 3, 1, 5}},
+                      // All keys equal: never exchanged, never moved past each other.
+                      SortCase{"equal_2", std::vector<real>(2, 0.5f), {}},
+                      SortCase{"equal_11", std::vector<real>(11, 0.5f), {}},
+                      SortCase{"equal_12", std::vector<real>(12, 0.5f), {}},
+                      SortCase{"equal_25", std::vector<real>(25, -1.25f), {}},
+                      SortCase{"equal_1000", std::vector<real>(1000, 7.0f), {}},
+                      // Error counts of 25 search iterations: the iteration numbers come
+                      // out as 2, 5, 3, 1, 24, 6, 7, ..., 23, 25, 4.
+                      SortCase{"search_iterations",
+                               {3, 2, 2, 5, 2, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4},
+                               {2,  5,  3,  1,  24, 6,  7,  8,  9,  10, 11, 12, 13,
+                                14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 25, 4}},
+                      // Error rates of four cut positions: (0.5, 0.25, 0.5, 0.25) gives
+                      // position numbers (2, 4, 3, 1).
+                      SortCase{"four_rates", {0.5f, 0.25f, 0.5f, 0.25f}, {2, 4, 3, 1}},
+                      // The first split leaves [1,2] and an eleven-key segment [3,13],
+                      // which is sorted by insertion (stable) against the sentinel key(2).
+                      SortCase{"eleven_by_insertion",
+                               {0, 2, 1, 2, 0, 1, 2, 1, 2, 1, 2, 1, 2},
+                               {1, 5, 3, 6, 8, 10, 12, 4, 2, 7, 9, 11, 13}},
+                      // Same start with a twelve-key segment [3,14]: it is partitioned
+                      // (pivot at 7 with the fraction 0.453125), which moves companions 7
+                      // and 14 out of their initial order among the equal keys.
+                      SortCase{"twelve_partitioned",
+                               {0, 1, 2, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1},
+                               {1, 6, 7, 4, 5, 2, 14, 8, 9, 10, 11, 12, 13, 3}}),
     [](const ::testing::TestParamInfo<SortCase>& tp) { return std::string(tp.param.name); });
 
 TEST(Rsort, NonPositiveCountChangesNothing) {

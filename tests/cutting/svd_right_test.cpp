@@ -48,12 +48,12 @@ TEST(LapackBuild, SgesvdBitForBit) {
     w[static_cast<std::size_t>(2 * n + i - 1)] = static_cast<real>((i * 5) % 7 - 3) / 8.0f - 0.25f * a;
   }
   // V', column-major.
-  const real want_vt[9] = {0x1.bce7bap-1f, -0x1.89bf8ap-3f, -0x1.d2f674p-2f,
-                           0x1.c1e2cp-2f,  -0x1.fdd4d2p-4f, 0x1.c780e2p-1f,
-                           -0x1.d28bd8p-3f, -0x1.f263e4p-1f, -0x1.8429ep-6f};
+  const real want_vt[9] = {0x1.bce7bap-1f, -0x1.89bf8ap-3f, -0x1.d2f674p-2f, 0x1.c1e2cp-2f, -0x1.fdd4d2p-4f,
+                           0x1.c780e2p-1f, -0x1.d28bd8p-3f, -0x1.f263e4p-1f, -0x1.8429ep-6f};
   real vt[9];
   ASSERT_EQ(svd_right(n, D, w.data(), vt), 0);
-  for (int k = 0; k < D * D; ++k) EXPECT_EQ(vt[k], want_vt[k]) << "row " << k % D + 1 << " column " << k / D + 1;
+  for (int k = 0; k < D * D; ++k)
+    EXPECT_EQ(vt[k], want_vt[k]) << "row " << k % D + 1 << " column " << k / D + 1;
 }
 
 // Fewer rows than columns: all D rows of V' are still delivered, orthonormal.
@@ -66,7 +66,8 @@ TEST(SvdRight, FewerRowsThanColumnsGivesFullBasis) {
   for (int r = 0; r < D; ++r) {
     for (int s = 0; s < D; ++s) {
       double dot = 0;
-      for (int c = 0; c < D; ++c) dot += static_cast<double>(vt[c * D + r]) * static_cast<double>(vt[c * D + s]);
+      for (int c = 0; c < D; ++c)
+        dot += static_cast<double>(vt[c * D + r]) * static_cast<double>(vt[c * D + s]);
       EXPECT_NEAR(dot, r == s ? 1.0 : 0.0, 1e-6) << r << "," << s;
     }
   }

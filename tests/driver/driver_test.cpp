@@ -26,12 +26,11 @@ TEST(StartValues, CuttingPointsInOneDimension) {
     real spr, mid;
   };
   const Case cases[] = {
-      {80, 70, 0.3f, -0.2f, 0.5f, 0.3f},     // (1, 6) better
-      {60, 70, 0.3f, -0.2f, -0.5f, -0.2f},   // (6, 1) better
-      {70, 70, 0.3f, -0.2f, 0.5f, 0.3f},     // equal: (1, 6), spread +0.5
-      {90, 10, 1.7f, 0.0f, 0.5f, 1.0f},      // beyond 1: its sign
-      {10, 90, 0.0f, -1.2f, -0.5f, -1.0f},
-      {90, 10, 1.0f, 0.0f, 0.5f, 1.0f},
+      {80, 70, 0.3f, -0.2f, 0.5f, 0.3f},    // (1, 6) better
+      {60, 70, 0.3f, -0.2f, -0.5f, -0.2f},  // (6, 1) better
+      {70, 70, 0.3f, -0.2f, 0.5f, 0.3f},    // equal: (1, 6), spread +0.5
+      {90, 10, 1.7f, 0.0f, 0.5f, 1.0f},     // beyond 1: its sign
+      {10, 90, 0.0f, -1.2f, -0.5f, -1.0f}, {90, 10, 1.0f, 0.0f, 0.5f, 1.0f},
   };
   for (const Case& c : cases) {
     real spr = 9, mid = 9;

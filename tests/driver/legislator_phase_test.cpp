@@ -24,7 +24,8 @@ std::string_view chars(const std::array<char, N>& a) {
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
   std::size_t b = 0;
-  for (std::size_t e; (e = text.find('\n', b)) != std::string::npos; b = e + 1) out.push_back(text.substr(b, e - b));
+  for (std::size_t e; (e = text.find('\n', b)) != std::string::npos; b = e + 1)
+    out.push_back(text.substr(b, e - b));
   return out;
 }
 
@@ -55,7 +56,8 @@ TEST(LegislatorPhase, VarianceTermsAndStandardErrorsFromTheTimePathCovariances) 
   kestal::Run run(RunOptions{"", 1});
   run.st = st;
   run.st.tab = testing::tables();
-  for (OutFile* f : {&run.files.console, &run.files.log, &run.files.path, &run.files.legres}) f->open_memory();
+  for (OutFile* f : {&run.files.console, &run.files.log, &run.files.path, &run.files.legres})
+    f->open_memory();
 
   // The covariances each legislator's estimate leaves, from a copy of the
   // store as the phase finds it (a legislator's estimate reads only his own
@@ -94,8 +96,10 @@ TEST(LegislatorPhase, VarianceTermsAndStandardErrorsFromTheTimePathCovariances) 
     const Want& w = want[static_cast<std::size_t>(rs.id(i) - 1)];
     const double t = rs.xleg(i, 3);
     const auto& v = w.varc;
-    const double s1 = static_cast<double>(v[1]) + t * t * static_cast<double>(v[2]) + 2.0 * t * static_cast<double>(v[3]);
-    const double s2 = static_cast<double>(v[4]) + t * t * static_cast<double>(v[5]) + 2.0 * t * static_cast<double>(v[6]);
+    const double s1 =
+        static_cast<double>(v[1]) + t * t * static_cast<double>(v[2]) + 2.0 * t * static_cast<double>(v[3]);
+    const double s2 =
+        static_cast<double>(v[4]) + t * t * static_cast<double>(v[5]) + 2.0 * t * static_cast<double>(v[6]);
     with_slope += w.m == 1 && t != 0.0;
     const std::array<int, 4> nv{rs.nvleg(i, 1), rs.nvleg(i, 2), rs.nvleg(i, 3), rs.nvleg(i, 4)};
     EXPECT_EQ(rows[static_cast<std::size_t>(i - 1)],

@@ -28,8 +28,8 @@ const std::string kExampleStartWarning =
     "coordinates inside it\n";
 
 void copy_example(const TempDir& dir) {
-  for (const char* f : {"KESTALSTART.DAT", "CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT",
-                        "LEGSTART.DAT", "LEGVOTES.DAT"})
+  for (const char* f :
+       {"KESTALSTART.DAT", "CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT", "LEGSTART.DAT", "LEGVOTES.DAT"})
     std::filesystem::copy_file(std::filesystem::path(KESTAL_SOURCE_DIR) / "examples" / f, dir / f);
 }
 
@@ -83,13 +83,11 @@ TEST_P(WholeRun, WritesEveryResultFileBlockByBlock) {
   EXPECT_EQ(read_lines(dir / "fort.27").size() % 2, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Configs, WholeRun,
-                         ::testing::Values(Config{1, 0, 1}, Config{1, 1, 1}, Config{2, 0, 1},
-                                           Config{2, 1, 2}),
-                         [](const auto& tp) {
-                           return "dims" + std::to_string(tp.param.dims) + "_degree" +
-                                  std::to_string(tp.param.ndeg);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Configs, WholeRun, ::testing::Values(Config{1, 0, 1}, Config{1, 1, 1}, Config{2, 0, 1}, Config{2, 1, 2}),
+    [](const auto& tp) {
+      return "dims" + std::to_string(tp.param.dims) + "_degree" + std::to_string(tp.param.ndeg);
+    });
 
 // The last block of the roll-call coordinate result file and columns 1-54 of
 // the last block of the two-dimensional legislator result file serve as the
@@ -139,9 +137,9 @@ TEST(RollCallPhase, LopsidedAndEmptyRollCallsAreNotEstimated) {
     r.id = k;
     r.x1 = -0.9f + 1.8f * static_cast<float>(k - 1) / (n - 1);
     r.x2 = 0.1f * static_cast<float>(k % 5) - 0.2f;
-    r.votes += k == 1 ? '6' : '1';           // 1 nay, 39 yeas: lopsided
-    r.votes += '9';                          // nobody votes
-    r.votes += r.x1 < 0.05f ? '1' : '6';     // divides
+    r.votes += k == 1 ? '6' : '1';        // 1 nay, 39 yeas: lopsided
+    r.votes += '9';                       // nobody votes
+    r.votes += r.x1 < 0.05f ? '1' : '6';  // divides
     f.rows.push_back(r);
   }
   TempDir dir;

@@ -29,7 +29,7 @@ using testing::RunResult;
 using testing::TempDir;
 using testing::write_file;
 
-const char* const kResults[] = {"KESTL21.DAT", "KESTL26.DAT", "KESTL28.DAT", "KESTL29.DAT",
+const char* const kResults[] = {"KESTL21.DAT", "KESTL26.DAT",  "KESTL28.DAT",   "KESTL29.DAT",
                                 "KESTL40.DAT", "RCRESULT.DAT", "LEGRESULT.DAT", "fort.27"};
 
 // Every regular file of the directory but the console captures, by name.

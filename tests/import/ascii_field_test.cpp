@@ -19,8 +19,8 @@ TEST(AsciiField, FoldsCutsAndPads) {
       {"MÜLLER, Jürgen", 11, "MULLER, Jur"},
       {"Ødegård", 7, "Odegard"},
       {"ÆBLE ß", 11, "AEBLE ss   "},
-      {"Grünewald-Schönberg", 11, "Grunewald-S"},  // multi-byte characters before the cut
-      {"日本", 11, "??         "},                 // nothing to transliterate to
+      {"Grünewald-Schönberg", 11, "Grunewald-S"},            // multi-byte characters before the cut
+      {"日本", 11, "??         "},                           // nothing to transliterate to
       {std::string("BAD\xC3", 4) + "X", 11, "BAD?X      "},  // not UTF-8
       {"TAB\tNL\n", 11, "TAB NL     "},
       {"", 7, "       "},

@@ -41,9 +41,14 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"QuotedCommasAndQuotes", "a,b\n\"SMITH, John\",\"say \"\"hi\"\"\"\n",
-     {{"a", "b"}, {"SMITH, John", "say \"hi\""}}, {1, 2}},
-    {"LineEndInsideQuotes", "a,b\n\"two\nlines\",x\nlast,y\n", {{"a", "b"}, {"two\nlines", "x"}, {"last", "y"}}, {1, 2, 4}},
+    {"QuotedCommasAndQuotes",
+     "a,b\n\"SMITH, John\",\"say \"\"hi\"\"\"\n",
+     {{"a", "b"}, {"SMITH, John", "say \"hi\""}},
+     {1, 2}},
+    {"LineEndInsideQuotes",
+     "a,b\n\"two\nlines\",x\nlast,y\n",
+     {{"a", "b"}, {"two\nlines", "x"}, {"last", "y"}},
+     {1, 2, 4}},
     {"CrlfAndNoFinalLineEnd", "a,b\r\n1,2\r\n3,4", {{"a", "b"}, {"1", "2"}, {"3", "4"}}, {1, 2, 3}},
     {"EmptyFieldsAndBlanksTrimmed", "a,b,c\n , x ,\n", {{"a", "b", "c"}, {"", "x", ""}}, {1, 2}},
     {"BlankLinesSkipped", "a\n\n1\n", {{"a"}, {"1"}}, {1, 3}},

@@ -53,8 +53,8 @@ struct Tables {
         const int id = id_of(c, k, n);
         const int party = 2 * k <= n ? 100 : 200;
         t.members += std::to_string(c) + ",House," + std::to_string(id) + "," + std::to_string(k % 5 + 1) +
-                     "," + std::to_string(k) + ",\"ST" + std::to_string(k % 5 + 1) + "\"," + std::to_string(party) +
-                     ",\"MEMBER" + std::to_string(k) + ", A.\"\n";
+                     "," + std::to_string(k) + ",\"ST" + std::to_string(k % 5 + 1) + "\"," +
+                     std::to_string(party) + ",\"MEMBER" + std::to_string(k) + ", A.\"\n";
         t.truth.push_back({c, id, -1.0 + 2.0 * (k - 1) / (n - 1)});
       }
       for (int j = 1; j <= nrc; ++j) {
@@ -63,8 +63,8 @@ struct Tables {
           const double x = -1.0 + 2.0 * (k - 1) / (n - 1);
           int code = (x < cut) != ((j * 7 + k * 3) % 23 == 0) ? 1 : 6;
           if ((j + k) % 7 == 0) code = 9;
-          t.votes += std::to_string(c) + ",House," + std::to_string(j) + "," + std::to_string(id_of(c, k, n)) +
-                     "," + std::to_string(code) + "\n";
+          t.votes += std::to_string(c) + ",House," + std::to_string(j) + "," +
+                     std::to_string(id_of(c, k, n)) + "," + std::to_string(code) + "\n";
         }
       }
     }
@@ -81,7 +81,8 @@ struct Tables {
 // temporary names).
 inline std::vector<std::string> files_in(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

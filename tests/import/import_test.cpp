@@ -9,8 +9,8 @@
 #include <string>
 
 #include "import/import_support.hpp"
-#include "support/text_match.hpp"
 #include "store/store.hpp"
+#include "support/text_match.hpp"
 
 namespace kestal {
 namespace {
@@ -18,8 +18,8 @@ namespace {
 using testing::files_in;
 using testing::read_file;
 using testing::read_lines;
-using testing::RunResult;
 using testing::run_kestal;
+using testing::RunResult;
 using testing::Tables;
 using testing::TempDir;
 using testing::write_file;
@@ -34,7 +34,8 @@ std::string digits(std::string s) {
   return s;
 }
 
-std::vector<std::string> columns(const std::vector<std::string>& lines, std::size_t from, std::size_t n = std::string::npos) {
+std::vector<std::string> columns(const std::vector<std::string>& lines, std::size_t from,
+                                 std::size_t n = std::string::npos) {
   std::vector<std::string> out;
   for (const auto& l : lines) out.push_back(l.size() > from ? l.substr(from, n) : std::string());
   return out;
@@ -46,8 +47,8 @@ std::vector<std::string> columns(const std::vector<std::string>& lines, std::siz
 TEST(Import, RoundTripOfTheShippedExample) {
   TempDir dir;
   const std::string script = (kSource / "tools" / "tables_from_input.sh").string();
-  ASSERT_EQ(std::system(("'" + script + "' '" + (kSource / "examples").string() + "' '" + (dir / "m.csv").string() +
-                         "' '" + (dir / "v.csv").string() + "'")
+  ASSERT_EQ(std::system(("'" + script + "' '" + (kSource / "examples").string() + "' '" +
+                         (dir / "m.csv").string() + "' '" + (dir / "v.csv").string() + "'")
                             .c_str()),
             0);
   const RunResult r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --out in --passes 1");
@@ -138,9 +139,11 @@ TEST(Import, ChamberPresidentAndMembersLeftOut) {
   EXPECT_EQ(read_file(dir / "s" / "CONGRESS.DAT").substr(100 * 13), "101    2   2\n");
   EXPECT_TRUE(testing::wildcard_search(r.err, "left out 1 member(s) without a yea or nay: 101/3 THREE"))
       << r.err;
-  EXPECT_TRUE(testing::wildcard_search(read_file(dir / "s" / "import_report.txt"),
-                                         "congress 101: 2 members, 2 roll calls *left out 1 member*: 3 THREE\n"));
-  r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --chamber Senate --with-president --out p");
+  EXPECT_TRUE(
+      testing::wildcard_search(read_file(dir / "s" / "import_report.txt"),
+                               "congress 101: 2 members, 2 roll calls *left out 1 member*: 3 THREE\n"));
+  r = run_kestal(dir.path(),
+                 "import --members m.csv --votes v.csv --chamber Senate --with-president --out p");
   ASSERT_EQ(r.status, 0) << r.err;
   const auto leg = read_lines(dir / "p" / "LEGSTART.DAT");
   ASSERT_EQ(leg.size(), 3u);
@@ -149,7 +152,8 @@ TEST(Import, ChamberPresidentAndMembersLeftOut) {
   // Without --chamber the tables must hold one chamber.
   r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --out x");
   EXPECT_EQ(r.status, 2);
-  EXPECT_TRUE(testing::wildcard_search(r.err, "m.csv, line 6: a row of chamber \"House\" after rows of chamber \"Senate\""))
+  EXPECT_TRUE(testing::wildcard_search(
+      r.err, "m.csv, line 6: a row of chamber \"House\" after rows of chamber \"Senate\""))
       << r.err;
 }
 
@@ -186,7 +190,8 @@ TEST(Import, TablesGzipAndMatrixAgree) {
   write_file(dir / "m102.csv", m102);
   write_file(dir / "v102.csv", v102);
   gzip(dir / "v102.csv", dir / "v102.csv.gz");
-  RunResult r = run_kestal(dir.path(), "import --members m101.csv m102.csv --votes v101.csv --votes v102.csv.gz --out b");
+  RunResult r = run_kestal(dir.path(),
+                           "import --members m101.csv m102.csv --votes v101.csv --votes v102.csv.gz --out b");
   ASSERT_EQ(r.status, 0) << r.err;
   // The matrix: one row per member and congress, one column per roll call
   // ("V1".."V15"), an empty cell where a member has no vote row.
@@ -203,7 +208,8 @@ TEST(Import, TablesGzipAndMatrixAgree) {
     for (std::size_t e; m.size() < 7 && (e = ml[q].find(',', b)) != std::string::npos; b = e + 1)
       m.push_back(ml[q].substr(b, e - b));
     m.push_back(ml[q].substr(b));
-    ASSERT_TRUE(m.size() == 8 && m[1] == "House" && m[7].size() >= 2 && m[7].front() == '"' && m[7].back() == '"')
+    ASSERT_TRUE(m.size() == 8 && m[1] == "House" && m[7].size() >= 2 && m[7].front() == '"' &&
+                m[7].back() == '"')
         << ml[q];
     mx += m[0] + "," + m[2] + "," + m[7] + "," + m[6] + "," + m[3] + "," + m[4] + "," + m[5];
     for (int j = 1; j <= 15; ++j) {
@@ -229,8 +235,9 @@ TEST(Import, TablesGzipAndMatrixAgree) {
 TEST(Import, ControlFileFromTheOptions) {
   TempDir dir;
   Tables::line(3, 10, 12).write(dir.path());
-  const RunResult r = run_kestal(dir.path(), "import --members members.csv --votes votes.csv --out in --first 102 "
-                                             "--dims 1 --degree 0 --passes 2");
+  const RunResult r = run_kestal(dir.path(),
+                                 "import --members members.csv --votes votes.csv --out in --first 102 "
+                                 "--dims 1 --degree 0 --passes 2");
   ASSERT_EQ(r.status, 0) << r.err;
   const auto ctl = read_lines(dir / "in" / "KESTALSTART.DAT");
   ASSERT_EQ(ctl.size(), 10u);
@@ -274,7 +281,8 @@ std::string many_members(int n) {
 
 std::string votes_of_members(int n) {
   std::string s = "congress,chamber,rollnumber,icpsr,cast_code\n";
-  for (int k = 1; k <= n; ++k) s += "101,House,1," + std::to_string(1000 + k) + "," + (k % 2 ? "1" : "6") + "\n";
+  for (int k = 1; k <= n; ++k)
+    s += "101,House,1," + std::to_string(1000 + k) + "," + (k % 2 ? "1" : "6") + "\n";
   return s;
 }
 

@@ -16,17 +16,19 @@ namespace {
 
 using testing::read_file;
 using testing::read_lines;
-using testing::RunResult;
 using testing::run_kestal;
+using testing::RunResult;
 using testing::TempDir;
 using testing::write_file;
 
 const std::filesystem::path kExamples = std::filesystem::path(KESTAL_SOURCE_DIR) / "examples";
 
 void copy_example(const TempDir& dir, int passes) {
-  for (const char* f : {"KESTALSTART.DAT", "CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT", "LEGSTART.DAT", "LEGVOTES.DAT"})
+  for (const char* f :
+       {"KESTALSTART.DAT", "CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT", "LEGSTART.DAT", "LEGVOTES.DAT"})
     std::filesystem::copy_file(kExamples / f, dir / f);
-  testing::replace_line(dir / "KESTALSTART.DAT", 9, "    2    1  101  108    1" + std::string(4, ' ') + std::to_string(passes));
+  testing::replace_line(dir / "KESTALSTART.DAT", 9,
+                        "    2    1  101  108    1" + std::string(4, ' ') + std::to_string(passes));
 }
 
 // Columns 41-54 of every record set to "  0.000  0.000".
@@ -42,10 +44,11 @@ TEST(Start, ReplacesAllZeroStartCoordinates) {
   zero_starts(dir / "LEGSTART.DAT");
   RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err,
-            "kestal: warning: the legislator start coordinates of congresses 101-108 are all zero, so the run "
-            "starts every legislator there at the origin; `kestal start DIR` computes start coordinates from the "
-            "votes\n");
+  EXPECT_EQ(
+      r.err,
+      "kestal: warning: the legislator start coordinates of congresses 101-108 are all zero, so the run "
+      "starts every legislator there at the origin; `kestal start DIR` computes start coordinates from the "
+      "votes\n");
 
   const auto before = read_lines(dir / "LEGSTART.DAT");
   r = run_kestal(dir.path(), "start .");
@@ -85,8 +88,8 @@ TEST(Start, DimensionsAndOrientationFromTheOptions) {
 
 struct StartStop {
   const char* name;
-  const char* file;      // file to change ("" for none)
-  int line;              // its line to replace (0: remove the file; -1: drop the last line)
+  const char* file;  // file to change ("" for none)
+  int line;          // its line to replace (0: remove the file; -1: drop the last line)
   const char* text;
   const char* args;
   const char* pattern;
@@ -94,8 +97,9 @@ struct StartStop {
 
 const StartStop kStops[] = {
     {"NoControlFile", "KESTALSTART.DAT", 0, "", "start .", "cannot open the control file ./KESTALSTART.DAT"},
-    {"MalformedLegislatorRecord", "LEGSTART.DAT", 3, " 101 10763  2 1 BELMONT  100 FINVINSON   -0.2x1  0.308    0",
-     "start .", "LEGSTART.DAT, line 3, columns 41-47: malformed real field"},
+    {"MalformedLegislatorRecord", "LEGSTART.DAT", 3,
+     " 101 10763  2 1 BELMONT  100 FINVINSON   -0.2x1  0.308    0", "start .",
+     "LEGSTART.DAT, line 3, columns 41-47: malformed real field"},
     {"VoteFileShorter", "LEGVOTES.DAT", -1, "", "start .", "LEGVOTES.DAT ends after 479 records"},
     {"OtherRowInTheVoteFile", "LEGVOTES.DAT", 2, " 101 10964  1 2 ARDEN    100 PERDA      6566", "start .",
      "LEGVOTES.DAT, line 2, columns 5-10: identification number 10964 where ./LEGSTART.DAT has 10963"},

@@ -122,7 +122,7 @@ TEST(StartCoordinates, LopsidedRollCallsAloneGiveZero) {
 // expected.
 struct OrientCase {
   const char* name;
-  const char* rule;  // empty: the default
+  const char* rule;                 // empty: the default
   std::array<int, 3> sign1, sign2;  // signs given, per congress
   std::array<int, 3> want1, want2;  // signs against the truth afterwards
 };

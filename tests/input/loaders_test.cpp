@@ -109,9 +109,9 @@ TEST(Loading, VoteFlagsAndMinorityShare) {
   for (int j = 1; j <= 4; ++j) EXPECT_EQ(st.rcok(j), cases[j - 1].rcok) << "roll call " << j;
   // Digits 1-3 yea, 4-6 nay, 0, 7-9 and blank not voting, on both sides.
   EXPECT_EQ(st.lyea(2, 2), 0);
-  EXPECT_EQ(st.lmiss(2, 2), 0);  // '5': nay
-  EXPECT_EQ(st.lyea(10, 2), 1);  // '2': yea
-  EXPECT_EQ(st.lmiss(80, 3), 1);  // blank: not voting
+  EXPECT_EQ(st.lmiss(2, 2), 0);     // '5': nay
+  EXPECT_EQ(st.lyea(10, 2), 1);     // '2': yea
+  EXPECT_EQ(st.lmiss(80, 3), 1);    // blank: not voting
   EXPECT_EQ(st.mismatch(1).jj, 0);  // the two vote files agree
   for (int k = 1; k <= n; ++k) {
     for (int jj = 1; jj <= 4; ++jj) {
@@ -186,35 +186,44 @@ TEST(Loading, BadInputStopsWithAClearMessage) {
     const char* what;
     std::string file;  // file to change ("" = control file line)
     int line;
-    std::string text;  // new text of the line ("<remove>" removes the file)
+    std::string text;    // new text of the line ("<remove>" removes the file)
     std::string expect;  // searched in standard error (testing::wildcard_search)
   };
   const Case cases[] = {
       {"missing control file", "KESTALSTART.DAT", 0, "<remove>", "control file KESTALSTART.DAT"},
       {"missing input file", "LEGVOTES.DAT", 0, "<remove>", "legislator vote file LEGVOTES.DAT (channel 23)"},
-      {"malformed coordinate", "LEGSTART.DAT", 3, "   1  1003 41 3 STATE    100 MEMBER3     ab.cde  0.000    0",
+      {"malformed coordinate", "LEGSTART.DAT", 3,
+       "   1  1003 41 3 STATE    100 MEMBER3     ab.cde  0.000    0",
        "LEGSTART.DAT, line 3, columns 41-47*ab.cde"},
       {"malformed vote digit", "RCVOTES.DAT", 2, "   1    2 16x6", "RCVOTES.DAT, line 2, column 13"},
       {"too many legislators", "CONGRESS.DAT", 1, "  1   4 601", "CONGRESS.DAT, line 1, columns 9-12"},
       {"too many roll calls", "CONGRESS.DAT", 1, "  1290210", "CONGRESS.DAT, line 1, columns 5-8"},
-      {"identification number", "LEGSTART.DAT", 2, "   1100000  5 2 STATE    100 MEMBER2     -0.480  0.300    0",
+      {"identification number", "LEGSTART.DAT", 2,
+       "   1100000  5 2 STATE    100 MEMBER2     -0.480  0.300    0",
        "LEGSTART.DAT, line 2, columns 5-10: identification number 100000"},
-      {"congress 0", "RCSTART.DAT", 1, "  0    1  0.000  0.000  0.000  0.000", "RCSTART.DAT, line 1, columns 1-3: congress 0"},
+      {"congress 0", "RCSTART.DAT", 1, "  0    1  0.000  0.000  0.000  0.000",
+       "RCSTART.DAT, line 1, columns 1-3: congress 0"},
       {"congress not in the table", "RCSTART.DAT", 4, "  3    4  0.000  0.000  0.000  0.000",
        "RCSTART.DAT, line 4, columns 1-3: congress 3 is not described"},
-      {"dimensions", "KESTALSTART.DAT", 9, "    3    1    1    1    2    1", "line 9, columns 1-5: the number of dimensions"},
+      {"dimensions", "KESTALSTART.DAT", 9, "    3    1    1    1    2    1",
+       "line 9, columns 1-5: the number of dimensions"},
       {"first congress", "KESTALSTART.DAT", 9, "    2    1    0    1    2    1", "line 9, columns 11-15"},
       {"last congress", "KESTALSTART.DAT", 9, "    2    1    1  201    2    1", "line 9, columns 16-20"},
-      {"malformed parameter", "KESTALSTART.DAT", 9, "    2    x    1    1    2    1", "KESTALSTART.DAT, line 9, columns 6-10"},
+      {"malformed parameter", "KESTALSTART.DAT", 9, "    2    x    1    1    2    1",
+       "KESTALSTART.DAT, line 9, columns 6-10"},
       {"first congress above 200", "KESTALSTART.DAT", 9, "    2    120000    1    2    1",
        "KESTALSTART.DAT, line 9, columns 11-15: the first congress must be at most 200, found 20000"},
       {"NUL in a real field", "LEGSTART.DAT", 3,
-       std::string("   1  1003 41 3 STATE    100 MEMBER3      -0.4\0" "45  0.000    0", 59),
+       std::string("   1  1003 41 3 STATE    100 MEMBER3      -0.4\0"
+                   "45  0.000    0",
+                   59),
        "LEGSTART.DAT, line 3, columns 41-47: malformed real field"},
       {"NUL in a file name", "KESTALSTART.DAT", 3, std::string("LEGSTART.DAT\0x", 14),
        "KESTALSTART.DAT, line 3, column 13: a NUL byte in the name of the legislator file"},
-      {"empty congress table", "CONGRESS.DAT", 0, "<empty>", "CONGRESS.DAT: the congress table file is empty"},
-      {"a line without end", "KESTALSTART.DAT", 5, "/dev/zero", "/dev/zero, line 1: the line is longer than 65536"},
+      {"empty congress table", "CONGRESS.DAT", 0, "<empty>",
+       "CONGRESS.DAT: the congress table file is empty"},
+      {"a line without end", "KESTALSTART.DAT", 5, "/dev/zero",
+       "/dev/zero, line 1: the line is longer than 65536"},
       {"no legislator row in the range", "KESTALSTART.DAT", 9, "    2    1    5    9    2    1",
        "KESTALSTART.DAT, line 9, columns 11-20: the congresses estimated, 5-9, hold no legislator row "
        "(the legislator file LEGSTART.DAT holds rows of congresses 1-1)"},
@@ -245,8 +254,9 @@ TEST(Loading, FiveEmptyInputFilesStop) {
     testing::write_file(dir / name, "");
   const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "kestal: CONGRESS.DAT: the congress table file is empty; it needs one record per congress, "
-                   "record c describing congress c\n");
+  EXPECT_EQ(r.err,
+            "kestal: CONGRESS.DAT: the congress table file is empty; it needs one record per congress, "
+            "record c describing congress c\n");
 }
 
 TEST(Loading, RangePastTheDataWarns) {
@@ -256,8 +266,9 @@ TEST(Loading, RangePastTheDataWarns) {
   f.write(dir.path());
   const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "kestal: warning: KESTALSTART.DAT, line 9, columns 16-20: the congresses estimated, 1-150, "
-                   "run past the data: the legislator file LEGSTART.DAT ends at congress 2\n");
+  EXPECT_EQ(r.err,
+            "kestal: warning: KESTALSTART.DAT, line 9, columns 16-20: the congresses estimated, 1-150, "
+            "run past the data: the legislator file LEGSTART.DAT ends at congress 2\n");
 }
 
 TEST(Loading, RowsOutOfCongressOrderStop) {
@@ -267,7 +278,8 @@ TEST(Loading, RowsOutOfCongressOrderStop) {
   f.write(dir.path());
   const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
   EXPECT_NE(r.status, 0);
-  EXPECT_TRUE(testing::wildcard_search(r.err, "LEGSTART.DAT, line 5, columns 1-4: congress 1 follows congress 2"))
+  EXPECT_TRUE(
+      testing::wildcard_search(r.err, "LEGSTART.DAT, line 5, columns 1-4: congress 1 follows congress 2"))
       << r.err;
 }
 
@@ -328,8 +340,8 @@ namespace {
 // and prints unchanged in the result files.
 TEST(Loading, Utf8NamesPassThroughUnchanged) {
   Fixture f = Fixture::small(1, 6, 5);
-  f.rows[0].name = "M\xC3\x9CLLER";    // 7 bytes
-  f.rows[0].stname = "K\xC3\x96LN";    // 5 bytes
+  f.rows[0].name = "M\xC3\x9CLLER";  // 7 bytes
+  f.rows[0].stname = "K\xC3\x96LN";  // 5 bytes
   TempDir dir;
   f.write(dir.path());
   const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");

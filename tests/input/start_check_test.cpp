@@ -18,24 +18,52 @@ struct Case {
   std::vector<std::string> want;
 };
 
-const std::string kZero = " are all zero, so the run starts every legislator there at the origin; "
-                          "`kestal start DIR` computes start coordinates from the votes";
+const std::string kZero =
+    " are all zero, so the run starts every legislator there at the origin; "
+    "`kestal start DIR` computes start coordinates from the votes";
 const std::string kOut = "); `kestal start DIR` computes start coordinates inside it";
 
 const Case kCases[] = {
     {"Fine", 2, 1, 3, {1, 1, 2, 3}, {0.5f, -0.5f, 0.0f, 0.9f}, {0.0f, 0.2f, 0.1f, 0.0f}, {}},
-    {"ZeroCongressesListedAsRanges", 2, 1, 5, {1, 2, 2, 3, 4, 5}, {0, 0, 0, 0.5f, 0, 0}, {0, 0, 0, 0, 0, 0},
+    {"ZeroCongressesListedAsRanges",
+     2,
+     1,
+     5,
+     {1, 2, 2, 3, 4, 5},
+     {0, 0, 0, 0.5f, 0, 0},
+     {0, 0, 0, 0, 0, 0},
      {"the legislator start coordinates of congresses 1-2, 4-5" + kZero}},
     {"ZeroOutsideTheRunIsFine", 2, 2, 2, {1, 1, 2}, {0, 0, 0.3f}, {0, 0, 0}, {}},
-    {"OneDimensionLooksAtTheFirstOnly", 1, 1, 1, {1, 1}, {0, 0}, {0.5f, 3.0f},
+    {"OneDimensionLooksAtTheFirstOnly",
+     1,
+     1,
+     1,
+     {1, 1},
+     {0, 0},
+     {0.5f, 3.0f},
      {"the legislator start coordinates of congress 1" + kZero}},
-    {"Outside", 2, 1, 2, {1, 1, 2}, {0.9f, 0.6f, -1.2f}, {0.5f, 0.8f, 0.0f},
+    {"Outside",
+     2,
+     1,
+     2,
+     {1, 1, 2},
+     {0.9f, 0.6f, -1.2f},
+     {0.5f, 0.8f, 0.0f},
      {"2 legislator start coordinate(s) of congresses 1-2 lie outside the unit circle (largest norm 1.200, "
-      "legislator 3 in congress 2" + kOut}},
+      "legislator 3 in congress 2" +
+      kOut}},
     // An estimate on the circle written with three decimals is not outside.
     {"OnTheCircleRounded", 2, 1, 1, {1, 1}, {0.707f, -0.6f}, {0.708f, 0.8f}, {}},
-    {"OneDimensionOutside", 1, 1, 1, {1}, {-1.01f}, {0}, {"1 legislator start coordinate(s) of congress 1 lie outside "
-                                                          "the unit circle (largest norm 1.010, legislator 1 in congress 1" + kOut}},
+    {"OneDimensionOutside",
+     1,
+     1,
+     1,
+     {1},
+     {-1.01f},
+     {0},
+     {"1 legislator start coordinate(s) of congress 1 lie outside "
+      "the unit circle (largest norm 1.010, legislator 1 in congress 1" +
+      kOut}},
 };
 
 class StartWarnings : public ::testing::TestWithParam<Case> {};

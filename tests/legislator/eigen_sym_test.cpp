@@ -63,7 +63,8 @@ TEST(LapackBuild, SsyevBitForBit) {
   real lambda[4], z[16];
   ASSERT_EQ(eigen_sym(n, a, n, lambda, z), 0);
   for (int k = 0; k < n; ++k) EXPECT_EQ(lambda[k], want_lambda[k]) << "eigenvalue " << k + 1;
-  for (int k = 0; k < n * n; ++k) EXPECT_EQ(z[k], want_z[k]) << "vector " << k / n + 1 << " element " << k % n + 1;
+  for (int k = 0; k < n * n; ++k)
+    EXPECT_EQ(z[k], want_z[k]) << "vector " << k / n + 1 << " element " << k % n + 1;
 }
 
 // An order beyond the leading dimension computes nothing and reports 10 n.

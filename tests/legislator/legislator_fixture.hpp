@@ -16,13 +16,12 @@
 
 namespace kestal::testing {
 
-
 struct SimSpec {
   int ns = 2;
-  std::vector<int> served;         // congresses of legislator 1 (ascending)
-  int ncong = 0;                   // congresses 1..ncong exist (0: last served)
-  int nrc = 20;                    // roll calls per congress
-  std::array<real, 2> x0{0.3f, -0.2f};  // legislator 1's position in the store
+  std::vector<int> served;                // congresses of legislator 1 (ascending)
+  int ncong = 0;                          // congresses 1..ncong exist (0: last served)
+  int nrc = 20;                           // roll calls per congress
+  std::array<real, 2> x0{0.3f, -0.2f};    // legislator 1's position in the store
   std::array<real, 2> drift{0.0f, 0.0f};  // true position moves by this per served congress
   unsigned seed = 1;
 };
@@ -40,7 +39,8 @@ inline StoreBuilder simulate(const SimSpec& s) {
   int l = 0;
   for (int c = 1; c <= ncong; ++c) {
     const bool serves = std::find(s.served.begin(), s.served.end(), c) != s.served.end();
-    std::array<double, 2> xt{s.x0[0] + static_cast<real>(l) * s.drift[0], s.x0[1] + static_cast<real>(l) * s.drift[1]};
+    std::array<double, 2> xt{s.x0[0] + static_cast<real>(l) * s.drift[0],
+                             s.x0[1] + static_cast<real>(l) * s.drift[1]};
     std::string v1, v2;
     for (int k = 0; k < s.nrc; ++k) {
       StoreBuilder::RollCall rc;
@@ -53,8 +53,12 @@ inline StoreBuilder simulate(const SimSpec& s) {
       double uy = 0, un = 0;
       for (int d = 0; d < s.ns; ++d) {
         const double w2 = d == 0 ? 1.0 : 0.25;
-        const double ya = xt[static_cast<std::size_t>(d)] - static_cast<double>(rc.mid[static_cast<std::size_t>(d)] - rc.spr[static_cast<std::size_t>(d)]);
-        const double na = xt[static_cast<std::size_t>(d)] - static_cast<double>(rc.mid[static_cast<std::size_t>(d)] + rc.spr[static_cast<std::size_t>(d)]);
+        const double ya =
+            xt[static_cast<std::size_t>(d)] -
+            static_cast<double>(rc.mid[static_cast<std::size_t>(d)] - rc.spr[static_cast<std::size_t>(d)]);
+        const double na =
+            xt[static_cast<std::size_t>(d)] -
+            static_cast<double>(rc.mid[static_cast<std::size_t>(d)] + rc.spr[static_cast<std::size_t>(d)]);
         uy -= w2 * ya * ya;
         un -= w2 * na * na;
       }

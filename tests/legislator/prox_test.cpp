@@ -239,7 +239,8 @@ TEST(ProxAddressing, ReadsOwnRollCallsAndWritesRows) {
     EXPECT_EQ(st.llleg(i, 1), static_cast<real>(counted[l] * static_cast<double>(ln_half)));
     EXPECT_EQ(st.xleg(i, 3), static_cast<real>(t[l]));
     EXPECT_EQ(st.xleg(i, 1), static_cast<real>(static_cast<double>(0.1f) + static_cast<double>(0.2f) * t[l]));
-    EXPECT_EQ(st.xleg(i, 2), static_cast<real>(static_cast<double>(-0.2f) + static_cast<double>(0.4f) * t[l]));
+    EXPECT_EQ(st.xleg(i, 2),
+              static_cast<real>(static_cast<double>(-0.2f) + static_cast<double>(0.4f) * t[l]));
   }
   // Other legislators' rows are not touched.
   EXPECT_EQ(st.xleg(st.rowof(2, 2), 1), 7.0f);

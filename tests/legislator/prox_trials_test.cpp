@@ -51,7 +51,6 @@ struct TrialCase {
 };
 void PrintTo(const TrialCase& c, std::ostream* os) { *os << c.name; }
 
-
 class BatchedLegTrials : public ::testing::TestWithParam<TrialCase> {};
 
 TEST_P(BatchedLegTrials, EveryTrialAsItsOwnValuePass) {
@@ -97,18 +96,19 @@ TEST_P(BatchedLegTrials, EveryTrialAsItsOwnValuePass) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sweep, BatchedLegTrials,
-    ::testing::Values(TrialCase{"one_dim_constant_25", 1, 0, 25, 0.7},
-                      TrialCase{"one_dim_linear_10", 1, 1, 10, 0.5},
-                      TrialCase{"two_dim_constant_1", 2, 0, 1, 0.7},
-                      TrialCase{"two_dim_constant_25", 2, 0, 25, 0.7},
-                      TrialCase{"two_dim_linear_10", 2, 1, 10, 0.5},
-                      TrialCase{"two_dim_quadratic_10", 2, 2, 10, 0.5},
-                      TrialCase{"two_dim_cubic_32", 2, 3, 32, 0.5},
-                      // Positions far out: u far below -87.
-                      TrialCase{"far_positions", 2, 1, 25, 60.0}),
-    [](const ::testing::TestParamInfo<TrialCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sweep, BatchedLegTrials,
+                         ::testing::Values(TrialCase{"one_dim_constant_25", 1, 0, 25, 0.7},
+                                           TrialCase{"one_dim_linear_10", 1, 1, 10, 0.5},
+                                           TrialCase{"two_dim_constant_1", 2, 0, 1, 0.7},
+                                           TrialCase{"two_dim_constant_25", 2, 0, 25, 0.7},
+                                           TrialCase{"two_dim_linear_10", 2, 1, 10, 0.5},
+                                           TrialCase{"two_dim_quadratic_10", 2, 2, 10, 0.5},
+                                           TrialCase{"two_dim_cubic_32", 2, 3, 32, 0.5},
+                                           // Positions far out: u far below -87.
+                                           TrialCase{"far_positions", 2, 1, 25, 60.0}),
+                         [](const ::testing::TestParamInfo<TrialCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace
 }  // namespace kestal

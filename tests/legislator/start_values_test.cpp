@@ -44,11 +44,14 @@ TEST(StartValues, ConstantPositionRegressesToItself) {
 // The number of regressors follows the service: a cubic path is fitted
 // exactly with 7 congresses, only its line with 5 (higher rows exactly 0).
 TEST(StartValues, RegressionSizeByService) {
-  auto path = [](double t) { return 0.1 + 0.2 * t + 0.15 * (3 * t * t - 1) / 2 + 0.05 * (5 * t * t * t - 3 * t) / 2; };
+  auto path = [](double t) {
+    return 0.1 + 0.2 * t + 0.15 * (3 * t * t - 1) / 2 + 0.05 * (5 * t * t * t - 3 * t) / 2;
+  };
   for (int nserv : {5, 6, 7}) {
     SCOPED_TRACE(nserv);
     std::vector<std::array<real, 2>> pos;
-    for (int l = 0; l < nserv; ++l) pos.push_back({static_cast<real>(path(-1.0 + 2.0 * l / (nserv - 1))), 0.0f});
+    for (int l = 0; l < nserv; ++l)
+      pos.push_back({static_cast<real>(path(-1.0 + 2.0 * l / (nserv - 1))), 0.0f});
     Basis tb;
     serve(1, pos, tb);
     Coef c;
@@ -109,9 +112,12 @@ TEST(StartValues, ConstantsBeyondUnitCircleScaled) {
       continue;
     }
     double r = 0;
-    for (int d = 0; d < k.ns; ++d) r += static_cast<double>(k.x[static_cast<std::size_t>(d)]) * static_cast<double>(k.x[static_cast<std::size_t>(d)]);
+    for (int d = 0; d < k.ns; ++d)
+      r += static_cast<double>(k.x[static_cast<std::size_t>(d)]) *
+           static_cast<double>(k.x[static_cast<std::size_t>(d)]);
     r = std::sqrt(r);
-    for (int d = 1; d <= k.ns; ++d) EXPECT_NEAR(c(1, d), 0.75 * static_cast<double>(k.x[static_cast<std::size_t>(d - 1)]) / r, 1e-7);
+    for (int d = 1; d <= k.ns; ++d)
+      EXPECT_NEAR(c(1, d), 0.75 * static_cast<double>(k.x[static_cast<std::size_t>(d - 1)]) / r, 1e-7);
   }
 }
 

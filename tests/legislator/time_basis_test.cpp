@@ -14,7 +14,7 @@ struct BasisCase {
   const char* name;
   std::vector<int> served;  // congresses with a row of legislator 1
   int nfirst, nlast;
-  std::vector<double> t;    // expected time values, exact fractions
+  std::vector<double> t;  // expected time values, exact fractions
 };
 
 class TimeBasis : public ::testing::TestWithParam<BasisCase> {};
@@ -42,14 +42,15 @@ TEST_P(TimeBasis, EvenlySpacedOverServedCongresses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TimeBasis,
-    ::testing::Values(BasisCase{"one", {4}, 1, 10, {-1.0}},
-                      BasisCase{"five", {1, 2, 3, 4, 5}, 1, 10, {-1.0, -0.5, 0.0, 0.5, 1.0}},
-                      BasisCase{"seven", {2, 3, 4, 5, 6, 7, 8}, 1, 10,
-                                {-1.0, -2.0 / 3, -1.0 / 3, 0.0, 1.0 / 3, 2.0 / 3, 1.0}},
-                      // Gaps in service do not enter: 3, 4, 7, 9 are spaced like 1..4.
-                      BasisCase{"gap", {3, 4, 7, 9}, 1, 10, {-1.0, -1.0 / 3, 1.0 / 3, 1.0}},
-                      // Only congresses inside nfirst..nlast count.
-                      BasisCase{"range", {1, 3, 5, 9}, 2, 8, {-1.0, 1.0}}),
+    ::testing::Values(
+        BasisCase{"one", {4}, 1, 10, {-1.0}},
+        BasisCase{"five", {1, 2, 3, 4, 5}, 1, 10, {-1.0, -0.5, 0.0, 0.5, 1.0}},
+        BasisCase{
+            "seven", {2, 3, 4, 5, 6, 7, 8}, 1, 10, {-1.0, -2.0 / 3, -1.0 / 3, 0.0, 1.0 / 3, 2.0 / 3, 1.0}},
+        // Gaps in service do not enter: 3, 4, 7, 9 are spaced like 1..4.
+        BasisCase{"gap", {3, 4, 7, 9}, 1, 10, {-1.0, -1.0 / 3, 1.0 / 3, 1.0}},
+        // Only congresses inside nfirst..nlast count.
+        BasisCase{"range", {1, 3, 5, 9}, 2, 8, {-1.0, 1.0}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 // Where the values are exact the basis is exact: nserv = 1 gives

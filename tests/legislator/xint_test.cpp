@@ -55,7 +55,8 @@ TEST_P(XintPhases, PhasesAndCovariances) {
 
   EXPECT_EQ(r.nvote, k.nserv * s.nrc);
   for (int m = M; m <= 3; ++m) EXPECT_EQ(r.lldeg[static_cast<std::size_t>(m)], r.lldeg[3]) << m;
-  for (int m = 1; m <= M; ++m) EXPECT_LE(r.lldeg[static_cast<std::size_t>(m - 1)], r.lldeg[static_cast<std::size_t>(m)]);
+  for (int m = 1; m <= M; ++m)
+    EXPECT_LE(r.lldeg[static_cast<std::size_t>(m - 1)], r.lldeg[static_cast<std::size_t>(m)]);
   EXPECT_LT(r.lldeg[0], 0.0f);
   double rows = 0;
   for (int c = 1; c <= k.nserv; ++c) rows += static_cast<double>(st.llleg(st.rowof(1, c), 1));
@@ -154,8 +155,8 @@ TEST(XintSearch, TrialOutsideUnitCircleEndsIteration) {
 TEST(XintSearch, NoDirectionKeepsStartValues) {
   struct Case {
     const char* name;
-    char vote;   // legislator 1's vote on every roll call
-    real spr;    // spreads of every roll call
+    char vote;  // legislator 1's vote on every roll call
+    real spr;   // spreads of every roll call
     int nvote;
   };
   const Case cases[] = {{"no cast vote", '0', 0.3f, 0}, {"zero gradient", '1', 0.0f, 56}};

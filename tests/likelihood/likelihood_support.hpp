@@ -15,7 +15,6 @@
 
 namespace kestal::testing {
 
-
 // Console, run log and gradient trace file in memory for one test.
 class MemoryFiles : public ::testing::Test {
  protected:

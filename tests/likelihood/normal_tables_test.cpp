@@ -90,20 +90,20 @@ TEST_P(Lookup, SelectsEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Lookup,
-    ::testing::Values(LookupCase{"zero", 0.0, 50001}, LookupCase{"negative zero", -0.0, 50001},
-                      LookupCase{"small negative rounds to centre", -0.00004, 50001},
-                      LookupCase{"small positive rounds to centre", 0.00004, 50001},
-                      LookupCase{"one grid step", 0.0001, 50002}, LookupCase{"minus one grid step", -0.0001, 50000},
-                      LookupCase{"worked yea vote", -0.446985, 45531}, LookupCase{"worked nay vote", 0.446985, 54471},
-                      // 0.03125 * 10000 = 312.5 exactly: rounds away from the centre.
-                      LookupCase{"half up", 0.03125, 50001 + 313}, LookupCase{"half down", -0.03125, 50001 - 313},
-                      LookupCase{"half up 937.5", 0.09375, 50001 + 938},
-                      LookupCase{"just below half", 0.0312499, 50001 + 312},
-                      LookupCase{"clamp starts", 4.99985, 100000}, LookupCase{"clamp starts below", -4.99985, 2},
-                      LookupCase{"last unclamped", 4.99984, 100000 - 1}, LookupCase{"beyond grid", 7.0, 100000},
-                      LookupCase{"far beyond grid", -1e30, 2},
-                      LookupCase{"infinite", std::numeric_limits<double>::infinity(), 100000},
-                      LookupCase{"minus infinite", -std::numeric_limits<double>::infinity(), 2}));
+    ::testing::Values(
+        LookupCase{"zero", 0.0, 50001}, LookupCase{"negative zero", -0.0, 50001},
+        LookupCase{"small negative rounds to centre", -0.00004, 50001},
+        LookupCase{"small positive rounds to centre", 0.00004, 50001},
+        LookupCase{"one grid step", 0.0001, 50002}, LookupCase{"minus one grid step", -0.0001, 50000},
+        LookupCase{"worked yea vote", -0.446985, 45531}, LookupCase{"worked nay vote", 0.446985, 54471},
+        // 0.03125 * 10000 = 312.5 exactly: rounds away from the centre.
+        LookupCase{"half up", 0.03125, 50001 + 313}, LookupCase{"half down", -0.03125, 50001 - 313},
+        LookupCase{"half up 937.5", 0.09375, 50001 + 938},
+        LookupCase{"just below half", 0.0312499, 50001 + 312}, LookupCase{"clamp starts", 4.99985, 100000},
+        LookupCase{"clamp starts below", -4.99985, 2}, LookupCase{"last unclamped", 4.99984, 100000 - 1},
+        LookupCase{"beyond grid", 7.0, 100000}, LookupCase{"far beyond grid", -1e30, 2},
+        LookupCase{"infinite", std::numeric_limits<double>::infinity(), 100000},
+        LookupCase{"minus infinite", -std::numeric_limits<double>::infinity(), 2}));
 
 TEST(Lookup, NotANumberStopsNamingTheWeights) {
   Store st;

@@ -1,9 +1,9 @@
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,8 @@ struct VoteCase {
   std::array<real, 3> w;
   std::array<real, 2> x, mid, spr;
   char digit;
-  int entry;           // table entry the vote selects
-  int wrong;           // nvleg(i,4): z < 0
+  int entry;                    // table entry the vote selects
+  int wrong;                    // nvleg(i,4): z < 0
   std::array<int, 5> counters;  // ncorr, ncyea, nwyea, nwnay, ncnay
 };
 
@@ -71,7 +71,8 @@ TEST_P(OneVote, ModelLookupAndCounters) {
   EXPECT_EQ(loglik, lp);
   EXPECT_EQ(st.nvleg(1, 2), 1);
   EXPECT_EQ(st.nvleg(1, 4), c.wrong);
-  EXPECT_EQ((std::array<int, 5>{counts.ncorr, counts.ncyea, counts.nwyea, counts.nwnay, counts.ncnay}), c.counters);
+  EXPECT_EQ((std::array<int, 5>{counts.ncorr, counts.ncyea, counts.nwyea, counts.nwnay, counts.ncnay}),
+            c.counters);
 
   // grad holds the last row's sums: g_1, g_2, g_beta, then their squares.
   // The table probability sits on the 0.0001 grid, so the analytic terms
@@ -83,7 +84,8 @@ TEST_P(OneVote, ModelLookupAndCounters) {
     hi[static_cast<std::size_t>(m)] += h;
     lo[static_cast<std::size_t>(m)] -= h;
     const double fd = (vote_loglik(c, hi) - vote_loglik(c, lo)) / (2 * h);
-    EXPECT_NEAR(grad[static_cast<std::size_t>(m + 1)], fd, 1e-3 * std::fabs(fd) + 1e-9) << c.what << " m=" << m;
+    EXPECT_NEAR(grad[static_cast<std::size_t>(m + 1)], fd, 1e-3 * std::fabs(fd) + 1e-9)
+        << c.what << " m=" << m;
     const double g = grad[static_cast<std::size_t>(m + 1)];
     EXPECT_NEAR(grad[static_cast<std::size_t>(m + 4)], g * g, 1e-6 * g * g + 1e-30);
   }
@@ -119,14 +121,13 @@ TEST_F(MemoryFiles, WorkedVoteProbabilities) {
 // vote (row 2 votes only on the unanimous roll call 3, row 3 never votes).
 StoreBuilder two_congress_store() {
   StoreBuilder b;
-  b.rows = {{.cong = 1, .id = 1, .x = kX, .votes = "161"},
-            {.cong = 1, .id = 2, .x = kX, .votes = "001"},
-            {.cong = 1, .id = 3, .x = kX, .votes = "000"},
-            {.cong = 1, .id = 4, .x = kX, .votes = "611"},
-            {.cong = 2, .id = 1, .x = kX, .votes = "16"},
-            {.cong = 2, .id = 4, .x = kX, .votes = "61"}};
-  b.rcs = {{.cong = 1, .spr = kSpr, .mid = kMid}, {.cong = 1, .spr = kSpr, .mid = kMid},
-           {.cong = 1, .spr = kSpr, .mid = kMid}, {.cong = 2, .spr = kSpr, .mid = kMid},
+  b.rows = {{.cong = 1, .id = 1, .x = kX, .votes = "161"}, {.cong = 1, .id = 2, .x = kX, .votes = "001"},
+            {.cong = 1, .id = 3, .x = kX, .votes = "000"}, {.cong = 1, .id = 4, .x = kX, .votes = "611"},
+            {.cong = 2, .id = 1, .x = kX, .votes = "16"},  {.cong = 2, .id = 4, .x = kX, .votes = "61"}};
+  b.rcs = {{.cong = 1, .spr = kSpr, .mid = kMid},
+           {.cong = 1, .spr = kSpr, .mid = kMid},
+           {.cong = 1, .spr = kSpr, .mid = kMid},
+           {.cong = 2, .spr = kSpr, .mid = kMid},
            {.cong = 2, .spr = kSpr, .mid = kMid}};
   return b;
 }
@@ -150,7 +151,7 @@ TEST_F(MemoryFiles, RowsWithoutUsableVotesAndRowsOutsideTheRange) {
     int nv, wrong;
   };
   const RowResult expect[] = {{1, sgl(double(y) + double(n)), 2, 1}, {2, 0.0f, 0, 0}, {3, 0.0f, 0, 0},
-                              {4, sgl(double(n) + double(y)), 2, 1},  {5, 7.0f, 7, 7}, {6, 7.0f, 7, 7}};
+                              {4, sgl(double(n) + double(y)), 2, 1}, {5, 7.0f, 7, 7}, {6, 7.0f, 7, 7}};
   for (const RowResult& r : expect) {
     EXPECT_EQ(st.llleg(r.i, 2), r.ll) << "row " << r.i;
     EXPECT_EQ(st.nvleg(r.i, 2), r.nv) << "row " << r.i;
@@ -267,14 +268,16 @@ TEST_F(MemoryFiles, NoUsableVotePrintsZeros) {
   EXPECT_EQ(lines_of(files.console.text()).at(0),
             " LNL         0         0          0.000  0.0000  0.0000  1.0000  0.5000  5.0000");
   for (const auto& g : lines_of(files.grad.text())) {
-    EXPECT_EQ(g, "         0               0.000               0.000               0.000               0.000");
+    EXPECT_EQ(g,
+              "         0               0.000               0.000               0.000               0.000");
   }
 }
 
 TEST_F(MemoryFiles, OneDimensionCarriesTwoWeights) {
   StoreBuilder b;
   b.ns = 1;
-  b.rows = {{.cong = 1, .id = 1, .x = {0.2f, 0}, .votes = "16"}, {.cong = 1, .id = 2, .x = {-0.4f, 0}, .votes = "61"}};
+  b.rows = {{.cong = 1, .id = 1, .x = {0.2f, 0}, .votes = "16"},
+            {.cong = 1, .id = 2, .x = {-0.4f, 0}, .votes = "61"}};
   b.rcs = {{.cong = 1, .spr = {0.3f, 0}, .mid = {0.1f, 0}}, {.cong = 1, .spr = {-0.2f, 0}, .mid = {0.0f, 0}}};
   b.build();
   real loglik = 0;

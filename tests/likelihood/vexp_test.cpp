@@ -29,12 +29,14 @@ Mismatch check_range(std::uint32_t lo, std::uint32_t hi) {
   Mismatch m;
   for (std::uint64_t b = lo; b <= hi; b += kChunk) {
     const long n = static_cast<long>(std::min<std::uint64_t>(kChunk, hi - b + 1));
-    for (long i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = std::bit_cast<real>(static_cast<std::uint32_t>(b + i));
+    for (long i = 0; i < n; ++i)
+      x[static_cast<std::size_t>(i)] = std::bit_cast<real>(static_cast<std::uint32_t>(b + i));
     sexp_block(x.data(), got.data(), n);
     for (long i = 0; i < n; ++i) {
       const real xi = x[static_cast<std::size_t>(i)];
       const real want = sexp(static_cast<ext>(xi));
-      const bool ok = std::bit_cast<std::uint32_t>(got[static_cast<std::size_t>(i)]) == std::bit_cast<std::uint32_t>(want) &&
+      const bool ok = std::bit_cast<std::uint32_t>(got[static_cast<std::size_t>(i)]) ==
+                          std::bit_cast<std::uint32_t>(want) &&
                       vexp_single(xi) == want;
       if (!ok && m.count++ == 0) m.first = xi;
     }
@@ -60,7 +62,12 @@ TEST(VectorExp, EveryFloatFromMinus87ToZeroMatchesTheLibrary) {
 
 // Arguments outside the covered range are left to the library.
 TEST(VectorExp, OutsideTheRangeTheLibraryDecides) {
-  const std::vector<real> x = {-87.5f, -103.9f, -104.0f, -200.0f, 1.0f, 88.0f,
+  const std::vector<real> x = {-87.5f,
+                               -103.9f,
+                               -104.0f,
+                               -200.0f,
+                               1.0f,
+                               88.0f,
                                std::numeric_limits<real>::quiet_NaN(),
                                -std::numeric_limits<real>::infinity()};
   std::vector<real> got(x.size());

@@ -74,34 +74,35 @@ double peak_at(real p, double at) { return -(double(p) - at) * (double(p) - at);
 
 INSTANTIATE_TEST_SUITE_P(
     Likelihood, WeightSearch,
-    ::testing::Values(
-        SearchCase{"neither neighbour improves", [](real p) { return peak_at(p, 1.0); }, 1.0f, 0.125f, 3, 0, 1.0f},
-        // Downward from p0 - D with step D: 16 steps of 0.125 below 1.
-        SearchCase{"only the lower neighbour improves", [](real p) { return -double(p); }, 1.0f, 0.125f, 19, 0,
-                   -1.0f},
-        SearchCase{"only the upper neighbour improves", [](real p) { return double(p); }, 1.0f, 0.125f, 19, 15,
-                   3.0f},
-        // Equal values neither step back nor halve: p walks 15 steps of D.
-        SearchCase{"equal values keep moving", [](real p) { return p > 1.0f ? 1.0 : 0.0; }, 1.0f, 0.125f, 19, 15,
-                   3.0f},
-        SearchCase{"equal values keep moving downward", [](real p) { return p < 1.0f ? 1.0 : 0.0; }, 1.0f, 0.125f,
-                   19, 0, -1.0f},
-        // Exact ties with the start: a neighbour only as good is no reason to
-        // search (Lp > L0, Lm > L0 strictly).
-        SearchCase{"upper neighbour equal", [](real p) { return p >= 1.0f ? 0.0 : -1.0; }, 1.0f, 0.125f, 3, 0,
-                   1.0f},
-        SearchCase{"lower neighbour equal", [](real p) { return p <= 1.0f ? 0.0 : -1.0; }, 1.0f, 0.125f, 3, 0,
-                   1.0f},
-        // The downward search runs only if Lm beats the best of the upward
-        // search, not merely L0: here it equals it.
-        SearchCase{"lower neighbour equal to the upward best",
-                   [](real p) { return p > 1.0f || p == 0.875f ? 1.0 : 0.0; }, 1.0f, 0.125f, 19, 15, 3.0f},
-        // Upward finds nothing beyond 1.125 and halves 15 times; the isolated
-        // value at 0.875 beats it, so the downward search starts one current
-        // step below 1.125 and fails from there on.
-        SearchCase{"both searches run",
-                   [](real p) { return p == 0.875f ? 110.0 : 100.0 + peak_at(p, 1.125); }, 1.0f, 0.125f, 35, 15,
-                   1.125f - 0.125f / 32768.0f}));
+    ::testing::Values(SearchCase{"neither neighbour improves", [](real p) { return peak_at(p, 1.0); }, 1.0f,
+                                 0.125f, 3, 0, 1.0f},
+                      // Downward from p0 - D with step D: 16 steps of 0.125 below 1.
+                      SearchCase{"only the lower neighbour improves", [](real p) { return -double(p); }, 1.0f,
+                                 0.125f, 19, 0, -1.0f},
+                      SearchCase{"only the upper neighbour improves", [](real p) { return double(p); }, 1.0f,
+                                 0.125f, 19, 15, 3.0f},
+                      // Equal values neither step back nor halve: p walks 15 steps of D.
+                      SearchCase{"equal values keep moving", [](real p) { return p > 1.0f ? 1.0 : 0.0; },
+                                 1.0f, 0.125f, 19, 15, 3.0f},
+                      SearchCase{"equal values keep moving downward",
+                                 [](real p) { return p < 1.0f ? 1.0 : 0.0; }, 1.0f, 0.125f, 19, 0, -1.0f},
+                      // Exact ties with the start: a neighbour only as good is no reason to
+                      // search (Lp > L0, Lm > L0 strictly).
+                      SearchCase{"upper neighbour equal", [](real p) { return p >= 1.0f ? 0.0 : -1.0; }, 1.0f,
+                                 0.125f, 3, 0, 1.0f},
+                      SearchCase{"lower neighbour equal", [](real p) { return p <= 1.0f ? 0.0 : -1.0; }, 1.0f,
+                                 0.125f, 3, 0, 1.0f},
+                      // The downward search runs only if Lm beats the best of the upward
+                      // search, not merely L0: here it equals it.
+                      SearchCase{"lower neighbour equal to the upward best",
+                                 [](real p) { return p > 1.0f || p == 0.875f ? 1.0 : 0.0; }, 1.0f, 0.125f, 19,
+                                 15, 3.0f},
+                      // Upward finds nothing beyond 1.125 and halves 15 times; the isolated
+                      // value at 0.875 beats it, so the downward search starts one current
+                      // step below 1.125 and fails from there on.
+                      SearchCase{"both searches run",
+                                 [](real p) { return p == 0.875f ? 110.0 : 100.0 + peak_at(p, 1.125); }, 1.0f,
+                                 0.125f, 35, 15, 1.125f - 0.125f / 32768.0f}));
 
 TEST_F(WeightSearch, FailedStepStaysAndHalves) {
   // Maximum at 1.5: trials 1.25, 1.375, 1.5 improve; 1.625 fails, so the next
@@ -151,7 +152,8 @@ StoreBuilder model_store(int ns) {
   const int nrows = 30, nrc = 40;
   for (int j = 0; j < nrc; ++j) {
     StoreBuilder::RollCall r;
-    for (int d = 0; d < ns; ++d) r.mid[static_cast<std::size_t>(d)] = u(), r.spr[static_cast<std::size_t>(d)] = 0.5f * u();
+    for (int d = 0; d < ns; ++d)
+      r.mid[static_cast<std::size_t>(d)] = u(), r.spr[static_cast<std::size_t>(d)] = 0.5f * u();
     b.rcs.push_back(r);
   }
   for (int i = 0; i < nrows; ++i) {
@@ -162,8 +164,10 @@ StoreBuilder model_store(int ns) {
       double uy = 0, un = 0;
       for (int d = 0; d < ns; ++d) {
         const double wd = d == 0 ? 1.0 : 0.5;
-        const double dy = row.x[static_cast<std::size_t>(d)] - r.mid[static_cast<std::size_t>(d)] + r.spr[static_cast<std::size_t>(d)];
-        const double dn = row.x[static_cast<std::size_t>(d)] - r.mid[static_cast<std::size_t>(d)] - r.spr[static_cast<std::size_t>(d)];
+        const double dy = row.x[static_cast<std::size_t>(d)] - r.mid[static_cast<std::size_t>(d)] +
+                          r.spr[static_cast<std::size_t>(d)];
+        const double dn = row.x[static_cast<std::size_t>(d)] - r.mid[static_cast<std::size_t>(d)] -
+                          r.spr[static_cast<std::size_t>(d)];
         uy -= wd * wd * dy * dy;
         un -= wd * wd * dn * dn;
       }

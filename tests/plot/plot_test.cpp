@@ -7,8 +7,8 @@
 #include <sys/wait.h>
 
 #include <cmath>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "plot/plot.hpp"
@@ -110,8 +110,10 @@ TEST(PlotData, CuttingLinesLieWhereBothOutcomesAreEquallyNear) {
     const double dnay = std::pow(x - m1 - s1, 2) + w2 * std::pow(y - m2 - s2, 2);
     EXPECT_NEAR(dyea, dnay, 1e-12) << a;
   }
-  for (double v : {m.cuts[1].x0, m.cuts[1].y0, m.cuts[1].x1, m.cuts[1].y1}) EXPECT_LE(std::fabs(v), m.box + 1e-12);
-  EXPECT_TRUE(std::fabs(std::fabs(m.cuts[1].x0) - m.box) < 1e-12 || std::fabs(std::fabs(m.cuts[1].y0) - m.box) < 1e-12);
+  for (double v : {m.cuts[1].x0, m.cuts[1].y0, m.cuts[1].x1, m.cuts[1].y1})
+    EXPECT_LE(std::fabs(v), m.box + 1e-12);
+  EXPECT_TRUE(std::fabs(std::fabs(m.cuts[1].x0) - m.box) < 1e-12 ||
+              std::fabs(std::fabs(m.cuts[1].y0) - m.box) < 1e-12);
   EXPECT_TRUE(testing::stops_with([&] { congress_map(leg, rc, fit, 120); }, 2, "no members in congress 120"));
 }
 
@@ -158,8 +160,8 @@ int sh(const std::string& cmd) {
 }
 
 void run_example(const TempDir& dir, int ns) {
-  for (const char* f : {"KESTALSTART.DAT", "CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT", "LEGSTART.DAT",
-                        "LEGVOTES.DAT"})
+  for (const char* f :
+       {"KESTALSTART.DAT", "CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT", "LEGSTART.DAT", "LEGVOTES.DAT"})
     std::filesystem::copy_file(std::filesystem::path(KESTAL_SOURCE_DIR) / "examples" / f, dir / f);
   char buf[64];
   std::snprintf(buf, sizeof buf, "%5d%5d%5d%5d%5d%5d", ns, 1, 101, 108, 1, 2);
@@ -187,7 +189,8 @@ TEST(PlotCommand, WritesEveryFigureAndTheSvgFilesRender) {
     EXPECT_NE(read_file(svg).find("<svg"), std::string::npos);
     EXPECT_NE(read_file(dir / "plot.out").find(svg.string()), std::string::npos);
     if (have_rsvg) {
-      EXPECT_EQ(sh("rsvg-convert '" + svg.string() + "' -o '" + (dir / "r.png").string() + "' 2>/dev/null"), 0);
+      EXPECT_EQ(sh("rsvg-convert '" + svg.string() + "' -o '" + (dir / "r.png").string() + "' 2>/dev/null"),
+                0);
       EXPECT_GT(std::filesystem::file_size(dir / "r.png"), 1000u);
     }
   }
@@ -204,7 +207,9 @@ TEST(PlotCommand, OneDimensionDrawsNoMap) {
   for (const auto& e : std::filesystem::directory_iterator(dir / "plots"))
     EXPECT_EQ(e.path().filename().string().find("congress"), std::string::npos);
   // Asking for the map all the same is an error.
-  EXPECT_EQ(sh("cd '" + dir.path().string() + "' && '" + KESTAL_BIN + "' plot --congress 104 --out m > plot.out 2>&1"), 2);
+  EXPECT_EQ(sh("cd '" + dir.path().string() + "' && '" + KESTAL_BIN +
+               "' plot --congress 104 --out m > plot.out 2>&1"),
+            2);
   EXPECT_NE(read_file(dir / "plot.out").find("the results have one dimension"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir / "m"));
 }
@@ -235,7 +240,8 @@ TEST(PlotCommand, BadInputStopsBeforeAnyFigure) {
     c.spoil();
     const int rc = sh("cd '" + dir.path().string() + "' && '" + KESTAL_BIN + "' plot > plot.out 2>&1");
     EXPECT_EQ(rc, 2);
-    EXPECT_TRUE(testing::wildcard_search(read_file(dir / "plot.out"), c.message)) << read_file(dir / "plot.out");
+    EXPECT_TRUE(testing::wildcard_search(read_file(dir / "plot.out"), c.message))
+        << read_file(dir / "plot.out");
     EXPECT_FALSE(std::filesystem::exists(dir / "plots"));
     testing::write_file(dir / "fit.csv", fit);
   }

@@ -47,7 +47,9 @@ TEST(Progress, PlainLinesOffATerminal) {
   std::fclose(f);
   EXPECT_EQ(s.find('\r'), std::string::npos);
   EXPECT_EQ(s.rfind("pass 2/3  roll calls 0/200  elapsed 00:00\n", 0), 0u) << s;
-  EXPECT_NE(s.find("pass 2/3  roll calls 50/200  elapsed 00:00  left ~00:00  done in 00:00\n"), std::string::npos) << s;
+  EXPECT_NE(s.find("pass 2/3  roll calls 50/200  elapsed 00:00  left ~00:00  done in 00:00\n"),
+            std::string::npos)
+      << s;
   EXPECT_NE(s.find("pass 2/3  legislators  elapsed 00:00\n"), std::string::npos) << s;
   EXPECT_NE(s.find("done: 3 passes in 00:00\n"), std::string::npos) << s;
 }
@@ -61,8 +63,9 @@ TEST(Progress, OnATerminalEachLineStartsByErasingTheLast) {
   }
   const std::string s = contents(f);
   std::fclose(f);
-  EXPECT_EQ(s, "\r\033[Kpass 1/1  roll calls 0/10  elapsed 00:00\n"
-               "\r\033[Kpass 1/1  roll calls 0/10  elapsed 00:00  done in 00:00\n");
+  EXPECT_EQ(s,
+            "\r\033[Kpass 1/1  roll calls 0/10  elapsed 00:00\n"
+            "\r\033[Kpass 1/1  roll calls 0/10  elapsed 00:00  done in 00:00\n");
 }
 
 TEST(Progress, QuietWritesNothing) {

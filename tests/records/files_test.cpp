@@ -123,7 +123,8 @@ TEST_F(TempDir, InFileBoundsALineAndStopsOnAReadError) {
     ASSERT_TRUE(in.next(line));
     ASSERT_TRUE(in.next(line));
     EXPECT_EQ(line.size(), kMaxLine);
-    EXPECT_TRUE(testing::stops_with([&] { in.next(line); }, 2, "long.dat, line 3: the line is longer than 65536 bytes"));
+    EXPECT_TRUE(testing::stops_with([&] { in.next(line); }, 2,
+                                    "long.dat, line 3: the line is longer than 65536 bytes"));
   }
   {
     InFile in;
@@ -219,9 +220,10 @@ TEST_F(TempDir, FailEndsTheRunLogWithTheReason) {
     EXPECT_EQ(finish_stopped(s, files), 2);
   }
   ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(slurp(p),
-            " KEPT IN MEMORY\n WRITTEN AFTER\n THE RUN DID NOT FINISH: cannot write KESTL28.DAT: No space left "
-            "on device\n");
+  EXPECT_EQ(
+      slurp(p),
+      " KEPT IN MEMORY\n WRITTEN AFTER\n THE RUN DID NOT FINISH: cannot write KESTL28.DAT: No space left "
+      "on device\n");
 }
 
 TEST(Warn, GoesToStderr) {

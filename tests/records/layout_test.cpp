@@ -69,18 +69,17 @@ TEST_P(LayoutParse, ExpandsToItems) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, LayoutParse,
-    ::testing::Values(
-        ParseCase{"10I5", "I5 I5 I5 I5 I5 I5 I5 I5 I5 I5", 10},
-        ParseCase{"(I3,I5,4F7.3)", "I3 I5 F7.3 F7.3 F7.3 F7.3", 6},
-        ParseCase{"(22X,4(I2.2,'.'))", "22X I2.2 [.] I2.2 [.] I2.2 [.] I2.2 [.]", 4},
-        ParseCase{"(I4,I6,I3,I2,1X,7A1,1X,I4)", "I4 I6 I3 I2 1X A1 A1 A1 A1 A1 A1 A1 1X I4", 12},
-        ParseCase{"(' NUMBER RCs & CLASSIFICATION',2I9,/,30X,2F8.4)",
-                  "[ NUMBER RCs & CLASSIFICATION] I9 I9 / 30X F8.4 F8.4", 4},
-        ParseCase{"(' IT''S',I2)", "[ IT'S] I2", 1},
-        ParseCase{"(2(I1,2(F3.1)))", "I1 F3.1 F3.1 I1 F3.1 F3.1", 6},
-        ParseCase{"( I5 , X , A64 )", "I5 1X A64", 2},
-        ParseCase{"(I2/I3,2/F4.1)", "I2 / I3 / / F4.1", 3},
-        ParseCase{"('A')", "[A]", 0}));
+    ::testing::Values(ParseCase{"10I5", "I5 I5 I5 I5 I5 I5 I5 I5 I5 I5", 10},
+                      ParseCase{"(I3,I5,4F7.3)", "I3 I5 F7.3 F7.3 F7.3 F7.3", 6},
+                      ParseCase{"(22X,4(I2.2,'.'))", "22X I2.2 [.] I2.2 [.] I2.2 [.] I2.2 [.]", 4},
+                      ParseCase{"(I4,I6,I3,I2,1X,7A1,1X,I4)", "I4 I6 I3 I2 1X A1 A1 A1 A1 A1 A1 A1 1X I4",
+                                12},
+                      ParseCase{"(' NUMBER RCs & CLASSIFICATION',2I9,/,30X,2F8.4)",
+                                "[ NUMBER RCs & CLASSIFICATION] I9 I9 / 30X F8.4 F8.4", 4},
+                      ParseCase{"(' IT''S',I2)", "[ IT'S] I2", 1},
+                      ParseCase{"(2(I1,2(F3.1)))", "I1 F3.1 F3.1 I1 F3.1 F3.1", 6},
+                      ParseCase{"( I5 , X , A64 )", "I5 1X A64", 2},
+                      ParseCase{"(I2/I3,2/F4.1)", "I2 / I3 / / F4.1", 3}, ParseCase{"('A')", "[A]", 0}));
 
 TEST(Layout, LongVoteLayoutExpands) {
   const Layout l("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,3600I1)");
@@ -91,14 +90,12 @@ TEST(Layout, LongVoteLayoutExpands) {
 
 class LayoutMalformed : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(LayoutMalformed, Aborts) {
-  EXPECT_DEATH(Layout{GetParam()}, "malformed layout");
-}
+TEST_P(LayoutMalformed, Aborts) { EXPECT_DEATH(Layout{GetParam()}, "malformed layout"); }
 
 INSTANTIATE_TEST_SUITE_P(Records, LayoutMalformed,
                          ::testing::Values("(I)", "(F7)", "(F7.)", "(F3.3)", "(I5,,I5)", "(I5", "(I5))",
-                                           "('abc)", "(Q5)", "(0I5)", "(I5 I5)", "(,I5)", "(I5,)",
-                                           "(I0)", "(I2.3)"));
+                                           "('abc)", "(Q5)", "(0I5)", "(I5 I5)", "(,I5)", "(I5,)", "(I0)",
+                                           "(I2.3)"));
 
 }  // namespace
 }  // namespace kestal

@@ -41,23 +41,19 @@ TEST_P(ReadReal, ReadsNearestSingle) {
 INSTANTIATE_TEST_SUITE_P(
     Records, ReadReal,
     ::testing::Values(
-        RealCase{"(F8.4)", "   12500", "1.25"},      // implicit point: last 4 digits are the fraction
-        RealCase{"(F8.4)", "  1.25  ", "1.25"},      // explicit point overrides d
+        RealCase{"(F8.4)", "   12500", "1.25"},  // implicit point: last 4 digits are the fraction
+        RealCase{"(F8.4)", "  1.25  ", "1.25"},  // explicit point overrides d
         RealCase{"(F7.3)", "  1.5E2", "150"},
-        RealCase{"(F7.3)", "   15E1", "0.15"},      // implicit point also under an exponent
-        RealCase{"(F7.3)", "  1.5D2", "150"},
-        RealCase{"(F7.3)", "  1.5+2", "150"},       // bare-sign exponent
-        RealCase{"(F7.3)", "  1.5-3", "0.0015"},
-        RealCase{"(F7.3)", " 1.5e-3", "0.0015"},
-        RealCase{"(F7.3)", " 1 2 ", "0.012"},       // inner blanks ignored; short line padded
-        RealCase{"(F7.3)", "", "0"},                // all blank
-        RealCase{"(F7.3)", "   -.5 ", "-0.5"},
-        RealCase{"(F7.3)", "  +2.  ", "2"},
+        RealCase{"(F7.3)", "   15E1", "0.15"},  // implicit point also under an exponent
+        RealCase{"(F7.3)", "  1.5D2", "150"}, RealCase{"(F7.3)", "  1.5+2", "150"},  // bare-sign exponent
+        RealCase{"(F7.3)", "  1.5-3", "0.0015"}, RealCase{"(F7.3)", " 1.5e-3", "0.0015"},
+        RealCase{"(F7.3)", " 1 2 ", "0.012"},  // inner blanks ignored; short line padded
+        RealCase{"(F7.3)", "", "0"},           // all blank
+        RealCase{"(F7.3)", "   -.5 ", "-0.5"}, RealCase{"(F7.3)", "  +2.  ", "2"},
         RealCase{"(F7.3)", " -1234 ", "-1.234"},
-        RealCase{"(F7.3)", "  0.1\r", "0.1"},       // CR of a CRLF line is not part of the field
-        RealCase{"(F7.0)", "     12", "12"},
-        RealCase{"(10X,F7.3)", "xxxxxxxxxx -9.999", "-9.999"},
-        RealCase{"(F7.3)", "  1E-60", "0"},         // underflow reads as zero
+        RealCase{"(F7.3)", "  0.1\r", "0.1"},  // CR of a CRLF line is not part of the field
+        RealCase{"(F7.0)", "     12", "12"}, RealCase{"(10X,F7.3)", "xxxxxxxxxx -9.999", "-9.999"},
+        RealCase{"(F7.3)", "  1E-60", "0"},  // underflow reads as zero
         // Rounded once to single: through double this text would give 1.0
         // (a tie rounded to even); directly it is the float above 1.
         RealCase{"(F20.16)", "  1.0000000596046448", "1.00000011920928955078125"}));
@@ -82,15 +78,15 @@ TEST_P(ReadInt, ReadsFields) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Records, ReadInt,
-    ::testing::Values(IntCase{"(I5)", "   42", {42}}, IntCase{"(I5)", "  -42", {-42}},
-                      IntCase{"(I5)", " +4 2", {42}}, IntCase{"(I5)", "- 7  ", {-7}},
-                      IntCase{"(I5)", "", {0}}, IntCase{"(2I5)", "    3", {3, 0}},
-                      IntCase{"(3I1)", "1 9", {1, 0, 9}}, IntCase{"(I4,1X,I2)", "  12x 7", {12, 7}},
-                      IntCase{"(I11)", "-2147483648", {-2147483648}},
-                      IntCase{"(I10)", "2147483647", {2147483647}},
-                      IntCase{"(2I3)", "  1  2\r", {1, 2}}));
+INSTANTIATE_TEST_SUITE_P(Records, ReadInt,
+                         ::testing::Values(IntCase{"(I5)", "   42", {42}}, IntCase{"(I5)", "  -42", {-42}},
+                                           IntCase{"(I5)", " +4 2", {42}}, IntCase{"(I5)", "- 7  ", {-7}},
+                                           IntCase{"(I5)", "", {0}}, IntCase{"(2I5)", "    3", {3, 0}},
+                                           IntCase{"(3I1)", "1 9", {1, 0, 9}},
+                                           IntCase{"(I4,1X,I2)", "  12x 7", {12, 7}},
+                                           IntCase{"(I11)", "-2147483648", {-2147483648}},
+                                           IntCase{"(I10)", "2147483647", {2147483647}},
+                                           IntCase{"(2I3)", "  1  2\r", {1, 2}}));
 
 TEST(ReadRecord, LegislatorRecordColumnsAndCharacters) {
   // A legislator record: characters come back exactly, blanks included, and
@@ -187,29 +183,40 @@ TEST_P(ReadMalformed, StopsNamingWhere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, ReadMalformed,
-    ::testing::Values(
-        BadCase{"(40X,F7.3)", std::string(40, ' ') + "  1.x  ",
-                "LEGIS.DAT, line 17, columns 41-47: malformed real field \"  1.x  \""},
-        BadCase{"(I5)", "  +  ", "columns 1-5: malformed integer field \"  +  \""},
-        BadCase{"(I5)", "+", "columns 1-5: malformed integer field \"+    \""},  // shown padded
-        BadCase{"(I5)", "  1a ", "malformed integer field \"  1a \""},
-        BadCase{"(I5)", " 1.0 ", "malformed integer field"},
-        BadCase{"(I11)", " 2147483648", "columns 1-11: integer field out of range \" 2147483648\""},
-        BadCase{"(I11)", "-2147483649", "integer field out of range"},
-        BadCase{"(F7.3)", "  -    ", "malformed real field \"  -    \""},
-        BadCase{"(F7.3)", "1.5E   ", "malformed real field"},
-        BadCase{"(F7.3)", "1.2.3  ", "malformed real field"},
-        BadCase{"(F7.3)", "  1.5E+", "malformed real field"},
-        BadCase{"(F7.3)", "   .   ", "malformed real field"},
-        BadCase{"(F7.3)", " 1.0\t  ", "malformed real field"},
-        BadCase{"(F7.3)", "  1E99 ", "real field out of range \"  1E99 \""},
-        BadCase{"(I4,5I1)", "  97 1x", "line 17, column 7: malformed integer field \"x\""},
-        // A NUL byte is a byte of the field like any other, never its end.
-        BadCase{"(F7.3)", std::string("-0.4\0" "45", 7),
-                "columns 1-7: malformed real field \"-0.4\\x0045\""},
-        BadCase{"(F7.3)", std::string("  \0    ", 7), "malformed real field \"  \\x00    \""},
-        BadCase{"(F7.3)", std::string("1.5E\0" "1 ", 7), "malformed real field"},
-        BadCase{"(I5)", std::string("  1\0" "2", 5), "malformed integer field \"  1\\x002\""}));
+    ::testing::Values(BadCase{"(40X,F7.3)", std::string(40, ' ') + "  1.x  ",
+                              "LEGIS.DAT, line 17, columns 41-47: malformed real field \"  1.x  \""},
+                      BadCase{"(I5)", "  +  ", "columns 1-5: malformed integer field \"  +  \""},
+                      BadCase{"(I5)", "+", "columns 1-5: malformed integer field \"+    \""},  // shown padded
+                      BadCase{"(I5)", "  1a ", "malformed integer field \"  1a \""},
+                      BadCase{"(I5)", " 1.0 ", "malformed integer field"},
+                      BadCase{"(I11)", " 2147483648",
+                              "columns 1-11: integer field out of range \" 2147483648\""},
+                      BadCase{"(I11)", "-2147483649", "integer field out of range"},
+                      BadCase{"(F7.3)", "  -    ", "malformed real field \"  -    \""},
+                      BadCase{"(F7.3)", "1.5E   ", "malformed real field"},
+                      BadCase{"(F7.3)", "1.2.3  ", "malformed real field"},
+                      BadCase{"(F7.3)", "  1.5E+", "malformed real field"},
+                      BadCase{"(F7.3)", "   .   ", "malformed real field"},
+                      BadCase{"(F7.3)", " 1.0\t  ", "malformed real field"},
+                      BadCase{"(F7.3)", "  1E99 ", "real field out of range \"  1E99 \""},
+                      BadCase{"(I4,5I1)", "  97 1x", "line 17, column 7: malformed integer field \"x\""},
+                      // A NUL byte is a byte of the field like any other, never its end.
+                      BadCase{"(F7.3)",
+                              std::string("-0.4\0"
+                                          "45",
+                                          7),
+                              "columns 1-7: malformed real field \"-0.4\\x0045\""},
+                      BadCase{"(F7.3)", std::string("  \0    ", 7), "malformed real field \"  \\x00    \""},
+                      BadCase{"(F7.3)",
+                              std::string("1.5E\0"
+                                          "1 ",
+                                          7),
+                              "malformed real field"},
+                      BadCase{"(I5)",
+                              std::string("  1\0"
+                                          "2",
+                                          5),
+                              "malformed integer field \"  1\\x002\""}));
 
 }  // namespace
 }  // namespace kestal

@@ -56,32 +56,77 @@ const RecordCase kRecords[] = {
        const real w[] = {1.0f, 0.5f, 12.3456789f};
        return weights_line(w);
      },
-     blanks(10) + "  1.000000" "  0.500000" " 12.345679"},
-    {"StartRecord1d",
-     [] { return start_record_1d(93, 7, 440, 200, 10, 20, 190, -0.25f); },
+     blanks(10) + "  1.000000"
+                  "  0.500000"
+                  " 12.345679"},
+    {"StartRecord1d", [] { return start_record_1d(93, 7, 440, 200, 10, 20, 190, -0.25f); },
      // percent 100 (200 + 190) / 420
-     "  93" "    7" " 440" " 200" "  10" "  20" " 190" " -0.250" " 92.857"},
-    {"StartRecord1dNoVotesHasZeroPercent",
-     [] { return start_record_1d(93, 8, 440, 0, 0, 0, 0, 1.5f); },
-     "  93" "    8" " 440" "   0" "   0" "   0" "   0" "  1.500" "  0.000"},
+     "  93"
+     "    7"
+     " 440"
+     " 200"
+     "  10"
+     "  20"
+     " 190"
+     " -0.250"
+     " 92.857"},
+    {"StartRecord1dNoVotesHasZeroPercent", [] { return start_record_1d(93, 8, 440, 0, 0, 0, 0, 1.5f); },
+     "  93"
+     "    8"
+     " 440"
+     "   0"
+     "   0"
+     "   0"
+     "   0"
+     "  1.500"
+     "  0.000"},
     {"StartRecord1dCountOrder",
      // correct above, wrong above, wrong below, correct below: percent 100 (3 + 4) / 10
      [] { return start_record_1d(1, 1, 10, 3, 1, 2, 4, 0.0f); },
-     "   1" "    1" "  10" "   3" "   1" "   2" "   4" "  0.000" " 70.000"},
+     "   1"
+     "    1"
+     "  10"
+     "   3"
+     "   1"
+     "   2"
+     "   4"
+     "  0.000"
+     " 70.000"},
     {"CuttingPlaneStartRecord",
      [] {
        const real z[] = {0.6f, -0.8f};
        return cutplane_start_record(101, 1234, 210, 200, 15, 410, 1, 6, z, 0.125f, -0.3f, 0.4f);
      },
-     " 101" " 1234" " 210" " 200" "  15" " 410" " 1" " 6" "  0.600" " -0.800" "  0.125"
-     " -0.300" "  0.400"},
+     " 101"
+     " 1234"
+     " 210"
+     " 200"
+     "  15"
+     " 410"
+     " 1"
+     " 6"
+     "  0.600"
+     " -0.800"
+     "  0.125"
+     " -0.300"
+     "  0.400"},
     {"KernelOneDimensionEndsAtColumn58",
      [] {
        const real spr[] = {1000.0f};
        const real mid[] = {-10.5f};
        return kernel_record(93, 7, 250, 190, 400, 230, 20, 20, 170, 0.8123f, spr, mid);
      },
-     "  93" "    7" " 250" " 190" " 400" " 230" "  20" "  20" " 170" "  0.812" "*******"
+     "  93"
+     "    7"
+     " 250"
+     " 190"
+     " 400"
+     " 230"
+     "  20"
+     "  20"
+     " 170"
+     "  0.812"
+     "*******"
      "-10.500"},
     {"KernelTwoDimensionsPairsAndOverflow",
      [] {
@@ -89,45 +134,104 @@ const RecordCase kRecords[] = {
        const real mid[] = {0.25f, 999.999f};
        return kernel_record(93, 7, 250, 190, 400, 230, 20, 20, 170, 0.0f, spr, mid);
      },
-     "  93" "    7" " 250" " 190" " 400" " 230" "  20" "  20" " 170" "  0.000" "  0.500"
-     "  0.250" "*******" "999.999"},
+     "  93"
+     "    7"
+     " 250"
+     " 190"
+     " 400"
+     " 230"
+     "  20"
+     "  20"
+     " 170"
+     "  0.000"
+     "  0.500"
+     "  0.250"
+     "*******"
+     "999.999"},
     {"EstimateOneDimensionEndsAtColumn58",
      [] {
        const real spr[] = {0.5f};
        const real mid[] = {-0.25f};
        return estimate_record(400, 230, 20, 20, 170, 0.9f, spr, mid);
      },
-     blanks(17) + " 400" " 230" "  20" "  20" " 170" "  0.900" "  0.500" " -0.250"},
+     blanks(17) + " 400"
+                  " 230"
+                  "  20"
+                  "  20"
+                  " 170"
+                  "  0.900"
+                  "  0.500"
+                  " -0.250"},
     {"Tally",
      [] {
        const std::array<int, 12> party = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
        return tally_record(93, 7, 12, 250, 190, party);
      },
-     "  93" "    7" "  12" " 250" " 190" "   1" "   2" "   3" "   4" "   5" "   6" "   7"
-     "   8" "   9" "  10" "  11" "  12"},
+     "  93"
+     "    7"
+     "  12"
+     " 250"
+     " 190"
+     "   1"
+     "   2"
+     "   3"
+     "   4"
+     "   5"
+     "   6"
+     "   7"
+     "   8"
+     "   9"
+     "  10"
+     "  11"
+     "  12"},
     {"RollCallSummary",
      // r1 = 360000 / 400000, r2 = (90000 - 400000 + 360000) / 90000
      [] { return rollcall_summary(1200, 1100, 400000, 350000, 360000, 90000); },
-     " NUMBER RCs & CLASSIFICATION" "     1200" "     1100" "   400000" "   350000"
-     "   360000" "    90000" "\n" + blanks(30) + "  0.9000" "  0.5556"},
-    {"RollCallSummaryZeroDenominators",
-     [] { return rollcall_summary(5, 0, 0, 0, 0, 0); },
-     " NUMBER RCs & CLASSIFICATION" "        5" "        0" "        0" "        0"
-     "        0" "        0" "\n" + blanks(30) + "  0.0000" "  0.0000"},
+     " NUMBER RCs & CLASSIFICATION"
+     "     1200"
+     "     1100"
+     "   400000"
+     "   350000"
+     "   360000"
+     "    90000"
+     "\n" +
+         blanks(30) +
+         "  0.9000"
+         "  0.5556"},
+    {"RollCallSummaryZeroDenominators", [] { return rollcall_summary(5, 0, 0, 0, 0, 0); },
+     " NUMBER RCs & CLASSIFICATION"
+     "        5"
+     "        0"
+     "        0"
+     "        0"
+     "        0"
+     "        0"
+     "\n" +
+         blanks(30) +
+         "  0.0000"
+         "  0.0000"},
     {"CoordinateOneDimensionEndsAtColumn22",
      [] {
        const real spr[] = {0.5f};
        const real mid[] = {-10.5f};
        return coordinate_record(93, 7, spr, mid);
      },
-     " 93" "    7" "  0.500" "-10.500"},
+     " 93"
+     "    7"
+     "  0.500"
+     "-10.500"},
     {"CoordinateTwoDimensions",
      [] {
        const real spr[] = {0.5f, -0.25f};
        const real mid[] = {0.1f, 0.2f};
        return coordinate_record(108, 1234, spr, mid);
      },
-     "108" " 1234" "  0.500" "  0.100" " -0.250" "  0.200"},
+     "108"
+     " 1234"
+     "  0.500"
+     "  0.100"
+     " -0.250"
+     "  0.200"},
     {"PathHeaderDegree0UnderNdeg3",
      [] {
        Mat1<real> coef(5, 2, 9.0f);
@@ -135,27 +239,72 @@ const RecordCase kRecords[] = {
        coef(1, 2) = -0.5f;
        return path_header(4, 1234, 14852, 24, 3, "OHIO   ", 100, "SMITH      ", 0.75f, coef, 0, 2);
      },
-     "  4" "    1234" " 14852" " 24" " 3" " " "OHIO   " " " " 100" " " "SMITH      " "  0.750"
-     "  0.250" " -0.500"},
+     "  4"
+     "    1234"
+     " 14852"
+     " 24"
+     " 3"
+     " "
+     "OHIO   "
+     " "
+     " 100"
+     " "
+     "SMITH      "
+     "  0.750"
+     "  0.250"
+     " -0.500"},
     {"PathHeaderPadsShortNames",
-     [] {
-       return path_header(12, 3000, 99999, 40, 1, "VA", 200, "LEE", 0.8f, numbered_coef(1), 1, 1);
-     },
-     " 12" "    3000" " 99999" " 40" " 1" " " "VA     " " " " 200" " " "LEE        " "  0.800"
-     "  1.100" "  2.100"},
+     [] { return path_header(12, 3000, 99999, 40, 1, "VA", 200, "LEE", 0.8f, numbered_coef(1), 1, 1); },
+     " 12"
+     "    3000"
+     " 99999"
+     " 40"
+     " 1"
+     " "
+     "VA     "
+     " "
+     " 200"
+     " "
+     "LEE        "
+     "  0.800"
+     "  1.100"
+     "  2.100"},
     {"PathHeaderDegree3CoefficientOrder",
-     [] {
-       return path_header(9, 500, 7, 1, 3, "ALABAMA", 100, "JONES      ", 0.5f, numbered_coef(2), 3,
-                          2);
-     },
-     "  9" "     500" "     7" "  1" " 3" " " "ALABAMA" " " " 100" " " "JONES      " "  0.500"
-     "  1.100" "  1.200" "  2.100" "  2.200" "  3.100" "  3.200" "  4.100" "  4.200"},
+     [] { return path_header(9, 500, 7, 1, 3, "ALABAMA", 100, "JONES      ", 0.5f, numbered_coef(2), 3, 2); },
+     "  9"
+     "     500"
+     "     7"
+     "  1"
+     " 3"
+     " "
+     "ALABAMA"
+     " "
+     " 100"
+     " "
+     "JONES      "
+     "  0.500"
+     "  1.100"
+     "  1.200"
+     "  2.100"
+     "  2.200"
+     "  3.100"
+     "  3.200"
+     "  4.100"
+     "  4.200"},
     {"StandardErrorsDegree0",
-     [] { return path_se_line(diagonal({0.04f, 0.09f, 0.16f, 2.25f}), 0, 2, 1); },
-     blanks(54) + "  0.200" "  0.300"},
+     [] {
+       return path_se_line(diagonal({0.04f, 0.09f, 0.16f, 2.25f}), 0, 2, 1);
+     },
+     blanks(54) + "  0.200"
+                  "  0.300"},
     {"StandardErrorsDegree1",
-     [] { return path_se_line(diagonal({0.04f, 0.09f, 0.16f, 2.25f}), 1, 2, 1); },
-     blanks(54) + "  0.200" "  0.300" "  0.400" "  1.500"},
+     [] {
+       return path_se_line(diagonal({0.04f, 0.09f, 0.16f, 2.25f}), 1, 2, 1);
+     },
+     blanks(54) + "  0.200"
+                  "  0.300"
+                  "  0.400"
+                  "  1.500"},
     {"CovarianceRowByRow",
      [] {
        Mat1<real> cov = diagonal({0.04f, 0.09f, 7.0f});
@@ -163,50 +312,113 @@ const RecordCase kRecords[] = {
        cov(2, 1) = 0.021f;
        return path_cov_line(cov, 0, 2);
      },
-     blanks(54) + "  0.040" "  0.011" "  0.021" "  0.090"},
+     blanks(54) + "  0.040"
+                  "  0.011"
+                  "  0.021"
+                  "  0.090"},
     {"LegislatorSummary",
      [] {
        const std::array<ext, 4> sll = {-1234567.891, -1200000.5, -1199999.25, -1199998.0};
        return legislator_summary(1500, 900, 800, 700, 4000000, sll);
      },
-     " UNIQUE LEGISLATORS" "  1500" "   900" "   800" "   700" "  4000000" "\n" + blanks(19) +
-         "   -1234567.891" "   -1200000.500" "   -1199999.250" "   -1199998.000"},
-    {"Totals",
-     [] { return totals_line(4000000, -2400000.125, -1.5); },
-     "  4000000" "   -2400000.125" "         -1.500"},
-    {"StartTimeLine",
-     [] { return start_time_line(23, 59, 0, 0); },
-     blanks(22) + "23.59.00.00."},
-    {"EndTimeLineAfterMidnight",
-     [] { return end_time_line(0, 1, 0, 0); },
-     " ELAPSED TIME OF JOB  " "00.01.00.00."},
-    {"TimeLinePadsEachField",
-     [] { return start_time_line(7, 5, 3, 9); },
-     blanks(22) + "07.05.03.09."},
+     " UNIQUE LEGISLATORS"
+     "  1500"
+     "   900"
+     "   800"
+     "   700"
+     "  4000000"
+     "\n" +
+         blanks(19) +
+         "   -1234567.891"
+         "   -1200000.500"
+         "   -1199999.250"
+         "   -1199998.000"},
+    {"Totals", [] { return totals_line(4000000, -2400000.125, -1.5); },
+     "  4000000"
+     "   -2400000.125"
+     "         -1.500"},
+    {"StartTimeLine", [] { return start_time_line(23, 59, 0, 0); }, blanks(22) + "23.59.00.00."},
+    {"EndTimeLineAfterMidnight", [] { return end_time_line(0, 1, 0, 0); },
+     " ELAPSED TIME OF JOB  "
+     "00.01.00.00."},
+    {"TimeLinePadsEachField", [] { return start_time_line(7, 5, 3, 9); }, blanks(22) + "07.05.03.09."},
     {"RowRecord1d",
      [] {
-       return row_record_1d(93, 14852, 24, 7, "OHIO   ", 100, "SMITH      ", -0.375f, -123.45678f,
-                            -130.5f, kNv, 0.735f, 0.728f);
+       return row_record_1d(93, 14852, 24, 7, "OHIO   ", 100, "SMITH      ", -0.375f, -123.45678f, -130.5f,
+                            kNv, 0.735f, 0.728f);
      },
-     "  93" " 14852" " 24" " 7" " " "OHIO   " " " " 100" " " "SMITH      " " -0.375"
-     "  -123.45678" "  -130.50000" "  400" "  410" "   30" "   35" "  0.735" "  0.728"},
+     "  93"
+     " 14852"
+     " 24"
+     " 7"
+     " "
+     "OHIO   "
+     " "
+     " 100"
+     " "
+     "SMITH      "
+     " -0.375"
+     "  -123.45678"
+     "  -130.50000"
+     "  400"
+     "  410"
+     "   30"
+     "   35"
+     "  0.735"
+     "  0.728"},
     {"RowRecord1dNoVotesHasZeroMeans",
      [] {
        const std::array<int, 4> nv = {0, 0, 0, 0};
-       return row_record_1d(93, 1, 1, 0, "X", 0, "Y", 0.0f, 0.0f, 0.0f, nv, gmp(-3.0f, 0),
-                            gmp(0.0f, 0));
+       return row_record_1d(93, 1, 1, 0, "X", 0, "Y", 0.0f, 0.0f, 0.0f, nv, gmp(-3.0f, 0), gmp(0.0f, 0));
      },
-     "  93" "     1" "  1" " 0" " " "X      " " " "   0" " " "Y          " "  0.000"
-     "     0.00000" "     0.00000" "    0" "    0" "    0" "    0" "  0.000" "  0.000"},
+     "  93"
+     "     1"
+     "  1"
+     " 0"
+     " "
+     "X      "
+     " "
+     "   0"
+     " "
+     "Y          "
+     "  0.000"
+     "     0.00000"
+     "     0.00000"
+     "    0"
+     "    0"
+     "    0"
+     "    0"
+     "  0.000"
+     "  0.000"},
     {"RowRecord2dPrintsDoublesUnrounded",
      [] {
-       return row_record_2d(93, 14852, 24, 7, "OHIO   ", 100, "SMITH      ", 0.5f, -0.25f,
-                            kJustBelowTie, 0.1, kJustBelowTie, 0.01, -123.45678f, -130.5f, kNv,
-                            0.735f, 0.728f);
+       return row_record_2d(93, 14852, 24, 7, "OHIO   ", 100, "SMITH      ", 0.5f, -0.25f, kJustBelowTie, 0.1,
+                            kJustBelowTie, 0.01, -123.45678f, -130.5f, kNv, 0.735f, 0.728f);
      },
-     "  93" " 14852" " 24" " 7" " " "OHIO   " " " " 100" " " "SMITH      " "  0.500" " -0.250"
-     "  0.234" "  0.100" "  0.234" "  0.010" "  -123.45678" "  -130.50000" "  400" "  410"
-     "   30" "   35" "  0.735" "  0.728"},
+     "  93"
+     " 14852"
+     " 24"
+     " 7"
+     " "
+     "OHIO   "
+     " "
+     " 100"
+     " "
+     "SMITH      "
+     "  0.500"
+     " -0.250"
+     "  0.234"
+     "  0.100"
+     "  0.234"
+     "  0.010"
+     "  -123.45678"
+     "  -130.50000"
+     "  400"
+     "  410"
+     "   30"
+     "   35"
+     "  0.735"
+     "  0.728"},
 };
 
 void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
@@ -244,9 +456,8 @@ TEST(RecordWidth, DegreeShownDecidesTheHeaderNotNdeg) {
 // Columns 1-54 of a two-dimensional row record are a legislator record that a
 // later run reads back with the loader's layout.
 TEST(RowRecord2d, FirstColumnsReadBackAsLegislatorRecord) {
-  const std::string line =
-      row_record_2d(107, 29143, 44, 12, "TEXAS  ", 200, "O'NEILL    ", -0.625f, 0.875f, 0.05,
-                    0.06, 0.0025, 0.0036, -80.0f, -85.0f, kNv, 0.8f, 0.79f);
+  const std::string line = row_record_2d(107, 29143, 44, 12, "TEXAS  ", 200, "O'NEILL    ", -0.625f, 0.875f,
+                                         0.05, 0.06, 0.0025, 0.0036, -80.0f, -85.0f, kNv, 0.8f, 0.79f);
   const Layout legislator("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,2F7.3,I5)");
   std::vector<ReadField> fields;
   read_record(legislator, std::string_view(line).substr(0, 54), Where{"row record", 1}, fields);
@@ -278,7 +489,9 @@ TEST(StandardErrors, NegativeDiagonalGivesZeroAndAWarning) {
   testing::internal::CaptureStderr();
   const std::string line = path_se_line(diagonal({0.04f, -0.01f}), 0, 2, 77);
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(line, blanks(54) + "  0.200" "  0.000");
+  EXPECT_EQ(line, blanks(54) +
+                      "  0.200"
+                      "  0.000");
 }
 
 TEST(StandardErrors, NonNegativeDiagonalIsQuiet) {
@@ -290,7 +503,6 @@ TEST(StandardErrors, NonNegativeDiagonalIsQuiet) {
   EXPECT_EQ(se[1], 2.0);
 }
 
-
 struct RatioCase {
   long long ncast, ncor2, nmin;
   ext r1, r2;
@@ -300,9 +512,9 @@ TEST(RcRatios, ShareAndReductionWithZeroDenominators) {
   const RatioCase cases[] = {
       {400000, 360000, 90000, 0.9, 50000.0 / 90000.0},
       {0, 0, 0, 0, 0},
-      {10, 10, 0, 1, 0},       // no minority votes: r2 has no denominator
-      {0, 0, 5, 0, 1},         // no cast votes: r1 has no denominator
-      {100, 60, 50, 0.6, 0.2}, // more errors than minority votes: r2 below the share
+      {10, 10, 0, 1, 0},        // no minority votes: r2 has no denominator
+      {0, 0, 5, 0, 1},          // no cast votes: r1 has no denominator
+      {100, 60, 50, 0.6, 0.2},  // more errors than minority votes: r2 below the share
   };
   for (const RatioCase& c : cases) {
     const RcRatios r = rc_ratios(c.ncast, c.ncor2, c.nmin);

@@ -34,8 +34,8 @@ class Uniform01 {
 
 // Fills st with congress 1: nrows legislators and nrc roll calls in ns
 // dimensions, weights (1, 0.5, beta) or (1, beta).
-inline GeneratedCongress build_generated_congress(int ns, int nrows, int nrc, std::uint32_t seed,
-                                                  real beta, double miss_rate) {
+inline GeneratedCongress build_generated_congress(int ns, int nrows, int nrc, std::uint32_t seed, real beta,
+                                                  double miss_rate) {
   Uniform01 u(seed);
   StoreBuilder b;
   b.ns = ns;

@@ -63,29 +63,76 @@ TEST_P(KernelVote, LogProbabilityCountersAndHalfwayDirection) {
     const double e = std::exp(u);
     for (int d = 0; d < p.ns; ++d) {
       const double w2 = static_cast<double>(p.w[d]) * static_cast<double>(p.w[d]);
-      EXPECT_TRUE(near_rel(k.gmid[d], -4 * f * e * w2 * static_cast<double>(p.spr[d]), 1e-6, 1e-6)) << "d=" << d + 1;
+      EXPECT_TRUE(near_rel(k.gmid[d], -4 * f * e * w2 * static_cast<double>(p.spr[d]), 1e-6, 1e-6))
+          << "d=" << d + 1;
       EXPECT_TRUE(near_rel(k.gspr[d], 4 * f * e * w2 * static_cast<double>(p.x[d] - p.mid[d]), 1e-6, 1e-6))
           << "d=" << d + 1;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Votes, KernelVote,
-    ::testing::Values(
-        // The worked vote of the voting model: z = -0.446985 for a yea.
-        VoteCase{"worked_yea", 2, {1.0f, 0.5f, 5.0f}, {0.2f, -0.1f}, {0.1f, 0.0f}, {0.3f, 0.2f},
-                 '1', 45531, -1.11646, false, false},
-        VoteCase{"worked_nay", 2, {1.0f, 0.5f, 5.0f}, {0.2f, -0.1f}, {0.1f, 0.0f}, {0.3f, 0.2f},
-                 '6', 54471, -0.39666, true, false},
-        // Rows equidistant from the two outcomes: ln 0.5, counted correct.
-        VoteCase{"halfway_at_mid_yea", 2, {1.0f, 0.5f, 5.0f}, {0.1f, -0.2f}, {0.1f, -0.2f},
-                 {0.3f, 0.2f}, '1', 50001, -0.6931472, true, true},
-        VoteCase{"halfway_on_bisector_nay", 2, {1.0f, 0.5f, 5.0f}, {0.0f, 0.4f}, {0.0f, 0.0f},
-                 {0.3f, 0.0f}, '6', 50001, -0.6931472, true, true},
-        VoteCase{"halfway_1d_nay", 1, {1.0f, 3.0f, 0.0f}, {0.25f, 0.0f}, {0.25f, 0.0f},
-                 {-0.4f, 0.0f}, '6', 50001, -0.6931472, true, true}),
-    [](const ::testing::TestParamInfo<VoteCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Votes, KernelVote,
+                         ::testing::Values(
+                             // The worked vote of the voting model: z = -0.446985 for a yea.
+                             VoteCase{"worked_yea",
+                                      2,
+                                      {1.0f, 0.5f, 5.0f},
+                                      {0.2f, -0.1f},
+                                      {0.1f, 0.0f},
+                                      {0.3f, 0.2f},
+                                      '1',
+                                      45531,
+                                      -1.11646,
+                                      false,
+                                      false},
+                             VoteCase{"worked_nay",
+                                      2,
+                                      {1.0f, 0.5f, 5.0f},
+                                      {0.2f, -0.1f},
+                                      {0.1f, 0.0f},
+                                      {0.3f, 0.2f},
+                                      '6',
+                                      54471,
+                                      -0.39666,
+                                      true,
+                                      false},
+                             // Rows equidistant from the two outcomes: ln 0.5, counted correct.
+                             VoteCase{"halfway_at_mid_yea",
+                                      2,
+                                      {1.0f, 0.5f, 5.0f},
+                                      {0.1f, -0.2f},
+                                      {0.1f, -0.2f},
+                                      {0.3f, 0.2f},
+                                      '1',
+                                      50001,
+                                      -0.6931472,
+                                      true,
+                                      true},
+                             VoteCase{"halfway_on_bisector_nay",
+                                      2,
+                                      {1.0f, 0.5f, 5.0f},
+                                      {0.0f, 0.4f},
+                                      {0.0f, 0.0f},
+                                      {0.3f, 0.0f},
+                                      '6',
+                                      50001,
+                                      -0.6931472,
+                                      true,
+                                      true},
+                             VoteCase{"halfway_1d_nay",
+                                      1,
+                                      {1.0f, 3.0f, 0.0f},
+                                      {0.25f, 0.0f},
+                                      {0.25f, 0.0f},
+                                      {-0.4f, 0.0f},
+                                      '6',
+                                      50001,
+                                      -0.6931472,
+                                      true,
+                                      true}),
+                         [](const ::testing::TestParamInfo<VoteCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // ---- Whole roll calls on generated congresses, in one and two dimensions ----
 
@@ -148,8 +195,8 @@ double smooth_loglik(int jj, const double* m, const double* s) {
       uy -= w2 * (delta + s[d - 1]) * (delta + s[d - 1]);
       un -= w2 * (delta - s[d - 1]) * (delta - s[d - 1]);
     }
-    const double z = st.lyea(i, jj) ? beta * (std::exp(uy) - std::exp(un))
-                                     : beta * (std::exp(un) - std::exp(uy));
+    const double z =
+        st.lyea(i, jj) ? beta * (std::exp(uy) - std::exp(un)) : beta * (std::exp(un) - std::exp(uy));
     ll += std::log(0.5 * std::erfc(-z / std::sqrt(2.0)));
   }
   return ll;
@@ -161,8 +208,8 @@ double smooth_loglik(int jj, const double* m, const double* s) {
 // grid and works in single precision, hence the tolerance.
 TEST_P(KernelDims, DirectionSumsMatchFiniteDifferenceOfLogLikelihood) {
   const int ns = GetParam();
-  const GeneratedCongress g = build_generated_congress(ns, 60, 3, 99u + static_cast<unsigned>(ns),
-                                                      2.0f, 0.05);
+  const GeneratedCongress g =
+      build_generated_congress(ns, 60, 3, 99u + static_cast<unsigned>(ns), 2.0f, 0.05);
   const double beta = st.w(ns + 1);
   const double scale = -std::sqrt(2 * M_PI) / (2 * beta);
   const double h = 1e-6;

@@ -34,7 +34,6 @@ struct TrialCase {
 };
 void PrintTo(const TrialCase& c, std::ostream* os) { *os << c.name; }
 
-
 class BatchedTrials : public ::testing::TestWithParam<TrialCase> {};
 
 TEST_P(BatchedTrials, EveryTrialAsItsOwnValuePass) {
@@ -65,21 +64,22 @@ TEST_P(BatchedTrials, EveryTrialAsItsOwnValuePass) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sweep, BatchedTrials,
-    ::testing::Values(
-        // Lane widths 8, 16 and 32, partly filled and full.
-        TrialCase{"one_dim_single_trial", 1, 1, 0.5}, TrialCase{"one_dim_8", 1, 8, 0.5},
-        TrialCase{"one_dim_25", 1, 25, 0.5}, TrialCase{"two_dim_9", 2, 9, 0.5},
-        TrialCase{"two_dim_16", 2, 16, 0.5}, TrialCase{"two_dim_25", 2, 25, 0.5},
-        TrialCase{"two_dim_32", 2, 32, 0.5},
-        // Spreads this wide put many u below -87, where the library's exp
-        // takes over (below about -708 the vector form's scaling is
-        // meaningless), and probit arguments beyond the table's clamp.
-        TrialCase{"wide_spreads", 2, 25, 12.0}, TrialCase{"huge_spreads", 2, 25, 100.0},
-        // Zero spreads: every z is zero.
-        TrialCase{"zero_spreads", 2, 25, 0.0}),
-    [](const ::testing::TestParamInfo<TrialCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sweep, BatchedTrials,
+                         ::testing::Values(
+                             // Lane widths 8, 16 and 32, partly filled and full.
+                             TrialCase{"one_dim_single_trial", 1, 1, 0.5}, TrialCase{"one_dim_8", 1, 8, 0.5},
+                             TrialCase{"one_dim_25", 1, 25, 0.5}, TrialCase{"two_dim_9", 2, 9, 0.5},
+                             TrialCase{"two_dim_16", 2, 16, 0.5}, TrialCase{"two_dim_25", 2, 25, 0.5},
+                             TrialCase{"two_dim_32", 2, 32, 0.5},
+                             // Spreads this wide put many u below -87, where the library's exp
+                             // takes over (below about -708 the vector form's scaling is
+                             // meaningless), and probit arguments beyond the table's clamp.
+                             TrialCase{"wide_spreads", 2, 25, 12.0}, TrialCase{"huge_spreads", 2, 25, 100.0},
+                             // Zero spreads: every z is zero.
+                             TrialCase{"zero_spreads", 2, 25, 0.0}),
+                         [](const ::testing::TestParamInfo<TrialCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // A trial at a midpoint that is not a number is reported, not evaluated into
 // the other trials' sums.

@@ -41,8 +41,7 @@ Estimate estimate(int jj, const real* mid0, const real* spr0) {
     e.spr[d] = spr0[d];
   }
   Counts counts;
-  e.evals = rcint2_run(st, 1, jj, st.nlegc(1), e.nv, st.loff(1), e.loglik, e.mid, e.spr,
-                       tables(), counts);
+  e.evals = rcint2_run(st, 1, jj, st.nlegc(1), e.nv, st.loff(1), e.loglik, e.mid, e.spr, tables(), counts);
   return e;
 }
 
@@ -74,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"all_25_equal", std::vector<real>(25, 0.625f), 25},
         ChoiceCase{"projected_at_trial_9_all_equal", std::vector<real>(9, 0.5f), 9},
         ChoiceCase{"single_trial", {0.7f}, 1},
-        ChoiceCase{"interior_maximum",
-                   {0.60f, 0.61f, 0.62f, 0.63f, 0.64f, 0.65f, 0.66f, 0.64f, 0.62f, 0.60f}, 7}),
+        ChoiceCase{
+            "interior_maximum", {0.60f, 0.61f, 0.62f, 0.63f, 0.64f, 0.65f, 0.66f, 0.64f, 0.62f, 0.60f}, 7}),
     [](const ::testing::TestParamInfo<ChoiceCase>& i) { return std::string(i.param.name); });
 
 // ---- Spread phase ----
@@ -133,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
 class Search : public ::testing::TestWithParam<int> {};
 
 // With beta = 0 every z is 0, so every trial has the same geometric mean
-// (0.5 up to the rounding of the running sum) while the directions are not zero: each line search keeps trial 25,
-// and each phase stops at iteration 3, the first that tests the gain.
+// (0.5 up to the rounding of the running sum) while the directions are not zero: each line search keeps trial
+// 25, and each phase stops at iteration 3, the first that tests the gain.
 TEST_P(Search, EqualTrialsKeepTheFarthestAndStopAtIterationThree) {
   const int ns = GetParam();
   build_generated_congress(ns, 50, 2, 555u + static_cast<unsigned>(ns), 0.0f, 0.05);
@@ -243,8 +242,7 @@ TEST_P(Search, EstimateNeverLowersGeometricMeanOfStart) {
     real mid[2] = {mid0[0], mid0[1]}, spr[2] = {spr0[0], spr0[1]};
     int nv = 0;
     real ll = 0;
-    const Counts got =
-        rcint2(st, 1, jj, st.nlegc(1), nv, st.loff(1), ll, mid, spr, tables());
+    const Counts got = rcint2(st, 1, jj, st.nlegc(1), nv, st.loff(1), ll, mid, spr, tables());
     EXPECT_EQ(ll, e.loglik);
     EXPECT_EQ(got.ncorr, k.ncorr);
     EXPECT_EQ(got.ncyea, k.ncyea);

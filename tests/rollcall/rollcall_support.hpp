@@ -14,7 +14,6 @@
 
 namespace kestal::testing {
 
-
 struct KernelResult {
   int nv = 0;
   real loglik = 0;
@@ -26,8 +25,8 @@ struct KernelResult {
 // prollc2 on roll call jj of congress 1 at (tmid, tspr).
 inline KernelResult kernel(int jj, const real* tmid, const real* tspr) {
   KernelResult r;
-  const Counts k = prollc2(st, 1, jj, st.nlegc(1), r.nv, st.loff(1), r.loglik, tmid, tspr,
-                           r.gspr, r.gmid, tables());
+  const Counts k =
+      prollc2(st, 1, jj, st.nlegc(1), r.nv, st.loff(1), r.loglik, tmid, tspr, r.gspr, r.gmid, tables());
   r.ncorr = k.ncorr;
   r.ncyea = k.ncyea;
   r.nwyea = k.nwyea;

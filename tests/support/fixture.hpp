@@ -74,8 +74,8 @@ class TempDir {
 // standard error.
 inline RunResult run_in(const std::filesystem::path& dir, const std::string& program = KESTAL_BIN,
                         const std::string& args = "") {
-  const std::string cmd = "cd '" + dir.string() + "' && '" + program + "' " + args +
-                          " > console.out 2> console.err < /dev/null";
+  const std::string cmd =
+      "cd '" + dir.string() + "' && '" + program + "' " + args + " > console.out 2> console.err < /dev/null";
   const int rc = std::system(cmd.c_str());
   RunResult r;
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -143,8 +143,8 @@ struct Fixture {
 
   std::string control() const {
     std::string s;
-    for (const char* n : {"RCSTART.DAT", "RCRESULT.DAT", "LEGSTART.DAT", "LEGRESULT.DAT",
-                          "CONGRESS.DAT", "LEGVOTES.DAT", "RCVOTES.DAT"})
+    for (const char* n : {"RCSTART.DAT", "RCRESULT.DAT", "LEGSTART.DAT", "LEGRESULT.DAT", "CONGRESS.DAT",
+                          "LEGVOTES.DAT", "RCVOTES.DAT"})
       s += std::string(n) + line_end;
     s += title + line_end;
     s += write_record(Layout("10I5"), {static_cast<long long>(ns), static_cast<long long>(ndeg),
@@ -164,7 +164,8 @@ struct Fixture {
     int seen = 0;
     for (const Row& r : rows) {
       if (r.cong != c) continue;
-      if (++seen == k) return jj <= static_cast<int>(r.votes.size()) ? r.votes[static_cast<std::size_t>(jj - 1)] : ' ';
+      if (++seen == k)
+        return jj <= static_cast<int>(r.votes.size()) ? r.votes[static_cast<std::size_t>(jj - 1)] : ' ';
     }
     return ' ';
   }
@@ -173,15 +174,17 @@ struct Fixture {
     std::string s;
     for (const auto& c : congresses)
       s += write_record(Layout("(I3,1X,2I4)"), {static_cast<long long>(c[0]), static_cast<long long>(c[1]),
-                                                static_cast<long long>(c[2])}) + line_end;
+                                                static_cast<long long>(c[2])}) +
+           line_end;
     write_file(dir / "CONGRESS.DAT", s);
     std::string rs, rv;
     std::vector<int> jj_of(201, 0);
     for (const RollCall& r : rcs) {
-      rs += write_record(Layout("(I3,I5,4F7.3)"),
-                         {static_cast<long long>(r.cong), static_cast<long long>(r.num),
-                          static_cast<double>(r.spr1), static_cast<double>(r.mid1),
-                          static_cast<double>(r.spr2), static_cast<double>(r.mid2)}) + line_end;
+      rs += write_record(
+                Layout("(I3,I5,4F7.3)"),
+                {static_cast<long long>(r.cong), static_cast<long long>(r.num), static_cast<double>(r.spr1),
+                 static_cast<double>(r.mid1), static_cast<double>(r.spr2), static_cast<double>(r.mid2)}) +
+            line_end;
       const int jj = ++jj_of[static_cast<std::size_t>(r.cong)];
       int nleg = 0;
       for (const Row& row : rows) nleg += row.cong == r.cong;
@@ -203,8 +206,9 @@ struct Fixture {
           id_part, {static_cast<long long>(r.cong), static_cast<long long>(r.id),
                     static_cast<long long>(r.state), static_cast<long long>(r.dist), std::string_view(st7),
                     static_cast<long long>(r.party), std::string_view(nm)});
-      ls += ident + write_record(Layout("(2F7.3,I5)"), {static_cast<double>(r.x1),
-                                                         static_cast<double>(r.x2), 0LL}) + line_end;
+      ls += ident +
+            write_record(Layout("(2F7.3,I5)"), {static_cast<double>(r.x1), static_cast<double>(r.x2), 0LL}) +
+            line_end;
       lv += ident + r.votes + line_end;
     }
     write_file(dir / "LEGSTART.DAT", ls);

@@ -21,4 +21,3 @@ inline Workers& test_workers() {
 inline void store_reset() { st = Store(); }
 
 }  // namespace kestal
-

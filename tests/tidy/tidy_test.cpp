@@ -30,10 +30,13 @@ TEST(CsvFields, TextIsTrimmedQuotedAndValidUtf8) {
       {"SMITH      ", "SMITH"},
       {"O'NEILL, T.", "\"O'NEILL, T.\""},
       {"SAY \"HI\"", "\"SAY \"\"HI\"\"\""},
-      {"M\xC3\xBCLLER    ", "M\xC3\xBCLLER"},               // UTF-8 kept
-      {"ABCDEFGHIJ\xC3", "ABCDEFGHIJ\xEF\xBF\xBD"},       // a character cut by the field
-      {"\xFF" "A", "\xEF\xBF\xBD" "A"},                   // not UTF-8 at all
-      {"\xE2\x82\xAC", "\xE2\x82\xAC"},                   // three bytes
+      {"M\xC3\xBCLLER    ", "M\xC3\xBCLLER"},        // UTF-8 kept
+      {"ABCDEFGHIJ\xC3", "ABCDEFGHIJ\xEF\xBF\xBD"},  // a character cut by the field
+      {"\xFF"
+       "A",
+       "\xEF\xBF\xBD"
+       "A"},                                                     // not UTF-8 at all
+      {"\xE2\x82\xAC", "\xE2\x82\xAC"},                          // three bytes
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate is not UTF-8
   };
   for (const Case& c : cases) EXPECT_EQ(csv_text(c.in), c.out) << c.in;
@@ -63,20 +66,20 @@ TEST(CsvReader, BadInputStopsNamingTheFileTheLineAndTheColumn) {
   testing::write_file(dir / "short.csv", "a,b\n1,2\n3\n");
   testing::write_file(dir / "word.csv", "a,b\n1,2\n3,x7\n");
   EXPECT_TRUE(testing::stops_with([&] { read_csv(dir / "short.csv"); }, 2,
-                                   "short.csv, line 3: 1 fields, the header has 2"));
+                                  "short.csv, line 3: 1 fields, the header has 2"));
   EXPECT_TRUE(testing::stops_with([&] { read_csv(dir / "word.csv").number(1, 1); }, 2,
-                                   "word.csv, line 3, column 2 (b): not a number: \"x7\""));
+                                  "word.csv, line 3, column 2 (b): not a number: \"x7\""));
   EXPECT_TRUE(testing::stops_with([&] { read_csv(dir / "t.csv").column("c"); }, 2, "cannot open"));
   testing::write_file(dir / "t.csv", "a,b\n");
-  EXPECT_TRUE(testing::stops_with([&] { read_csv(dir / "t.csv").column("c"); }, 2,
-                                   "t.csv, line 1: no column \"c\""));
+  EXPECT_TRUE(
+      testing::stops_with([&] { read_csv(dir / "t.csv").column("c"); }, 2, "t.csv, line 1: no column \"c\""));
 }
 
 // ---- Whole runs ----
 
 void copy_example(const TempDir& dir) {
-  for (const char* f : {"KESTALSTART.DAT", "CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT", "LEGSTART.DAT",
-                        "LEGVOTES.DAT"})
+  for (const char* f :
+       {"KESTALSTART.DAT", "CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT", "LEGSTART.DAT", "LEGVOTES.DAT"})
     std::filesystem::copy_file(std::filesystem::path(KESTAL_SOURCE_DIR) / "examples" / f, dir / f);
 }
 
@@ -106,16 +109,16 @@ TEST_P(TidyRun, CsvFilesAgreeWithTheFixedColumnFiles) {
   const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string cmd = "python3 '" + std::string(KESTAL_SOURCE_DIR) + "/tests/tidy/check_csv.py' '" +
-                          dir.path().string() + "' " + std::to_string(c.ns) + " " + std::to_string(c.ndeg) + " " +
-                          std::to_string(c.passes) +
-                          " > '" + (dir / "check.out").string() + "' 2>&1";
+                          dir.path().string() + "' " + std::to_string(c.ns) + " " + std::to_string(c.ndeg) +
+                          " " + std::to_string(c.passes) + " > '" + (dir / "check.out").string() + "' 2>&1";
   const int rc = std::system(cmd.c_str());
   EXPECT_EQ(rc, 0) << read_file(dir / "check.out");
   if (rc != 0) dir.keep();
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, TidyRun,
-                         ::testing::Values(RunCase{2, 1, 2}, RunCase{2, 0, 1}, RunCase{1, 1, 2}, RunCase{2, 2, 1}),
+                         ::testing::Values(RunCase{2, 1, 2}, RunCase{2, 0, 1}, RunCase{1, 1, 2},
+                                           RunCase{2, 2, 1}),
                          [](const auto& tp) {
                            return "dims" + std::to_string(tp.param.ns) + "_degree" +
                                   std::to_string(tp.param.ndeg) + "_passes" + std::to_string(tp.param.passes);

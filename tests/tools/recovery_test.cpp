@@ -29,15 +29,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kestal::testing::read_csv;
 using kestal::testing::read_file;
 using kestal::testing::read_lines;
 using kestal::testing::run_in;
 using kestal::testing::TempDir;
-using kestal::testing::read_csv;
 
 // ---- Reading ----
-
-
 
 // Columns first..last (1-based, inclusive) of a line; blanks beyond its end.
 std::string cols(const std::string& line, std::size_t first, std::size_t last) {

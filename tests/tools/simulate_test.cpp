@@ -2,8 +2,8 @@
 // the files read back under the input layouts the loaders use.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <sys/wait.h>
+#include <cctype>
 
 #include <cmath>
 #include <cstdlib>
@@ -23,10 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using kestal::testing::read_csv;
 
-const char* const kAllFiles[] = {"CONGRESS.DAT",          "RCSTART.DAT",         "RCVOTES.DAT",
-                                 "LEGSTART.DAT",          "LEGVOTES.DAT",        "KESTALSTART.DAT",
-                                 "TRUTH_LEGISLATORS.csv", "TRUTH_ROLLCALLS.csv", "TRUTH_PATHS.csv",
-                                 "TRUTH_PARAMS.csv"};
+const char* const kAllFiles[] = {
+    "CONGRESS.DAT",    "RCSTART.DAT",           "RCVOTES.DAT",         "LEGSTART.DAT",    "LEGVOTES.DAT",
+    "KESTALSTART.DAT", "TRUTH_LEGISLATORS.csv", "TRUTH_ROLLCALLS.csv", "TRUTH_PATHS.csv", "TRUTH_PARAMS.csv"};
 
 struct RunResult {
   int status = -1;
@@ -46,8 +45,6 @@ std::vector<std::string> lines_of(const fs::path& p) {
   for (std::string l; std::getline(in, l);) out.push_back(l);
   return out;
 }
-
-
 
 class SimulateTest : public ::testing::Test {
  protected:
@@ -113,8 +110,8 @@ TEST_P(SimulateSeedTest, SameSeedGivesByteIdenticalFilesAndAnotherSeedDiffers) {
     EXPECT_EQ(slurp(a / f), slurp(b / f)) << f;
   }
   // The votes, the starts and the truth all depend on the seed.
-  for (const char* f : {"RCVOTES.DAT", "LEGVOTES.DAT", "LEGSTART.DAT", "TRUTH_LEGISLATORS.csv",
-                        "TRUTH_ROLLCALLS.csv"})
+  for (const char* f :
+       {"RCVOTES.DAT", "LEGVOTES.DAT", "LEGSTART.DAT", "TRUTH_LEGISLATORS.csv", "TRUTH_ROLLCALLS.csv"})
     EXPECT_NE(slurp(a / f), slurp(c / f)) << f;
 }
 
@@ -132,10 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SimulateTest, HelpExitsZeroAndDocumentsEveryOption) {
   RunResult r = run({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* opt : {"--seed", "--congresses", "--first-congress", "--legislators", "--turnover",
-                          "--rollcalls", "--dims", "--degree", "--weight2", "--beta", "--abstain", "--start ",
-                          "--rc-start", "--start-beta", "--start-weight2", "--title", "--passes", "--out",
-                          "--help"})
+  for (const char* opt :
+       {"--seed", "--congresses", "--first-congress", "--legislators", "--turnover", "--rollcalls", "--dims",
+        "--degree", "--weight2", "--beta", "--abstain", "--start ", "--rc-start", "--start-beta",
+        "--start-weight2", "--title", "--passes", "--out", "--help"})
     EXPECT_NE(r.output.find(opt), std::string::npos) << opt;
 }
 
@@ -203,12 +200,20 @@ TEST_P(SimulateFilesTest, FilesParseUnderTheInputLayoutsAndAgree) {
   const FileCase p = GetParam();
   const int last = p.first + p.congresses - 1;
   // No start noise: the start coordinates are the truth rounded to 3 decimals.
-  const fs::path d = simulate(
-      "run", {"--seed", "77", "--dims", std::to_string(p.dims), "--degree", std::to_string(p.degree),
-              "--first-congress", std::to_string(p.first), "--congresses", std::to_string(p.congresses),
-              "--legislators", std::to_string(p.legislators), "--rollcalls", std::to_string(p.rollcalls),
-              "--rc-start", p.rc_truth ? "truth" : "zero", "--start", "0", "--abstain", "0.2", "--passes", "3",
-              "--start-beta", "4.5", "--start-weight2", "0.75", "--title", "A TEST TITLE"});
+  const fs::path d = simulate("run", {"--seed",           "77",
+                                      "--dims",           std::to_string(p.dims),
+                                      "--degree",         std::to_string(p.degree),
+                                      "--first-congress", std::to_string(p.first),
+                                      "--congresses",     std::to_string(p.congresses),
+                                      "--legislators",    std::to_string(p.legislators),
+                                      "--rollcalls",      std::to_string(p.rollcalls),
+                                      "--rc-start",       p.rc_truth ? "truth" : "zero",
+                                      "--start",          "0",
+                                      "--abstain",        "0.2",
+                                      "--passes",         "3",
+                                      "--start-beta",     "4.5",
+                                      "--start-weight2",  "0.75",
+                                      "--title",          "A TEST TITLE"});
   std::vector<kestal::ReadField> f;
 
   // Congress table: record c describes congress c.
@@ -282,7 +287,8 @@ TEST_P(SimulateFilesTest, FilesParseUnderTheInputLayoutsAndAgree) {
       const int c = p.first + static_cast<int>(i) / p.legislators;
       const int k = static_cast<int>(i) % p.legislators;
       kestal::read_record(leg, ll[i], {"LEGSTART.DAT", static_cast<long>(i + 1)}, f);
-      ASSERT_EQ(f.size(), 26u);  // 4 integers, 7 characters, party, 11 characters, 2 reals, the trailing integer
+      ASSERT_EQ(f.size(),
+                26u);  // 4 integers, 7 characters, party, 11 characters, 2 reals, the trailing integer
       kestal::read_record(votes, vl[i], {"LEGVOTES.DAT", static_cast<long>(i + 1)}, g, 23);
       // congress, id, state, district, party.
       const int id = f[1].i;
@@ -321,8 +327,8 @@ TEST_P(SimulateFilesTest, FilesParseUnderTheInputLayoutsAndAgree) {
       std::string digits = vl[i].substr(std::min<std::size_t>(40, vl[i].size()));
       digits.resize(p.rollcalls, ' ');
       for (int jj = 0; jj < p.rollcalls; ++jj) {
-        ASSERT_EQ(digits[jj], rc_votes[c][jj][k]) << "congress " << c << " legislator " << k + 1 << " roll call "
-                                                  << jj + 1;
+        ASSERT_EQ(digits[jj], rc_votes[c][jj][k])
+            << "congress " << c << " legislator " << k + 1 << " roll call " << jj + 1;
         EXPECT_NE(std::string("1234569 0").find(digits[jj]), std::string::npos) << digits[jj];
       }
     }
@@ -354,14 +360,15 @@ TEST_P(SimulateFilesTest, FilesParseUnderTheInputLayoutsAndAgree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, SimulateFilesTest,
-                         ::testing::Values(FileCase{1, 0, 1, 3, 45, 30, false}, FileCase{2, 1, 1, 4, 50, 25, true},
+                         ::testing::Values(FileCase{1, 0, 1, 3, 45, 30, false},
+                                           FileCase{2, 1, 1, 4, 50, 25, true},
                                            FileCase{1, 2, 100, 5, 12, 9, true},
                                            FileCase{2, 3, 105, 7, 600, 3, false}),
                          [](const auto& tp) {
                            const FileCase& c = tp.param;
                            return "dims" + std::to_string(c.dims) + "_degree" + std::to_string(c.degree) +
-                                  "_first" + std::to_string(c.first) + "_leg" + std::to_string(c.legislators) +
-                                  (c.rc_truth ? "_rctruth" : "_rczero");
+                                  "_first" + std::to_string(c.first) + "_leg" +
+                                  std::to_string(c.legislators) + (c.rc_truth ? "_rctruth" : "_rczero");
                          });
 
 TEST_F(SimulateTest, DefaultStartWeightsAreTheTrueOnes) {
@@ -379,9 +386,9 @@ TEST_F(SimulateTest, VotesFollowTheModelProbability) {
   for (const char* dims : {"1", "2"}) {
     SCOPED_TRACE(std::string("dims ") + dims);
     const std::string sub = std::string("d") + dims;
-    const fs::path d = simulate(sub, {"--seed", "2024", "--dims", dims, "--degree", "2", "--congresses", "3",
-                                      "--legislators", "200", "--rollcalls", "150", "--beta", "4", "--weight2",
-                                      "0.7", "--abstain", "0.1"});
+    const fs::path d = simulate(
+        sub, {"--seed", "2024", "--dims", dims, "--degree", "2", "--congresses", "3", "--legislators", "200",
+              "--rollcalls", "150", "--beta", "4", "--weight2", "0.7", "--abstain", "0.1"});
     std::map<std::pair<int, int>, std::vector<double>> rc;
     for (const auto& r : read_csv(d / "TRUTH_ROLLCALLS.csv"))
       rc[{static_cast<int>(r[0]), static_cast<int>(r[1])}] = {r[2], r[3], r[4], r[5]};
@@ -438,8 +445,8 @@ TEST_F(SimulateTest, VotesFollowTheModelProbability) {
 // The time value of each row spaces the legislator's served congresses evenly
 // on [-1, 1]; members serve runs of congresses and some come back after a gap.
 TEST_F(SimulateTest, ServiceRunsReturnsAndTimeValues) {
-  const fs::path d = simulate("run", {"--seed", "5", "--congresses", "12", "--legislators", "80", "--turnover",
-                                      "0.3", "--degree", "3"});
+  const fs::path d = simulate("run", {"--seed", "5", "--congresses", "12", "--legislators", "80",
+                                      "--turnover", "0.3", "--degree", "3"});
   std::map<int, std::vector<std::pair<int, double>>> by_id;  // id -> (congress, t)
   double party_sum[2] = {}, party_n[2] = {};
   for (const auto& r : read_csv(d / "TRUTH_LEGISLATORS.csv")) {

@@ -119,8 +119,8 @@ bool write_files(const Options& opt, const Legislature& leg) {
     for (const Congress& cg : leg.congresses)
       for (std::size_t jj = 0; jj < cg.rollcalls.size(); ++jj) {
         const RollCall& rc = cg.rollcalls[jj];
-        fc.line(write_record(coord, {rc.congress, rc.number, rc.start_spr[0], rc.start_mid[0], rc.start_spr[1],
-                                     rc.start_mid[1]}));
+        fc.line(write_record(coord, {rc.congress, rc.number, rc.start_spr[0], rc.start_mid[0],
+                                     rc.start_spr[1], rc.start_mid[1]}));
         fv.line(write_record(votes, {rc.congress, rc.number, std::string_view(cg.votes[jj])}));
       }
     w.close(fc);
@@ -156,8 +156,8 @@ bool write_files(const Options& opt, const Legislature& leg) {
     w.open(f, "KESTALSTART.DAT");
     for (const char* name : kFileNames) f.line(name);
     f.line(opt.title);
-    f.line(write_record(Layout("10I5"), {opt.dims, opt.degree, opt.first_congress, opt.last_congress(), 1,
-                                         opt.passes}));
+    f.line(write_record(Layout("10I5"),
+                        {opt.dims, opt.degree, opt.first_congress, opt.last_congress(), 1, opt.passes}));
     if (opt.dims == 2)
       f.line(write_record(Layout("15F8.4"), {opt.start_beta, opt.start_weight2}));
     else

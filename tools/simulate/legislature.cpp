@@ -17,14 +17,13 @@ struct State {
 // State codes, ascending. Codes 40-49, 51, 53 and 54 form tally region 1; the
 // others region 2.
 constexpr State kStates[] = {
-    {1, "ARDEN"},   {2, "BELMONT"}, {3, "CALDER"},  {4, "DUNMORE"}, {5, "ELSTON"},
-    {6, "FAIRLEA"}, {11, "GRANBY"}, {12, "HALTON"}, {13, "IRVINE"}, {14, "JASPER"},
-    {21, "KELSO"},  {22, "LINDON"}, {23, "MARLOW"}, {24, "NORBURY"}, {25, "OAKHAM"},
-    {31, "PELHAM"}, {32, "QUARRY"}, {33, "RADNOR"}, {34, "SELBY"},  {35, "TARVIN"},
-    {40, "UPTON"},  {41, "VALEMOR"}, {42, "WEXLEY"}, {43, "YARDLEY"}, {44, "ZENNOR"},
-    {45, "ASHBY"},  {46, "BRAMLEY"}, {47, "CROFTON"}, {48, "DALBY"}, {49, "EASTON"},
-    {51, "FENWICK"}, {53, "GARSTON"}, {54, "HEXHAM"}, {61, "ILKLEY"}, {62, "KIRKBY"},
-    {63, "LUDLOW"}, {64, "MORETON"}, {71, "NEWLYN"}, {72, "OTLEY"}, {81, "PENRITH"}};
+    {1, "ARDEN"},    {2, "BELMONT"},  {3, "CALDER"},   {4, "DUNMORE"},  {5, "ELSTON"},  {6, "FAIRLEA"},
+    {11, "GRANBY"},  {12, "HALTON"},  {13, "IRVINE"},  {14, "JASPER"},  {21, "KELSO"},  {22, "LINDON"},
+    {23, "MARLOW"},  {24, "NORBURY"}, {25, "OAKHAM"},  {31, "PELHAM"},  {32, "QUARRY"}, {33, "RADNOR"},
+    {34, "SELBY"},   {35, "TARVIN"},  {40, "UPTON"},   {41, "VALEMOR"}, {42, "WEXLEY"}, {43, "YARDLEY"},
+    {44, "ZENNOR"},  {45, "ASHBY"},   {46, "BRAMLEY"}, {47, "CROFTON"}, {48, "DALBY"},  {49, "EASTON"},
+    {51, "FENWICK"}, {53, "GARSTON"}, {54, "HEXHAM"},  {61, "ILKLEY"},  {62, "KIRKBY"}, {63, "LUDLOW"},
+    {64, "MORETON"}, {71, "NEWLYN"},  {72, "OTLEY"},   {81, "PENRITH"}};
 constexpr int kNumStates = sizeof kStates / sizeof kStates[0];
 
 std::string padded(std::string s, std::size_t width) {
@@ -207,7 +206,8 @@ Legislature draw_legislature(const Options& opt) {
     for (Row& r : cg.rows) {
       const Legislator& m = L.legislators[r.leg];
       const int nserv = static_cast<int>(m.served.size());
-      const int l = static_cast<int>(std::find(m.served.begin(), m.served.end(), r.congress) - m.served.begin()) + 1;
+      const int l =
+          static_cast<int>(std::find(m.served.begin(), m.served.end(), r.congress) - m.served.begin()) + 1;
       r.t = time_value(l, nserv);
       double p[4];
       legendre(r.t, p);

@@ -132,10 +132,9 @@ Options parse_options(int argc, char** argv) {
       have_value = true;
     }
     static const char* const known[] = {
-        "--seed",   "--congresses", "--first-congress", "--legislators", "--turnover",
-        "--rollcalls", "--dims",    "--degree",        "--weight2",     "--beta",
-        "--abstain", "--start",     "--rc-start",      "--start-beta",  "--start-weight2",
-        "--title",  "--passes",     "--out"};
+        "--seed",     "--congresses", "--first-congress", "--legislators", "--turnover", "--rollcalls",
+        "--dims",     "--degree",     "--weight2",        "--beta",        "--abstain",  "--start",
+        "--rc-start", "--start-beta", "--start-weight2",  "--title",       "--passes",   "--out"};
     bool is_known = false;
     for (const char* k : known) is_known = is_known || name == k;
     if (!is_known) bad(name, "unknown option");
@@ -143,24 +142,37 @@ Options parse_options(int argc, char** argv) {
       if (a + 1 >= argc) bad(name, "needs a value");
       value = argv[++a];
     }
-    if (name == "--seed") o.seed = to_seed(name, value);
-    else if (name == "--congresses") o.congresses = static_cast<int>(to_int(name, value, 1, kMaxCongress));
-    else if (name == "--first-congress") o.first_congress = static_cast<int>(to_int(name, value, 1, kMaxCongress));
+    if (name == "--seed")
+      o.seed = to_seed(name, value);
+    else if (name == "--congresses")
+      o.congresses = static_cast<int>(to_int(name, value, 1, kMaxCongress));
+    else if (name == "--first-congress")
+      o.first_congress = static_cast<int>(to_int(name, value, 1, kMaxCongress));
     else if (name == "--legislators")
       o.legislators = static_cast<int>(to_int(name, value, 1, kMaxLegislatorsPerCongress));
-    else if (name == "--turnover") o.turnover = to_real(name, value, 0, 1);
+    else if (name == "--turnover")
+      o.turnover = to_real(name, value, 0, 1);
     else if (name == "--rollcalls")
       o.rollcalls = static_cast<int>(to_int(name, value, 1, kMaxRollCallsPerCongress));
-    else if (name == "--dims") o.dims = static_cast<int>(to_int(name, value, 1, 2));
-    else if (name == "--degree") o.degree = static_cast<int>(to_int(name, value, 0, 3));
-    else if (name == "--weight2") o.weight2 = to_real(name, value, 0, 99);
-    else if (name == "--beta") o.beta = to_real(name, value, 0, 999);
-    else if (name == "--abstain") o.abstain = to_real(name, value, 0, 1, true);
-    else if (name == "--start") o.start = to_real(name, value, 0, 10);
+    else if (name == "--dims")
+      o.dims = static_cast<int>(to_int(name, value, 1, 2));
+    else if (name == "--degree")
+      o.degree = static_cast<int>(to_int(name, value, 0, 3));
+    else if (name == "--weight2")
+      o.weight2 = to_real(name, value, 0, 99);
+    else if (name == "--beta")
+      o.beta = to_real(name, value, 0, 999);
+    else if (name == "--abstain")
+      o.abstain = to_real(name, value, 0, 1, true);
+    else if (name == "--start")
+      o.start = to_real(name, value, 0, 10);
     else if (name == "--rc-start") {
-      if (value == "zero") o.rc_start_truth = false;
-      else if (value == "truth") o.rc_start_truth = true;
-      else bad(name, "'" + value + "' is neither zero nor truth");
+      if (value == "zero")
+        o.rc_start_truth = false;
+      else if (value == "truth")
+        o.rc_start_truth = true;
+      else
+        bad(name, "'" + value + "' is neither zero nor truth");
     } else if (name == "--start-beta") {
       o.start_beta = to_real(name, value, 0, 999);
       start_beta_given = true;
@@ -172,7 +184,8 @@ Options parse_options(int argc, char** argv) {
       for (char ch : value)
         if (ch < ' ' || ch > '~') bad(name, "only printable ASCII characters are allowed");
       o.title = value;
-    } else if (name == "--passes") o.passes = static_cast<int>(to_int(name, value, 1, 99999));
+    } else if (name == "--passes")
+      o.passes = static_cast<int>(to_int(name, value, 1, 99999));
     else if (name == "--out") {
       if (value.empty()) bad(name, "needs a directory name");
       o.out = value;

@@ -47,18 +47,18 @@ struct Options {
   std::uint64_t seed = 1;
   int congresses = 4;
   int first_congress = 1;
-  int legislators = 50;      // per congress
-  double turnover = 0.15;    // share of seats that change hands per congress
-  int rollcalls = 40;        // per congress
+  int legislators = 50;    // per congress
+  double turnover = 0.15;  // share of seats that change hands per congress
+  int rollcalls = 40;      // per congress
   int dims = 2;
   int degree = 1;
   double weight2 = 0.5;
   double beta = 5.0;
   double abstain = 0.05;
-  double start = 0.1;        // standard deviation of the start-value noise
+  double start = 0.1;  // standard deviation of the start-value noise
   bool rc_start_truth = false;
-  double start_beta = -1;    // < 0: the true value
-  double start_weight2 = -1; // < 0: the true value
+  double start_beta = -1;     // < 0: the true value
+  double start_weight2 = -1;  // < 0: the true value
   std::string title = "SIMULATED LEGISLATURE";
   int passes = 2;
   std::string out = ".";
@@ -79,21 +79,21 @@ std::string help_text();
 struct Legislator {
   int id = 0;
   int party = 0;
-  std::string name;               // exactly 11 characters
-  std::vector<int> served;        // congresses served, ascending
-  double coef[2][4] = {};         // true Legendre coefficients by dimension
+  std::string name;         // exactly 11 characters
+  std::vector<int> served;  // congresses served, ascending
+  double coef[2][4] = {};   // true Legendre coefficients by dimension
 };
 
 // One legislator-congress row.
 struct Row {
   int congress = 0;
-  int leg = 0;          // index into Legislature::legislators
+  int leg = 0;  // index into Legislature::legislators
   int state = 0;
-  std::string stname;   // exactly 7 characters
+  std::string stname;  // exactly 7 characters
   int dist = 0;
-  double t = 0;         // time value among the served congresses
-  double x[2] = {};     // true position
-  double start[2] = {}; // start coordinates written to the legislator file
+  double t = 0;          // time value among the served congresses
+  double x[2] = {};      // true position
+  double start[2] = {};  // start coordinates written to the legislator file
 };
 
 struct RollCall {
