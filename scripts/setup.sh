@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 # clang builds the fuzz targets (scripts/fuzz.sh).
 packages=(g++ cmake make pkg-config liblapack-dev libblas-dev libgtest-dev libbenchmark-dev
-          libcli11-dev libcsv-dev zlib1g-dev libcairo2-dev librsvg2-bin clang)
+          libcli11-dev libcsv-dev zlib1g-dev libcairo2-dev librsvg2-bin clang clang-format clang-tidy)
 sudo_cmd=""
 [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
 install_missing() {

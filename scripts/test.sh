@@ -19,6 +19,9 @@ cmake --build build -j"$jobs" --target benchmarks
 echo "== tests (Release)"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
+echo "== format (.clang-format)"
+scripts/format.sh --check
+
 echo "== clang-tidy (.clang-tidy: bugprone, performance) on src/"
 if command -v clang-tidy >/dev/null 2>&1; then
   # The compile commands of build/; the compiler's own warnings are left to
