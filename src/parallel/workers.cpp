@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace kestal {
 
@@ -103,7 +104,9 @@ int default_thread_count(std::string* error) {
   if (const char* env = std::getenv("KESTAL_THREADS")) {
     const int n = parse_thread_count(env);
     if (n > 0) return n;
-    if (error) *error = "KESTAL_THREADS=" + std::string(env) + " is not a thread count from 1 to 4096";
+    // 0 (or nothing) asks for the default, as --threads 0 does.
+    if (error && std::string_view(env) != "0" && *env != '\0')
+      *error = "KESTAL_THREADS=" + std::string(env) + " is not a thread count from 1 to 4096";
   }
   cpu_set_t set;
   CPU_ZERO(&set);

@@ -60,9 +60,9 @@ class Workers {
 };
 
 // The number of threads a run uses by default: KESTAL_THREADS when it is set
-// to a whole number from 1 up, otherwise every processor this process may run
-// on (its CPU affinity). `error` receives a message when KESTAL_THREADS is
-// set but not usable (the default is used then).
+// to a whole number from 1 up, otherwise (also for 0) every processor this
+// process may run on (its CPU affinity). `error` receives a message when
+// KESTAL_THREADS is set to something else (the default is used then).
 int default_thread_count(std::string* error = nullptr);
 
 // Parses a thread count ("1", "8", ...): 0 when `text` is not a whole number
