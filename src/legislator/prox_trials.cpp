@@ -62,7 +62,6 @@ template <int NS, int L>
 
       // u at the yea point (a) and the nay point (b), and their exponentials.
       alignas(64) real ua[L], ub[L], ea[L], eb[L];
-      std::int64_t unsure = 0;
       for (int t = 0; t < L; ++t) {
         ext sa = 0.0, sb = 0.0;
         for (int d = 0; d < NS; ++d) {
@@ -76,20 +75,8 @@ template <int NS, int L>
         }
         ua[t] = sgl(-sa);
         ub[t] = sgl(-sb);
-        const ext xa = static_cast<ext>(ua[t]);
-        const ext xb = static_cast<ext>(ub[t]);
-        const ext va = vexp_core(xa);
-        const ext vb = vexp_core(xb);
-        unsure |= vexp_unsure(xa, va) | vexp_unsure(xb, vb);
-        ea[t] = sgl(va);
-        eb[t] = sgl(vb);
       }
-      if (unsure) {
-        for (int t = 0; t < L; ++t) {
-          ea[t] = vexp_single(ua[t]);
-          eb[t] = vexp_single(ub[t]);
-        }
-      }
+      sexp_outcomes(ua, ub, ea, eb);
 
       // z = beta (e_chosen - e_other), its table entry and log-probability.
       alignas(64) ext dif[L];

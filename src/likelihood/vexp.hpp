@@ -103,6 +103,32 @@ inline real vexp_single(real x) {
   return vexp_unsure(xd, y) ? sexp(xd) : static_cast<real>(y);
 }
 
+// The single-precision exponentials of the two outcomes' u in every lane of
+// a trial block: ea[t] = sexp(ua[t]), eb[t] = sexp(ub[t]), exactly. The
+// vector core serves when it is sure of every lane; one unsure lane sends
+// the block to the scalar form. Inlined into the kernels' lane loops, so
+// that it is built for their instruction sets.
+template <int L>
+[[gnu::always_inline]] inline void sexp_outcomes(const real (&ua)[L], const real (&ub)[L], real (&ea)[L],
+                                                 real (&eb)[L]) {
+  std::int64_t unsure = 0;
+  for (int t = 0; t < L; ++t) {
+    const double xa = static_cast<double>(ua[t]);
+    const double xb = static_cast<double>(ub[t]);
+    const double va = vexp_core(xa);
+    const double vb = vexp_core(xb);
+    unsure |= vexp_unsure(xa, va) | vexp_unsure(xb, vb);
+    ea[t] = static_cast<real>(va);
+    eb[t] = static_cast<real>(vb);
+  }
+  if (unsure) {
+    for (int t = 0; t < L; ++t) {
+      ea[t] = vexp_single(ua[t]);
+      eb[t] = vexp_single(ub[t]);
+    }
+  }
+}
+
 // out[i] = sexp(x[i]), i < n, by the lane loop the kernels use (built for
 // each instruction set like them).
 void sexp_block(const real* x, real* out, long n);

@@ -49,7 +49,6 @@ template <int NS, int L>
     // u at the yea point (mid - spr) and the nay point (mid + spr), and
     // their exponentials.
     alignas(64) real uy[L], un[L], ey[L], en[L];
-    std::int64_t unsure = 0;
     for (int t = 0; t < L; ++t) {
       ext sy = 0, sn = 0;
       for (int d = 0; d < NS; ++d) {
@@ -63,20 +62,8 @@ template <int NS, int L>
       }
       uy[t] = sgl(-sy);
       un[t] = sgl(-sn);
-      const ext xy = static_cast<ext>(uy[t]);
-      const ext xn = static_cast<ext>(un[t]);
-      const ext vy = vexp_core(xy);
-      const ext vn = vexp_core(xn);
-      unsure |= vexp_unsure(xy, vy) | vexp_unsure(xn, vn);
-      ey[t] = sgl(vy);
-      en[t] = sgl(vn);
     }
-    if (unsure) {
-      for (int t = 0; t < L; ++t) {
-        ey[t] = vexp_single(uy[t]);
-        en[t] = vexp_single(un[t]);
-      }
-    }
+    sexp_outcomes(uy, un, ey, en);
 
     // z = (e_chosen - e_other) * beta, its table entry and log-probability.
     alignas(64) ext dif[L];
