@@ -1,6 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the build needs from Debian's packages (only what is missing)
-# and builds in Release into build/: the given targets, or everything.
+# and builds in Release into build/: the given targets, or everything. One
+# line per step; the package manager's own output goes to build/setup.log.
+#
+# Each scripts/setup.d/*.sh is sourced after the required packages are in:
+# it installs what one optional part of the project needs (the R and Python
+# packages, a one-node Slurm cluster, a browser) with install_optional, which
+# says so and goes on when a package cannot be had; the tests of that part
+# then say that they skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,17 +16,44 @@ packages=(g++ cmake make pkg-config liblapack-dev libblas-dev libgtest-dev libbe
           libcli11-dev libcsv-dev zlib1g-dev libcairo2-dev librsvg2-bin clang clang-format clang-tidy)
 sudo_cmd=""
 [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-install_missing() {
-  local missing=()
+mkdir -p build
+setup_log=$PWD/build/setup.log
+: >"$setup_log"
+apt_updated=0
+missing_of() {
+  local p
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
   done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "setup: installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    $sudo_cmd apt-get update -qq
-    $sudo_cmd apt-get install -y -qq "${missing[@]}"
+}
+apt_install() {
+  export DEBIAN_FRONTEND=noninteractive
+  if [ "$apt_updated" -eq 0 ]; then
+    $sudo_cmd apt-get update -qq >>"$setup_log" 2>&1 || return 1
+    apt_updated=1
   fi
+  $sudo_cmd apt-get install -y -qq --no-install-recommends "$@" >>"$setup_log" 2>&1
+}
+# Required packages: a failure stops the setup with the end of the log.
+install_missing() {
+  local missing
+  mapfile -t missing < <(missing_of "$@")
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "setup: installing ${missing[*]}"
+  if ! apt_install "${missing[@]}"; then
+    echo "setup: could not install ${missing[*]}; the end of $setup_log:" >&2
+    tail -n 20 "$setup_log" >&2
+    exit 2
+  fi
+}
+# Optional packages: a failure is said and the setup goes on.
+install_optional() {
+  local missing
+  mapfile -t missing < <(missing_of "$@")
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "setup: installing ${missing[*]}"
+  apt_install "${missing[@]}" ||
+    echo "setup: could not install ${missing[*]} (see $setup_log); the tests that need them skip"
 }
 install_missing "${packages[@]}"
 # Some releases ship clang's libFuzzer runtime in a package of its own.
@@ -28,10 +62,20 @@ if command -v clang++ >/dev/null 2>&1 &&
   major=$(clang++ -dumpversion | cut -d. -f1)
   install_missing "libclang-rt-$major-dev"
 fi
+for part in scripts/setup.d/*.sh; do
+  [ -e "$part" ] || continue
+  # shellcheck source=/dev/null
+  . "$part"
+done
 
 jobs=$(nproc 2>/dev/null || echo 2)
+echo "setup: configuring build/ (Release)"
 # KESTAL_WERROR=ON (the test command sets it) makes every warning an error.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKESTAL_WERROR="${KESTAL_WERROR:-OFF}" >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKESTAL_WERROR="${KESTAL_WERROR:-OFF}" >>"$setup_log" 2>&1 ||
+  { tail -n 30 "$setup_log" >&2; exit 2; }
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
-cmake --build build -j"$jobs" "${targets[@]}"
+echo "setup: building ${*:-everything}"
+cmake --build build -j"$jobs" "${targets[@]}" >>"$setup_log" 2>&1 ||
+  { grep -E 'error|Error' "$setup_log" | tail -n 40 >&2; exit 2; }
+echo "setup: done (build/kestal, build/kestal-simulate)"

@@ -5,7 +5,9 @@
 # once in Release, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the tests that run the estimation on
 # several threads under ThreadSanitizer, and each fuzz target for 15 s
-# (skipped, and said so, when clang is missing).
+# (skipped, and said so, when clang is missing); last, each
+# scripts/test.d/*.sh in order (the R and Python packages, the one-node Slurm
+# cluster, the browser report: each says when it skipped, and why).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Every build of the test command treats warnings as errors.
@@ -45,3 +47,9 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"
 
 echo "== fuzzing (libFuzzer, 15 s per target)"
 scripts/fuzz.sh 15
+
+for part in scripts/test.d/*.sh; do
+  [ -e "$part" ] || continue
+  echo "== $(basename "$part" .sh)"
+  bash "$part"
+done
