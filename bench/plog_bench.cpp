@@ -60,17 +60,10 @@ void build_store() {
 
 void BM_plog(benchmark::State& state) {
   build_store();
-  for (kestal::OutFile* f : {&kestal::files.console, &kestal::files.log, &kestal::files.grad}) {
-    f->close();
-    f->open("/dev/null");
-  }
   long long votes_per_call = 0;
-  real loglik = 0;
-  kestal::WorkVector grad{};
   for (auto _ : state) {
-    kestal::plog(kestal::st, kestal::files, kestal::test_workers(), loglik, grad, kestal::st.nfirst,
-                 kestal::st.nlast, kestal::st.tab);
-    benchmark::DoNotOptimize(loglik);
+    const kestal::PlogFit fit = kestal::plog(kestal::st, kestal::test_workers());
+    benchmark::DoNotOptimize(fit.rounded);
   }
   for (int i = 1; i <= kestal::st.nlegtot; ++i) votes_per_call += kestal::st.nvleg(i, 2);
   state.counters["votes"] = benchmark::Counter(static_cast<double>(votes_per_call));
