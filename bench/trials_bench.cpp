@@ -19,6 +19,7 @@
 #include "rollcall/prollc2_trials.hpp"
 #include "rollcall/rollcall.hpp"
 #include "support/store_builder.hpp"
+#include "support/tables.hpp"
 
 namespace {
 
@@ -28,14 +29,7 @@ constexpr int kRows = 440;
 constexpr int kRollCalls = 16;
 constexpr int kTrialCount = 25;
 
-const NormalTables& tables() {
-  static const NormalTables tab = [] {
-    NormalTables t;
-    build_normal_tables(t);
-    return t;
-  }();
-  return tab;
-}
+using kestal::testing::tables;
 
 // ---- Roll call ----
 
@@ -64,6 +58,7 @@ void report(benchmark::State& state, long votes) {
 void BM_rc_trials_one_at_a_time(benchmark::State& state) {
   const int ns = static_cast<int>(state.range(0));
   const std::vector<RcTrialPoints> lines = rc_setup(ns);
+  tables();
   long votes = 0;
   int jj = 0;
   for (auto _ : state) {
@@ -71,11 +66,9 @@ void BM_rc_trials_one_at_a_time(benchmark::State& state) {
     for (int t = 0; t < p.n; ++t) {
       const real mid[2] = {p.mid[0][t], p.mid[1][t]};
       const real spr[2] = {p.spr[0][t], p.spr[1][t]};
-      int nv = 0;
-      real ll = 0;
-      prollc2_value(st, 1, jj + 1, st.nlegc(1), nv, st.loff(1), ll, mid, spr, tables());
-      benchmark::DoNotOptimize(ll);
-      votes += nv;
+      const RcKernelFit f = prollc2_value(RollCall::of(st, 1, jj + 1), mid, spr);
+      benchmark::DoNotOptimize(f.loglik);
+      votes += f.nv;
     }
     jj = (jj + 1) % kRollCalls;
   }

@@ -62,13 +62,20 @@ struct RcWork {
   std::vector<int> vcode, vsort;
 };
 
+// What one roll call gives the ordered replay: its counts, and the point
+// that replaces spr(j) and mid(j) when `replace` is set.
+struct RcItem {
+  RcCounts counts;
+  bool replace = false;
+  std::array<real, kMaxNs> spr{}, mid{};
+};
+
 // Estimates roll call jj of congress cr.c: the report of a disagreement of
 // the two vote files found there at load, its tallies, its start values and
-// its estimate. Records go to the slot;
-// spr(j) and mid(j) are the only values of the store it writes.
-RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWork& w, Slot& slot) {
-  Store& st = run.st;
-  Files& files = run.files;
+// its estimate. Reads the store only; records go to the slot (`files` names
+// their files, nothing is written to them here), the new point is returned.
+RcItem rollcall_item(const Store& st, Files& files, const CongressRows& cr, int jj, int pass, RcWork& w,
+                     Slot& slot) {
   static const Layout kMissMismatch("(' MISMATCH ON MISSING DATA',3I5)");
   static const Layout kYeaMismatch("(' MISMATCH ON NON-MISSING DATA',3I5)");
   const int ns = st.ns;
@@ -77,7 +84,8 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
   const int loff = cr.loff;
   const int roff = cr.roff;
   const int j = roff + jj;
-  RcCounts rc;
+  RcItem item;
+  RcCounts& rc = item.counts;
   int nmiss = 0, nyea = 0, nnay = 0;
   Fixed1<int, 12> party;  // the tally record's counts, in its order
   const Store::VoteMismatch& bad = st.mismatch(c);
@@ -128,16 +136,15 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
   // (minority share below the single-precision 0.025) gets spread and
   // midpoint 0; neither is estimated.
   if (t > 0 && static_cast<ext>(m) / static_cast<ext>(t) < static_cast<ext>(kMinorityShare)) {
-    for (int d = 1; d <= ns; ++d) st.spr(j, d) = st.mid(j, d) = 0;
+    item.replace = true;  // spread and midpoint 0
   } else if (t > 0) {
     rc.nmin += m;
     ++rc.nscal;
     std::array<real, 2> mj{st.mid(j, 1), ns > 1 ? st.mid(j, 2) : 0.0f};
     onto_unit_circle(mj.data(), ns);
-    for (int d = 1; d <= ns; ++d) st.mid(j, d) = mj[static_cast<std::size_t>(d - 1)];
-    Fixed1<real, kMaxNs> tmid, tspr, gspr, gmid;
+    Fixed1<real, kMaxNs> tmid, tspr;
     for (int d = 1; d <= ns; ++d) {
-      tmid(d) = st.mid(j, d);
+      tmid(d) = mj[static_cast<std::size_t>(d - 1)];
       tspr(d) = st.spr(j, d);
     }
     if (ns == 1) {
@@ -164,22 +171,23 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
       if (pass == 1)
         start_from_cutplane(ns, znorm.data(), cutrec.data(), kpol.data(), tmid.data(), tspr.data());
     }
-    int nvrc = 0;
-    real llrc = 0;
     const std::span<const real> tsp = tspr.first(ns);
     const std::span<const real> tmp = tmid.first(ns);
-    const Counts k0 =
-        prollc2(st, c, jj, nlc, nvrc, loff, llrc, tmid.data(), tspr.data(), gspr.data(), gmid.data(), st.tab);
+    const RollCall call{&st, c, jj, nlc, loff};
+    const RcKernelFit f0 = prollc2(call, tmid.data(), tspr.data());
+    const Counts& k0 = f0.counts;
     slot.line(files.rcest, kernel_record(c, jj, nyea, nnay, k0.ncorr, k0.ncyea, k0.nwnay, k0.nwyea, k0.ncnay,
-                                         gmp(llrc, nvrc), tsp, tmp));
-    const Counts k1 = rcint2(st, c, jj, nlc, nvrc, loff, llrc, tmid.data(), tspr.data(), st.tab);
+                                         gmp(f0.loglik, f0.nv), tsp, tmp));
+    const RcEstimate est = rcint2(call, tmid.data(), tspr.data());
+    const Counts& k1 = est.counts;
+    item.replace = true;
     for (int d = 1; d <= ns; ++d) {
-      st.mid(j, d) = tmid(d);
-      st.spr(j, d) = tspr(d);
+      item.mid[static_cast<std::size_t>(d - 1)] = tmid(d);
+      item.spr[static_cast<std::size_t>(d - 1)] = tspr(d);
     }
-    slot.line(files.rcest,
-              estimate_record(k1.ncorr, k1.ncyea, k1.nwnay, k1.nwyea, k1.ncnay, gmp(llrc, nvrc), tsp, tmp));
-    rc.fit = RollcallFit{true, k0.ncorr, k1.ncorr, nvrc, gmp(llrc, nvrc)};
+    const real gm = gmp(est.loglik, est.nv);
+    slot.line(files.rcest, estimate_record(k1.ncorr, k1.ncyea, k1.nwnay, k1.nwyea, k1.ncnay, gm, tsp, tmp));
+    rc.fit = RollcallFit{true, k0.ncorr, k1.ncorr, est.nv, gm};
     rc.ncor1 += k0.ncorr;
     rc.ncor2 += k1.ncorr;
     rc.ncast += t;
@@ -188,7 +196,7 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
   rc.nmiss = nmiss;
   rc.nyea = nyea;
   rc.nnay = nnay;
-  return rc;
+  return item;
 }
 
 }  // namespace
@@ -207,7 +215,7 @@ void rollcall_phase(Run& run, int pass) {
 
   std::vector<RcWork> work(static_cast<std::size_t>(run.workers.size()));
   std::vector<Slot> slots;
-  std::vector<RcCounts> counts;
+  std::vector<RcItem> items;
   CongressRows cr;
   for (int c = st.nfirst; c <= st.nlast; ++c) {
     const int nlc = st.nlegc(c);
@@ -237,20 +245,29 @@ void rollcall_phase(Run& run, int pass) {
 
       slots.clear();
       slots.resize(static_cast<std::size_t>(nitems));
-      counts.assign(static_cast<std::size_t>(nitems), RcCounts{});
+      items.assign(static_cast<std::size_t>(nitems), RcItem{});
+      const Store& rst = st;
       run.workers.for_each(static_cast<std::size_t>(nitems), [&](std::size_t q, int w) {
         Slot& slot = slots[q];
         slot.run([&] {
-          counts[q] =
-              rollcall_item(run, cr, static_cast<int>(q) + 1, pass, work[static_cast<std::size_t>(w)], slot);
+          items[q] = rollcall_item(rst, files, cr, static_cast<int>(q) + 1, pass,
+                                   work[static_cast<std::size_t>(w)], slot);
         });
         run.progress.advance();
       });
+      // In roll-call order: the records, then the new point into the store.
       for (std::size_t q = 0; q < slots.size(); ++q) {
         slots[q].replay();
-        const RcCounts& k = counts[q];
-        total += k;
+        const RcItem& item = items[q];
         const int jj = static_cast<int>(q) + 1;
+        if (item.replace) {
+          for (int d = 1; d <= ns; ++d) {
+            st.spr(roff + jj, d) = item.spr[static_cast<std::size_t>(d - 1)];
+            st.mid(roff + jj, d) = item.mid[static_cast<std::size_t>(d - 1)];
+          }
+        }
+        const RcCounts& k = item.counts;
+        total += k;
         run.tidy.add_rollcall(roff + jj, c, jj, k.nmiss, k.nyea, k.nnay, k.fit);
       }
     }

@@ -33,8 +33,9 @@ constexpr int kBlock = 128;
 // r): trial points of a line search need only the log-likelihood, the vote
 // count and the counters, which come out the same either way.
 template <int NS, bool kDirections>
-Counts prollc2_rows(const Store& st, const std::uint8_t* flags, int nl, int off, int& nv, real& loglik,
-                    const real* tmid, const real* tspr, real* gspr, real* gmid, const NormalTables& tab) {
+RcKernelFit prollc2_rows(const Store& st, const std::uint8_t* flags, int nl, int off, const real* tmid,
+                         const real* tspr) {
+  const NormalTables& tab = st.tab;
   const real* x[NS];
   ext w2[NS];  // w(d)^2, formed in double
   real m[NS], s[NS];
@@ -142,32 +143,33 @@ Counts prollc2_rows(const Store& st, const std::uint8_t* flags, int nl, int off,
     n += nb;
   }
 
-  nv = n;
-  loglik = ll;
+  RcKernelFit fit;
+  fit.nv = n;
+  fit.loglik = ll;
   if constexpr (kDirections) {
     for (int d = 0; d < NS; ++d) {
-      gmid[d] = gm[d];
-      gspr[d] = gs[d];
+      fit.gmid[d] = gm[d];
+      fit.gspr[d] = gs[d];
     }
   }
-  return Counts{corr, cyea, wyea, wnay, cnay};
+  fit.counts = Counts{corr, cyea, wyea, wnay, cnay};
+  return fit;
 }
 
 }  // namespace
 
-Counts prollc2(const Store& st, int c, int jj, int nl, int& nv, int off, real& loglik, const real* tmid,
-               const real* tspr, real* gspr, real* gmid, const NormalTables& tab) {
-  const std::uint8_t* flags = st.lcol(c, jj);
-  if (st.ns == 1) return prollc2_rows<1, true>(st, flags, nl, off, nv, loglik, tmid, tspr, gspr, gmid, tab);
-  return prollc2_rows<2, true>(st, flags, nl, off, nv, loglik, tmid, tspr, gspr, gmid, tab);
+RcKernelFit prollc2(const RollCall& rc, const real* tmid, const real* tspr) {
+  const Store& st = *rc.st;
+  const std::uint8_t* flags = st.lcol(rc.c, rc.jj);
+  if (st.ns == 1) return prollc2_rows<1, true>(st, flags, rc.nl, rc.off, tmid, tspr);
+  return prollc2_rows<2, true>(st, flags, rc.nl, rc.off, tmid, tspr);
 }
 
-Counts prollc2_value(const Store& st, int c, int jj, int nl, int& nv, int off, real& loglik, const real* tmid,
-                     const real* tspr, const NormalTables& tab) {
-  const std::uint8_t* flags = st.lcol(c, jj);
-  if (st.ns == 1)
-    return prollc2_rows<1, false>(st, flags, nl, off, nv, loglik, tmid, tspr, nullptr, nullptr, tab);
-  return prollc2_rows<2, false>(st, flags, nl, off, nv, loglik, tmid, tspr, nullptr, nullptr, tab);
+RcKernelFit prollc2_value(const RollCall& rc, const real* tmid, const real* tspr) {
+  const Store& st = *rc.st;
+  const std::uint8_t* flags = st.lcol(rc.c, rc.jj);
+  if (st.ns == 1) return prollc2_rows<1, false>(st, flags, rc.nl, rc.off, tmid, tspr);
+  return prollc2_rows<2, false>(st, flags, rc.nl, rc.off, tmid, tspr);
 }
 
 }  // namespace kestal

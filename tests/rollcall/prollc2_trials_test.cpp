@@ -54,9 +54,9 @@ TEST_P(BatchedTrials, EveryTrialAsItsOwnValuePass) {
     for (int t = 0; t < c.n; ++t) {
       real mid[2] = {pts.mid[0][t], pts.mid[1][t]};
       real spr[2] = {pts.spr[0][t], pts.spr[1][t]};
-      int nv = -1;
-      real want = 0;
-      prollc2_value(st, 1, jj, st.nlegc(1), nv, st.loff(1), want, mid, spr, tables());
+      const RcKernelFit f = prollc2_value(RollCall::of(st, 1, jj), mid, spr);
+      const int nv = f.nv;
+      const real want = f.loglik;
       EXPECT_EQ(r.nv, nv);
       EXPECT_EQ(std::bit_cast<std::uint32_t>(ll[t]), std::bit_cast<std::uint32_t>(want))
           << "roll call " << jj << ", trial " << t << ": " << ll[t] << " vs " << want;
