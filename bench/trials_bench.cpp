@@ -179,17 +179,17 @@ void BM_leg_trials_one_at_a_time(benchmark::State& state) {
   const int ns = static_cast<int>(state.range(0));
   const int mdeg = static_cast<int>(state.range(1));
   const LegSetup s = leg_setup(ns, mdeg);
+  tables();
   long votes = 0;
   for (auto _ : state) {
     for (int t = 0; t < s.trials.n; ++t) {
       Coef c;
       for (int jo = 1; jo <= mdeg + 1; ++jo)
         for (int d = 1; d <= ns; ++d) c(jo, d) = s.trials.coef[t][jo - 1][d - 1];
-      real L = 0;
-      int N = 0;
-      prox_value(st, 1, s.tb, c, mdeg, 1, 10, tables(), L, N);
-      benchmark::DoNotOptimize(L);
-      votes += N;
+      LegRows rows;
+      const LegFit f = prox_value(Legislator{&st, 1, &s.tb}, c, mdeg, rows);
+      benchmark::DoNotOptimize(f.L);
+      votes += f.N;
     }
   }
   report(state, votes);

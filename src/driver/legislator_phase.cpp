@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "driver/phases.hpp"
@@ -20,30 +21,37 @@ std::string_view chars(const std::array<char, N>& a) {
   return std::string_view(a.data(), N);
 }
 
-// What one legislator adds to the phase's summary.
-struct LegCounts {
+// What one legislator gives the ordered replay: his part of the phase's
+// summary, his rows at the estimate, his variance terms (when `set_varc`)
+// and his row of the tidy paths (when `path.set`).
+struct LegItem {
   int nserv = 0;
   long long nvote = 0;
   std::array<real, 4> lldeg{};
+  bool set_varc = false;
+  std::array<real, 6> varc{};  // varc(id, 1..6)
+  PathRow path;
+  std::vector<LegRowFit> rows;  // capacity kept from one window to the next
 };
 
-// Scratch of one thread: xint's results and the coefficient copy.
+// Scratch of one thread: xint's results (his rows among them) and the
+// coefficient copy.
 struct LegWork {
   XintResult r;
   Mat1<real> coef{5, kMaxDims};
 };
 
 // Estimates legislator v (who serves nserv congresses of the range, the last
-// in row lastrow): the time path, its records into the slot, his variance
-// terms. Writes only his rows and his variance terms.
-void legislator_item(Run& run, int v, int nserv, int lastrow, LegWork& w, Slot& slot, LegCounts& out) {
-  Store& st = run.st;
-  Files& files = run.files;
+// in row lastrow): the time path, its records into the slot (`files` names
+// their files, nothing is written to them here). Reads the store only; his
+// rows are left in w.r.rows, the rest is returned.
+void legislator_item(const Store& st, Files& files, int v, int nserv, int lastrow, LegWork& w, Slot& slot,
+                     LegItem& out) {
   const int ns = st.ns;
   const int ndeg = st.ndeg;
   XintResult& r = w.r;
   Mat1<real>& coef = w.coef;
-  xint(st, v, st.nfirst, st.nlast, ndeg, st.tab, r);
+  xint(st, v, r);
   for (const std::string& line : r.messages) {
     slot.line(files.console, line);
     slot.line(files.log, line);
@@ -66,7 +74,8 @@ void legislator_item(Run& run, int v, int nserv, int lastrow, LegWork& w, Slot& 
                                       st.party(lastrow), chars(st.vname(lastrow)), gm, coef, m, ns));
     slot.line(files.path, path_se_line(ses));
     if (ndeg <= 1) slot.line(files.path, path_cov_line(cov, m, ns));
-    run.tidy.add_path(st.uid_of(v), path_row(st, v, m, r.nvote, gm, coef, ses));
+    out.path = path_row(st, v, m, r.nvote, gm, coef, ses);
+    out.path.set = true;
   }
   if (ndeg == 0 || ndeg == 1) {
     // Variance terms in the parameter order constants (dims 1, 2), then
@@ -74,20 +83,11 @@ void legislator_item(Run& run, int v, int nserv, int lastrow, LegWork& w, Slot& 
     // Elements outside the leading (m+1)ns block are 0.
     const int np = (m + 1) * ns;
     const auto cv = [&](int p, int q) { return p <= np && q <= np ? cov(p, q) : 0.0f; };
+    out.set_varc = true;
     if (m == 0) {
-      st.varc(v, 1) = cv(1, 1);
-      st.varc(v, 2) = 0;
-      st.varc(v, 3) = 0;
-      st.varc(v, 4) = cv(2, 2);
-      st.varc(v, 5) = 0;
-      st.varc(v, 6) = 0;
+      out.varc = {cv(1, 1), 0, 0, cv(2, 2), 0, 0};
     } else {
-      st.varc(v, 1) = cv(1, 1);
-      st.varc(v, 2) = cv(3, 3);
-      st.varc(v, 3) = cv(1, 3);
-      st.varc(v, 4) = cv(2, 2);
-      st.varc(v, 5) = cv(4, 4);
-      st.varc(v, 6) = cv(2, 4);
+      out.varc = {cv(1, 1), cv(3, 3), cv(1, 3), cv(2, 2), cv(4, 4), cv(2, 4)};
     }
   }
 }
@@ -127,20 +127,35 @@ long long legislator_phase(Run& run) {
   // written stay few.
   std::vector<LegWork> work(static_cast<std::size_t>(run.workers.size()));
   std::vector<Slot> slots(std::min(items.size(), kWindow));
-  std::vector<LegCounts> counts(slots.size());
+  std::vector<LegItem> results(slots.size());
+  const Store& rst = st;
   for (std::size_t first = 0; first < items.size(); first += kWindow) {
     const std::size_t n = std::min(kWindow, items.size() - first);
     run.workers.for_each(n, [&](std::size_t q, int w) {
       const Served& v = items[first + q];
+      LegWork& scratch = work[static_cast<std::size_t>(w)];
+      LegItem& item = results[q];
+      std::vector<LegRowFit> keep = std::move(item.rows);
+      item = LegItem{};
+      item.rows = std::move(keep);
+      item.rows.clear();
       slots[q].run([&] {
-        legislator_item(run, v.id, v.nserv, v.lastrow, work[static_cast<std::size_t>(w)], slots[q],
-                        counts[q]);
+        legislator_item(rst, run.files, v.id, v.nserv, v.lastrow, scratch, slots[q], item);
+        const LegRows& r = scratch.r.rows;
+        item.rows.assign(r.rows.begin(), r.rows.begin() + r.n);
       });
       run.progress.advance();
     });
+    // In id order: the records, then his rows, variance terms and path row
+    // into the store and the tidy results.
     for (std::size_t q = 0; q < n; ++q) {
       slots[q].replay();
-      const LegCounts& k = counts[q];
+      const LegItem& k = results[q];
+      const int id = items[first + q].id;
+      store_rows(st, k.rows);
+      if (k.set_varc)
+        for (int e = 1; e <= 6; ++e) st.varc(id, e) = k.varc[static_cast<std::size_t>(e - 1)];
+      if (k.path.set) run.tidy.add_path(st.uid_of(id), k.path);
       ++nuniq;
       nge5 += k.nserv >= 5;
       nge6 += k.nserv >= 6;

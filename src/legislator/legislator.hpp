@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cassert>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,47 @@ using Coef = FixedMat<5, kMaxDims>;           // coef(j, d): j = 1 constant .. 4
 using Grad = FixedMat<4, kMaxDims>;           // lgrad(j, d)
 using CovArrays = std::array<Mat1<real>, 4>;  // cov[m]: kCovDim x kCovDim each
 
+// What an evaluation leaves for one served row i of the legislator: his
+// position and time value xleg(i, 1..ns+1), llleg(i,1), nvleg(i,1) (votes)
+// and nvleg(i,3) (votes with z < 0).
+struct LegRowFit {
+  int row = 0;
+  std::array<real, kMaxDims + 1> x{};
+  real ll = 0;
+  int nv = 0, wrong = 0;
+};
+
+// Writes rows into the store: xleg(i, 1..ns+1), llleg(i,1), nvleg(i,1),
+// nvleg(i,3) of every row i given.
+void store_rows(Store& st, std::span<const LegRowFit> rows);
+
+// The served rows of one legislator as his last evaluation left them, in
+// served order.
+struct LegRows {
+  int n = 0;
+  std::array<LegRowFit, kBasisRows> rows{};
+  // Writes them into the store (see store_rows).
+  void store_into(Store& store) const {
+    store_rows(store, std::span<const LegRowFit>(rows.data(), static_cast<std::size_t>(n)));
+  }
+};
+
+// One legislator as his evaluation sees him: the store (its range
+// st.nfirst..st.nlast, the weights, the roll calls, the normal tables), his
+// id and the time basis of the congresses he served in the range.
+struct Legislator {
+  const Store* st = nullptr;
+  int id = 0;
+  const Basis* tbasis = nullptr;
+};
+
+// The value of one evaluation: L, the single-precision running sum of
+// ln Phi, over N cast votes.
+struct LegFit {
+  real L = 0;
+  int N = 0;
+};
+
 // Results of xint for one legislator. Construct once and reuse: the
 // constructor sizes the covariance arrays, xint never reallocates them.
 struct XintResult {
@@ -58,6 +100,7 @@ struct XintResult {
   Coef coef;                    // coef(j, d)
   CovArrays cov;                // cov[m]: covariance of degree m, leading (m+1)*ns block
   long nevals = 0;              // prox evaluations made by the call
+  LegRows rows;                 // his rows as the last evaluation left them
   // Lines the call wrote for the console and the run log (the loss-check
   // message of phase 0), in order; the caller writes them to both.
   std::vector<std::string> messages;
@@ -97,26 +140,24 @@ void eigen_status_warning(int info, const char* caller, int n);
 
 // ---- Likelihood of one legislator ----
 
-// Evaluates the time path coef (rows 1..mdeg+1) of `id` against his cast
-// votes in nfirst..nlast. Writes xleg(i, 1..ns+1), llleg(i,1), nvleg(i,1) and
-// nvleg(i,3) of every served row. Returns L (single-precision running sum of
-// ln Phi), N, lgrad (all four orders; the log-likelihood derivative times
-// -sqrt(2 pi) / (2 beta)) and the outer-product sums in cov[0] and cov[mdeg]
-// (the leading 4 * ns blocks of all four arrays are cleared first).
-void prox(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
-          const NormalTables& tab, real& L, int& N, Grad& lgrad, CovArrays& cov);
+// Evaluates the time path coef (rows 1..mdeg+1) of the legislator against
+// his cast votes in the store's range. Returns L and N; leaves every served
+// row's results in `rows`, lgrad (all four orders; the log-likelihood
+// derivative times -sqrt(2 pi) / (2 beta)) and the outer-product sums in
+// cov[0] and cov[mdeg] (the leading 4 * ns blocks of all four arrays are
+// cleared first).
+LegFit prox(const Legislator& leg, const Coef& coef, int mdeg, LegRows& rows, Grad& lgrad, CovArrays& cov);
 
-// prox without the gradient sums and outer products (lgrad and cov are left
-// as they are): the same L, N, positions and per-row results.
-void prox_value(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
-                const NormalTables& tab, real& L, int& N);
+// prox without the gradient sums and outer products: the same L, N and rows.
+LegFit prox_value(const Legislator& leg, const Coef& coef, int mdeg, LegRows& rows);
 
 // ---- Estimation ----
 
-// Estimates the time path of legislator `id` (see XintResult). Writes only
-// the rows of `id` (positions and per-row results) and nothing else of the
-// store, so legislators can be estimated at the same time.
-void xint(Store& st, int id, int nfirst, int nlast, int ndeg, const NormalTables& tab, XintResult& r);
+// Estimates the time path of legislator `id` over the store's range
+// st.nfirst..st.nlast, up to degree st.ndeg (see XintResult). Reads the store
+// only: his rows at the estimate are left in r.rows for the caller to store,
+// so legislators can be estimated at the same time.
+void xint(const Store& st, int id, XintResult& r);
 
 // The order of the eigenvalues in the sum of a pseudo-inverse: xint sums
 // from the last (k = n) down to the first, rega from the first up.

@@ -11,12 +11,18 @@ namespace {
 // (lgrad and cov are not touched): the trial points of a search need only L
 // and N, and the positions and per-row results come out the same.
 template <bool kGradients>
-void prox_impl(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
-               const NormalTables& tab, real& L, int& N, Grad* lgrad_out, CovArrays* cov) {
+LegFit prox_impl(const Legislator& leg, const Coef& coef, int mdeg, LegRows& out, Grad* lgrad_out,
+                 CovArrays* cov) {
+  const Store& st = *leg.st;
+  const int id = leg.id;
+  const Basis& tbasis = *leg.tbasis;
+  const int nfirst = st.nfirst;
+  const int nlast = st.nlast;
+  const NormalTables& tab = st.tab;
+  real L = 0.0f;
+  int N = 0;
   const int ns = st.ns;
   const int np = 4 * ns;
-  L = 0.0f;
-  N = 0;
   if constexpr (kGradients) {
     for (auto& m : *cov)
       for (int q = 1; q <= np; ++q)
@@ -38,13 +44,16 @@ void prox_impl(Store& st, int id, const Basis& tbasis, const Coef& coef, int mde
     row(l) = i;
     nrc(l) = st.kcong(c, 2);
     roff(l) = st.roff(c);
-    st.xleg(i, ns + 1) = mdeg >= 1 ? tbasis(l, 2) : 0.0f;
+    LegRowFit& rf = out.rows[static_cast<std::size_t>(l - 1)];
+    rf.row = i;
+    rf.x[static_cast<std::size_t>(ns)] = mdeg >= 1 ? tbasis(l, 2) : 0.0f;
     for (int d = 1; d <= ns; ++d) {
       ext x = 0.0;
       for (int j = 1; j <= mdeg + 1; ++j) x += static_cast<ext>(coef(j, d)) * static_cast<ext>(tbasis(l, j));
-      st.xleg(i, d) = sgl(x);
+      rf.x[static_cast<std::size_t>(d - 1)] = sgl(x);
     }
   }
+  out.n = nserv;
 
   Fixed1<ext, kMaxDims> w2;  // w(d)^2 in double
   for (int d = 1; d <= ns; ++d) w2(d) = static_cast<ext>(st.w(d)) * static_cast<ext>(st.w(d));
@@ -57,7 +66,8 @@ void prox_impl(Store& st, int id, const Basis& tbasis, const Coef& coef, int mde
     const int n = nrc(l);
     const std::uint8_t* votes = st.lrow(i);
     Fixed1<real, kMaxDims> x;
-    for (int d = 1; d <= ns; ++d) x(d) = st.xleg(i, d);
+    LegRowFit& rf = out.rows[static_cast<std::size_t>(l - 1)];
+    for (int d = 1; d <= ns; ++d) x(d) = rf.x[static_cast<std::size_t>(d - 1)];
     Fixed1<ext, 4> tb;  // basis of this congress, in double
     for (int j = 1; j <= 4; ++j) tb(j) = static_cast<ext>(tbasis(l, j));
 
@@ -133,22 +143,30 @@ void prox_impl(Store& st, int id, const Basis& tbasis, const Coef& coef, int mde
           for (int p = 1; p <= nv; ++p) acc_add(cm(p, q), v(p) * v(q));
       }
     }
-    st.llleg(i, 1) = sgl(rowll);
-    st.nvleg(i, 1) = rown;
-    st.nvleg(i, 3) = rowwrong;
+    rf.ll = sgl(rowll);
+    rf.nv = rown;
+    rf.wrong = rowwrong;
   }
+  return LegFit{L, N};
 }
 
 }  // namespace
 
-void prox(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
-          const NormalTables& tab, real& L, int& N, Grad& lgrad, CovArrays& cov) {
-  prox_impl<true>(st, id, tbasis, coef, mdeg, nfirst, nlast, tab, L, N, &lgrad, &cov);
+void store_rows(Store& st, std::span<const LegRowFit> rows) {
+  for (const LegRowFit& rf : rows) {
+    for (int d = 1; d <= st.ns + 1; ++d) st.xleg(rf.row, d) = rf.x[static_cast<std::size_t>(d - 1)];
+    st.llleg(rf.row, 1) = rf.ll;
+    st.nvleg(rf.row, 1) = rf.nv;
+    st.nvleg(rf.row, 3) = rf.wrong;
+  }
 }
 
-void prox_value(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
-                const NormalTables& tab, real& L, int& N) {
-  prox_impl<false>(st, id, tbasis, coef, mdeg, nfirst, nlast, tab, L, N, nullptr, nullptr);
+LegFit prox(const Legislator& leg, const Coef& coef, int mdeg, LegRows& rows, Grad& lgrad, CovArrays& cov) {
+  return prox_impl<true>(leg, coef, mdeg, rows, &lgrad, &cov);
+}
+
+LegFit prox_value(const Legislator& leg, const Coef& coef, int mdeg, LegRows& rows) {
+  return prox_impl<false>(leg, coef, mdeg, rows, nullptr, nullptr);
 }
 
 }  // namespace kestal

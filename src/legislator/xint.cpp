@@ -24,7 +24,7 @@ static_assert(kLaterTrials <= kMaxTrials && kMaxTrials <= kMaxSortedTrials);
 // One call's evaluation context: everything prox needs besides the
 // coefficients, and the outputs of the last evaluation.
 struct Eval {
-  Store& st;
+  const Store& st;
   int id, nfirst, nlast;
   const Basis& tbasis;
   const NormalTables& tab;
@@ -34,7 +34,9 @@ struct Eval {
   Grad lgrad;
 
   real operator()(const Coef& c, int mdeg) {
-    prox(st, id, tbasis, c, mdeg, nfirst, nlast, tab, L, N, lgrad, r.cov);
+    const LegFit f = prox(Legislator{&st, id, &tbasis}, c, mdeg, r.rows, lgrad, r.cov);
+    L = f.L;
+    N = f.N;
     ++r.nevals;
     return gmp(L, N);
   }
@@ -165,8 +167,13 @@ void major_error(int id, int m, int ns, std::vector<std::string>& messages) {
   for (int d = 1; d <= ns; ++d) messages.push_back(line);
 }
 
-void xint(Store& st, int id, int nfirst, int nlast, int ndeg, const NormalTables& tab, XintResult& r) {
+void xint(const Store& st, int id, XintResult& r) {
   const int ns = st.ns;
+  const int nfirst = st.nfirst;
+  const int nlast = st.nlast;
+  const int ndeg = st.ndeg;
+  const NormalTables& tab = st.tab;
+  r.rows.n = 0;
   r.lldeg.fill(0.0f);
   r.nvote = 0;
   r.nevals = 0;

@@ -23,7 +23,9 @@ struct ProxOut {
 };
 
 void run_prox(int id, const Basis& tb, const Coef& c, int mdeg, ProxOut& o) {
-  prox(st, id, tb, c, mdeg, st.nfirst, st.nlast, tables(), o.L, o.N, o.lgrad, o.cov);
+  const LegFit f = testing::evaluate(id, tb, c, mdeg, o.lgrad, o.cov);
+  o.L = f.L;
+  o.N = f.N;
 }
 
 // Log-likelihood of legislator 1's votes in double with the exact normal

@@ -87,9 +87,10 @@ TEST_P(BatchedLegTrials, EveryTrialAsItsOwnValuePass) {
     Coef c;
     for (int jo = 1; jo <= p.mdeg + 1; ++jo)
       for (int d = 1; d <= p.ns; ++d) c(jo, d) = trials.coef[t][jo - 1][d - 1];
-    real want = 0;
-    int N = -1;
-    prox_value(st, 1, tb, c, p.mdeg, st.nfirst, st.nlast, tables(), want, N);
+    LegRows rows;
+    const LegFit f = prox_value(Legislator{&st, 1, &tb}, c, p.mdeg, rows);
+    const real want = f.L;
+    const int N = f.N;
     EXPECT_EQ(r.nv, N);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(L[t]), std::bit_cast<std::uint32_t>(want))
         << "trial " << t << ": " << L[t] << " vs " << want;

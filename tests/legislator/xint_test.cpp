@@ -49,7 +49,7 @@ TEST_P(XintPhases, PhasesAndCovariances) {
   start_values(st, 1, st.nfirst, st.nlast, nserv, tb, start);
 
   XintResult r;
-  xint(st, 1, st.nfirst, st.nlast, k.ndeg, tables(), r);
+  testing::estimate(1, st.nfirst, st.nlast, k.ndeg, r);
   const int M = k.last_phase;
   const int ns = k.ns;
 
@@ -83,10 +83,7 @@ TEST_P(XintPhases, PhasesAndCovariances) {
   Grad lg;
   CovArrays S;
   for (auto& m : S) m.assign(kCovDim, kCovDim, 0.0f);
-  real L;
-  int N;
-  prox(st, 1, tb, r.coef, M, st.nfirst, st.nlast, tables(), L, N, lg, S);
-  EXPECT_EQ(L, r.lldeg[3]);
+  EXPECT_EQ(testing::evaluate(1, tb, r.coef, M, lg, S).L, r.lldeg[3]);
   for (int m : {0, M}) {
     const int n = (m + 1) * ns;
     const auto& C = r.cov[static_cast<std::size_t>(m)];
@@ -123,7 +120,7 @@ TEST(XintSearch, FindsDriftingPath) {
   testing::simulate(s).build();
   for (int c = 1; c <= 8; ++c) st.xleg(st.rowof(1, c), 1) = 0.5f;
   XintResult r;
-  xint(st, 1, 1, 8, 1, tables(), r);
+  testing::estimate(1, 1, 8, 1, r);
   EXPECT_NEAR(r.coef(1, 1), -0.02, 0.15);
   EXPECT_NEAR(r.coef(2, 1), 0.28, 0.15);
 }
@@ -142,7 +139,7 @@ TEST(XintSearch, TrialOutsideUnitCircleEndsIteration) {
   for (int k = 0; k < 10; ++k) b.rcs.push_back({.cong = 1, .spr = {-1.0f, 0}, .mid = {1.5f, 0}});
   b.build();
   XintResult r;
-  xint(st, 1, 1, 1, 3, tables(), r);
+  testing::estimate(1, 1, 1, 3, r);
   EXPECT_EQ(r.coef(1, 1), 1.0f);
   EXPECT_EQ(st.xleg(1, 1), 1.0f);
   EXPECT_EQ(r.nevals, 20);
@@ -177,7 +174,7 @@ TEST(XintSearch, NoDirectionKeepsStartValues) {
 
     XintResult r;
     for (auto& m : r.cov) m.fill(3.0f);  // left over from an earlier legislator
-    xint(st, 1, 1, 7, 3, tables(), r);
+    testing::estimate(1, 1, 7, 3, r);
     EXPECT_EQ(r.nvote, k.nvote);
     EXPECT_EQ(r.coef.v, start.v);
     for (real ll : r.lldeg) EXPECT_EQ(ll, 0.0f);
