@@ -2,6 +2,7 @@
 // ascending positions for one polarity.
 #pragma once
 
+#include "cutting/cut_scratch.hpp"
 #include "store/precision.hpp"
 
 namespace kestal {
@@ -19,6 +20,7 @@ struct CutResult {
 // positions[0..n-1] ascending, codes aligned; a code equal to neither
 // below_code nor above_code counts nowhere. n >= 1 and at least one code
 // equal to a polarity code.
-CutResult best_cut(int n, const real* positions, const int* codes, int below_code, int above_code);
+CutResult best_cut(int n, const real* positions, const int* codes, int below_code, int above_code,
+                   CutScratch& scratch);
 
 }  // namespace kestal

@@ -60,6 +60,7 @@ struct CongressRows {
 // Scratch of one thread.
 struct RcWork {
   std::vector<int> vcode, vsort;
+  CutScratch cut;
 };
 
 // What one roll call gives the ordered replay: its counts, and the point
@@ -148,28 +149,25 @@ RcItem rollcall_item(const Store& st, Files& files, const CongressRows& cr, int 
       tspr(d) = st.spr(j, d);
     }
     if (ns == 1) {
-      std::array<real, 3> cutrec{};
-      int ca = 0, wa = 0, cb = 0, wb = 0;
-      jan11pt(nlc, cr.xsort.data(), vsort.data(), 1, 6, cutrec[0], ca, wa, cb, wb);
-      slot.line(files.start, start_record_1d(c, jj, nlc, ca, wa, wb, cb, cutrec[0]));
-      const ext p1 = start_percent(ca, wa, wb, cb);
-      jan11pt(nlc, cr.xsort.data(), vsort.data(), 6, 1, cutrec[1], ca, wa, cb, wb);
-      slot.line(files.start, start_record_1d(c, jj, nlc, ca, wa, wb, cb, cutrec[1]));
-      const ext p2 = start_percent(ca, wa, wb, cb);
-      if (pass == 1) start_from_cutpoints(p1, p2, cutrec[0], cutrec[1], tspr(1), tmid(1));
+      const CutResult a = jan11pt(nlc, cr.xsort.data(), vsort.data(), 1, 6, w.cut);
+      slot.line(files.start, start_record_1d(c, jj, nlc, a.correct_above, a.wrong_above, a.wrong_below,
+                                             a.correct_below, a.cut));
+      const ext p1 = start_percent(a.correct_above, a.wrong_above, a.wrong_below, a.correct_below);
+      const CutResult b = jan11pt(nlc, cr.xsort.data(), vsort.data(), 6, 1, w.cut);
+      slot.line(files.start, start_record_1d(c, jj, nlc, b.correct_above, b.wrong_above, b.wrong_below,
+                                             b.correct_below, b.cut));
+      const ext p2 = start_percent(b.correct_above, b.wrong_above, b.wrong_below, b.correct_below);
+      if (pass == 1) start_from_cutpoints(p1, p2, a.cut, b.cut, tspr(1), tmid(1));
     } else {
-      std::array<real, kMaxPlaneDims> znorm{};
-      znorm[0] = 1.0f;
-      std::array<real, 3> cutrec{};
-      std::array<int, 2> kpol{};
-      int nerrcp = 0, nvotcp = 0;
-      cutplane(nlc, ns, cr.xcong, znorm.data(), cutrec.data(), kpol.data(), nerrcp, nvotcp, vcode.data());
-      slot.line(files.start,
-                cutplane_start_record(c, jj, nyea, nnay, nerrcp, nvotcp, kpol[0], kpol[1],
-                                      std::span<const real>(znorm.data(), static_cast<std::size_t>(ns)),
-                                      cutrec[0], cutrec[1], cutrec[2]));
-      if (pass == 1)
-        start_from_cutplane(ns, znorm.data(), cutrec.data(), kpol.data(), tmid.data(), tspr.data());
+      std::array<real, kMaxPlaneDims> start{};
+      start[0] = 1.0f;
+      CutPlane plane = cutplane(nlc, ns, cr.xcong, start.data(), vcode.data(), w.cut);
+      slot.line(
+          files.start,
+          cutplane_start_record(c, jj, nyea, nnay, plane.nerr, plane.nvot, plane.below_code, plane.above_code,
+                                std::span<const real>(plane.normal.data(), static_cast<std::size_t>(ns)),
+                                plane.cut, plane.yea_mean, plane.nay_mean));
+      if (pass == 1) start_from_cutplane(ns, plane, tmid.data(), tspr.data());
     }
     const std::span<const real> tsp = tspr.first(ns);
     const std::span<const real> tmp = tmid.first(ns);

@@ -5,8 +5,10 @@
 // Parameter order (covariances, outer-product sums): coefficient j of
 // dimension d is parameter p = (j - 1) * ns + d.
 //
-// No routine here allocates: the per-call work arrays are fixed-capacity
-// values, and the covariance arrays belong to the caller's XintResult.
+// No routine here allocates once warmed up: the per-call work arrays are
+// fixed-capacity values, and the covariance arrays and the LAPACK workspace
+// belong to the caller's XintResult (the workspace grows on the first call of
+// each order and is kept).
 #pragma once
 
 #include <array>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "lapack/lapack.hpp"
 #include "store/store.hpp"
 
 namespace kestal {
@@ -101,6 +104,7 @@ struct XintResult {
   CovArrays cov;                // cov[m]: covariance of degree m, leading (m+1)*ns block
   long nevals = 0;              // prox evaluations made by the call
   LegRows rows;                 // his rows as the last evaluation left them
+  LapackWork lapack;            // workspace of the eigen-decompositions
   // Lines the call wrote for the console and the run log (the loss-check
   // message of phase 0), in order; the caller writes them to both.
   std::vector<std::string> messages;
@@ -117,12 +121,13 @@ int time_basis(const Store& st, int id, int nfirst, int nlast, Basis& tbasis);
 // dimension the regression on the first 2, 3 or 4 basis columns (nserv 5, 6,
 // >= 7), or the first served position (nserv <= 4); constants outside the
 // unit circle scaled to distance 0.75. Rows 1..4 of coef are set, row 5 is 0.
-void start_values(const Store& st, int id, int nfirst, int nlast, int nserv, const Basis& tbasis, Coef& coef);
+void start_values(const Store& st, int id, int nfirst, int nlast, int nserv, const Basis& tbasis, Coef& coef,
+                  LapackWork& work);
 
 // Least squares B = (X'X)+ X'Y on the first np (1..4) columns of X, rows
 // 1..nobs; Y[0..nobs-1]. Eigenvalues of X'X at or below 0.01 in absolute value
 // are dropped. B(p) is B[p-1]; entries beyond np are 0.
-void rega(int nobs, int np, const Basis& X, const real* Y, std::array<real, 4>& B);
+void rega(int nobs, int np, const Basis& X, const real* Y, std::array<real, 4>& B, LapackWork& work);
 
 // ---- Eigen-decomposition ----
 
@@ -132,7 +137,7 @@ void rega(int nobs, int np, const Basis& X, const real* Y, std::array<real, 4>& 
 // columns of z (n x n, leading dimension n). Returns 0 on success, 10 * n
 // when n exceeds lda or kCovDim (nothing computed), otherwise LAPACK's
 // positive info (eigenvalues that did not converge).
-int eigen_sym(int n, const real* A, int lda, real* lambda, real* z);
+int eigen_sym(int n, const real* A, int lda, real* lambda, real* z, LapackWork& work);
 
 // Writes a warning on standard error when eigen_sym returned a non-zero
 // status; the eigenpairs are used as they came back.
@@ -171,7 +176,7 @@ enum class SumOrder { kLastFirst, kFirstLast };
 // stored in single. A non-zero status of eigen_sym is reported under
 // `caller`.
 void pseudo_inverse(int n, const real* a, int lda, real cutoff, SumOrder order, const char* caller, real* out,
-                    int ldo);
+                    int ldo, LapackWork& work);
 
 // The loss-check failure of phase m: " MAJOR ERROR" and the id. Phase 0
 // appends it ns times to `messages` (for the console and the run log) and

@@ -3,8 +3,8 @@
 
 namespace kestal {
 
-void start_values(const Store& st, int id, int nfirst, int nlast, int nserv, const Basis& tbasis,
-                  Coef& coef) {
+void start_values(const Store& st, int id, int nfirst, int nlast, int nserv, const Basis& tbasis, Coef& coef,
+                  LapackWork& work) {
   coef.fill(0.0f);
   std::array<real, kBasisRows> y{};
   for (int d = 1; d <= st.ns; ++d) {
@@ -17,7 +17,7 @@ void start_values(const Store& st, int id, int nfirst, int nlast, int nserv, con
     if (nserv >= 5) {
       // Regressors by service: 5 congresses a line, 6 a quadratic, 7 or more a cubic.
       const int np = nserv >= 7 ? 4 : nserv - 3;
-      rega(nserv, np, tbasis, y.data(), b);
+      rega(nserv, np, tbasis, y.data(), b, work);
     } else if (nserv >= 1) {
       b[0] = y[0];  // too short for a path: the first served position
     }

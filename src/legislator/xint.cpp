@@ -184,7 +184,7 @@ void xint(const Store& st, int id, XintResult& r) {
 
   Basis tbasis;
   const int nserv = time_basis(st, id, nfirst, nlast, tbasis);
-  start_values(st, id, nfirst, nlast, nserv, tbasis, r.coef);
+  start_values(st, id, nfirst, nlast, nserv, tbasis, r.coef, r.lapack);
   const Coef start = r.coef;
 
   Eval eval{st, id, nfirst, nlast, tbasis, tab, r, 0.0f, 0, Grad{}};
@@ -212,7 +212,7 @@ void xint(const Store& st, int id, XintResult& r) {
   for (int m = 0; m <= 3; ++m) {
     if (m != 0 && nserv < m + 4) continue;
     real* cov = r.cov[static_cast<std::size_t>(m)].col(1);
-    pseudo_inverse((m + 1) * ns, cov, kCovDim, cutoff, SumOrder::kLastFirst, "xint", cov, kCovDim);
+    pseudo_inverse((m + 1) * ns, cov, kCovDim, cutoff, SumOrder::kLastFirst, "xint", cov, kCovDim, r.lapack);
   }
 }
 

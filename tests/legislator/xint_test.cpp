@@ -14,6 +14,9 @@
 namespace kestal {
 namespace {
 
+// Workspace of the eigen-decompositions of this test program.
+LapackWork lapack;
+
 using testing::block_nonzero;
 using testing::StoreBuilder;
 using testing::tables;
@@ -46,7 +49,7 @@ TEST_P(XintPhases, PhasesAndCovariances) {
   const int nserv = time_basis(st, 1, st.nfirst, st.nlast, tb);
   ASSERT_EQ(nserv, k.nserv);
   Coef start;
-  start_values(st, 1, st.nfirst, st.nlast, nserv, tb, start);
+  start_values(st, 1, st.nfirst, st.nlast, nserv, tb, start, lapack);
 
   XintResult r;
   testing::estimate(1, st.nfirst, st.nlast, k.ndeg, r);
@@ -170,7 +173,7 @@ TEST(XintSearch, NoDirectionKeepsStartValues) {
     b.build();
     Basis tb;
     Coef start;
-    start_values(st, 1, 1, 7, time_basis(st, 1, 1, 7, tb), tb, start);
+    start_values(st, 1, 1, 7, time_basis(st, 1, 1, 7, tb), tb, start, lapack);
 
     XintResult r;
     for (auto& m : r.cov) m.fill(3.0f);  // left over from an earlier legislator
@@ -203,9 +206,9 @@ TEST(XintPseudoInverse, SumsTermsFromTheLastEigenvalueDown) {
   for (int q = 1; q <= n; ++q)
     for (int p = 1; p <= n; ++p) cov(p, q) = m[p - 1][q - 1];
   real lambda[3], z[9];
-  ASSERT_EQ(eigen_sym(n, cov.col(1), kCovDim, lambda, z), 0);
+  ASSERT_EQ(eigen_sym(n, cov.col(1), kCovDim, lambda, z, lapack), 0);
 
-  pseudo_inverse(n, cov.col(1), kCovDim, 0.0001f, SumOrder::kLastFirst, "xint", cov.col(1), kCovDim);
+  pseudo_inverse(n, cov.col(1), kCovDim, 0.0001f, SumOrder::kLastFirst, "xint", cov.col(1), kCovDim, lapack);
   int order_shows = 0;
   for (int q = 1; q <= n; ++q) {
     for (int p = 1; p <= n; ++p) {
