@@ -63,7 +63,7 @@ struct CutScratch {
   BestCut best;
   Plane plane;
   Search search;
-  LapackWork lapack;  // the singular value decompositions' arrays and workspace
+  LapackWork lapack;              // the singular value decompositions' arrays and workspace
   std::vector<real> projections;  // cutplane's projections in legislator order
 };
 

@@ -179,22 +179,27 @@ void legislator_results(Run& run, long long nvtot) {
   for (int i = 1; i <= st.nlegtot; ++i) {
     sla += static_cast<ext>(st.llleg(i, 1));
     slb += static_cast<ext>(st.llleg(i, 2));
-    const real g1 = gmp(st.llleg(i, 1), st.nvleg(i, 1));
-    const real g2 = gmp(st.llleg(i, 2), st.nvleg(i, 2));
-    const std::array<int, 4> nv{st.nvleg(i, 1), st.nvleg(i, 2), st.nvleg(i, 3), st.nvleg(i, 4)};
+    RowRecord r;
+    r.lcong = st.lcong(i);
+    r.id = st.id(i);
+    r.state = st.state(i);
+    r.dist = st.dist(i);
+    r.party = st.party(i);
+    r.stname = chars(st.stname(i));
+    r.vname = chars(st.vname(i));
+    r.x = {st.xleg(i, 1), st.xleg(i, 2)};
+    r.ll = {st.llleg(i, 1), st.llleg(i, 2)};
+    r.nv = {st.nvleg(i, 1), st.nvleg(i, 2), st.nvleg(i, 3), st.nvleg(i, 4)};
+    r.gmp = {gmp(st.llleg(i, 1), st.nvleg(i, 1)), gmp(st.llleg(i, 2), st.nvleg(i, 2))};
     if (st.ns == 1) {
-      files.legres.line(row_record_1d(st.lcong(i), st.id(i), st.state(i), st.dist(i), chars(st.stname(i)),
-                                      st.party(i), chars(st.vname(i)), st.xleg(i, 1), st.llleg(i, 1),
-                                      st.llleg(i, 2), nv, g1, g2));
+      files.legres.line(row_record_1d(r));
     } else {
       const ext t = static_cast<ext>(st.xleg(i, 3));
       const int v = st.id(i);
       const std::array<real, 6> vt{st.varc(v, 1), st.varc(v, 2), st.varc(v, 3),
                                    st.varc(v, 4), st.varc(v, 5), st.varc(v, 6)};
-      const RowErrors e = row_errors(vt, t);
-      files.legres.line(row_record_2d(st.lcong(i), st.id(i), st.state(i), st.dist(i), chars(st.stname(i)),
-                                      st.party(i), chars(st.vname(i)), st.xleg(i, 1), st.xleg(i, 2), e.e1,
-                                      e.e2, e.s1sq, e.s2sq, st.llleg(i, 1), st.llleg(i, 2), nv, g1, g2));
+      r.errors = row_errors(vt, t);
+      files.legres.line(row_record_2d(r));
     }
   }
   const std::string totals = totals_line(nvtot, sla, slb);

@@ -150,23 +150,17 @@ RcItem rollcall_item(const Store& st, Files& files, const CongressRows& cr, int 
     }
     if (ns == 1) {
       const CutResult a = jan11pt(nlc, cr.xsort.data(), vsort.data(), 1, 6, w.cut);
-      slot.line(files.start, start_record_1d(c, jj, nlc, a.correct_above, a.wrong_above, a.wrong_below,
-                                             a.correct_below, a.cut));
-      const ext p1 = start_percent(a.correct_above, a.wrong_above, a.wrong_below, a.correct_below);
+      slot.line(files.start, start_record_1d(c, jj, nlc, a));
+      const ext p1 = start_percent(a);
       const CutResult b = jan11pt(nlc, cr.xsort.data(), vsort.data(), 6, 1, w.cut);
-      slot.line(files.start, start_record_1d(c, jj, nlc, b.correct_above, b.wrong_above, b.wrong_below,
-                                             b.correct_below, b.cut));
-      const ext p2 = start_percent(b.correct_above, b.wrong_above, b.wrong_below, b.correct_below);
+      slot.line(files.start, start_record_1d(c, jj, nlc, b));
+      const ext p2 = start_percent(b);
       if (pass == 1) start_from_cutpoints(p1, p2, a.cut, b.cut, tspr(1), tmid(1));
     } else {
       std::array<real, kMaxPlaneDims> start{};
       start[0] = 1.0f;
       CutPlane plane = cutplane(nlc, ns, cr.xcong, start.data(), vcode.data(), w.cut);
-      slot.line(
-          files.start,
-          cutplane_start_record(c, jj, nyea, nnay, plane.nerr, plane.nvot, plane.below_code, plane.above_code,
-                                std::span<const real>(plane.normal.data(), static_cast<std::size_t>(ns)),
-                                plane.cut, plane.yea_mean, plane.nay_mean));
+      slot.line(files.start, cutplane_start_record(c, jj, nyea, nnay, plane, ns));
       if (pass == 1) start_from_cutplane(ns, plane, tmid.data(), tspr.data());
     }
     const std::span<const real> tsp = tspr.first(ns);
@@ -174,8 +168,7 @@ RcItem rollcall_item(const Store& st, Files& files, const CongressRows& cr, int 
     const RollCall call{&st, c, jj, nlc, loff};
     const RcKernelFit f0 = prollc2(call, tmid.data(), tspr.data());
     const Counts& k0 = f0.counts;
-    slot.line(files.rcest, kernel_record(c, jj, nyea, nnay, k0.ncorr, k0.ncyea, k0.nwnay, k0.nwyea, k0.ncnay,
-                                         gmp(f0.loglik, f0.nv), tsp, tmp));
+    slot.line(files.rcest, kernel_record(c, jj, nyea, nnay, k0, gmp(f0.loglik, f0.nv), tsp, tmp));
     const RcEstimate est = rcint2(call, tmid.data(), tspr.data());
     const Counts& k1 = est.counts;
     item.replace = true;
@@ -184,7 +177,7 @@ RcItem rollcall_item(const Store& st, Files& files, const CongressRows& cr, int 
       item.spr[static_cast<std::size_t>(d - 1)] = tspr(d);
     }
     const real gm = gmp(est.loglik, est.nv);
-    slot.line(files.rcest, estimate_record(k1.ncorr, k1.ncyea, k1.nwnay, k1.nwyea, k1.ncnay, gm, tsp, tmp));
+    slot.line(files.rcest, estimate_record(k1, gm, tsp, tmp));
     rc.fit = RollcallFit{true, k0.ncorr, k1.ncorr, est.nv, gm};
     rc.ncor1 += k0.ncorr;
     rc.ncor2 += k1.ncorr;
