@@ -147,7 +147,7 @@ LegSetup leg_setup(int ns, int mdeg) {
   b.build();
 
   LegSetup s;
-  time_basis(st, 1, 1, 10, s.tb);
+  time_basis(st, 1, s.tb);
   for (int c = 1; c <= 10; ++c) {
     LegServedRow r;
     r.codes = st.lrow(st.rowof(1, c));

@@ -74,7 +74,7 @@ void legislator_item(const Store& st, Files& files, int v, int nserv, int lastro
                                       st.party(lastrow), chars(st.vname(lastrow)), gm, coef, m, ns));
     slot.line(files.path, path_se_line(ses));
     if (ndeg <= 1) slot.line(files.path, path_cov_line(cov, m, ns));
-    out.path = path_row(st, v, m, r.nvote, gm, coef, ses);
+    out.path = path_row(st, v, PathFit{m, r.nvote, gm}, coef, ses);
     out.path.set = true;
   }
   if (ndeg == 0 || ndeg == 1) {

@@ -259,7 +259,18 @@ void rollcall_phase(Run& run, int pass) {
         }
         const RcCounts& k = item.counts;
         total += k;
-        run.tidy.add_rollcall(roff + jj, c, jj, k.nmiss, k.nyea, k.nnay, k.fit);
+        RollcallRow row;
+        row.congress = c;
+        row.jj = jj;
+        row.nmiss = k.nmiss;
+        row.nyea = k.nyea;
+        row.nnay = k.nnay;
+        row.estimated = k.fit.estimated;
+        row.correct_start = k.fit.correct_start;
+        row.correct = k.fit.correct;
+        row.votes = k.fit.votes;
+        row.gmp = k.fit.gmp;
+        run.tidy.add_rollcall(roff + jj, row);
       }
     }
     loff += nlc;

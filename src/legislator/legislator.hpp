@@ -113,16 +113,16 @@ struct XintResult {
 
 // ---- Start values ----
 
-// Served congresses of `id` in nfirst..nlast, their time values and basis:
-// tbasis(l, 1..4) = (1, P1, P2, P3) at t(l). Returns nserv.
-int time_basis(const Store& st, int id, int nfirst, int nlast, Basis& tbasis);
+// Served congresses of `id` in the store's range st.nfirst..st.nlast, their
+// time values and basis: tbasis(l, 1..4) = (1, P1, P2, P3) at t(l). Returns
+// nserv.
+int time_basis(const Store& st, int id, Basis& tbasis);
 
 // Start coefficients from the legislator's current positions xleg: for every
 // dimension the regression on the first 2, 3 or 4 basis columns (nserv 5, 6,
 // >= 7), or the first served position (nserv <= 4); constants outside the
 // unit circle scaled to distance 0.75. Rows 1..4 of coef are set, row 5 is 0.
-void start_values(const Store& st, int id, int nfirst, int nlast, int nserv, const Basis& tbasis, Coef& coef,
-                  LapackWork& work);
+void start_values(const Store& st, int id, int nserv, const Basis& tbasis, Coef& coef, LapackWork& work);
 
 // Least squares B = (X'X)+ X'Y on the first np (1..4) columns of X, rows
 // 1..nobs; Y[0..nobs-1]. Eigenvalues of X'X at or below 0.01 in absolute value
@@ -179,8 +179,9 @@ void pseudo_inverse(int n, const real* a, int lda, real cutoff, SumOrder order, 
                     int ldo, LapackWork& work);
 
 // The loss-check failure of phase m: " MAJOR ERROR" and the id. Phase 0
-// appends it ns times to `messages` (for the console and the run log) and
-// returns; phases 1-3 stop the run with it on the console (exit status 1).
-void major_error(int id, int m, int ns, std::vector<std::string>& messages);
+// appends it `copies` times (the dimensions) to `messages` (for the console
+// and the run log) and returns; phases 1-3 stop the run with it on the
+// console (exit status 1).
+void major_error(int id, int m, std::vector<std::string>& messages, int copies);
 
 }  // namespace kestal

@@ -3,8 +3,9 @@
 
 namespace kestal {
 
-void start_values(const Store& st, int id, int nfirst, int nlast, int nserv, const Basis& tbasis, Coef& coef,
-                  LapackWork& work) {
+void start_values(const Store& st, int id, int nserv, const Basis& tbasis, Coef& coef, LapackWork& work) {
+  const int nfirst = st.nfirst;
+  const int nlast = st.nlast;
   coef.fill(0.0f);
   std::array<real, kBasisRows> y{};
   for (int d = 1; d <= st.ns; ++d) {

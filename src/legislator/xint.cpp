@@ -153,18 +153,18 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
 
   const real gf = eval(coef, m);
   if (static_cast<ext>(gmp0) - static_cast<ext>(gf) > static_cast<ext>(loss_tol))
-    major_error(eval.id, m, ns, eval.r.messages);
+    major_error(eval.id, m, eval.r.messages, ns);
   for (int k = m; k <= 3; ++k) eval.r.lldeg[static_cast<std::size_t>(k)] = eval.L;
   return PhaseEnd::kDone;
 }
 
 }  // namespace
 
-void major_error(int id, int m, int ns, std::vector<std::string>& messages) {
+void major_error(int id, int m, std::vector<std::string>& messages, int copies) {
   static const Layout layout("(' MAJOR ERROR',I6)");
   const std::string line = write_record(layout, {static_cast<long long>(id)});
   if (m >= 1) stop(line);
-  for (int d = 1; d <= ns; ++d) messages.push_back(line);
+  for (int d = 1; d <= copies; ++d) messages.push_back(line);
 }
 
 void xint(const Store& st, int id, XintResult& r) {
@@ -183,8 +183,8 @@ void xint(const Store& st, int id, XintResult& r) {
       for (int p = 1; p <= 4 * ns; ++p) m(p, q) = 0.0f;
 
   Basis tbasis;
-  const int nserv = time_basis(st, id, nfirst, nlast, tbasis);
-  start_values(st, id, nfirst, nlast, nserv, tbasis, r.coef, r.lapack);
+  const int nserv = time_basis(st, id, tbasis);
+  start_values(st, id, nserv, tbasis, r.coef, r.lapack);
   const Coef start = r.coef;
 
   Eval eval{st, id, nfirst, nlast, tbasis, tab, r, 0.0f, 0, Grad{}};

@@ -69,15 +69,23 @@ real dir_length(const real* dir, int first, int ns) {
   return ssqrt(sq);
 }
 
+// How one line search of a phase ended.
+struct LineSearchEnd {
+  int ntrial = 0;      // trials searched
+  int chosen = 0;      // trial kept
+  bool reset = false;  // a spread was reset
+  real best = 0;       // highest geometric mean
+};
+
 // What iteration `it` of a phase did, for the tests' trace.
-void record_iteration(RcPhaseTrace& trace, int it, int ntrial, int chosen, bool reset, real best, int ns,
-                      const real* tmid, const real* tspr) {
+void record_iteration(RcPhaseTrace& trace, int it, const LineSearchEnd& end, int ns, const real* tmid,
+                      const real* tspr) {
   const int k = it - 1;
   trace.niter = it;
-  trace.ntrial[k] = ntrial;
-  trace.chosen[k] = chosen;
-  trace.reset[k] = reset;
-  trace.best[k] = best;
+  trace.ntrial[k] = end.ntrial;
+  trace.chosen[k] = end.chosen;
+  trace.reset[k] = end.reset;
+  trace.best[k] = end.best;
   for (int d = 0; d < ns; ++d) {
     trace.mid[k][d] = tmid[d];
     trace.spr[k][d] = tspr[d];
@@ -144,7 +152,8 @@ void rc_spread_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace
     }
     best[it - 1] = g[kTrials - 1];
 
-    if (trace) record_iteration(*trace, it, kTrials, chosen, reset, best[it - 1], ns, tmid, tspr);
+    if (trace)
+      record_iteration(*trace, it, LineSearchEnd{kTrials, chosen, reset, best[it - 1]}, ns, tmid, tspr);
     if (reset) return;
     if (too_little_gain(best, it)) return;
   }
@@ -204,7 +213,7 @@ void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* tra
     }
     best[it - 1] = g[n - 1];
 
-    if (trace) record_iteration(*trace, it, n, chosen, false, best[it - 1], ns, tmid, tspr);
+    if (trace) record_iteration(*trace, it, LineSearchEnd{n, chosen, false, best[it - 1]}, ns, tmid, tspr);
     if (too_little_gain(best, it)) return;
   }
 }

@@ -32,21 +32,11 @@ void TidyCollector::add_fit(std::string_view phase, const PlogFit& fit, std::spa
   fits_.push_back(std::move(r));
 }
 
-void TidyCollector::add_rollcall(int j, int congress, int jj, int nmiss, int nyea, int nnay,
-                                 const RollcallFit& fit) {
+void TidyCollector::add_rollcall(int j, const RollcallRow& row) {
   if (j < 1 || static_cast<std::size_t>(j) > rollcalls_.size()) return;
   RollcallRow& r = rollcalls_[static_cast<std::size_t>(j - 1)];
+  r = row;
   r.set = true;
-  r.congress = congress;
-  r.jj = jj;
-  r.nmiss = nmiss;
-  r.nyea = nyea;
-  r.nnay = nnay;
-  r.estimated = fit.estimated;
-  r.correct_start = fit.correct_start;
-  r.correct = fit.correct;
-  r.votes = fit.votes;
-  r.gmp = fit.gmp;
 }
 
 void TidyCollector::add_path(int u, const PathRow& row) {
@@ -55,8 +45,9 @@ void TidyCollector::add_path(int u, const PathRow& row) {
   paths_[static_cast<std::size_t>(u - 1)].set = true;
 }
 
-PathRow path_row(const Store& s, int id, int m, int nvote, real gmp, const Mat1<real>& coef,
+PathRow path_row(const Store& s, int id, const PathFit& fit, const Mat1<real>& coef,
                  std::span<const ext> se) {
+  const int m = fit.degree;
   PathRow r;
   r.id = id;
   const int clo = std::max(s.nfirst, 1);
@@ -69,8 +60,8 @@ PathRow path_row(const Store& s, int id, int m, int nvote, real gmp, const Mat1<
     r.row = i;
   }
   r.degree = m;
-  r.votes = nvote;
-  r.gmp = gmp;
+  r.votes = fit.votes;
+  r.gmp = fit.gmp;
   const int ns = s.ns;
   for (int j = 1; j <= m + 1 && j <= 4; ++j) {
     for (int d = 1; d <= ns && d <= 2; ++d) {

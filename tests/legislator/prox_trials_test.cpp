@@ -65,7 +65,7 @@ TEST_P(BatchedLegTrials, EveryTrialAsItsOwnValuePass) {
   st.rcok(st.roff(2) + 4) = 0;
   set_vote(st.lvotes.data() + st.lvoff(st.rowof(1, 5)), 6, kVoteMiss);
   Basis tb;
-  ASSERT_EQ(time_basis(st, 1, st.nfirst, st.nlast, tb), 7);
+  ASSERT_EQ(time_basis(st, 1, tb), 7);
   const Votes votes(tb, p.mdeg);
 
   std::mt19937 gen(17);

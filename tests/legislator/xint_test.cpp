@@ -46,10 +46,10 @@ TEST_P(XintPhases, PhasesAndCovariances) {
     st.xleg(st.rowof(1, c), 2) = -0.2f + 0.01f * static_cast<real>(c * c % 5);
   }
   Basis tb;
-  const int nserv = time_basis(st, 1, st.nfirst, st.nlast, tb);
+  const int nserv = time_basis(st, 1, tb);
   ASSERT_EQ(nserv, k.nserv);
   Coef start;
-  start_values(st, 1, st.nfirst, st.nlast, nserv, tb, start, lapack);
+  start_values(st, 1, nserv, tb, start, lapack);
 
   XintResult r;
   testing::estimate(1, st.nfirst, st.nlast, k.ndeg, r);
@@ -173,7 +173,7 @@ TEST(XintSearch, NoDirectionKeepsStartValues) {
     b.build();
     Basis tb;
     Coef start;
-    start_values(st, 1, 1, 7, time_basis(st, 1, 1, 7, tb), tb, start, lapack);
+    start_values(st, 1, time_basis(st, 1, tb), tb, start, lapack);
 
     XintResult r;
     for (auto& m : r.cov) m.fill(3.0f);  // left over from an earlier legislator
@@ -235,7 +235,7 @@ TEST(XintPseudoInverse, SumsTermsFromTheLastEigenvalueDown) {
 TEST(XintMajorError, PhaseZeroWritesPerDimension) {
   for (int ns : {1, 2}) {
     std::vector<std::string> lines;
-    major_error(123, 0, ns, lines);
+    major_error(123, 0, lines, ns);
     EXPECT_EQ(lines, std::vector<std::string>(static_cast<std::size_t>(ns), " MAJOR ERROR   123"));
   }
 }
@@ -246,7 +246,7 @@ TEST(XintMajorError, LaterPhaseStopsRun) {
     SCOPED_TRACE(m);
     std::vector<std::string> lines;
     try {
-      major_error(4567, m, 2, lines);
+      major_error(4567, m, lines, 2);
       ADD_FAILURE() << "no stop";
     } catch (const Stop& s) {
       EXPECT_EQ(s.status(), 1);
