@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cutting/cutting.hpp"
-#include "records/records.hpp"
+#include "records/stop.hpp"
 
 namespace kestal {
 

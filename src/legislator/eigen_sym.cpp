@@ -1,7 +1,7 @@
 #include <string>
 
 #include "legislator/legislator.hpp"
-#include "records/records.hpp"
+#include "records/stop.hpp"
 
 namespace kestal {
 

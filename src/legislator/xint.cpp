@@ -6,7 +6,8 @@
 #include "legislator/prox_trials.hpp"
 #include "likelihood/likelihood.hpp"
 #include "likelihood/unit_circle.hpp"
-#include "records/records.hpp"
+#include "records/layout.hpp"
+#include "records/stop.hpp"
 
 namespace kestal {
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "parallel/workers.hpp"
-#include "records/records.hpp"
+#include "records/stop.hpp"
 #include "store/store.hpp"
 
 namespace kestal {

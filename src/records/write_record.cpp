@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "records/records.hpp"
+#include "records/layout.hpp"
 #include "store/precision.hpp"
 
 namespace kestal {

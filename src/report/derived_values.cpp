@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "records/records.hpp"
+#include "records/stop.hpp"
 #include "report/report.hpp"
 
 namespace kestal {

@@ -1,6 +1,8 @@
 // Records of one whole-matrix evaluation and the weight searches' console
 // trace.
-#include "records/records.hpp"
+#include "records/layout.hpp"
+#include "records/run_files.hpp"
+#include "records/stop.hpp"
 #include "report/record_values.hpp"
 #include "report/report.hpp"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cassert>
 
-#include "records/records.hpp"
+#include "records/layout.hpp"
 #include "report/record_values.hpp"
 #include "report/report.hpp"
 

@@ -17,7 +17,7 @@
 
 #include "cutting/cutting.hpp"
 #include "likelihood/likelihood.hpp"
-#include "records/records.hpp"
+#include "records/run_files.hpp"
 #include "store/arrays.hpp"
 #include "store/precision.hpp"
 

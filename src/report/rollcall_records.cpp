@@ -1,6 +1,6 @@
 // Records of the roll-call phase: start values, kernel and estimate, tallies
 // and the roll-call coordinates.
-#include "records/records.hpp"
+#include "records/layout.hpp"
 #include "report/record_values.hpp"
 #include "report/report.hpp"
 
