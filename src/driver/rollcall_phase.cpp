@@ -141,13 +141,12 @@ RcItem rollcall_item(const Store& st, Files& files, const CongressRows& cr, int 
   } else if (t > 0) {
     rc.nmin += m;
     ++rc.nscal;
-    std::array<real, 2> mj{st.mid(j, 1), ns > 1 ? st.mid(j, 2) : 0.0f};
-    onto_unit_circle(mj.data(), ns);
+    // The stored midpoint, pulled onto the unit circle.
     Fixed1<real, kMaxNs> tmid, tspr;
-    for (int d = 1; d <= ns; ++d) {
-      tmid(d) = mj[static_cast<std::size_t>(d - 1)];
-      tspr(d) = st.spr(j, d);
-    }
+    tmid(1) = st.mid(j, 1);
+    if (ns > 1) tmid(2) = st.mid(j, 2);
+    onto_unit_circle(tmid.data(), ns);
+    for (int d = 1; d <= ns; ++d) tspr(d) = st.spr(j, d);
     if (ns == 1) {
       const CutResult a = jan11pt(nlc, cr.xsort.data(), vsort.data(), 1, 6, w.cut);
       slot.line(files.start, start_record_1d(c, jj, nlc, a));
