@@ -29,10 +29,11 @@ inline constexpr int kMaxDims = 2;
 // than kMaxServed served congresses before estimation; this only guarantees
 // that such a case reads and writes nothing out of bounds).
 inline constexpr int kBasisRows = kMaxCongress;
-// Covariance arrays are kCovDim x kCovDim, column-major; only the leading
-// 4 * ns block is ever used.
-inline constexpr int kCovDim = 99;
+// Parameters of a time path: four coefficients in each dimension.
 inline constexpr int kMaxParams = 4 * kMaxDims;
+// Covariance arrays are kCovDim x kCovDim, column-major: one row and column
+// per parameter.
+inline constexpr int kCovDim = kMaxParams;
 
 // A small one-based, column-major matrix of fixed capacity (no allocation).
 template <int R, int C>

@@ -87,7 +87,7 @@ template <int NS, int L>
       }
       for (int t = 0; t < L; ++t) {
         const ext z = beta * dif[t];
-        const real lp = lt.zlogcdf[lane_entry(lt, z, bad)];
+        const real lp = lt.zlogcdf[lane_index(lt, z, bad)];
         acc_add(acc[t], static_cast<ext>(lp));
       }
     }

@@ -48,7 +48,7 @@ RcKernelFit prollc2_rows(const Store& st, const std::uint8_t* flags, int nl, int
   }
   const ext beta = static_cast<ext>(st.w(NS + 1));
   const std::array<real, 2>* zpair = tab.pair.data();  // entry e at [e]: {zcdf, zlogcdf}
-  const real* zlogcdf = tab.zlogcdf.data() - 1;        // entry e at [e]
+  const real* zlogcdf = tab.zlogcdf.data();            // entry e at [e - 1]
 
   real ll = 0;
   real gm[NS], gs[NS];
@@ -115,7 +115,7 @@ RcKernelFit prollc2_rows(const Store& st, const std::uint8_t* flags, int nl, int
         lpb[b] = zpair[entry[b]][1];
       }
     } else {
-      for (int b = 0; b < nb; ++b) lpb[b] = zlogcdf[entry[b]];
+      for (int b = 0; b < nb; ++b) lpb[b] = zlogcdf[entry[b] - 1];
     }
     if constexpr (!kDirections) {
       for (int b = 0; b < nb; ++b) ll = ll + lpb[b];  // single-precision running sum

@@ -74,7 +74,7 @@ template <int NS, int L>
     }
     for (int t = 0; t < L; ++t) {
       const ext z = dif[t] * beta;
-      const real lp = lt.zlogcdf[lane_entry(lt, z, bad)];
+      const real lp = lt.zlogcdf[lane_index(lt, z, bad)];
       ll[t] = ll[t] + lp;  // single-precision running sum
     }
   }
