@@ -1,4 +1,4 @@
-// plog over a synthetic store: 100 congresses x 112 rows x 200 roll calls
+// total_loglik over a synthetic store: 100 congresses x 112 rows x 200 roll calls
 // (2.24 million row-roll-call pairs, about 10% abstentions, so about 2 million
 // votes), two dimensions.
 #include <cmath>
@@ -62,7 +62,7 @@ void BM_plog(benchmark::State& state) {
   build_store();
   long long votes_per_call = 0;
   for (auto _ : state) {
-    const kestal::PlogFit fit = kestal::plog(kestal::st, kestal::test_workers());
+    const kestal::PlogFit fit = kestal::total_loglik(kestal::st, kestal::test_workers());
     benchmark::DoNotOptimize(fit.rounded);
   }
   for (int i = 1; i <= kestal::st.nlegtot; ++i) votes_per_call += kestal::st.nvleg(i, 2);

@@ -58,7 +58,7 @@ void open_result(Files& files, OutFile& f, const std::string& name, const char* 
 }
 
 // The result files of fixed names (created by create_result_files(), fort.27
-// by the first plog call).
+// when the first fit's records are written).
 struct FixedResult {
   const char* name;
   const char* role;

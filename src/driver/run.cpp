@@ -37,10 +37,10 @@ void weights_phase(Run& run) {
       [&](const PlogFit& fit) { write_fit_records(run.files, fit, weights()); },
       [&](ext best, ext trial) { run.files.console.line(weight_step_record(best, trial)); }};
   if (st.ns >= 2) {
-    wint(st, run.workers, report);
+    search_weight2(st, run.workers, report);
     run.files.log.line(weights_line(weights()));
   }
-  sigmas(st, run.workers, report);
+  search_beta(st, run.workers, report);
   run.files.log.line(weights_line(weights()));
 }
 
@@ -52,7 +52,7 @@ void run_passes(Run& run) {
     return std::span<const real>(&st.wv[1], static_cast<std::size_t>(st.ns + 1));
   };
   const auto evaluate = [&](bool report) {
-    const PlogFit fit = plog(st, run.workers);
+    const PlogFit fit = total_loglik(st, run.workers);
     if (report) write_fit_records(run.files, fit, weights());
     return fit;
   };

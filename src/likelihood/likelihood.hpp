@@ -1,5 +1,6 @@
 // Normal tables, the table lookup, the whole-matrix log-likelihood and the
-// weight searches.
+// weight searches. Short names of the model's description: total_loglik is
+// plog, search_beta is sigmas, search_weight2 is wint.
 #pragma once
 
 #include <array>
@@ -92,7 +93,7 @@ struct PlogFit {
 // row of the range and returns the fit (it writes no file: the report layer
 // prints it). The rows are evaluated by `workers`; every total is formed
 // afterwards in row order, so the result is the same for any team.
-PlogFit plog(Store& st, Workers& workers);
+PlogFit total_loglik(Store& st, Workers& workers);
 
 // ---- Weight searches ----
 
@@ -117,10 +118,10 @@ struct SearchObserver {
 void weight_search(real& p, real d0, const std::function<ext()>& objective,
                    const std::function<void(ext best, ext trial)>& on_step = {});
 
-// beta = w(ns+1), initial step 0.1; every evaluation is plog over the
+// beta = w(ns+1), initial step 0.1; every evaluation is total_loglik over the
 // store's range. Returns the fit of the last evaluation.
-PlogFit sigmas(Store& st, Workers& workers, const SearchObserver& observer = {});
+PlogFit search_beta(Store& st, Workers& workers, const SearchObserver& observer = {});
 // w(2), initial step 0.01.
-PlogFit wint(Store& st, Workers& workers, const SearchObserver& observer = {});
+PlogFit search_weight2(Store& st, Workers& workers, const SearchObserver& observer = {});
 
 }  // namespace kestal

@@ -1,4 +1,4 @@
-// plog: log-likelihood of the whole vote matrix of a range of congresses.
+// total_loglik: log-likelihood of the whole vote matrix of a range of congresses.
 //
 // Every vote of every row of the range on a usable roll call enters once. The
 // per-vote work is the voting model (two exponentials), the shared table
@@ -186,7 +186,7 @@ void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const Normal
 
 }  // namespace
 
-PlogFit plog(Store& st, Workers& workers) {
+PlogFit total_loglik(Store& st, Workers& workers) {
   PlogFit fit;
   PlogTotals tot;
   if (st.ns == 1) {

@@ -1,4 +1,4 @@
-// sigmas and wint: the step searches for beta and the second-dimension weight.
+// search_beta and search_weight2: the step searches for beta and the second-dimension weight.
 #include "likelihood/likelihood.hpp"
 
 namespace kestal {
@@ -60,7 +60,7 @@ PlogFit search_weight(Store& st, Workers& workers, int k, real d0, const SearchO
   weight_search(
       st.w(k), d0,
       [&]() {
-        last = plog(st, workers);
+        last = total_loglik(st, workers);
         if (observer.fit) observer.fit(last);
         return static_cast<ext>(last.rounded);
       },
@@ -70,11 +70,11 @@ PlogFit search_weight(Store& st, Workers& workers, int k, real d0, const SearchO
 
 }  // namespace
 
-PlogFit sigmas(Store& st, Workers& workers, const SearchObserver& observer) {
+PlogFit search_beta(Store& st, Workers& workers, const SearchObserver& observer) {
   return search_weight(st, workers, st.ns + 1, 0.1f, observer);
 }
 
-PlogFit wint(Store& st, Workers& workers, const SearchObserver& observer) {
+PlogFit search_weight2(Store& st, Workers& workers, const SearchObserver& observer) {
   return search_weight(st, workers, 2, 0.01f, observer);
 }
 

@@ -19,7 +19,7 @@ struct Files {
   OutFile start;    // 40 start-value file KESTL40.DAT
   OutFile rccoord;  // 30 roll-call coordinate result file (control line 2)
   OutFile legres;   // 24 legislator result file (control line 4)
-  OutFile grad;     // 27 gradient trace file "fort.27", opened by the first plog call
+  OutFile grad;     // 27 gradient trace file "fort.27", opened with the first fit's records
   std::string dir;  // the run's directory: result and input names are relative to it
 
   // `name` as opened: relative names are taken in dir.

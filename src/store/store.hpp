@@ -173,8 +173,8 @@ struct Store {
   // evaluation (0 for degree 0). Three columns.
   Mat1<real> xleg;
   Mat1<real> llleg;  // (i,1) legislator phase, (i,2) whole-matrix evaluation
-  Mat1<int> nvleg;   // (i,1) votes legislator phase, (i,2) votes plog,
-                     // (i,3) wrong legislator phase, (i,4) wrong plog
+  Mat1<int> nvleg;   // (i,1) votes legislator phase, (i,2) votes total_loglik,
+                     // (i,3) wrong legislator phase, (i,4) wrong total_loglik
   // Legislator-side flags by row: row i's codes for jj = 1..lwidth(lcong(i))
   // start at byte lvotes[lvoff(i)].
   std::vector<std::uint8_t> lvotes;

@@ -10,15 +10,15 @@
 namespace kestal {
 namespace {
 
-// Counters of the last plog call of a test.
+// Counters of the last total_loglik call of a test.
 Counts counts;
 
-// plog over congresses nfirst..nlast of the store.
+// total_loglik over congresses nfirst..nlast of the store.
 PlogFit evaluate(int nfirst, int nlast) {
   st.nfirst = nfirst;
   st.nlast = nlast;
   testing::tables();
-  const PlogFit fit = plog(st, test_workers());
+  const PlogFit fit = total_loglik(st, test_workers());
   counts = fit.counts;
   return fit;
 }
@@ -121,7 +121,7 @@ TEST(Plog, WorkedVoteProbabilities) {
 
 // ---- Rows and ranges ----
 
-// Two congresses; plog runs on congress 1 only. Rows 2 and 3 have no usable
+// Two congresses; total_loglik runs on congress 1 only. Rows 2 and 3 have no usable
 // vote (row 2 votes only on the unanimous roll call 3, row 3 never votes).
 StoreBuilder two_congress_store() {
   StoreBuilder b;

@@ -200,10 +200,10 @@ SearchObserver recorder(std::vector<Event>& events) {
 TEST(WeightSearches, SigmasClimbsAndReportsEachStepAfterItsEvaluation) {
   model_store(2).build();
   testing::tables();
-  const real start = plog(st, test_workers()).rounded;
+  const real start = total_loglik(st, test_workers()).rounded;
 
   std::vector<Event> ev;
-  const PlogFit last = sigmas(st, test_workers(), recorder(ev));
+  const PlogFit last = search_beta(st, test_workers(), recorder(ev));
   int evals = 0;
   for (const Event& e : ev) evals += e.kind == 'F';
   EXPECT_TRUE(evals == 19 || evals == 35) << evals;
@@ -221,7 +221,7 @@ TEST(WeightSearches, SigmasClimbsAndReportsEachStepAfterItsEvaluation) {
   EXPECT_GT(st.w(3), 2.0f);
   EXPECT_EQ(st.w(1), 1.0f);
   EXPECT_EQ(st.w(2), 0.5f);
-  EXPECT_GT(plog(st, test_workers()).rounded, start);
+  EXPECT_GT(total_loglik(st, test_workers()).rounded, start);
 }
 
 TEST(WeightSearches, WintMovesOnlyTheSecondWeight) {
@@ -229,16 +229,16 @@ TEST(WeightSearches, WintMovesOnlyTheSecondWeight) {
   b.weights = {1.0f, 0.3f, 8.0f};
   b.build();
   testing::tables();
-  const real start = plog(st, test_workers()).rounded;
+  const real start = total_loglik(st, test_workers()).rounded;
   std::vector<Event> ev;
-  wint(st, test_workers(), recorder(ev));
+  search_weight2(st, test_workers(), recorder(ev));
   int evals = 0;
   for (const Event& e : ev) evals += e.kind == 'F';
   EXPECT_TRUE(evals == 3 || evals == 19 || evals == 35) << evals;
   EXPECT_EQ(st.w(1), 1.0f);
   EXPECT_EQ(st.w(3), 8.0f);
   EXPECT_NE(st.w(2), 0.3f);
-  EXPECT_GE(plog(st, test_workers()).rounded, start);
+  EXPECT_GE(total_loglik(st, test_workers()).rounded, start);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The records of one whole-matrix evaluation: the run log, the gradient
-// trace file fort.27 and the console, from the fit plog returns.
+// trace file fort.27 and the console, from the fit total_loglik returns.
 #include <unistd.h>
 #include <array>
 #include <cstdio>
@@ -21,10 +21,10 @@ using testing::lines_of;
 using testing::MemoryFiles;
 using testing::StoreBuilder;
 
-// plog over the store's range, its records written as the run writes them.
+// total_loglik over the store's range, its records written as the run writes them.
 PlogFit evaluate_and_report() {
   testing::tables();
-  const PlogFit fit = plog(st, test_workers());
+  const PlogFit fit = total_loglik(st, test_workers());
   write_fit_records(files, fit, std::span<const real>(&st.wv[1], static_cast<std::size_t>(st.ns + 1)));
   return fit;
 }
