@@ -52,7 +52,7 @@ void BM_rcint2(benchmark::State& state) {
     const std::size_t j = static_cast<std::size_t>(jj);
     real mid[2] = {s.mid0[j][0], s.mid0[j][1]};
     real spr[2] = {s.spr0[j][0], s.spr0[j][1]};
-    const RcEstimate r = rcint2(RollCall::of(st, 1, jj + 1), mid, spr);
+    const RcEstimate r = estimate_rollcall(RollCall::of(st, 1, jj + 1), mid, spr);
     benchmark::DoNotOptimize(r.loglik);
     evals += r.evals;
     votes += r.evals * r.nv;
@@ -71,7 +71,7 @@ void BM_prollc2(benchmark::State& state) {
   int jj = 0;
   for (auto _ : state) {
     const std::size_t j = static_cast<std::size_t>(jj);
-    const RcKernelFit f = prollc2(RollCall::of(st, 1, jj + 1), s.mid0[j].data(), s.spr0[j].data());
+    const RcKernelFit f = rollcall_loglik(RollCall::of(st, 1, jj + 1), s.mid0[j].data(), s.spr0[j].data());
     benchmark::DoNotOptimize(f.loglik);
     benchmark::DoNotOptimize(f.gmid);
     ++evals;

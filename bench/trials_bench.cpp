@@ -1,5 +1,5 @@
 // The trial points of one line search evaluated one at a time (the value
-// pass per point) against all together in one sweep (prollc2_trials,
+// pass per point) against all together in one sweep (rollcall_loglik_trials,
 // prox_trials). Roll call: a synthetic congress of 440 rows with about 5%
 // abstentions, 25 trial points along a spread line. Legislator: 10 served
 // congresses of 500 roll calls, 25 trial constants (phase 0) or 10 trial
@@ -66,7 +66,7 @@ void BM_rc_trials_one_at_a_time(benchmark::State& state) {
     for (int t = 0; t < p.n; ++t) {
       const real mid[2] = {p.mid[0][t], p.mid[1][t]};
       const real spr[2] = {p.spr[0][t], p.spr[1][t]};
-      const RcKernelFit f = prollc2_value(RollCall::of(st, 1, jj + 1), mid, spr);
+      const RcKernelFit f = rollcall_loglik_value(RollCall::of(st, 1, jj + 1), mid, spr);
       benchmark::DoNotOptimize(f.loglik);
       votes += f.nv;
     }
@@ -89,7 +89,7 @@ void BM_rc_trials_batched(benchmark::State& state) {
     for (int d = 0; d < ns; ++d) v.x[d] = st.xleg.col(d + 1) + st.loff(1);
     for (int d = 0; d <= ns; ++d) v.w[d] = st.w(d + 1);
     real ll[kMaxTrialPoints];
-    const RcTrialSums r = prollc2_trials(v, lines[static_cast<std::size_t>(jj)], tables(), ll);
+    const RcTrialSums r = rollcall_loglik_trials(v, lines[static_cast<std::size_t>(jj)], tables(), ll);
     benchmark::DoNotOptimize(ll);
     votes += static_cast<long>(r.nv) * kTrialCount;
     jj = (jj + 1) % kRollCalls;

@@ -165,10 +165,10 @@ RcItem rollcall_item(const Store& st, Files& files, const CongressRows& cr, int 
     const std::span<const real> tsp = tspr.first(ns);
     const std::span<const real> tmp = tmid.first(ns);
     const RollCall call{&st, c, jj, nlc, loff};
-    const RcKernelFit f0 = prollc2(call, tmid.data(), tspr.data());
+    const RcKernelFit f0 = rollcall_loglik(call, tmid.data(), tspr.data());
     const Counts& k0 = f0.counts;
     slot.line(files.rcest, kernel_record(c, jj, nyea, nnay, k0, gmp(f0.loglik, f0.nv), tsp, tmp));
-    const RcEstimate est = rcint2(call, tmid.data(), tspr.data());
+    const RcEstimate est = estimate_rollcall(call, tmid.data(), tspr.data());
     const Counts& k1 = est.counts;
     item.replace = true;
     for (int d = 1; d <= ns; ++d) {

@@ -158,14 +158,14 @@ RcKernelFit prollc2_rows(const Store& st, const std::uint8_t* flags, int nl, int
 
 }  // namespace
 
-RcKernelFit prollc2(const RollCall& rc, const real* tmid, const real* tspr) {
+RcKernelFit rollcall_loglik(const RollCall& rc, const real* tmid, const real* tspr) {
   const Store& st = *rc.st;
   const std::uint8_t* flags = st.lcol(rc.c, rc.jj);
   if (st.ns == 1) return prollc2_rows<1, true>(st, flags, rc.nl, rc.off, tmid, tspr);
   return prollc2_rows<2, true>(st, flags, rc.nl, rc.off, tmid, tspr);
 }
 
-RcKernelFit prollc2_value(const RollCall& rc, const real* tmid, const real* tspr) {
+RcKernelFit rollcall_loglik_value(const RollCall& rc, const real* tmid, const real* tspr) {
   const Store& st = *rc.st;
   const std::uint8_t* flags = st.lcol(rc.c, rc.jj);
   if (st.ns == 1) return prollc2_rows<1, false>(st, flags, rc.nl, rc.off, tmid, tspr);

@@ -24,7 +24,7 @@ namespace kestal {
 static_assert(kTrials <= kMaxSortedTrials);
 
 void rc_eval(RcContext& ctx, const real* tmid, const real* tspr) {
-  ctx.last = prollc2(ctx.rc, tmid, tspr);
+  ctx.last = rollcall_loglik(ctx.rc, tmid, tspr);
   ++ctx.evals;
 }
 
@@ -37,7 +37,7 @@ void rc_eval_trials(RcContext& ctx, const RcTrialPoints& trials, real* g) {
   for (int d = 0; d < st.ns; ++d) v.x[d] = st.xleg.col(d + 1) + ctx.rc.off;
   for (int d = 0; d <= st.ns; ++d) v.w[d] = st.w(d + 1);
   real ll[kMaxTrialPoints];
-  const RcTrialSums r = prollc2_trials(v, trials, st.tab, ll);
+  const RcTrialSums r = rollcall_loglik_trials(v, trials, st.tab, ll);
   if (r.nan) probit_nan_stop();
   for (int i = 0; i < trials.n; ++i) g[i] = gmp(ll[i], r.nv);
   ctx.last.nv = r.nv;
@@ -218,7 +218,7 @@ void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* tra
   }
 }
 
-RcEstimate rcint2(const RollCall& rc, real* tmid, real* tspr) {
+RcEstimate estimate_rollcall(const RollCall& rc, real* tmid, real* tspr) {
   RcContext ctx;
   ctx.rc = rc;
   for (int cycle = 1; cycle <= kCycles; ++cycle) {

@@ -1,4 +1,6 @@
-// The roll-call likelihood kernel and the roll-call estimation.
+// The roll-call likelihood kernel and the roll-call estimation. Short names
+// of the model's description: rollcall_loglik is prollc2, estimate_rollcall
+// is rcint2.
 //
 // tmid, tspr, gspr, gmid point to element 1 of vectors of ns entries.
 // The kernel reads the congress's flags by roll call (st.lcol(c, jj)), the
@@ -28,14 +30,14 @@ struct RcKernelFit {
   Counts counts;                    // classification counters of the point
   int nv = 0;                       // votes cast
   real loglik = 0;                  // single-precision running sum of ln Phi
-  real gmid[2] = {}, gspr[2] = {};  // direction sums (0 from prollc2_value)
+  real gmid[2] = {}, gspr[2] = {};  // direction sums (0 from rollcall_loglik_value)
 };
 
-RcKernelFit prollc2(const RollCall& rc, const real* tmid, const real* tspr);
+RcKernelFit rollcall_loglik(const RollCall& rc, const real* tmid, const real* tspr);
 
 // The kernel's log-likelihood, vote count and classification counters
-// without the direction sums: the same values as prollc2, for trial points.
-RcKernelFit prollc2_value(const RollCall& rc, const real* tmid, const real* tspr);
+// without the direction sums: the same values as rollcall_loglik, for trial points.
+RcKernelFit rollcall_loglik_value(const RollCall& rc, const real* tmid, const real* tspr);
 
 // What the estimation of one roll call gives besides its point.
 struct RcEstimate {
@@ -47,6 +49,6 @@ struct RcEstimate {
 
 // Estimates the roll call from (tmid, tspr), which it replaces with the
 // estimate.
-RcEstimate rcint2(const RollCall& rc, real* tmid, real* tspr);
+RcEstimate estimate_rollcall(const RollCall& rc, real* tmid, real* tspr);
 
 }  // namespace kestal

@@ -37,7 +37,7 @@ Estimate estimate(int jj, const real* mid0, const real* spr0) {
     e.spr[d] = spr0[d];
   }
   tables();
-  const RcEstimate r = rcint2(RollCall::of(st, 1, jj), e.mid, e.spr);
+  const RcEstimate r = estimate_rollcall(RollCall::of(st, 1, jj), e.mid, e.spr);
   e.nv = r.nv;
   e.loglik = r.loglik;
   e.evals = r.evals;
@@ -239,7 +239,7 @@ TEST_P(Search, EstimateNeverLowersGeometricMeanOfStart) {
     // The counters are the ones the kernel leaves at the estimate.
     kernel(jj, mid0, spr0);
     real mid[2] = {mid0[0], mid0[1]}, spr[2] = {spr0[0], spr0[1]};
-    const RcEstimate est = rcint2(RollCall::of(st, 1, jj), mid, spr);
+    const RcEstimate est = estimate_rollcall(RollCall::of(st, 1, jj), mid, spr);
     const Counts& got = est.counts;
     EXPECT_EQ(est.loglik, e.loglik);
     EXPECT_EQ(got.ncorr, k.ncorr);

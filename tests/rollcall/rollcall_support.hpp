@@ -22,11 +22,11 @@ struct KernelResult {
   int ncorr = 0, ncyea = 0, nwyea = 0, nwnay = 0, ncnay = 0;
 };
 
-// prollc2 on roll call jj of congress 1 at (tmid, tspr).
+// rollcall_loglik on roll call jj of congress 1 at (tmid, tspr).
 inline KernelResult kernel(int jj, const real* tmid, const real* tspr) {
   KernelResult r;
   tables();
-  const RcKernelFit f = prollc2(RollCall::of(st, 1, jj), tmid, tspr);
+  const RcKernelFit f = rollcall_loglik(RollCall::of(st, 1, jj), tmid, tspr);
   const Counts& k = f.counts;
   r.nv = f.nv;
   r.loglik = f.loglik;
