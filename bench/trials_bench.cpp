@@ -1,6 +1,6 @@
 // The trial points of one line search evaluated one at a time (the value
 // pass per point) against all together in one sweep (rollcall_loglik_trials,
-// prox_trials). Roll call: a synthetic congress of 440 rows with about 5%
+// legislator_loglik_trials). Roll call: a synthetic congress of 440 rows with about 5%
 // abstentions, 25 trial points along a spread line. Legislator: 10 served
 // congresses of 500 roll calls, 25 trial constants (phase 0) or 10 trial
 // slopes (phase 1). Argument: dimensions. Reported: votes evaluated per
@@ -187,7 +187,7 @@ void BM_leg_trials_one_at_a_time(benchmark::State& state) {
       for (int jo = 1; jo <= mdeg + 1; ++jo)
         for (int d = 1; d <= ns; ++d) c(jo, d) = s.trials.coef[t][jo - 1][d - 1];
       LegRows rows;
-      const LegFit f = prox_value(Legislator{&st, 1, &s.tb}, c, mdeg, rows);
+      const LegFit f = legislator_loglik_value(Legislator{&st, 1, &s.tb}, c, mdeg, rows);
       benchmark::DoNotOptimize(f.L);
       votes += f.N;
     }
@@ -207,7 +207,7 @@ void BM_leg_trials_batched(benchmark::State& state) {
   long votes = 0;
   for (auto _ : state) {
     real L[kMaxTrialPoints];
-    const LegTrialSums r = prox_trials(s.v, s.trials, tables(), L);
+    const LegTrialSums r = legislator_loglik_trials(s.v, s.trials, tables(), L);
     benchmark::DoNotOptimize(L);
     votes += static_cast<long>(r.nv) * s.trials.n;
   }

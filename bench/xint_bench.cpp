@@ -1,5 +1,5 @@
-// xint for one legislator: 10 served congresses of 500 roll calls each, two
-// dimensions, degree 1 (phases 0 and 1). Reports evaluations (prox calls) and
+// estimate_legislator for one legislator: 10 served congresses of 500 roll calls each, two
+// dimensions, degree 1 (phases 0 and 1). Reports evaluations (legislator_loglik calls) and
 // votes evaluated per second.
 #include <benchmark/benchmark.h>
 
@@ -60,9 +60,9 @@ void BM_xint(benchmark::State& state) {
   st.ndeg = 1;
   kestal::XintResult r;
   long evals = 0, votes = 0;
-  // xint reads the store only: every call starts from the same positions.
+  // estimate_legislator reads the store only: every call starts from the same positions.
   for (auto _ : state) {
-    kestal::xint(st, 1, r);
+    kestal::estimate_legislator(st, 1, r);
     benchmark::DoNotOptimize(r.lldeg);
     evals += r.nevals;
     votes += r.nevals * r.nvote;

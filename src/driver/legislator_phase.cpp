@@ -34,7 +34,7 @@ struct LegItem {
   std::vector<LegRowFit> rows;  // capacity kept from one window to the next
 };
 
-// Scratch of one thread: xint's results (his rows among them) and the
+// Scratch of one thread: estimate_legislator's results (his rows among them) and the
 // coefficient copy.
 struct LegWork {
   XintResult r;
@@ -51,7 +51,7 @@ void legislator_item(const Store& st, Files& files, int v, int nserv, int lastro
   const int ndeg = st.ndeg;
   XintResult& r = w.r;
   Mat1<real>& coef = w.coef;
-  xint(st, v, r);
+  estimate_legislator(st, v, r);
   for (const std::string& line : r.messages) {
     slot.line(files.console, line);
     slot.line(files.log, line);

@@ -1,6 +1,8 @@
 // Legislator estimation: time values and the Legendre basis, the start
 // regression, the evaluation of one legislator's votes, and the
-// coefficient-by-coefficient search with its covariance matrices.
+// coefficient-by-coefficient search with its covariance matrices. Short
+// names of the model's description: estimate_legislator is xint,
+// legislator_loglik is prox, regress_on_basis is rega.
 //
 // Parameter order (covariances, outer-product sums): coefficient j of
 // dimension d is parameter p = (j - 1) * ns + d.
@@ -96,14 +98,14 @@ struct LegFit {
   int N = 0;
 };
 
-// Results of xint for one legislator. Construct once and reuse: the
-// constructor sizes the covariance arrays, xint never reallocates them.
+// Results of estimate_legislator for one legislator. Construct once and reuse: the
+// constructor sizes the covariance arrays, estimate_legislator never reallocates them.
 struct XintResult {
   std::array<real, 4> lldeg{};  // lldeg(m), m = 0..3, at index m
   int nvote = 0;                // cast votes counted by the last evaluation
   Coef coef;                    // coef(j, d)
   CovArrays cov;                // cov[m]: covariance of degree m, leading (m+1)*ns block
-  long nevals = 0;              // prox evaluations made by the call
+  long nevals = 0;              // legislator_loglik evaluations made by the call
   LegRows rows;                 // his rows as the last evaluation left them
   LapackWork lapack;            // workspace of the eigen-decompositions
   // Lines the call wrote for the console and the run log (the loss-check
@@ -128,7 +130,8 @@ void start_values(const Store& st, int id, int nserv, const Basis& tbasis, Coef&
 // Least squares B = (X'X)+ X'Y on the first np (1..4) columns of X, rows
 // 1..nobs; Y[0..nobs-1]. Eigenvalues of X'X at or below 0.01 in absolute value
 // are dropped. B(p) is B[p-1]; entries beyond np are 0.
-void rega(int nobs, int np, const Basis& X, const real* Y, std::array<real, 4>& B, LapackWork& work);
+void regress_on_basis(int nobs, int np, const Basis& X, const real* Y, std::array<real, 4>& B,
+                      LapackWork& work);
 
 // ---- Eigen-decomposition ----
 
@@ -152,10 +155,11 @@ void eigen_status_warning(int info, const char* caller, int n);
 // derivative times -sqrt(2 pi) / (2 beta)) and the outer-product sums in
 // cov[0] and cov[mdeg] (the leading 4 * ns blocks of all four arrays are
 // cleared first).
-LegFit prox(const Legislator& leg, const Coef& coef, int mdeg, LegRows& rows, Grad& lgrad, CovArrays& cov);
+LegFit legislator_loglik(const Legislator& leg, const Coef& coef, int mdeg, LegRows& rows, Grad& lgrad,
+                         CovArrays& cov);
 
-// prox without the gradient sums and outer products: the same L, N and rows.
-LegFit prox_value(const Legislator& leg, const Coef& coef, int mdeg, LegRows& rows);
+// legislator_loglik without the gradient sums and outer products: the same L, N and rows.
+LegFit legislator_loglik_value(const Legislator& leg, const Coef& coef, int mdeg, LegRows& rows);
 
 // ---- Estimation ----
 
@@ -163,10 +167,10 @@ LegFit prox_value(const Legislator& leg, const Coef& coef, int mdeg, LegRows& ro
 // st.nfirst..st.nlast, up to degree st.ndeg (see XintResult). Reads the store
 // only: his rows at the estimate are left in r.rows for the caller to store,
 // so legislators can be estimated at the same time.
-void xint(const Store& st, int id, XintResult& r);
+void estimate_legislator(const Store& st, int id, XintResult& r);
 
-// The order of the eigenvalues in the sum of a pseudo-inverse: xint sums
-// from the last (k = n) down to the first, rega from the first up.
+// The order of the eigenvalues in the sum of a pseudo-inverse: estimate_legislator sums
+// from the last (k = n) down to the first, regress_on_basis from the first up.
 enum class SumOrder { kLastFirst, kFirstLast };
 
 // Pseudo-inverse of the symmetric leading n x n block (n <= kMaxParams) of

@@ -161,11 +161,12 @@ void store_rows(Store& st, std::span<const LegRowFit> rows) {
   }
 }
 
-LegFit prox(const Legislator& leg, const Coef& coef, int mdeg, LegRows& rows, Grad& lgrad, CovArrays& cov) {
+LegFit legislator_loglik(const Legislator& leg, const Coef& coef, int mdeg, LegRows& rows, Grad& lgrad,
+                         CovArrays& cov) {
   return prox_impl<true>(leg, coef, mdeg, rows, &lgrad, &cov);
 }
 
-LegFit prox_value(const Legislator& leg, const Coef& coef, int mdeg, LegRows& rows) {
+LegFit legislator_loglik_value(const Legislator& leg, const Coef& coef, int mdeg, LegRows& rows) {
   return prox_impl<false>(leg, coef, mdeg, rows, nullptr, nullptr);
 }
 

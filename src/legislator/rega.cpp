@@ -4,7 +4,8 @@
 
 namespace kestal {
 
-void rega(int nobs, int np, const Basis& X, const real* Y, std::array<real, 4>& B, LapackWork& work) {
+void regress_on_basis(int nobs, int np, const Basis& X, const real* Y, std::array<real, 4>& B,
+                      LapackWork& work) {
   assert(np >= 1 && np <= 4 && nobs >= 0 && nobs <= kBasisRows);
   B.fill(0.0f);
 

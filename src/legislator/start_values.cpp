@@ -18,7 +18,7 @@ void start_values(const Store& st, int id, int nserv, const Basis& tbasis, Coef&
     if (nserv >= 5) {
       // Regressors by service: 5 congresses a line, 6 a quadratic, 7 or more a cubic.
       const int np = nserv >= 7 ? 4 : nserv - 3;
-      rega(nserv, np, tbasis, y.data(), b, work);
+      regress_on_basis(nserv, np, tbasis, y.data(), b, work);
     } else if (nserv >= 1) {
       b[0] = y[0];  // too short for a path: the first served position
     }

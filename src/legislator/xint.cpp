@@ -22,7 +22,7 @@ constexpr int kMaxTrials = 25;    // trials per iteration in phase 0 (the consta
 constexpr int kLaterTrials = 10;  // trials per iteration in phases 1-3
 static_assert(kLaterTrials <= kMaxTrials && kMaxTrials <= kMaxSortedTrials);
 
-// One call's evaluation context: everything prox needs besides the
+// One call's evaluation context: everything legislator_loglik needs besides the
 // coefficients, and the outputs of the last evaluation.
 struct Eval {
   const Store& st;
@@ -35,14 +35,14 @@ struct Eval {
   Grad lgrad;
 
   real operator()(const Coef& c, int mdeg) {
-    const LegFit f = prox(Legislator{&st, id, &tbasis}, c, mdeg, r.rows, lgrad, r.cov);
+    const LegFit f = legislator_loglik(Legislator{&st, id, &tbasis}, c, mdeg, r.rows, lgrad, r.cov);
     L = f.L;
     N = f.N;
     ++r.nevals;
     return gmp(L, N);
   }
   // Every trial point of a line search in one sweep (only L and N are
-  // used, as prox_value gives them): keys[t] the geometric mean of trial t;
+  // used, as legislator_loglik_value gives them): keys[t] the geometric mean of trial t;
   // L and N are those of the last trial.
   void trials(const LegTrialCoefs& tc, int mdeg, real* keys) {
     std::array<LegServedRow, kBasisRows> rows;
@@ -51,7 +51,7 @@ struct Eval {
     v.mdeg = mdeg;
     for (int c = nfirst; c <= nlast; ++c) {
       if (!st.present(id, c)) continue;
-      if (v.nserv == kBasisRows) break;  // as prox
+      if (v.nserv == kBasisRows) break;  // as legislator_loglik
       LegServedRow& row = rows[static_cast<std::size_t>(v.nserv)];
       ++v.nserv;
       row.codes = st.lrow(st.rowof(id, c));
@@ -67,7 +67,7 @@ struct Eval {
     }
     for (int d = 0; d <= v.ns; ++d) v.w[d] = st.w(d + 1);
     real ll[kMaxTrialPoints];
-    const LegTrialSums s = prox_trials(v, tc, tab, ll);
+    const LegTrialSums s = legislator_loglik_trials(v, tc, tab, ll);
     if (s.nan) probit_nan_stop();
     for (int t = 0; t < tc.n; ++t) keys[t] = gmp(ll[t], s.nv);
     L = ll[tc.n - 1];
@@ -168,7 +168,7 @@ void major_error(int id, int m, std::vector<std::string>& messages, int copies) 
   for (int d = 1; d <= copies; ++d) messages.push_back(line);
 }
 
-void xint(const Store& st, int id, XintResult& r) {
+void estimate_legislator(const Store& st, int id, XintResult& r) {
   const int ns = st.ns;
   const int nfirst = st.nfirst;
   const int nlast = st.nlast;

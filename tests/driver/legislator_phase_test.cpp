@@ -70,7 +70,7 @@ TEST(LegislatorPhase, VarianceTermsAndStandardErrorsFromTheTimePathCovariances) 
   for (const auto& [id, m] : {std::pair{1, 0}, std::pair{2, 1}}) {
     Store copy = run.st;
     XintResult r;
-    xint(copy, id, r);
+    estimate_legislator(copy, id, r);
     const Mat1<real>& c = r.cov[static_cast<std::size_t>(m)];
     Want w{id, m, {}};
     if (m == 0)

@@ -92,22 +92,22 @@ inline std::vector<int> range(int first, int last) {
   return v;
 }
 
-// xint of legislator `id` over congresses nfirst..nlast up to degree ndeg,
+// estimate_legislator of legislator `id` over congresses nfirst..nlast up to degree ndeg,
 // his rows then stored as the legislator phase stores them.
 inline void estimate(int id, int nfirst, int nlast, int ndeg, XintResult& r) {
   st.nfirst = nfirst;
   st.nlast = nlast;
   st.ndeg = ndeg;
   tables();
-  xint(st, id, r);
+  estimate_legislator(st, id, r);
   r.rows.store_into(st);
 }
 
-// prox of legislator `id` over the store's range, his rows then stored.
+// legislator_loglik of legislator `id` over the store's range, his rows then stored.
 inline LegFit evaluate(int id, const Basis& tb, const Coef& c, int mdeg, Grad& lgrad, CovArrays& cov) {
   tables();
   LegRows rows;
-  const LegFit f = prox(Legislator{&st, id, &tb}, c, mdeg, rows, lgrad, cov);
+  const LegFit f = legislator_loglik(Legislator{&st, id, &tb}, c, mdeg, rows, lgrad, cov);
   rows.store_into(st);
   return f;
 }

@@ -16,7 +16,7 @@ namespace {
 
 using testing::tables;
 
-// Legislator 1's votes as xint hands them over.
+// Legislator 1's votes as estimate_legislator hands them over.
 struct Votes {
   std::vector<LegServedRow> rows;
   LegVotes v;
@@ -78,7 +78,7 @@ TEST_P(BatchedLegTrials, EveryTrialAsItsOwnValuePass) {
 
   const Mat1<real> xleg_before = st.xleg;
   real L[kMaxTrialPoints];
-  const LegTrialSums r = prox_trials(votes.v, trials, tables(), L);
+  const LegTrialSums r = legislator_loglik_trials(votes.v, trials, tables(), L);
   EXPECT_FALSE(r.nan);
   for (int i = 1; i <= st.nlegtot; ++i)
     for (int d = 1; d <= 3; ++d) ASSERT_EQ(st.xleg(i, d), xleg_before(i, d));
@@ -88,7 +88,7 @@ TEST_P(BatchedLegTrials, EveryTrialAsItsOwnValuePass) {
     for (int jo = 1; jo <= p.mdeg + 1; ++jo)
       for (int d = 1; d <= p.ns; ++d) c(jo, d) = trials.coef[t][jo - 1][d - 1];
     LegRows rows;
-    const LegFit f = prox_value(Legislator{&st, 1, &tb}, c, p.mdeg, rows);
+    const LegFit f = legislator_loglik_value(Legislator{&st, 1, &tb}, c, p.mdeg, rows);
     const real want = f.L;
     const int N = f.N;
     EXPECT_EQ(r.nv, N);

@@ -24,7 +24,7 @@ TEST(Rega, RecoversLine) {
     y[k - 1] = 2.0f + 3.0f * t[k - 1];
   }
   std::array<real, 4> B{9, 9, 9, 9};
-  rega(5, 2, X, y, B, lapack);
+  regress_on_basis(5, 2, X, y, B, lapack);
   EXPECT_NEAR(B[0], 2.0, 1e-6);
   EXPECT_NEAR(B[1], 3.0, 1e-6);
   EXPECT_EQ(B[2], 0.0f);
@@ -39,7 +39,7 @@ TEST(Rega, SingularDirectionDropped) {
   const real y[4] = {1.0f, 2.0f, 3.0f, 4.0f};
   for (int k = 1; k <= 4; ++k) X(k, 1) = X(k, 2) = 1.0f;
   std::array<real, 4> B{};
-  rega(4, 2, X, y, B, lapack);
+  regress_on_basis(4, 2, X, y, B, lapack);
   EXPECT_NEAR(B[0], 1.25, 1e-6);
   EXPECT_NEAR(B[1], 1.25, 1e-6);
 }
@@ -56,13 +56,13 @@ TEST(Rega, CutOffOnEigenvalue) {
     Basis X;
     X(1, 1) = c.x;
     std::array<real, 4> B{};
-    rega(1, 1, X, &c.y, B, lapack);
+    regress_on_basis(1, 1, X, &c.y, B, lapack);
     EXPECT_NEAR(B[0], c.b, 1e-5);
   }
 }
 
 // The pseudo-inverse of X'X sums its terms z_p z_q / lambda_k in double from
-// k = 1 up (xint's sums from k = n down). Observations 1-3 are the unit rows,
+// k = 1 up (estimate_legislator's sums from k = n down). Observations 1-3 are the unit rows,
 // so with Y the unit vector of observation q, B is column q of (X'X)+ as the
 // sum left it, bit for bit. Here X'X = I + r4 r4' + r5 r5' (exact), on which
 // summing from k = 3 down rounds differently in some elements.
@@ -81,7 +81,7 @@ TEST(Rega, PseudoInverseSumsFromTheFirstEigenvalueUp) {
     real y[nobs] = {};
     y[q - 1] = 1.0f;
     std::array<real, 4> B{};
-    rega(nobs, np, X, y, B, lapack);
+    regress_on_basis(nobs, np, X, y, B, lapack);
     for (int p = 1; p <= np; ++p) {
       const auto term = [&](int k) {
         const real* zk = z + (k - 1) * np;

@@ -230,7 +230,7 @@ TEST(XintPseudoInverse, SumsTermsFromTheLastEigenvalueDown) {
 }
 
 // Phase 0: the message goes to the console and the run log once per
-// dimension (the caller writes the lines xint hands back), and the run goes
+// dimension (the caller writes the lines estimate_legislator hands back), and the run goes
 // on.
 TEST(XintMajorError, PhaseZeroWritesPerDimension) {
   for (int ns : {1, 2}) {
