@@ -1,6 +1,6 @@
 // The best cut on a line of ascending positions for one polarity: the sweep
 // that counts every cut position, then the choice among equally good cuts
-// (shared by jan11pt and jan1pt).
+// (shared by best_cut_for_polarity and best_cut_1d).
 #include <cassert>
 #include <cmath>
 

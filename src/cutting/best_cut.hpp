@@ -1,4 +1,4 @@
-// The search shared by jan11pt and jan1pt: the best cut on a line of
+// The search shared by best_cut_for_polarity and best_cut_1d: the best cut on a line of
 // ascending positions for one polarity.
 #pragma once
 

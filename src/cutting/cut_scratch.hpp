@@ -64,7 +64,7 @@ struct CutScratch {
   Plane plane;
   Search search;
   LapackWork lapack;              // the singular value decompositions' arrays and workspace
-  std::vector<real> projections;  // cutplane's projections in legislator order
+  std::vector<real> projections;  // cutting_plane's projections in legislator order
 };
 
 }  // namespace kestal

@@ -26,8 +26,8 @@ real mean_projection(int n, const real* y, const int* vcode, int code) {
 
 }  // namespace
 
-CutPlane cutplane(int n, int D, const Mat1<real>& x, const real* start, const int* vcode,
-                  CutScratch& scratch) {
+CutPlane cutting_plane(int n, int D, const Mat1<real>& x, const real* start, const int* vcode,
+                       CutScratch& scratch) {
   assert(n >= 1 && D >= 1 && D <= kMaxPlaneDims);
   // Projections in legislator order.
   std::vector<real>& projections = scratch.projections;
@@ -41,7 +41,8 @@ CutPlane cutplane(int n, int D, const Mat1<real>& x, const real* start, const in
   p.below_code = f.below_code;
   p.above_code = f.above_code;
   if (f.errors() > 0) {
-    const PlaneSearch s = search(n, D, x, p.normal.data(), kMaxPlaneIterations, y, vcode, scratch);
+    const PlaneSearch s =
+        search_cutting_plane(n, D, x, p.normal.data(), kMaxPlaneIterations, y, vcode, scratch);
     p.cut = s.cut;
     p.below_code = s.below_code;
     p.above_code = s.above_code;

@@ -1,8 +1,10 @@
 // The one sorting routine, the best cutting point on a line, and the cutting
-// plane search for two-dimensional start values.
+// plane search for two-dimensional start values. Short names of the model's
+// description: best_cut_for_polarity is jan11pt, best_cut_1d is jan1pt,
+// cutting_plane is cutplane, search_cutting_plane is search.
 //
 // Arrays are passed as pointers to their element 1 (item k at p[k - 1]).
-// Vote codes: 1 yea, 6 nay; 0 (jan11pt) or 9 (jan1pt) not voting. Every
+// Vote codes: 1 yea, 6 nay; 0 (best_cut_for_polarity) or 9 (best_cut_1d) not voting. Every
 // routine that needs working storage takes the caller's CutScratch (one per
 // thread).
 #pragma once
@@ -29,8 +31,8 @@ inline constexpr int kMaxSortedTrials = 32;
 int sort_keep_last(real* keys, int n);
 
 // Best cut for one polarity (below code, above code) on ascending positions.
-CutResult jan11pt(int n, const real* positions, const int* codes, int below_code, int above_code,
-                  CutScratch& scratch);
+CutResult best_cut_for_polarity(int n, const real* positions, const int* codes, int below_code,
+                                int above_code, CutScratch& scratch);
 
 // The best cut over both polarities and the polarity it has.
 struct PolarCut {
@@ -40,7 +42,7 @@ struct PolarCut {
 
 // Best cut over both polarities; keeps (1, 6) unless (6, 1) has a strictly
 // smaller error rate.
-PolarCut jan1pt(int n, const real* projections, const int* codes, CutScratch& scratch);
+PolarCut best_cut_1d(int n, const real* projections, const int* codes, CutScratch& scratch);
 
 // The cutting plane of one roll call.
 struct CutPlane {
@@ -55,8 +57,8 @@ struct CutPlane {
 // Cutting plane of one roll call. x: n x D coordinates (x(k, d), rows are the
 // congress's legislators); start[0..D-1]: the start direction;
 // vcode[0..n-1]: 1, 6 or 0.
-CutPlane cutplane(int n, int D, const Mat1<real>& x, const real* start, const int* vcode,
-                  CutScratch& scratch);
+CutPlane cutting_plane(int n, int D, const Mat1<real>& x, const real* start, const int* vcode,
+                       CutScratch& scratch);
 
 // What the plane search settles besides the normal.
 struct PlaneSearch {
@@ -66,15 +68,15 @@ struct PlaneSearch {
   int nvot = 0;  // yea and nay votes
 };
 
-// Cutting-plane iterations for one roll call, called by cutplane when the
-// start direction misclassifies votes. x and vcode as for cutplane; znorm in
+// Cutting-plane iterations for one roll call, called by cutting_plane when the
+// start direction misclassifies votes. x and vcode as for cutting_plane; znorm in
 // the start direction; the iteration limit maxit (at most 25); y[0..n-1], the
 // projections in legislator order. Replaces znorm and y with those of the
 // chosen iteration and returns its cut, polarity and counts.
-PlaneSearch search(int n, int D, const Mat1<real>& x, real* znorm, int maxit, real* y, const int* vcode,
-                   CutScratch& scratch);
+PlaneSearch search_cutting_plane(int n, int D, const Mat1<real>& x, real* znorm, int maxit, real* y,
+                                 const int* vcode, CutScratch& scratch);
 
-// The iteration search() keeps, given errors[0..count-1] of iterations
+// The iteration search_cutting_plane() keeps, given errors[0..count-1] of iterations
 // 1..count: the error counts are sorted as single-precision keys by rsort
 // with the iteration numbers, and the last of the leading run of the fewest
 // errors in that order is chosen. Returns its iteration number.

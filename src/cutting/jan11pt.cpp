@@ -4,8 +4,8 @@
 
 namespace kestal {
 
-CutResult jan11pt(int n, const real* positions, const int* codes, int below_code, int above_code,
-                  CutScratch& scratch) {
+CutResult best_cut_for_polarity(int n, const real* positions, const int* codes, int below_code,
+                                int above_code, CutScratch& scratch) {
   return best_cut(n, positions, codes, below_code, above_code, scratch);
 }
 

@@ -4,7 +4,7 @@
 
 namespace kestal {
 
-PolarCut jan1pt(int n, const real* projections, const int* codes, CutScratch& scratch) {
+PolarCut best_cut_1d(int n, const real* projections, const int* codes, CutScratch& scratch) {
   const CutResult yea_below = best_cut(n, projections, codes, 1, 6, scratch);
   const CutResult nay_below = best_cut(n, projections, codes, 6, 1, scratch);
   // Polarity (1, 6) stands unless (6, 1) is strictly better.

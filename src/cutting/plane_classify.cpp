@@ -1,6 +1,6 @@
 // The classification of the votes along one normal vector: projection onto
-// it, the shared sort, and the best cut of the sorted codes (cutplane and
-// search).
+// it, the shared sort, and the best cut of the sorted codes (cutting_plane and
+// search_cutting_plane).
 #include "cutting/plane_classify.hpp"
 #include "cutting/cutting.hpp"
 
@@ -29,7 +29,7 @@ PlaneFit classify_plane(int n, int D, const Mat1<real>& x, const real* z, const 
     const int code = vcode[pw.isort[static_cast<std::size_t>(p)] - 1];
     pw.vsort[static_cast<std::size_t>(p)] = code == 0 ? 9 : code;
   }
-  const PolarCut pc = jan1pt(n, pw.ysort.data(), pw.vsort.data(), scratch);
+  const PolarCut pc = best_cut_1d(n, pw.ysort.data(), pw.vsort.data(), scratch);
   PlaneFit f;
   f.cut = pc.cut.cut;
   f.below_code = pc.below_code;

@@ -1,4 +1,5 @@
-// The projection and classification step shared by cutplane and search.
+// The projection and classification step shared by cutting_plane and
+// search_cutting_plane.
 #pragma once
 
 #include "cutting/cut_scratch.hpp"
@@ -22,7 +23,7 @@ struct PlaneFit {
 
 // Projects onto z (into y, legislator order), sorts the projections with the
 // legislator numbers, puts the codes in the same order (0 as 9) and
-// classifies them with jan1pt.
+// classifies them with best_cut_1d.
 PlaneFit classify_plane(int n, int D, const Mat1<real>& x, const real* z, const int* vcode, real* y,
                         CutScratch& scratch);
 

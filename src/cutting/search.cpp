@@ -27,8 +27,8 @@ int fewest_errors_iteration(const int* errors, int count) {
   return iter[k - 2];
 }
 
-PlaneSearch search(int n, int D, const Mat1<real>& x, real* znorm, int maxit, real* y, const int* vcode,
-                   CutScratch& scratch) {
+PlaneSearch search_cutting_plane(int n, int D, const Mat1<real>& x, real* znorm, int maxit, real* y,
+                                 const int* vcode, CutScratch& scratch) {
   assert(D >= 1 && D <= kMaxPlaneDims);
   assert(maxit >= 1 && maxit <= kMaxPlaneIterations);
   CutScratch::Search& sw = scratch.search;

@@ -148,17 +148,17 @@ RcItem rollcall_item(const Store& st, Files& files, const CongressRows& cr, int 
     onto_unit_circle(tmid.data(), ns);
     for (int d = 1; d <= ns; ++d) tspr(d) = st.spr(j, d);
     if (ns == 1) {
-      const CutResult a = jan11pt(nlc, cr.xsort.data(), vsort.data(), 1, 6, w.cut);
+      const CutResult a = best_cut_for_polarity(nlc, cr.xsort.data(), vsort.data(), 1, 6, w.cut);
       slot.line(files.start, start_record_1d(c, jj, nlc, a));
       const ext p1 = start_percent(a);
-      const CutResult b = jan11pt(nlc, cr.xsort.data(), vsort.data(), 6, 1, w.cut);
+      const CutResult b = best_cut_for_polarity(nlc, cr.xsort.data(), vsort.data(), 6, 1, w.cut);
       slot.line(files.start, start_record_1d(c, jj, nlc, b));
       const ext p2 = start_percent(b);
       if (pass == 1) start_from_cutpoints(p1, p2, a.cut, b.cut, tspr(1), tmid(1));
     } else {
       std::array<real, kMaxPlaneDims> start{};
       start[0] = 1.0f;
-      CutPlane plane = cutplane(nlc, ns, cr.xcong, start.data(), vcode.data(), w.cut);
+      CutPlane plane = cutting_plane(nlc, ns, cr.xcong, start.data(), vcode.data(), w.cut);
       slot.line(files.start, cutplane_start_record(c, jj, nyea, nnay, plane, ns));
       if (pass == 1) start_from_cutplane(ns, plane, tmid.data(), tspr.data());
     }

@@ -38,7 +38,7 @@ TEST_P(SeparatedAtStart, KeepsStartAxis) {
   const Mat1<real> x = coords(c.pts);
   const real start[2] = {1, 0};
   CutScratch scratch;
-  const CutPlane p = cutplane(x.rows(), 2, x, start, c.codes.data(), scratch);
+  const CutPlane p = cutting_plane(x.rows(), 2, x, start, c.codes.data(), scratch);
   EXPECT_EQ(p.normal[0], 1.0f);
   EXPECT_EQ(p.normal[1], 0.0f);
   EXPECT_EQ(p.cut, c.want_cut);
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"single_iteration", {4}, 1}),
     [](const ::testing::TestParamInfo<ChoiceCase>& tp) { return std::string(tp.param.name); });
 
-// Errors of the projections on z, classified as cutplane does it.
+// Errors of the projections on z, classified as cutting_plane does it.
 int errors_along(const Mat1<real>& x, const real* z, const std::vector<int>& codes, real& cut, int& below,
                  int& above) {
   const int n = x.rows();
@@ -126,7 +126,7 @@ int errors_along(const Mat1<real>& x, const real* z, const std::vector<int>& cod
     sorted[static_cast<std::size_t>(p)] = code == 0 ? 9 : code;
   }
   CutScratch scratch;
-  const PolarCut pc = jan1pt(n, y.data(), sorted.data(), scratch);
+  const PolarCut pc = best_cut_1d(n, y.data(), sorted.data(), scratch);
   cut = pc.cut.cut;
   below = pc.below_code;
   above = pc.above_code;
@@ -167,7 +167,7 @@ TEST(Search, ImprovesOnStartAxisInTwoDimensions) {
 
     const real start[2] = {1, 0};
     CutScratch scratch;
-    const CutPlane p = cutplane(n, 2, x, start, codes.data(), scratch);
+    const CutPlane p = cutting_plane(n, 2, x, start, codes.data(), scratch);
     EXPECT_LT(p.nerr, start_errors) << "seed " << seed;
     EXPECT_EQ(p.nvot, votes);
     EXPECT_NEAR(std::hypot(p.normal[0], p.normal[1]), 1.0, 1e-5);
@@ -210,7 +210,7 @@ TEST(Search, StopsAtErrorFreeIteration) {
   const std::vector<int> codes = {1, 1, 1, 6, 6, 6, 6, 6};
   const real start[2] = {1, 0};
   CutScratch scratch;
-  const CutPlane p = cutplane(x.rows(), 2, x, start, codes.data(), scratch);
+  const CutPlane p = cutting_plane(x.rows(), 2, x, start, codes.data(), scratch);
   EXPECT_EQ(p.nerr, 0);
   EXPECT_EQ(p.nvot, 8);
   real cut = 0;
@@ -287,7 +287,7 @@ TEST(Search, MovesNonVotersOnBothSidesOntoThePlane) {
 
   const real start[2] = {1, 0};
   CutScratch scratch;
-  const CutPlane p = cutplane(n, 2, x, start, codes.data(), scratch);
+  const CutPlane p = cutting_plane(n, 2, x, start, codes.data(), scratch);
   EXPECT_EQ(p.nerr, 0);
   EXPECT_EQ(p.nvot, 8);
   EXPECT_EQ(p.normal[0], want[0]);

@@ -1,4 +1,4 @@
-// The best cut on a line: jan11pt for one polarity, jan1pt over both.
+// The best cut on a line: best_cut_for_polarity for one polarity, best_cut_1d over both.
 // Expected cuts and counts are derived by hand from the positions.
 #include <gtest/gtest.h>
 
@@ -38,7 +38,8 @@ TEST_P(Jan11ptCases, ChoosesCutAndCounts) {
   const LineCase& c = GetParam();
   const int n = static_cast<int>(c.positions.size());
   CutScratch scratch;
-  const CutResult r = jan11pt(n, c.positions.data(), c.codes.data(), c.below_code, c.above_code, scratch);
+  const CutResult r =
+      best_cut_for_polarity(n, c.positions.data(), c.codes.data(), c.below_code, c.above_code, scratch);
   EXPECT_EQ(r.cut, c.want_cut);
   EXPECT_EQ(counts_of(r), c.want);
 }
@@ -95,7 +96,7 @@ TEST_P(Jan1ptCases, ChoosesPolarity) {
   const BothCase& c = GetParam();
   const int n = static_cast<int>(c.positions.size());
   CutScratch scratch;
-  const PolarCut r = jan1pt(n, c.positions.data(), c.codes.data(), scratch);
+  const PolarCut r = best_cut_1d(n, c.positions.data(), c.codes.data(), scratch);
   EXPECT_EQ(r.below_code, c.want_below);
   EXPECT_EQ(r.above_code, c.want_above);
   EXPECT_EQ(r.cut.cut, c.want_cut);
@@ -122,8 +123,8 @@ TEST(Jan11pt, ResultsIndependentOfEarlierCalls) {
   const std::vector<int> small_codes = {1, 6};
   CutScratch scratch;
   for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(jan11pt(150, big.positions.data(), big.codes.data(), 1, 6, scratch).cut, -50.5f);
-    const CutResult r = jan11pt(2, small_pos.data(), small_codes.data(), 1, 6, scratch);
+    EXPECT_EQ(best_cut_for_polarity(150, big.positions.data(), big.codes.data(), 1, 6, scratch).cut, -50.5f);
+    const CutResult r = best_cut_for_polarity(2, small_pos.data(), small_codes.data(), 1, 6, scratch);
     EXPECT_EQ(r.cut, 0.0f);
     EXPECT_EQ(counts_of(r), (Counts{1, 0, 1, 0}));
   }
