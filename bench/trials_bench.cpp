@@ -180,14 +180,16 @@ void BM_leg_trials_one_at_a_time(benchmark::State& state) {
   const int mdeg = static_cast<int>(state.range(1));
   const LegSetup s = leg_setup(ns, mdeg);
   tables();
+  XintResult scratch;
+  Grad lgrad;
   long votes = 0;
   for (auto _ : state) {
     for (int t = 0; t < s.trials.n; ++t) {
       Coef c;
       for (int jo = 1; jo <= mdeg + 1; ++jo)
         for (int d = 1; d <= ns; ++d) c(jo, d) = s.trials.coef[t][jo - 1][d - 1];
-      LegRows rows;
-      const LegFit f = legislator_loglik_value(Legislator{&st, 1, &s.tb}, c, mdeg, rows);
+      const LegFit f =
+          legislator_loglik(Legislator{&st, 1, &s.tb}, c, mdeg, scratch.rows, lgrad, scratch.cov);
       benchmark::DoNotOptimize(f.L);
       votes += f.N;
     }

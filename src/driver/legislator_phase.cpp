@@ -16,11 +16,6 @@ namespace kestal {
 
 namespace {
 
-template <std::size_t N>
-std::string_view chars(const std::array<char, N>& a) {
-  return std::string_view(a.data(), N);
-}
-
 // What one legislator gives the ordered replay: his part of the phase's
 // summary, his rows at the estimate, his variance terms (when `set_varc`)
 // and his row of the tidy paths (when `path.set`).

@@ -158,9 +158,6 @@ void eigen_status_warning(int info, const char* caller, int n);
 LegFit legislator_loglik(const Legislator& leg, const Coef& coef, int mdeg, LegRows& rows, Grad& lgrad,
                          CovArrays& cov);
 
-// legislator_loglik without the gradient sums and outer products: the same L, N and rows.
-LegFit legislator_loglik_value(const Legislator& leg, const Coef& coef, int mdeg, LegRows& rows);
-
 // ---- Estimation ----
 
 // Estimates the time path of legislator `id` over the store's range

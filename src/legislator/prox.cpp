@@ -5,14 +5,8 @@
 
 namespace kestal {
 
-namespace {
-
-// kGradients false leaves out rho, the gradient sums and the outer products
-// (lgrad and cov are not touched): the trial points of a search need only L
-// and N, and the positions and per-row results come out the same.
-template <bool kGradients>
-LegFit prox_impl(const Legislator& leg, const Coef& coef, int mdeg, LegRows& out, Grad* lgrad_out,
-                 CovArrays* cov) {
+LegFit legislator_loglik(const Legislator& leg, const Coef& coef, int mdeg, LegRows& out, Grad& lgrad,
+                         CovArrays& cov) {
   const Store& st = *leg.st;
   const int id = leg.id;
   const Basis& tbasis = *leg.tbasis;
@@ -23,12 +17,10 @@ LegFit prox_impl(const Legislator& leg, const Coef& coef, int mdeg, LegRows& out
   int N = 0;
   const int ns = st.ns;
   const int np = 4 * ns;
-  if constexpr (kGradients) {
-    for (auto& m : *cov)
-      for (int q = 1; q <= np; ++q)
-        for (int p = 1; p <= np; ++p) m(p, q) = 0.0f;
-    lgrad_out->fill(0.0f);
-  }
+  for (auto& m : cov)
+    for (int q = 1; q <= np; ++q)
+      for (int p = 1; p <= np; ++p) m(p, q) = 0.0f;
+  lgrad.fill(0.0f);
 
   // Positions. The roll calls of congress c follow those of every congress
   // below it in file order, so the offset is the count read below c: it
@@ -108,19 +100,10 @@ LegFit prox_impl(const Legislator& leg, const Coef& coef, int mdeg, LegRows& out
       const ext z = beta * (static_cast<ext>(e1) - static_cast<ext>(e2));
 
       if (z < 0) ++rowwrong;
-      if constexpr (!kGradients) {
-        // Only the log-probability is needed: read it from its own column.
-        const real lp = tab.zlogcdf(table_entry(tab, z));
-        acc_add(L, static_cast<ext>(lp));
-        rowll += static_cast<ext>(lp);
-        ++rown;
-        continue;
-      }
       const TableValue tv = table_lookup(tab, z);
       acc_add(L, static_cast<ext>(tv.lp));
       rowll += static_cast<ext>(tv.lp);
       ++rown;
-      Grad& lgrad = *lgrad_out;
 
       // rho = exp(-z^2/2) / Phi: the density without its 1/sqrt(2 pi).
       const ext rho = static_cast<ext>(sexp(-(z * z) / 2.0)) / static_cast<ext>(tv.p);
@@ -134,11 +117,11 @@ LegFit prox_impl(const Legislator& leg, const Coef& coef, int mdeg, LegRows& out
         for (int jo = 1; jo <= mdeg + 1; ++jo) v((jo - 1) * ns + d) = g * tb(jo);
       }
 
-      Mat1<real>& c0 = (*cov)[0];
+      Mat1<real>& c0 = cov[0];
       for (int q = 1; q <= ns; ++q)
         for (int p = 1; p <= ns; ++p) acc_add(c0(p, q), v(p) * v(q));
       if (mdeg >= 1) {
-        Mat1<real>& cm = (*cov)[static_cast<std::size_t>(mdeg)];
+        Mat1<real>& cm = cov[static_cast<std::size_t>(mdeg)];
         for (int q = 1; q <= nv; ++q)
           for (int p = 1; p <= nv; ++p) acc_add(cm(p, q), v(p) * v(q));
       }
@@ -150,8 +133,6 @@ LegFit prox_impl(const Legislator& leg, const Coef& coef, int mdeg, LegRows& out
   return LegFit{L, N};
 }
 
-}  // namespace
-
 void store_rows(Store& st, std::span<const LegRowFit> rows) {
   for (const LegRowFit& rf : rows) {
     for (int d = 1; d <= st.ns + 1; ++d) st.xleg(rf.row, d) = rf.x[static_cast<std::size_t>(d - 1)];
@@ -159,15 +140,6 @@ void store_rows(Store& st, std::span<const LegRowFit> rows) {
     st.nvleg(rf.row, 1) = rf.nv;
     st.nvleg(rf.row, 3) = rf.wrong;
   }
-}
-
-LegFit legislator_loglik(const Legislator& leg, const Coef& coef, int mdeg, LegRows& rows, Grad& lgrad,
-                         CovArrays& cov) {
-  return prox_impl<true>(leg, coef, mdeg, rows, &lgrad, &cov);
-}
-
-LegFit legislator_loglik_value(const Legislator& leg, const Coef& coef, int mdeg, LegRows& rows) {
-  return prox_impl<false>(leg, coef, mdeg, rows, nullptr, nullptr);
 }
 
 }  // namespace kestal

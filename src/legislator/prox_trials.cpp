@@ -3,7 +3,7 @@
 // For each served congress the trials' positions are formed lane by lane; for
 // each vote the trials are the lanes of fixed-length loops (8, 16 or 32 lanes,
 // the unused ones repeating the last trial) that the compiler keeps in vector
-// registers. Each lane does exactly the operations of legislator_loglik_value for its
+// registers. Each lane does exactly the operations of legislator_loglik for its
 // point: the offsets from the outcomes in double rounded to single, their
 // squares in single, the weighted sums in double, the exponentials (by
 // vexp_core, unsure lanes redone by sexp), the probit argument, the table

@@ -42,7 +42,7 @@ struct Eval {
     return gmp(L, N);
   }
   // Every trial point of a line search in one sweep (only L and N are
-  // used, as legislator_loglik_value gives them): keys[t] the geometric mean of trial t;
+  // used, as legislator_loglik gives them): keys[t] the geometric mean of trial t;
   // L and N are those of the last trial.
   void trials(const LegTrialCoefs& tc, int mdeg, real* keys) {
     std::array<LegServedRow, kBasisRows> rows;

@@ -36,6 +36,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/arrays.hpp"
@@ -66,6 +67,13 @@ inline std::uint8_t vote_code(int digit) {
   if (digit >= 1 && digit <= 3) return kVoteYea;
   if (digit >= 4 && digit <= 6) return kVoteNay;
   return kVoteMiss;  // 0, 7, 8, 9
+}
+
+// The bytes of a fixed-width text field of the store (a state name, a
+// name), all N of them, as read.
+template <std::size_t N>
+std::string_view chars(const std::array<char, N>& a) {
+  return std::string_view(a.data(), N);
 }
 
 // Capacities that the record layouts and per-congress tables impose.

@@ -142,11 +142,6 @@ std::string csv_text(std::string_view s) {
 
 namespace {
 
-template <std::size_t N>
-std::string_view chars(const std::array<char, N>& a) {
-  return std::string_view(a.data(), N);
-}
-
 // A CSV file being replaced: its text goes to a temporary file in blocks,
 // renamed over the old file once every row is written; a file that cannot be
 // written leaves the old one as it was.

@@ -16,11 +16,6 @@
 namespace kestal {
 namespace {
 
-template <std::size_t N>
-std::string_view chars(const std::array<char, N>& a) {
-  return std::string_view(a.data(), N);
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
   std::size_t b = 0;

@@ -87,8 +87,9 @@ TEST_P(BatchedLegTrials, EveryTrialAsItsOwnValuePass) {
     Coef c;
     for (int jo = 1; jo <= p.mdeg + 1; ++jo)
       for (int d = 1; d <= p.ns; ++d) c(jo, d) = trials.coef[t][jo - 1][d - 1];
-    LegRows rows;
-    const LegFit f = legislator_loglik_value(Legislator{&st, 1, &tb}, c, p.mdeg, rows);
+    XintResult scratch;
+    Grad lgrad;
+    const LegFit f = legislator_loglik(Legislator{&st, 1, &tb}, c, p.mdeg, scratch.rows, lgrad, scratch.cov);
     const real want = f.L;
     const int N = f.N;
     EXPECT_EQ(r.nv, N);
