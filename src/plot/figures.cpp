@@ -455,6 +455,12 @@ Figure map_figure(const CongressMap& m, const Results& r) {
   };
   std::vector<Placed> placed;
   const Box inner{f.left + 2, f.top + 2, f.left + f.w - 2, f.top + f.h - 2};
+  // The rings of the named members stay clear too.
+  const double ring = style::kPointRadius + 1.6;
+  std::vector<Box> rings;
+  for (const MapPoint& p : m.members)
+    if (!p.label.empty() && std::isfinite(p.x) && std::isfinite(p.y))
+      rings.push_back(Box{f.px(p.x) - ring, f.py(p.y) - ring, f.px(p.x) + ring, f.py(p.y) + ring});
   for (std::size_t k = 0; k < m.members.size(); ++k) {
     const MapPoint& p = m.members[k];
     if (p.label.empty() || !std::isfinite(p.x) || !std::isfinite(p.y)) continue;
@@ -472,6 +478,7 @@ Figure map_figure(const CongressMap& m, const Results& r) {
         if (!cand.inside(inner)) continue;
         bool clear = true;
         for (const Placed& q : placed) clear = clear && !cand.overlaps(q.box);
+        for (const Box& o : rings) clear = clear && !cand.overlaps(o);
         if (!clear) continue;
         placed.push_back({cand, k, dist > 5});
         done = true;
@@ -519,12 +526,6 @@ Figure map_figure(const CongressMap& m, const Results& r) {
     }
     for (const Placed& q : placed) {
       const MapPoint& p = m.members[q.member];
-      // A ring marks the member named.
-      set(cr, style::kBlack);
-      cairo_set_line_width(cr, 0.9);
-      cairo_new_sub_path(cr);
-      cairo_arc(cr, f.px(p.x), f.py(p.y), style::kPointRadius + 1.6, 0, 2 * M_PI);
-      cairo_stroke(cr);
       // A white ground under each label keeps it readable over the points.
       cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
       cairo_rectangle(cr, q.box.x0 - 1, q.box.y0, q.box.x1 - q.box.x0 + 2, q.box.y1 - q.box.y0);
@@ -540,6 +541,14 @@ Figure map_figure(const CongressMap& m, const Results& r) {
       set(cr, style::kBlack);
       draw::draw_text(cr, q.box, p.label, style::kLabelSize);
     }
+    // A ring marks each member named.
+    set(cr, style::kBlack);
+    cairo_set_line_width(cr, 0.9);
+    for (const Box& o : rings) {
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, (o.x0 + o.x1) / 2, (o.y0 + o.y1) / 2, ring, 0, 2 * M_PI);
+    }
+    cairo_stroke(cr);
     cairo_restore(cr);
   };
   return fig;
