@@ -235,7 +235,7 @@ Figure dots_figure(const DotPlot& d, const Results& r) {
   const std::size_t columns = all_named && n > 55 ? 2 : 1;
   const std::size_t per_column = (n + columns - 1) / columns;
   const double row_h = all_named ? lh + 1.2 : std::max(1.2, 560.0 / static_cast<double>(n));
-  const double dot_w = all_named ? 170 : 300, gap = 28;
+  const double dot_w = all_named ? 135 : 300, gap = 28;
   const double label_w = widest + 10 + (all_named ? 0 : 14);
   const double panel_w = label_w + dot_w;
   fig.width = style::kMarginLeft / 2 + static_cast<double>(columns) * panel_w +

@@ -40,7 +40,9 @@ int plot_command(const PlotOptions& opt) {
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
   const std::vector<PathSeries> paths = path_series(res, ids, opt.dim);
 
-  std::vector<int> congresses = opt.congresses;
+  std::vector<int> congresses;  // as given, each once
+  for (int c : opt.congresses)
+    if (std::find(congresses.begin(), congresses.end(), c) == congresses.end()) congresses.push_back(c);
   if (congresses.empty()) congresses.push_back(res.congresses.back());
   for (int c : congresses)
     if (!std::binary_search(res.congresses.begin(), res.congresses.end(), c))

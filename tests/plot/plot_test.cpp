@@ -489,7 +489,7 @@ bool have(const char* program) { return sh(std::string("command -v ") + program 
 TEST(PlotCommand, WritesEveryFigureInEveryFormatAndEachRenders) {
   TempDir dir;
   run_example(dir, 2);
-  ASSERT_EQ(plot(dir, "--out figs --congress 104,108 --name FINVINSON --id 10963 --label WELBEL"), 0)
+  ASSERT_EQ(plot(dir, "--out figs --congress 104,108,104 --name FINVINSON --id 10963 --label WELBEL"), 0)
       << read_file(dir / "plot.out");
   const bool rsvg = have("rsvg-convert"), pdftoppm = have("pdftoppm");
   for (const char* stem :
