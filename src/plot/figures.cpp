@@ -8,6 +8,7 @@
 
 #include "plot/draw_util.hpp"
 #include "plot/plot.hpp"
+#include "records/records.hpp"
 
 namespace kestal {
 
@@ -484,6 +485,8 @@ Figure map_figure(const CongressMap& m, const Results& r) {
         done = true;
       }
     }
+    if (!done)
+      warn("the map of congress " + std::to_string(m.congress) + " has no room for the label of " + p.label);
   }
   for (const Placed& q : placed) fig.labels.push_back(q.box);
 
