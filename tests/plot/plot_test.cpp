@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "plot/draw_util.hpp"
 #include "plot/plot.hpp"
 #include "support/fixture.hpp"
 #include "support/stops.hpp"
@@ -459,6 +460,27 @@ TEST(PlotLayout, LabelsStayInsideTheFrameApartAndOffTheTicks) {
     const Figure dots = dots_figure(dot_plot(big, 102, {}), big);
     EXPECT_GT(dots.labels.size(), n > 110 ? 30u : static_cast<std::size_t>(n - 1)) << n;
     expect_apart_and_inside(dots, Box{0, 0, dots.width, dots.height});
+  }
+}
+
+TEST(PlotLayout, PartyColoursFollowTheCodesInAFixedOrder) {
+  TempDir dir;
+  std::string rows;
+  for (int party : {370, 200, 13, 100, 328})
+    rows += "1,101," + std::to_string(party) + ",M," + std::to_string(party) +
+            ",1,X,1,0,0.1,NA,0.1,NA,-1,10,1,0.7\n";
+  const Results r = results(dir, rows);
+  const struct {
+    int party;
+    style::Rgb colour;
+  } cases[] = {{100, style::kBlue},
+               {200, style::kVermillion},
+               {13, style::kOrange},
+               {328, style::kGreen},
+               {370, style::kPurple}};
+  for (const auto& c : cases) {
+    const style::Rgb got = draw::party_colour(r, c.party);
+    EXPECT_TRUE(got.r == c.colour.r && got.g == c.colour.g && got.b == c.colour.b) << c.party;
   }
 }
 
