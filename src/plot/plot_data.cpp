@@ -106,6 +106,16 @@ std::string no_member(const std::string& what, const std::string& raw, int congr
   return s;
 }
 
+// Names that several of the series share get their members' states.
+void name_apart(std::vector<PathSeries>& series, const std::map<int, std::string>& states) {
+  std::map<std::string, int> uses;
+  for (const PathSeries& s : series) ++uses[s.name];
+  for (PathSeries& s : series) {
+    const auto it = states.find(s.id);
+    if (uses[s.name] > 1 && it != states.end()) s.name += " (" + it->second + ")";
+  }
+}
+
 }  // namespace
 
 CutLines parse_cutlines(const std::string& s) {
@@ -269,6 +279,7 @@ std::vector<PathSeries> path_series(const Results& r, const std::vector<int>& id
   const auto d = static_cast<std::size_t>(dim - 1);
   std::map<int, PathSeries> by_id;
   std::map<int, std::size_t> party_rows;
+  std::map<int, std::string> states;
   for (const MemberRow& m : r.rows) {
     PathSeries& s = by_id[m.id];
     s.id = m.id;
@@ -276,6 +287,7 @@ std::vector<PathSeries> path_series(const Results& r, const std::vector<int>& id
     s.party = m.party;
     s.points.push_back(PathPoint{m.congress, m.x[d], m.lo[d], m.hi[d]});
     ++party_rows[m.party];
+    if (!m.state.empty() || !m.state_name.empty()) states[m.id] = m.state.empty() ? m.state_name : m.state;
   }
   for (auto& [id, s] : by_id)
     std::stable_sort(s.points.begin(), s.points.end(),
@@ -287,6 +299,7 @@ std::vector<PathSeries> path_series(const Results& r, const std::vector<int>& id
       if (it == by_id.end()) fail(r.file + ": no rows of member id " + std::to_string(id) + " (--id)");
       out.push_back(it->second);
     }
+    name_apart(out, states);
     return out;
   }
   // The two largest parties (ties: the smaller code).
@@ -312,6 +325,7 @@ std::vector<PathSeries> path_series(const Results& r, const std::vector<int>& id
   std::sort(chosen.begin(), chosen.end(),
             [](const PathSeries* a, const PathSeries* b) { return a->id < b->id; });
   for (const PathSeries* s : chosen) out.push_back(*s);
+  name_apart(out, states);
   return out;
 }
 

@@ -238,6 +238,10 @@ TEST(PlotData, DotPlotOrdersTheCongressByDimensionOne) {
   EXPECT_EQ(named, (std::vector<int>{1, 4}));
   const DotPlot spread = dot_plot(r, 101, {}, 3);
   EXPECT_TRUE(spread.rows.front().named && spread.rows.back().named);
+  // The time paths tell the two apart the same way.
+  std::vector<std::string> names;
+  for (const PathSeries& s : path_series(r, {1, 3, 2}, 1)) names.push_back(s.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"A (OHIO)", "A (UTAH)", "B"}));
   EXPECT_TRUE(testing::stops_with([&] { dot_plot(r, 104, {}); }, 2, "no members in congress 104"));
   EXPECT_TRUE(
       testing::stops_with([&] { dot_plot(r, 102, {"B"}); }, 2, "--label B: no member in congress 102"));
