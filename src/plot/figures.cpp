@@ -52,7 +52,7 @@ std::vector<Box> boxes_of(const std::vector<draw::Tick>& ticks) {
 Figure paths_figure(const std::vector<PathSeries>& series, const Results& r, int dim) {
   Figure fig;
   fig.stem = "paths";
-  fig.width = 720;
+  fig.width = style::kPathsWidth;
   double x0 = kInf, x1 = -kInf, y0 = kInf, y1 = -kInf;
   std::vector<int> codes;
   bool bands = false;
@@ -89,7 +89,7 @@ Figure paths_figure(const std::vector<PathSeries>& series, const Results& r, int
   f.top = style::kMarginTop + legend.height;
   f.w = fig.width - f.left - style::kMarginRight;
   f.dw = f.w - widest - 14;
-  f.h = 380;
+  f.h = style::kPathsFrameHeight;
   fig.height = f.top + f.h + style::kMarginBottom;
   fig.frame = f.box();
   const std::vector<double> xt = draw::whole_ticks(x0, x1), yt = nice_ticks(y0, y1);
@@ -235,13 +235,13 @@ Figure dots_figure(const DotPlot& d, const Results& r) {
   const double lh = label_height();
   const std::size_t columns = all_named && n > 55 ? 2 : 1;
   const std::size_t per_column = (n + columns - 1) / columns;
-  const double row_h = all_named ? lh + 1.2 : std::max(1.2, 560.0 / static_cast<double>(n));
-  const double dot_w = all_named ? 135 : 300, gap = 28;
+  const double row_h = all_named ? lh + 1.2 : std::max(1.2, style::kDotsPanelHeight / static_cast<double>(n));
+  const double dot_w = all_named ? style::kDotsWidth : style::kDotsWideWidth, gap = 28;
   const double label_w = widest + 10 + (all_named ? 0 : 14);
   const double panel_w = label_w + dot_w;
   fig.width = style::kMarginLeft / 2 + static_cast<double>(columns) * panel_w +
               static_cast<double>(columns - 1) * gap + style::kMarginRight;
-  fig.width = std::max(fig.width, 360.0);
+  fig.width = std::max(fig.width, style::kDotsMinWidth);
 
   std::vector<LegendEntry> entries = draw::party_entries(r, parties_of(codes));
   if (intervals) entries.push_back({style::kGrey, r.interval_name(), LegendEntry::kInterval});
@@ -335,7 +335,7 @@ Figure dots_figure(const DotPlot& d, const Results& r) {
 Figure parties_figure(const PartyTrends& t, const Results& r) {
   Figure fig;
   fig.stem = "parties";
-  fig.width = 640;
+  fig.width = style::kPartiesWidth;
   double x0 = kInf, x1 = -kInf, y0 = kInf, y1 = -kInf, d1 = 0;
   std::vector<int> codes;
   for (const PartyTrend& p : t.parties) {
@@ -366,12 +366,12 @@ Figure parties_figure(const PartyTrends& t, const Results& r) {
   top.left = style::kMarginLeft;
   top.top = style::kMarginTop + legend.height;
   top.w = top.dw = fig.width - top.left - style::kMarginRight;
-  top.h = 270;
+  top.h = style::kPartiesFrameHeight;
   Frame bottom = top;
   bottom.y0 = 0;
   bottom.y1 = d1 > 0 ? d1 * 1.15 : 1;
   bottom.top = top.top + top.h + 26;
-  bottom.h = distance ? 120 : 0;
+  bottom.h = distance ? style::kDistanceFrameHeight : 0;
   fig.height = (distance ? bottom.top + bottom.h : top.top + top.h) + style::kMarginBottom;
   fig.frame = top.box();
   const std::vector<double> xt = draw::whole_ticks(x0, x1), yt = nice_ticks(y0, y1),
@@ -420,7 +420,7 @@ Figure parties_figure(const PartyTrends& t, const Results& r) {
 Figure map_figure(const CongressMap& m, const Results& r) {
   Figure fig;
   fig.stem = "congress-" + std::to_string(m.congress);
-  fig.width = 520;
+  fig.width = style::kMapWidth;
   const double b = m.box;
   std::vector<int> codes;
   for (const MapPoint& p : m.members) codes.push_back(p.party);
@@ -562,7 +562,7 @@ Figure map_figure(const CongressMap& m, const Results& r) {
 Figure fit_figure(const std::vector<FitPoint>& fit) {
   Figure fig;
   fig.stem = "fit";
-  fig.width = 560;
+  fig.width = style::kFitWidth;
   double x0 = kInf, x1 = -kInf, y0 = kInf, y1 = -kInf;
   for (const FitPoint& p : fit) {
     x0 = std::min(x0, static_cast<double>(p.pass));
@@ -584,7 +584,7 @@ Figure fit_figure(const std::vector<FitPoint>& fit) {
   f.left = style::kMarginLeft;
   f.top = style::kMarginTop + legend.height;
   f.w = f.dw = fig.width - f.left - style::kMarginRight;
-  f.h = 280;
+  f.h = style::kFitFrameHeight;
   fig.height = f.top + f.h + style::kMarginBottom;
   fig.frame = f.box();
   const std::vector<double> xt = draw::whole_ticks(x0, x1), yt = nice_ticks(y0, y1);

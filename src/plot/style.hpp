@@ -26,6 +26,23 @@ inline constexpr double kMarginBottom = 44;  // tick labels and the axis label
 inline constexpr double kTickLength = 4;
 inline constexpr double kLegendRow = 13;
 
+// The figures' sizes.
+inline constexpr double kPathsWidth = 720;
+inline constexpr double kPathsFrameHeight = 380;
+inline constexpr double kMapWidth = 520;  // the frame is square below the legend
+inline constexpr double kPartiesWidth = 640;
+inline constexpr double kPartiesFrameHeight = 270;   // the medians
+inline constexpr double kDistanceFrameHeight = 120;  // their distance
+inline constexpr double kFitWidth = 560;
+inline constexpr double kFitFrameHeight = 280;
+// The dot plot: the width of the dots of a panel that names every member
+// (two fit a page with their names), of one that names some, the height of
+// the latter, and the least width of the figure.
+inline constexpr double kDotsWidth = 135;
+inline constexpr double kDotsWideWidth = 300;
+inline constexpr double kDotsPanelHeight = 560;
+inline constexpr double kDotsMinWidth = 360;
+
 inline constexpr double kFrameWidth = 0.8;
 inline constexpr double kLineWidth = 1.3;
 inline constexpr double kPointRadius = 2.2;
