@@ -340,8 +340,12 @@ DotPlot dot_plot(const Results& r, int congress, const std::vector<std::string>&
     if (m.congress == congress)
       d.rows.push_back(DotRow{m.id, m.party, dot_label(m, uses[m.name] > 1), m.x[0], m.lo[0], m.hi[0]});
   if (d.rows.empty()) fail(r.file + ": no members in congress " + std::to_string(congress) + " (--congress)");
-  std::sort(d.rows.begin(), d.rows.end(),
-            [](const DotRow& a, const DotRow& b) { return a.x != b.x ? a.x < b.x : a.id < b.id; });
+  // A member without a position (NA) goes last.
+  std::sort(d.rows.begin(), d.rows.end(), [](const DotRow& a, const DotRow& b) {
+    const bool fa = std::isfinite(a.x), fb = std::isfinite(b.x);
+    if (fa != fb) return fa;
+    return fa && a.x != b.x ? a.x < b.x : a.id < b.id;
+  });
   const std::size_t n = d.rows.size();
   const std::vector<int> named = ids_of_names(r, labels, congress, "--label");
   for (std::size_t k = 0; k < n; ++k) {

@@ -207,9 +207,11 @@ TEST(PlotData, DotPlotOrdersTheCongressByDimensionOne) {
                             "1,101,3,A,200,3,UTAH,0,0,0.3,NA,0.2,NA,-1,10,1,0.7\n"
                             "1,101,4,D,100,4,IDAHO,0,0,0.9,NA,0.1,NA,-1,10,1,0.7\n"
                             "1,101,5,E,100,4,IDAHO,0,0,-0.9,NA,0.1,NA,-1,10,1,0.7\n"
+                            "1,101,0,F,100,4,IDAHO,0,0,NA,NA,NA,NA,-1,10,1,0.7\n"
                             "1,102,1,A,100,1,OHIO,0,0,0.5,NA,0.1,NA,-1,10,1,0.7\n");
   const DotPlot d = dot_plot(r, 101, {});
-  ASSERT_EQ(d.rows.size(), 5u);
+  ASSERT_EQ(d.rows.size(), 6u);
+  EXPECT_EQ(d.rows[5].id, 0);  // no position: last
   const struct {
     int id;
     const char* label;
