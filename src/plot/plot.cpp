@@ -49,6 +49,17 @@ int plot_command(const PlotOptions& opt) {
       fail(leg.file + ": congress " + std::to_string(c) + " is not in the results (" +
            std::to_string(res.congresses.front()) + "-" + std::to_string(res.congresses.back()) +
            ") (--congress)");
+  // A member to label must be in one of the congresses drawn.
+  for (const std::string& l : opt.labels) {
+    const bool somewhere = std::any_of(congresses.begin(), congresses.end(), [&](int c) {
+      return !ids_of_names(res, {l}, c, "--label", true).empty();
+    });
+    if (somewhere) continue;
+    if (congresses.size() == 1) ids_of_names(res, {l}, congresses[0], "--label");  // says why
+    std::string list;
+    for (int c : congresses) list.append(list.empty() ? "" : ", ").append(std::to_string(c));
+    fail("--label " + l + ": no member in congresses " + list + " has that name");
+  }
   std::vector<Figure> figures;
   figures.push_back(paths_figure(paths, res, opt.dim));
   for (int c : congresses) figures.push_back(dots_figure(dot_plot(res, c, opt.labels), res));

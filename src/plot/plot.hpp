@@ -101,10 +101,10 @@ Results read_results(const CsvTable& legislators, const CsvTable* members, const
 // The ids of the members named (case-insensitively: the whole name, or its
 // family name, the part before a comma or a blank; a number is an id).
 // Among the rows of `congress` only when it is not 0. A name that matches
-// nobody, or several members (they are listed), stops (exit 2); `what`
-// names the option.
+// several members (they are listed) stops (exit 2), and so does one that
+// matches nobody unless `absent_ok`; `what` names the option.
 std::vector<int> ids_of_names(const Results& r, const std::vector<std::string>& names, int congress,
-                              const std::string& what);
+                              const std::string& what, bool absent_ok = false);
 
 struct PathPoint {
   int congress = 0;
@@ -141,8 +141,8 @@ struct DotPlot {
 
 // The members of `congress` by dimension 1. Every row is named in a
 // congress of up to `all_named` members; in a larger one, the members of
-// `labels` when given, else about 40 spread evenly over the order (both ends
-// among them).
+// `labels` when given (those not in the congress are passed over), else
+// about 40 spread evenly over the order (both ends among them).
 DotPlot dot_plot(const Results& r, int congress, const std::vector<std::string>& labels,
                  std::size_t all_named = 110);
 
@@ -188,7 +188,7 @@ struct CongressMap {
 // the line through the midpoint with normal (w1^2 spread1, w2^2 spread2),
 // w2 the second-dimension weight of the last row of fit.csv; of those, the
 // ones `cuts` asks for (a sample: evenly spaced in roll-call order). The
-// members of `labels` are named. Stops (exit 2) for one-dimensional results
+// members of `labels` in the congress are named. Stops (exit 2) for one-dimensional results
 // or a congress without members.
 CongressMap congress_map(const Results& r, const CsvTable& rollcalls, const CsvTable& fit, int congress,
                          CutLines cuts = {}, const std::vector<std::string>& labels = {});

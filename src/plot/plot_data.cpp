@@ -220,7 +220,7 @@ Results read_results(const CsvTable& leg, const CsvTable* members, const CsvTabl
 }
 
 std::vector<int> ids_of_names(const Results& r, const std::vector<std::string>& names, int congress,
-                              const std::string& what) {
+                              const std::string& what, bool absent_ok) {
   std::vector<int> out;
   for (const std::string& raw : names) {
     const std::string q = upper(trim(raw));
@@ -231,6 +231,7 @@ std::vector<int> ids_of_names(const Results& r, const std::vector<std::string>& 
       const bool there = std::any_of(r.rows.begin(), r.rows.end(), [&](const MemberRow& m) {
         return m.id == id && (congress == 0 || m.congress == congress);
       });
+      if (!there && absent_ok) continue;
       if (!there) fail(no_member(what, raw, congress, "no member id " + q));
       if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
       continue;
@@ -250,6 +251,7 @@ std::vector<int> ids_of_names(const Results& r, const std::vector<std::string>& 
     std::vector<std::pair<int, const MemberRow*>> found;
     for (const auto& [id, h] : hits)
       if (h.first == best) found.emplace_back(id, h.second);
+    if (found.empty() && absent_ok) continue;
     if (found.empty()) fail(no_member(what, raw, congress, "no member") + " has that name");
     if (found.size() > 1) {
       std::string msg = no_member(what, raw, congress, std::to_string(found.size()) + " members");
@@ -347,7 +349,7 @@ DotPlot dot_plot(const Results& r, int congress, const std::vector<std::string>&
     return fa && a.x != b.x ? a.x < b.x : a.id < b.id;
   });
   const std::size_t n = d.rows.size();
-  const std::vector<int> named = ids_of_names(r, labels, congress, "--label");
+  const std::vector<int> named = ids_of_names(r, labels, congress, "--label", true);
   for (std::size_t k = 0; k < n; ++k) {
     DotRow& row = d.rows[k];
     if (n <= all_named) {
@@ -410,7 +412,7 @@ CongressMap congress_map(const Results& r, const CsvTable& rc, const CsvTable& f
   if (r.dims < 2) fail(r.file + ": the results have one dimension; the congress map needs two");
   if (congress == 0) congress = r.congresses.back();
   m.congress = congress;
-  const std::vector<int> named = ids_of_names(r, labels, congress, "--label");
+  const std::vector<int> named = ids_of_names(r, labels, congress, "--label", true);
   for (const MemberRow& row : r.rows) {
     if (row.congress != congress) continue;
     const bool is_named = std::find(named.begin(), named.end(), row.id) != named.end();

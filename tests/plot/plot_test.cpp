@@ -245,8 +245,8 @@ TEST(PlotData, DotPlotOrdersTheCongressByDimensionOne) {
   for (const PathSeries& s : path_series(r, {1, 3, 2}, 1)) names.push_back(s.name);
   EXPECT_EQ(names, (std::vector<std::string>{"A (OHIO)", "A (UTAH)", "B"}));
   EXPECT_TRUE(testing::stops_with([&] { dot_plot(r, 104, {}); }, 2, "no members in congress 104"));
-  EXPECT_TRUE(
-      testing::stops_with([&] { dot_plot(r, 102, {"B"}); }, 2, "--label B: no member in congress 102"));
+  // A member to label who is not in the congress is passed over.
+  EXPECT_TRUE(dot_plot(r, 102, {"B", "A"}, 0).rows[0].named);
 }
 
 TEST(PlotData, PartyMediansAndTheDistanceOfTheTwoLargest) {
@@ -581,6 +581,8 @@ TEST(PlotCommand, BadOptionsStopBeforeAnyFigure) {
       {"--name NOBODY", "kestal: --name NOBODY: no member has that name"},
       {"--name GORHAM", "kestal: --name GORHAM: 2 members have that name*\n  GORHAM, id *\n  GORHAM, id "},
       {"--label NOBODY", "kestal: --label NOBODY: no member in congress 108 has that name"},
+      {"--congress 101,102 --label NOBODY",
+       "kestal: --label NOBODY: no member in congresses 101, 102 has that name"},
       {"--congress 99", "kestal: *legislators.csv: congress 99 is not in the results (101-108) (--congress)"},
       {"--id 1", "kestal: *legislators.csv: no rows of member id 1 (--id)"},
       {"--dim 3", "kestal: --dim 3: not 1 or 2"},
