@@ -215,6 +215,7 @@ struct Store {
   // varc(id,1..6): variance terms of the legislator's time path.
   Mat1<real> varc_;  // 6 x nuid
   real& varc(int idv, int k) { return varc_(k, uid_of(idv)); }
+  real varc(int idv, int k) const { return varc_(k, uid_of(idv)); }
 
   // ---- Normal tables ----
   NormalTables tab;
@@ -252,6 +253,15 @@ void size_rows(Store& st, int n);
 // order of first appearance, rowof of each (id, congress) pair (the last row
 // of a repeated pair wins), maxcong, and varc sized for them.
 void build_identity_index(Store& st);
+
+// The row widths W(c) = max(kcong(c,2), nrcc(c)) of every congress, from the
+// congress table and the roll calls read (before the legislator flags are
+// laid out).
+void set_row_widths(Store& st);
+
+// The offsets L(c) and R(c) of every congress from nlegc and nrcc (part of
+// finish_loading()).
+void set_offsets(Store& st);
 
 // After the loaders: offsets loff/roff, the cross-check of the two vote
 // files (the first disagreement of every congress; the roll-call-side copy is
