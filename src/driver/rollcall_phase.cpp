@@ -71,49 +71,38 @@ struct RcItem {
   std::array<real, kMaxNs> spr{}, mid{};
 };
 
-// Estimates roll call jj of congress cr.c: the report of a disagreement of
-// the two vote files found there at load, its tallies, its start values and
-// its estimate. Reads the store only; records go to the slot (`files` names
-// their files, nothing is written to them here), the new point is returned.
-RcItem rollcall_item(const Store& st, Files& files, const CongressRows& cr, int jj, int pass, RcWork& w,
-                     Slot& slot) {
-  static const Layout kMissMismatch("(' MISMATCH ON MISSING DATA',3I5)");
-  static const Layout kYeaMismatch("(' MISMATCH ON NON-MISSING DATA',3I5)");
-  const int ns = st.ns;
-  const int c = cr.c;
-  const int nlc = cr.nlc;
-  const int loff = cr.loff;
-  const int roff = cr.roff;
-  const int j = roff + jj;
-  RcItem item;
-  RcCounts& rc = item.counts;
+// The votes of roll call jj of congress cr.c: their counts and party
+// tallies; the codes by row into w.vcode (1 yea, 6 nay, 0 not voting) and in
+// the sorted order of the first coordinates into w.vsort.
+struct RcTally {
   int nmiss = 0, nyea = 0, nnay = 0;
   Fixed1<int, 12> party;  // the tally record's counts, in its order
-  const Store::VoteMismatch& bad = st.mismatch(c);
-  if (bad.jj == jj) {
-    stop(
-        write_record(bad.on_missing ? kMissMismatch : kYeaMismatch,
-                     {static_cast<long long>(c), static_cast<long long>(jj), static_cast<long long>(bad.k)}));
-  }
+};
+
+RcTally tally_votes(const Store& st, const CongressRows& cr, int jj, RcWork& w) {
+  const int c = cr.c;
+  const int nlc = cr.nlc;
+  RcTally tally;
+  Fixed1<int, 12>& party = tally.party;
   std::vector<int>& vcode = w.vcode;
   std::vector<int>& vsort = w.vsort;
   vcode.assign(static_cast<std::size_t>(std::max(nlc, 1)), 0);
   vsort.resize(vcode.size());
   for (int k = 1; k <= nlc; ++k) {
-    const int i = loff + k;
+    const int i = cr.loff + k;
     const std::size_t q = static_cast<std::size_t>(k - 1);
     const int lm = st.lmiss(i, jj);
     const int ly = st.lyea(i, jj);
     if (lm == 1) {
-      ++nmiss;
+      ++tally.nmiss;
       continue;
     }
     const int nay = ly == 1 ? 0 : 1;  // offset within a tally pair
     if (ly == 1) {
-      ++nyea;
+      ++tally.nyea;
       vcode[q] = 1;
     } else {
-      ++nnay;
+      ++tally.nnay;
       vcode[q] = 6;
     }
     const int r = region1(st.state(i)) ? 1 : 0;
@@ -130,6 +119,54 @@ RcItem rollcall_item(const Store& st, Files& files, const CongressRows& cr, int 
     vsort[static_cast<std::size_t>(k - 1)] =
         vcode[static_cast<std::size_t>(cr.isort[static_cast<std::size_t>(k - 1)] - 1)];
   }
+  return tally;
+}
+
+// The cutting point (one dimension) or plane (two) of roll call jj, its
+// start records into the slot, and on pass 1 the start values from it into
+// tmid and tspr.
+void cut_start(int ns, Files& files, const CongressRows& cr, int jj, const RcTally& tally, int pass,
+               RcWork& w, Slot& slot, real* tmid, real* tspr) {
+  const int c = cr.c;
+  const int nlc = cr.nlc;
+  if (ns == 1) {
+    const CutResult a = best_cut_for_polarity(nlc, cr.xsort.data(), w.vsort.data(), 1, 6, w.cut);
+    slot.line(files.start, start_record_1d(c, jj, nlc, a));
+    const ext p1 = start_percent(a);
+    const CutResult b = best_cut_for_polarity(nlc, cr.xsort.data(), w.vsort.data(), 6, 1, w.cut);
+    slot.line(files.start, start_record_1d(c, jj, nlc, b));
+    const ext p2 = start_percent(b);
+    if (pass == 1) start_from_cutpoints(p1, p2, a.cut, b.cut, tspr[0], tmid[0]);
+  } else {
+    std::array<real, kMaxPlaneDims> start{};
+    start[0] = 1.0f;
+    CutPlane plane = cutting_plane(nlc, ns, cr.xcong, start.data(), w.vcode.data(), w.cut);
+    slot.line(files.start, cutplane_start_record(c, jj, tally.nyea, tally.nnay, plane, ns));
+    if (pass == 1) start_from_cutplane(ns, plane, tmid, tspr);
+  }
+}
+
+// Estimates roll call jj of congress cr.c: the report of a disagreement of
+// the two vote files found there at load, its tallies, its start values and
+// its estimate. Reads the store only; records go to the slot (`files` names
+// their files, nothing is written to them here), the new point is returned.
+RcItem rollcall_item(const Store& st, Files& files, const CongressRows& cr, int jj, int pass, RcWork& w,
+                     Slot& slot) {
+  static const Layout kMissMismatch("(' MISMATCH ON MISSING DATA',3I5)");
+  static const Layout kYeaMismatch("(' MISMATCH ON NON-MISSING DATA',3I5)");
+  const int ns = st.ns;
+  const int c = cr.c;
+  const int j = cr.roff + jj;
+  const Store::VoteMismatch& bad = st.mismatch(c);
+  if (bad.jj == jj) {
+    stop(
+        write_record(bad.on_missing ? kMissMismatch : kYeaMismatch,
+                     {static_cast<long long>(c), static_cast<long long>(jj), static_cast<long long>(bad.k)}));
+  }
+  const RcTally tally = tally_votes(st, cr, jj, w);
+  const int nyea = tally.nyea, nnay = tally.nnay;
+  RcItem item;
+  RcCounts& rc = item.counts;
   ++rc.nrcv;
   const int m = std::min(nyea, nnay);
   const int t = nyea + nnay;
@@ -147,24 +184,10 @@ RcItem rollcall_item(const Store& st, Files& files, const CongressRows& cr, int 
     if (ns > 1) tmid(2) = st.mid(j, 2);
     onto_unit_circle(tmid.data(), ns);
     for (int d = 1; d <= ns; ++d) tspr(d) = st.spr(j, d);
-    if (ns == 1) {
-      const CutResult a = best_cut_for_polarity(nlc, cr.xsort.data(), vsort.data(), 1, 6, w.cut);
-      slot.line(files.start, start_record_1d(c, jj, nlc, a));
-      const ext p1 = start_percent(a);
-      const CutResult b = best_cut_for_polarity(nlc, cr.xsort.data(), vsort.data(), 6, 1, w.cut);
-      slot.line(files.start, start_record_1d(c, jj, nlc, b));
-      const ext p2 = start_percent(b);
-      if (pass == 1) start_from_cutpoints(p1, p2, a.cut, b.cut, tspr(1), tmid(1));
-    } else {
-      std::array<real, kMaxPlaneDims> start{};
-      start[0] = 1.0f;
-      CutPlane plane = cutting_plane(nlc, ns, cr.xcong, start.data(), vcode.data(), w.cut);
-      slot.line(files.start, cutplane_start_record(c, jj, nyea, nnay, plane, ns));
-      if (pass == 1) start_from_cutplane(ns, plane, tmid.data(), tspr.data());
-    }
+    cut_start(ns, files, cr, jj, tally, pass, w, slot, tmid.data(), tspr.data());
     const std::span<const real> tsp = tspr.first(ns);
     const std::span<const real> tmp = tmid.first(ns);
-    const RollCall call{&st, c, jj, nlc, loff};
+    const RollCall call{&st, c, jj, cr.nlc, cr.loff};
     const RcKernelFit f0 = rollcall_loglik(call, tmid.data(), tspr.data());
     const Counts& k0 = f0.counts;
     slot.line(files.rcest, kernel_record(c, jj, nyea, nnay, k0, gmp(f0.loglik, f0.nv), tsp, tmp));
@@ -182,8 +205,9 @@ RcItem rollcall_item(const Store& st, Files& files, const CongressRows& cr, int 
     rc.ncor2 += k1.ncorr;
     rc.ncast += t;
   }
-  slot.line(files.tally, tally_record(c, jj, nmiss, nyea, nnay, std::span<const int, 12>(party.data(), 12)));
-  rc.nmiss = nmiss;
+  slot.line(files.tally,
+            tally_record(c, jj, tally.nmiss, nyea, nnay, std::span<const int, 12>(tally.party.data(), 12)));
+  rc.nmiss = tally.nmiss;
   rc.nyea = nyea;
   rc.nnay = nnay;
   return item;
