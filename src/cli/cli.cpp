@@ -27,6 +27,13 @@ void add_run_options(CLI::App& app, RunOptions& opt) {
       ->envname("KESTAL_THREADS")
       ->check(CLI::Range(0, 4096));
   app.add_flag("-q,--quiet", opt.quiet, "no progress lines on standard error");
+  app.add_option("--converge", opt.converge,
+                 "stop after the first pass, from the second on, whose log-likelihood after the "
+                 "legislators changed by at most T relative to the previous pass's and whose positions "
+                 "correlate with the previous pass's at 1 - T or more (in two dimensions, both); the "
+                 "control file's passes stay the maximum. Recommended: 0.001. Without it every pass runs "
+                 "and the end of the run is judged at 0.001")
+      ->check(CLI::Range(1e-12, 0.5));
 }
 
 }  // namespace
@@ -102,6 +109,9 @@ int cli_main(int argc, char** argv) {
     }
     run_opt.dir = run_dir;
   }
+  run_opt.command.assign(argv, argv + argc);
+  run_opt.version = KESTAL_VERSION;
+  run_opt.commit = KESTAL_GIT_COMMIT;
   return run_program(run_opt);
 }
 

@@ -196,12 +196,6 @@ Rgb party_colour(int party) {
   return others[static_cast<std::size_t>(std::abs(party)) % 5];
 }
 
-std::string party_label(int party) {
-  if (party == 100) return "Democrat";
-  if (party == 200) return "Republican";
-  return "party " + std::to_string(party);
-}
-
 std::vector<double> nice_ticks(double lo, double hi, int target) {
   std::vector<double> t;
   if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi) || target < 1) return t;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "parties/parties.hpp"
 #include "tidy/tidy.hpp"
 
 namespace kestal {
@@ -111,7 +112,6 @@ struct Rgb {
   double r, g, b;
 };
 Rgb party_colour(int party);
-// "Democrat" for 100, "Republican" for 200, otherwise "party N".
-std::string party_label(int party);
+// The legend's name of a party: party_label() of the party table.
 
 }  // namespace kestal

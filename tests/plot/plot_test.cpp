@@ -233,7 +233,7 @@ TEST(PlotCommand, BadInputStopsBeforeAnyFigure) {
        },
        "fit.csv, line 4, column 1 (pass): not a number: \"x\""},
       {"short row", [&] { testing::write_file(dir / "fit.csv", fit + "1,weights\n"); },
-       "fit.csv, line 8: 2 fields, the header has 10"},
+       "fit.csv, line 8: 2 fields, the header has 13"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
