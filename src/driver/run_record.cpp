@@ -22,9 +22,12 @@ std::string run_record_json(const RunRecord& r) {
   j["directory"] = r.directory;
   j["threads"] = r.threads;
   const int passes = r.last_pass >= r.first_pass ? r.last_pass - r.first_pass + 1 : 0;
-  j["control"] = {{"first_congress", r.first_congress}, {"last_congress", r.last_congress},
-                  {"dimensions", r.dimensions},         {"degree", r.degree},
-                  {"passes", passes},                   {"first_pass", r.first_pass},
+  j["control"] = {{"first_congress", r.first_congress},
+                  {"last_congress", r.last_congress},
+                  {"dimensions", r.dimensions},
+                  {"degree", r.degree},
+                  {"passes", passes},
+                  {"first_pass", r.first_pass},
                   {"last_pass", r.last_pass}};
   j["started"] = r.started;
   j["ended"] = r.ended.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(r.ended);
