@@ -30,13 +30,13 @@ TEST(Convergence, RuleNeedsBothFiguresWithinTheTolerance) {
     ext change, r;
     bool meets;
   } cases[] = {
-      {5e-4, 0.9995, true},     // both within 1e-3
-      {-5e-4, 0.9995, true},    // a fall of the log-likelihood counts by its size
-      {1e-3, 0.999, true},      // the bounds themselves
-      {2e-3, 0.99999, false},   // the log-likelihood still moves
-      {1e-5, 0.998, false},     // the positions still move
-      {kNaN, 1.0, false},       // the first pass: nothing to compare
-      {1e-5, kNaN, false},      // no spread of the positions
+      {5e-4, 0.9995, true},    // both within 1e-3
+      {-5e-4, 0.9995, true},   // a fall of the log-likelihood counts by its size
+      {1e-3, 0.999, true},     // the bounds themselves
+      {2e-3, 0.99999, false},  // the log-likelihood still moves
+      {1e-5, 0.998, false},    // the positions still move
+      {kNaN, 1.0, false},      // the first pass: nothing to compare
+      {1e-5, kNaN, false},     // no spread of the positions
   };
   for (const Case& c : cases) {
     PassFigures f;
