@@ -17,4 +17,5 @@ echo
 echo "kestal finished with status $status (console output in console.txt). Result files are in $dir:"
 ls -1 "$dir"
 echo
-"$top/scripts/summary.sh" "$dir"
+[ "$status" -eq 0 ] && "$top/build/kestal" summary "$dir"
+exit "$status"

@@ -6,6 +6,7 @@
 #include "driver/driver.hpp"
 #include "import/import_cli.hpp"
 #include "plot/plot.hpp"
+#include "summary/summary.hpp"
 
 namespace kestal {
 
@@ -70,7 +71,8 @@ int cli_main(int argc, char** argv) {
                    "congress of the two-dimensional map (default: the last one in the results)");
   plot->add_flag("-q,--quiet", plot_opt.quiet, "do not list the files written");
 
-  add_import_commands(app);  // import and start: they run in their own callbacks
+  add_import_commands(app);   // import and start: they run in their own callbacks
+  add_summary_commands(app);  // summary and compare, likewise
 
   try {
     app.parse(argc, argv);
