@@ -87,8 +87,8 @@ Results read_results(const fs::path& dir) {
   const std::size_t cpass = leg.column("pass"), ccong = leg.column("congress"), cid = leg.column("id"),
                     cd1 = leg.column("dim1");
   const auto cname = column_of(leg, "name"), cparty = column_of(leg, "party"),
-             cpname = column_of(leg, "party_name"), cd2 = column_of(leg, "dim2"), cse1 = column_of(leg, "se1"),
-             cse2 = column_of(leg, "se2"), cvotes = column_of(leg, "votes");
+             cpname = column_of(leg, "party_name"), cd2 = column_of(leg, "dim2"),
+             cse1 = column_of(leg, "se1"), cse2 = column_of(leg, "se2"), cvotes = column_of(leg, "votes");
   for (std::size_t r = 0; r < leg.rows.size(); ++r) {
     LegRow x;
     x.pass = static_cast<int>(leg.number(r, cpass));
@@ -276,17 +276,16 @@ std::string summary_text(const fs::path& dir) {
   std::vector<std::vector<std::string>> t{
       {"pass", "loglik", "correct", "apre", "gmp", "beta", "weight2", "loglik_change", "r_previous"}};
   for (const FitPass& f : res.fit) {
-    t.push_back({std::to_string(f.pass), fmt("%.3f", f.loglik), fmt("%.4f", f.proportion), fmt("%.4f", f.apre),
-                 fmt("%.4f", f.gmp), fmt("%.4f", f.beta), fmt("%.4f", f.weight2), fmt("%.2e", f.change),
-                 fmt("%.6f", f.r_previous)});
+    t.push_back({std::to_string(f.pass), fmt("%.3f", f.loglik), fmt("%.4f", f.proportion),
+                 fmt("%.4f", f.apre), fmt("%.4f", f.gmp), fmt("%.4f", f.beta), fmt("%.4f", f.weight2),
+                 fmt("%.2e", f.change), fmt("%.6f", f.r_previous)});
   }
   if (res.fit.empty()) {
     s += "  (no fit.csv)\n";
   } else {
     s += aligned(t);
   }
-  s += "  Convergence: " + verdict.text +
-       "; the rule: |loglik_change| <= T and r_previous >= 1 - T\n";
+  s += "  Convergence: " + verdict.text + "; the rule: |loglik_change| <= T and r_previous >= 1 - T\n";
 
   s += "\nPer congress: members, party medians and spread (standard deviation)\n";
   std::map<int, std::vector<const LegRow*>> by_congress;
@@ -378,7 +377,8 @@ std::string summary_csv(const fs::path& dir) {
   for (const auto& [c, list] : by_congress) {
     std::map<int, std::vector<const LegRow*>> by_party;
     for (const LegRow* r : list) by_party[r->party].push_back(r);
-    const auto add = [&](const std::string& party, const std::string& name, const std::vector<const LegRow*>& m) {
+    const auto add = [&](const std::string& party, const std::string& name,
+                         const std::vector<const LegRow*>& m) {
       s += std::to_string(c) + "," + party + "," + csv_text(name) + "," + std::to_string(m.size());
       for (int d = 0; d < 2; ++d) {
         std::vector<double> v;
@@ -397,8 +397,8 @@ std::string compare_text(const fs::path& a, const fs::path& b) {
   const Results ra = read_results(a), rb = read_results(b);
   const std::vector<LegRow> la = last_pass(ra.rows), lb = last_pass(rb.rows);
   std::string s;
-  std::vector<std::vector<std::string>> t{{"", "passes", "rows", "votes", "loglik", "correct", "apre", "gmp",
-                                           "converged"}};
+  std::vector<std::vector<std::string>> t{
+      {"", "passes", "rows", "votes", "loglik", "correct", "apre", "gmp", "converged"}};
   for (const Results* r : {&ra, &rb}) {
     const FitPass f = r->fit.empty() ? FitPass{} : r->fit.back();
     const Verdict v = verdict_of(*r);
@@ -445,7 +445,8 @@ std::string compare_text(const fs::path& a, const fs::path& b) {
   if (ra.dims != rb.dims)
     differ.push_back(std::to_string(ra.dims) + " and " + std::to_string(rb.dims) + " dimensions");
   if (!ra.fit.empty() && !rb.fit.empty() && ra.fit.back().votes != rb.fit.back().votes)
-    differ.push_back(fmt("%.0f", ra.fit.back().votes) + " and " + fmt("%.0f", rb.fit.back().votes) + " votes");
+    differ.push_back(fmt("%.0f", ra.fit.back().votes) + " and " + fmt("%.0f", rb.fit.back().votes) +
+                     " votes");
   if (ra.record && rb.record && (*ra.record).contains("control") && (*rb.record).contains("control")) {
     const auto& ca = (*ra.record)["control"];
     const auto& cb = (*rb.record)["control"];

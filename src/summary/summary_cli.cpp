@@ -46,7 +46,8 @@ void add_summary_commands(CLI::App& app) {
                     "print the per-congress table as CSV (congress, party, party_name, members, median and "
                     "standard deviation of each dimension)");
   summary->callback([sa] {
-    const std::filesystem::path dir = sa->dir == "." ? std::filesystem::path() : std::filesystem::path(sa->dir);
+    const std::filesystem::path dir =
+        sa->dir == "." ? std::filesystem::path() : std::filesystem::path(sa->dir);
     run_text([&] { return sa->csv ? summary_csv(dir) : summary_text(dir); });
   });
 

@@ -152,6 +152,23 @@ TEST(CommandLine, QuietAndThreadsAreAcceptedOnBothForms) {
   }
 }
 
+// A directory without a control file: the message says where it looked and
+// how to make one, and nothing is written.
+TEST(CommandLine, AMissingControlFileSaysWhatToDo) {
+  TempDir dir;
+  for (const char* c : {"{kestal}", "{kestal} run ."}) {
+    const RunResult r = shell_in(dir.path(), c);
+    EXPECT_EQ(r.status, 2) << c;
+    EXPECT_TRUE(
+        testing::wildcard_search(r.err,
+                                 "kestal: cannot open the control file KESTALSTART.DAT (channel 4): "
+                                 "no such file in *. `kestal import --members M.csv --votes V.csv "
+                                 "--out DIR` writes one*`kestal run DIR` runs in a directory that has one\n"))
+        << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c;
+  }
+}
+
 TEST(CommandLine, RunInAMissingDirectoryStops) {
   TempDir dir;
   const RunResult r = shell_in(dir.path(), "{kestal} run no-such-dir");

@@ -25,14 +25,15 @@ namespace fs = std::filesystem;
 // one Republican with 12 votes and a standard error of 0.9. By hand: the
 // spread of congress 101, (-0.5, -0.3, 0.6), is sqrt(0.68667 / 2) = 0.58595.
 void hand_made(const fs::path& dir, bool with_record) {
-  write_file(dir / "legislators.csv",
-             "pass,congress,id,name,party,party_name,state,state_name,state_abbrev,district,time,dim1,dim2,se1,se2,"
-             "loglik,votes,errors,gmp\n"
-             "1,101,1,\"ADAMS, Ann\",100,Democrat,1,X,XX,1,0,9,NA,0.1,NA,-1,100,0,0.9\n"
-             "2,101,1,\"ADAMS, Ann\",100,Democrat,1,X,XX,1,0,-0.5,NA,0.1,NA,-1,100,0,0.9\n"
-             "2,101,2,BROWN,100,Democrat,1,X,XX,1,0,-0.3,NA,0.1,NA,-1,100,0,0.9\n"
-             "2,101,3,CLARK,200,Republican,1,X,XX,1,0,0.6,NA,0.2,NA,-1,100,0,0.9\n"
-             "2,102,3,CLARK,200,Republican,1,X,XX,1,0,0.8,NA,0.9,NA,-1,12,0,0.9\n");
+  write_file(
+      dir / "legislators.csv",
+      "pass,congress,id,name,party,party_name,state,state_name,state_abbrev,district,time,dim1,dim2,se1,se2,"
+      "loglik,votes,errors,gmp\n"
+      "1,101,1,\"ADAMS, Ann\",100,Democrat,1,X,XX,1,0,9,NA,0.1,NA,-1,100,0,0.9\n"
+      "2,101,1,\"ADAMS, Ann\",100,Democrat,1,X,XX,1,0,-0.5,NA,0.1,NA,-1,100,0,0.9\n"
+      "2,101,2,BROWN,100,Democrat,1,X,XX,1,0,-0.3,NA,0.1,NA,-1,100,0,0.9\n"
+      "2,101,3,CLARK,200,Republican,1,X,XX,1,0,0.6,NA,0.2,NA,-1,100,0,0.9\n"
+      "2,102,3,CLARK,200,Republican,1,X,XX,1,0,0.8,NA,0.9,NA,-1,12,0,0.9\n");
   write_file(dir / "fit.csv",
              "pass,phase,loglik,votes,correct,proportion_correct,gmp,apre,weight1,weight2,beta,loglik_change,"
              "r_previous\n"
@@ -62,7 +63,9 @@ TEST(Summary, TextGivesTheFitTheVerdictTheExtremesAndTheWarnings) {
   TempDir dir;
   hand_made(dir.path(), true);
   const std::string s = summary_text(dir.path());
-  const auto has = [&](const std::string& part) { EXPECT_NE(s.find(part), std::string::npos) << part << "\n" << s; };
+  const auto has = [&](const std::string& part) {
+    EXPECT_NE(s.find(part), std::string::npos) << part << "\n" << s;
+  };
   has("  pass    loglik  correct    apre     gmp    beta  weight2  loglik_change  r_previous\n"
       "  1     -200.000   0.8013  0.4000  0.5000  5.0000       NA             NA          NA\n"
       "  2     -190.000   0.8333  0.4500  0.5500  5.5000       NA      -5.00e-02    0.980000\n");
@@ -70,32 +73,37 @@ TEST(Summary, TextGivesTheFitTheVerdictTheExtremesAndTheWarnings) {
   has("  101       all               3       -0.300    0.586\n"
       "            Democrat          2       -0.400    0.141\n");
   // Each member once, at his most extreme row.
-  const std::size_t high = s.find("  dimension 1, highest:\n    CLARK (Republican, congress 102)      0.800  se 0.900\n"
-                                  "    BROWN (Democrat, congress 101)       -0.300  se 0.100\n");
+  const std::size_t high = s.find(
+      "  dimension 1, highest:\n    CLARK (Republican, congress 102)      0.800  se 0.900\n"
+      "    BROWN (Democrat, congress 101)       -0.300  se 0.100\n");
   EXPECT_NE(high, std::string::npos) << s;
   has("  dimension 1, lowest:\n    ADAMS, Ann (Democrat, congress 101)  -0.500  se 0.100\n");
   has("the run did not converge at tolerance 0.001");
   has("1 legislator-congress row(s) with fewer than 25 votes: CLARK (Republican, congress 102) 12 votes");
-  has("1 legislator-congress row(s) with a standard error above 0.5: CLARK (Republican, congress 102) se 0.900");
+  has("1 legislator-congress row(s) with a standard error above 0.5: CLARK (Republican, congress 102) se "
+      "0.900");
 }
 
 // Results of an earlier version (no run.json, no party names, no
 // convergence columns) still summarise; missing results stop with status 2.
 TEST(Summary, OlderResultsAndMissingOnes) {
   TempDir dir;
-  write_file(dir / "legislators.csv",
-             "pass,congress,id,name,party,state,state_name,district,time,dim1,dim2,se1,se2,loglik,votes,errors,gmp\n"
-             "1,101,1,ADAMS,100,1,X,1,0,-0.5,NA,NA,NA,-1,100,0,0.9\n"
-             "1,101,2,BROWN,328,1,X,1,0,0.5,NA,NA,NA,-1,100,0,0.9\n");
+  write_file(
+      dir / "legislators.csv",
+      "pass,congress,id,name,party,state,state_name,district,time,dim1,dim2,se1,se2,loglik,votes,errors,gmp\n"
+      "1,101,1,ADAMS,100,1,X,1,0,-0.5,NA,NA,NA,-1,100,0,0.9\n"
+      "1,101,2,BROWN,328,1,X,1,0,0.5,NA,NA,NA,-1,100,0,0.9\n");
   const std::string s = summary_text(dir.path());
   EXPECT_NE(s.find("(no run.json: the run's record is not known)"), std::string::npos) << s;
   EXPECT_NE(s.find("(no fit.csv)"), std::string::npos) << s;
   EXPECT_NE(s.find("Independent"), std::string::npos) << s;
   EXPECT_NE(s.find("Convergence: not judged"), std::string::npos) << s;
   TempDir empty;
-  EXPECT_TRUE(testing::stops_with([&] { summary_text(empty.path()); }, 2, "legislators.csv: run the estimation first"));
+  EXPECT_TRUE(testing::stops_with([&] { summary_text(empty.path()); }, 2,
+                                  "legislators.csv: run the estimation first"));
   write_file(empty / "legislators.csv", "pass,congress\n1\n");
-  EXPECT_TRUE(testing::stops_with([&] { summary_text(empty.path()); }, 2, "legislators.csv, line 2: 1 fields"));
+  EXPECT_TRUE(
+      testing::stops_with([&] { summary_text(empty.path()); }, 2, "legislators.csv, line 2: 1 fields"));
 }
 
 // The shipped example run once in two dimensions.
@@ -131,9 +139,10 @@ TEST(Compare, TheExampleWithItselfWithAnotherRunAndWithUnrelatedResults) {
   const std::string unrelated = compare_text(a.path(), hand.path());
   EXPECT_NE(unrelated.find("warning: only 0 rows match by congress and id (480 and 4)"), std::string::npos)
       << unrelated;
-  EXPECT_NE(unrelated.find("warning: the inputs differ: 2 and 1 dimensions, 36458 and 312 votes, last_congress 108 "
-                           "and 102"),
-            std::string::npos)
+  EXPECT_NE(
+      unrelated.find("warning: the inputs differ: 2 and 1 dimensions, 36458 and 312 votes, last_congress 108 "
+                     "and 102"),
+      std::string::npos)
       << unrelated;
 }
 
@@ -142,8 +151,8 @@ TEST(SummaryCommand, PrintsAndStopsWithStatusTwoOnBadInput) {
   hand_made(dir.path(), false);
   const auto sh = [&](const std::string& args) {
     RunResult r;
-    const std::string cmd = "cd '" + dir.path().string() + "' && '" KESTAL_BIN "' " + args +
-                            " > out.txt 2> err.txt < /dev/null";
+    const std::string cmd =
+        "cd '" + dir.path().string() + "' && '" KESTAL_BIN "' " + args + " > out.txt 2> err.txt < /dev/null";
     const int rc = std::system(cmd.c_str());
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     r.out = read_file(dir / "out.txt");
