@@ -3,7 +3,7 @@
 # scratch directory (run/example), then prints a short summary of the fit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh kestal
+scripts/setup.sh kestal kestal-simulate
 top=$(pwd)
 dir="$top/run/example"
 rm -rf "$dir"

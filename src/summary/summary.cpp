@@ -296,12 +296,15 @@ std::string summary_text(const fs::path& dir) {
     pc[0].push_back("dim" + std::to_string(d) + " sd");
   }
   for (const auto& [c, list] : by_congress) {
+    const int congress = c;  // a structured binding is not captured by the lambda
     std::map<int, std::vector<const LegRow*>> by_party;
     for (const LegRow* r : list) by_party[r->party].push_back(r);
     const auto add = [&](const std::string& label, const std::vector<const LegRow*>& members, bool first) {
-      std::vector<std::string> row{first ? std::to_string(c) : "", label, std::to_string(members.size())};
+      std::vector<std::string> row{first ? std::to_string(congress) : "", label,
+                                   std::to_string(members.size())};
       for (int d = 0; d < res.dims; ++d) {
         std::vector<double> v;
+        v.reserve(members.size());
         for (const LegRow* r : members) v.push_back(r->dim[d]);
         row.push_back(fmt("%.3f", median(v)));
         row.push_back(fmt("%.3f", sd(v)));
@@ -375,13 +378,15 @@ std::string summary_csv(const fs::path& dir) {
   std::map<int, std::vector<const LegRow*>> by_congress;
   for (const LegRow& r : rows) by_congress[r.congress].push_back(&r);
   for (const auto& [c, list] : by_congress) {
+    const int congress = c;  // a structured binding is not captured by the lambda
     std::map<int, std::vector<const LegRow*>> by_party;
     for (const LegRow* r : list) by_party[r->party].push_back(r);
     const auto add = [&](const std::string& party, const std::string& name,
                          const std::vector<const LegRow*>& m) {
-      s += std::to_string(c) + "," + party + "," + csv_text(name) + "," + std::to_string(m.size());
+      s += std::to_string(congress) + "," + party + "," + csv_text(name) + "," + std::to_string(m.size());
       for (int d = 0; d < 2; ++d) {
         std::vector<double> v;
+        v.reserve(m.size());
         for (const LegRow* r : m) v.push_back(r->dim[d]);
         s += "," + csv_double(median(v)) + "," + csv_double(sd(v));
       }
