@@ -127,6 +127,15 @@ TEST(Compare, TheExampleWithItselfWithAnotherRunAndWithUnrelatedResults) {
             std::string::npos)
       << same;
   EXPECT_EQ(same.find("warning"), std::string::npos) << same;
+  // The example's summary: both passes, the verdict of its record, both parties in every congress.
+  const std::string sum = summary_text(a.path());
+  EXPECT_NE(sum.find("status finished, 2 pass(es) run"), std::string::npos) << sum;
+  EXPECT_NE(sum.find("Convergence: not converged (tolerance 0.001)"), std::string::npos) << sum;
+  const CsvTable t = [&] {
+    write_file(a / "summary.csv", summary_csv(a.path()));
+    return read_csv(a / "summary.csv");
+  }();
+  EXPECT_EQ(t.rows.size(), 8u * 3u);  // Democrats, Republicans and the whole of each of 8 congresses
 
   // One dimension: the same rows, other data.
   example_run(c.path(), 1, 2);
