@@ -1,8 +1,5 @@
 // The end of a pass and of a run: the convergence figures, the verdict and
 // the run's record.
-#include <unistd.h>
-
-#include <climits>
 #include <filesystem>
 
 #include "driver/phases.hpp"
@@ -54,7 +51,6 @@ bool end_pass(Run& run, int pass, const PlogFit& after_legislators) {
   run.progress.note(pass_figures_line(e.last, run.st.npass2));
   e.record.passes_run = pass - run.st.npass1 + 1;
   const bool stop = run.options.converge > 0 && meets_rule(e.last, run.options.converge);
-  e.stopped_early = stop && pass < run.st.npass2;
   write_run_record(run_dir(run), e.record);
   return stop;
 }

@@ -91,7 +91,8 @@ void run_all(Run& run) {
   build_normal_tables(st.tab);
   load_all(st, files, in);
   // Names, states and party names for the CSV results, when import wrote them.
-  run.tidy.members().load(std::filesystem::path(files.dir.empty() ? "." : files.dir) / "members.csv");
+  run.tidy.members().load(files.dir.empty() ? std::filesystem::path("members.csv")
+                                            : std::filesystem::path(files.dir) / "members.csv");
   create_result_files(files, in);
   files.flush_all();
   begin_run_record(run);
