@@ -23,8 +23,8 @@ namespace {
 // and on `kestal run`.
 void add_run_options(CLI::App& app, RunOptions& opt) {
   app.add_option("--threads", opt.threads,
-                 "threads of the estimation (default: every processor the run may use); the results "
-                 "are the same for every count")
+                 "threads of the estimation (default: every processor the run may use); the result "
+                 "files are the same for every count but for the time of day (run.json records the count)")
       ->envname("KESTAL_THREADS")
       ->check(CLI::Range(0, 4096));
   app.add_flag("-q,--quiet", opt.quiet, "no progress lines on standard error");
