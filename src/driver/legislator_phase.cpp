@@ -73,16 +73,20 @@ void legislator_item(const Store& st, Files& files, int v, int nserv, int lastro
     out.path.set = true;
   }
   if (ndeg == 0 || ndeg == 1) {
-    // Variance terms in the parameter order constants (dims 1, 2), then
-    // linear terms (dims 1, 2).
-    // Elements outside the leading (m+1)ns block are 0.
+    // Variance terms per dimension d: var(constant), var(linear) and their
+    // covariance, at parameters (j - 1) ns + d of order j. Elements outside
+    // the leading (m+1)ns block, the linear terms of degree 0 and the second
+    // dimension in one, are 0.
     const int np = (m + 1) * ns;
     const auto cv = [&](int p, int q) { return p <= np && q <= np ? cov(p, q) : 0.0f; };
     out.set_varc = true;
-    if (m == 0) {
-      out.varc = {cv(1, 1), 0, 0, cv(2, 2), 0, 0};
-    } else {
-      out.varc = {cv(1, 1), cv(3, 3), cv(1, 3), cv(2, 2), cv(4, 4), cv(2, 4)};
+    for (int d = 1; d <= kMaxDims; ++d) {
+      const int c0 = d, c1 = ns + d;  // the constant and the linear term of dimension d
+      const bool dim = d <= ns, lin = dim && m >= 1;
+      const auto k = static_cast<std::size_t>(3 * d - 3);  // varc(v, 3d - 2) at index 3d - 3
+      out.varc[k] = dim ? cv(c0, c0) : 0.0f;
+      out.varc[k + 1] = lin ? cv(c1, c1) : 0.0f;
+      out.varc[k + 2] = lin ? cv(c0, c1) : 0.0f;
     }
   }
 }
