@@ -1,3 +1,5 @@
+#include <cassert>
+
 #include "legislator/legislator.hpp"
 #include "likelihood/unit_circle.hpp"
 
@@ -28,10 +30,12 @@ void start_values(const Store& st, int id, int nserv, const Basis& tbasis, Coef&
   // Constants outside the unit circle move to distance 0.75; on the circle
   // (s2 exactly 1) they stay.
   const real start_radius = 0.75f;
+  const int ns = st.ns;
+  assert(ns >= 1 && ns <= kMaxDims);
   std::array<real, kMaxDims> c0{};
-  for (int d = 1; d <= st.ns; ++d) c0[static_cast<std::size_t>(d - 1)] = coef(1, d);
-  if (pull_back(c0.data(), st.ns, squared_length(c0.data(), st.ns), start_radius))
-    for (int d = 1; d <= st.ns; ++d) coef(1, d) = c0[static_cast<std::size_t>(d - 1)];
+  for (int d = 1; d <= ns; ++d) c0[static_cast<std::size_t>(d - 1)] = coef(1, d);
+  if (pull_back(c0.data(), ns, squared_length(c0.data(), ns), start_radius))
+    for (int d = 1; d <= ns; ++d) coef(1, d) = c0[static_cast<std::size_t>(d - 1)];
 }
 
 }  // namespace kestal
