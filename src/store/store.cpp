@@ -91,6 +91,12 @@ Store::VoteMismatch first_mismatch(const Store& st, int c) {
 
 }  // namespace
 
+void clear_counts(Store& st) {
+  st.rowof_ = Mat1<int>();
+  st.nlegc_.fill(0);
+  st.nrcc_.fill(0);
+}
+
 void set_row_widths(Store& st) {
   for (int c = 1; c <= kMaxCongress; ++c)
     st.lwidth_[static_cast<std::size_t>(c)] = std::max(st.kcong(c, 2), st.nrcc(c));

@@ -207,6 +207,8 @@ struct Store {
   int maxcong = 0;   // highest congress of a legislator row
   int nuid = 0;
   bool present(int idv, int c) const { return rowof(idv, c) != 0; }
+  // The row of legislator u (1..nuid) in congress c (1..maxcong), 0 when absent.
+  int rowof_uid(int u, int c) const { return rowof_(c, u); }
   int rowof(int idv, int c) const {
     if (idv < 1 || idv > kMaxId || c < 1 || c > maxcong) return 0;
     int u = uid_of(idv);
@@ -216,6 +218,7 @@ struct Store {
   Mat1<real> varc_;  // 6 x nuid
   real& varc(int idv, int k) { return varc_(k, uid_of(idv)); }
   real varc(int idv, int k) const { return varc_(k, uid_of(idv)); }
+  real varc_uid(int u, int k) const { return varc_(k, u); }
 
   // ---- Normal tables ----
   NormalTables tab;
@@ -241,6 +244,10 @@ struct Counts {
 
 // Fill kpty with the built-in table (needs nlast).
 void fill_party_table(Store& st);
+
+// Before loading: an empty identity index and no rows or roll calls counted
+// in any congress.
+void clear_counts(Store& st);
 
 // Sizes the roll-call table for m roll calls (nrctot = m), zero-filled.
 void size_rollcalls(Store& st, int m);

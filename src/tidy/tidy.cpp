@@ -348,7 +348,7 @@ void legislators_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
                            t.paths()[static_cast<std::size_t>(u - 1)].set;
     if (with_se && estimated) {
       std::array<real, 6> v{};
-      for (int k = 1; k <= 6; ++k) v[static_cast<std::size_t>(k - 1)] = s.varc_(k, u);
+      for (int k = 1; k <= 6; ++k) v[static_cast<std::size_t>(k - 1)] = s.varc_uid(u, k);
       const RowErrors e = row_errors(v, static_cast<ext>(tv));
       r.e(e.e1);
       if (s.ns == 2) {
