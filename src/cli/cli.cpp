@@ -6,6 +6,7 @@
 #include "driver/driver.hpp"
 #include "import/import_cli.hpp"
 #include "plot/plot.hpp"
+#include "webreport/webreport.hpp"
 
 namespace kestal {
 
@@ -64,6 +65,7 @@ int cli_main(int argc, char** argv) {
   plot->add_flag("-q,--quiet", plot_opt.quiet, "do not list the files written");
 
   add_import_commands(app);  // import and start: they run in their own callbacks
+  add_report_command(app);   // report: the same
 
   try {
     app.parse(argc, argv);
