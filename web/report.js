@@ -13,7 +13,9 @@
   const views = {};
   const labelOf = new Map(data.parties.map((p) => [p.code, p.label]));
 
-  const fmt = (v, d) => (v === null || v === undefined ? 'NA' : Number(v).toFixed(d === undefined ? 3 : d));
+  // Numbers as the charts' axes and tooltips write them (a true minus sign).
+  const fmt = (v, d) =>
+    v === null || v === undefined ? 'NA' : Number(v).toFixed(d === undefined ? 3 : d).replace('-', '\u2212');
   const interval = (lo, hi) => (lo === null || hi === null ? 'NA' : '[' + fmt(lo) + ', ' + fmt(hi) + ']');
 
   // One legislator-congress row as the charts and tooltips use it.
