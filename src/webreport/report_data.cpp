@@ -265,11 +265,14 @@ std::vector<std::string> run_warnings(const RunFiles& f, const std::vector<Membe
     no_interval += std::isfinite(m.lo[0]) ? 0 : 1;
   }
   if (no_votes > 0) w.push_back(std::to_string(no_votes) + " legislator rows have no votes in the fit");
-  if (no_interval > 0)
-    w.push_back(std::to_string(no_interval) + " legislator rows have no interval" +
-                (f.bootstrap
-                     ? std::string(" in bootstrap.csv")
-                     : std::string(" (no standard errors: degree 2 or 3; bootstrap.csv gives intervals)")));
+  if (no_interval > 0) {
+    std::string why = " (no standard errors: degree 2 or 3; bootstrap.csv gives intervals)";
+    if (f.bootstrap)
+      why = " in bootstrap.csv";
+    else if (f.dims == 1)
+      why = " (one-dimensional results have no standard errors; bootstrap.csv gives intervals)";
+    w.push_back(std::to_string(no_interval) + " legislator rows have no interval" + why);
+  }
   return w;
 }
 
