@@ -202,7 +202,16 @@
     state.chosen = null;
     byIdOf('congress-select').value = String(congress);
     const rows = (rowsOfCongress.get(congress) || []).map(memberRow);
-    const spec = Object.assign({}, specs.map);
+    // The legend lists the parties of this congress, each in its colour.
+    const spec = JSON.parse(JSON.stringify(specs.map));
+    const present = new Set(rows.map((r) => r.party_label));
+    const colourOf = new Map(data.parties.map((p) => [p.label, p.colour]));
+    for (const layer of spec.layer) {
+      const colour = layer.encoding && layer.encoding.color;
+      if (!colour || !colour.scale) continue;
+      colour.scale.domain = colour.scale.domain.filter((label) => present.has(label));
+      colour.scale.range = colour.scale.domain.map((label) => colourOf.get(label));
+    }
     if (dims === 1) {
       rows.sort((a, b) => (a.dim1 === null ? 1 : b.dim1 === null ? -1 : a.dim1 - b.dim1));
       rows.forEach((r, k) => (r.rank = k + 1));

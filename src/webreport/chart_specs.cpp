@@ -74,7 +74,7 @@ json trend_chart(const json& data, int dim) {
       {"width", kWidth},
       {"height", 220},
       {"data", {{"values", data["trends"]}}},
-      {"mark", {{"type", "line"}, {"point", {{"size", 20}}}}},
+      {"mark", {{"type", "line"}, {"point", {{"size", 20}}}, {"invalid", "break-paths-filter-domains"}}},
       {"encoding",
        {{"x", congress_axis()},
         {"y",

@@ -391,8 +391,19 @@ nlohmann::json page_data(const RunFiles& f) {
   for (const auto& [c, n] : count) cj.push_back({{"congress", c}, {"members", n[0]}, {"rollcalls", n[1]}});
   d["congresses"] = cj;
 
+  // By party and congress; a congress missing between two of a party's
+  // gets a row without values, so that its line breaks there.
+  std::vector<TrendRow> trends = party_trends(rows, f.dims);
+  std::stable_sort(trends.begin(), trends.end(),
+                   [](const TrendRow& a, const TrendRow& b) { return a.party < b.party; });
   json tj = json::array();
-  for (const TrendRow& t : party_trends(rows, f.dims)) {
+  for (std::size_t k = 0; k < trends.size(); ++k) {
+    const TrendRow& t = trends[k];
+    if (k > 0 && trends[k - 1].party == t.party && trends[k - 1].congress + 1 < t.congress) {
+      json gap = {{"congress", trends[k - 1].congress + 1}, {"party", parties[t.party]}, {"dim1", nullptr}};
+      if (f.dims == 2) gap["dim2"] = nullptr;
+      tj.push_back(gap);
+    }
     json e = {{"congress", t.congress},
               {"party", parties[t.party]},
               {"members", t.members},
