@@ -157,8 +157,8 @@ json map_chart(const json& data) {
                     {"type", "quantitative"},
                     {"title", "dimension 2"},
                     {"scale", {{"domain", xdom}, {"nice", false}}}};
-    return {{"width", 480},
-            {"height", 480},
+    return {{"width", 420},
+            {"height", 420},
             {"layer",
              {{{"data", {{"name", "members"}}},
                {"mark", {{"type", "point"}, {"filled", true}, {"size", 40}, {"opacity", 0.85}}},

@@ -15,11 +15,11 @@ namespace kestal::webreport {
 namespace {
 
 constexpr std::string_view kStyle = R"(
-body { font: 14px/1.4 system-ui, sans-serif; margin: 0 auto; max-width: 1100px; padding: 0 16px 40px; color: #222; }
+body { font: 14px/1.4 system-ui, sans-serif; margin: 0 auto; max-width: 1400px; padding: 0 16px 40px; color: #222; }
 h1 { font-size: 22px; margin: 16px 0 4px; } h2 { font-size: 18px; margin: 28px 0 8px; border-bottom: 1px solid #ccc; }
 .sub { color: #555; margin: 0 0 12px; }
 table { border-collapse: collapse; font-variant-numeric: tabular-nums; }
-td, th { padding: 2px 8px; text-align: right; border-bottom: 1px solid #eee; }
+td, th { padding: 2px 6px; text-align: right; border-bottom: 1px solid #eee; }
 th { background: #f4f4f4; position: sticky; top: 0; }
 td:first-child, th:first-child { text-align: left; }
 #settings td { text-align: left; }
