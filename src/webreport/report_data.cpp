@@ -246,6 +246,8 @@ std::vector<std::string> run_warnings(const RunFiles& f, const std::vector<Membe
       w.push_back("the run did not converge within its passes (tolerance " +
                   text_of(j.value("converge_tolerance", json(nullptr))) + ")");
   }
+  if (!f.members)
+    w.emplace_back("no members.csv (kestal import writes it): names are those of the legislator file");
   const std::vector<PassFit> fits = pass_fits(f);
   if (fits.size() >= 2 && fits.back().loglik < fits[fits.size() - 2].loglik)
     w.push_back("the log-likelihood fell in the last pass (" + std::to_string(fits[fits.size() - 2].loglik) +
@@ -329,9 +331,9 @@ nlohmann::json page_data(const RunFiles& f) {
   for (const PassFit& p : pass_fits(f))
     fit.push_back({{"pass", p.pass},
                    {"loglik", number(p.loglik)},
-                   {"proportion_correct", number(p.proportion)},
-                   {"apre", number(p.apre)},
-                   {"gmp", number(p.gmp)}});
+                   {"proportion correct", number(p.proportion)},
+                   {"APRE", number(p.apre)},
+                   {"geometric mean probability", number(p.gmp)}});
   d["fit"] = fit;
   d["fit_table"] = {{"columns", f.fit.header}, {"rows", f.fit.rows}};
   d["warnings"] = run_warnings(f, rows);
