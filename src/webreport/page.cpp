@@ -174,8 +174,9 @@ vega-embed, inlined with their licences:</p>
   return h;
 }
 
-int report_command(const ReportOptions& opt) {
-  const Assets& a = assets();
+int report_command(const ReportOptions& opt) { return report_command(opt, assets()); }
+
+int report_command(const ReportOptions& opt, const Assets& a) {
   if (!a.libraries)
     fail(
         "this kestal was built without the chart libraries of the report (Vega, Vega-Lite, vega-embed): run "

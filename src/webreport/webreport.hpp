@@ -41,6 +41,8 @@ struct ReportOptions {
 // of two runs, a malformed file) stops with exit status 2 before anything is
 // written, as do chart libraries that were not built in.
 int report_command(const ReportOptions& opt);
+// The same with the given libraries (the tests: a build without them).
+int report_command(const ReportOptions& opt, const Assets& a);
 
 // ---- Reading ----
 

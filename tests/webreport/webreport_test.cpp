@@ -303,6 +303,16 @@ TEST(Page, NoDataBreaksOutOfItsScriptElement) {
   EXPECT_EQ(count("<script nonce=\"abc\">"), 4u);
 }
 
+TEST(ReportCommand, WithoutTheLibrariesSaysHowToGetThem) {
+  RunDir r;
+  ReportOptions opt;
+  opt.dir = r.dir.path();
+  EXPECT_TRUE(stops_with([&] { report_command(opt, Assets{}); }, 2,
+                         "built without the chart libraries of the report (Vega, Vega-Lite, vega-embed): run "
+                         "scripts/setup.sh, which installs them with npm ci in web/, then build again"));
+  EXPECT_FALSE(std::filesystem::exists(r.dir / "report.html"));
+}
+
 int sh(const std::string& cmd) {
   const int rc = std::system(cmd.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
