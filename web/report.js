@@ -60,7 +60,9 @@
     return e;
   }
 
-  const embedOptions = { actions: false, renderer: 'svg', mode: 'vega-lite' };
+  // ast: expressions run in vega-embed's interpreter, so that the page's
+  // content security policy can forbid evaluating strings as code.
+  const embedOptions = { actions: false, renderer: 'svg', mode: 'vega-lite', ast: true };
   function embed(id, spec, datasets) {
     const s = Object.assign({}, spec);
     if (datasets) s.datasets = datasets;

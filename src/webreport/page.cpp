@@ -118,9 +118,10 @@ std::string render_page(const RunFiles& f, const Assets& a, std::string_view non
   const std::string n(nonce);
   std::string h;
   h += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-  // Nothing leaves the page, and only the page's own scripts run.
+  // Nothing leaves the page, only the page's own scripts run, and no string
+  // is evaluated as code (the charts' expressions are interpreted).
   h += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'nonce-" + n +
-       "' 'unsafe-eval'; style-src 'unsafe-inline'; img-src data: blob:\">\n";
+       "'; style-src 'unsafe-inline'; img-src data: blob:\">\n";
   h += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   h += "<title>kestal report: " + html_text(dir) + "</title>\n<style>" + std::string(kStyle) +
        "</style>\n</head>\n<body>\n";

@@ -299,7 +299,8 @@ TEST(Page, NoDataBreaksOutOfItsScriptElement) {
   EXPECT_EQ(count("<script"), 2 + 2 + 4u);  // data, specs, two congresses of roll calls, four scripts
   EXPECT_EQ(count("<!--"), 0u);
   EXPECT_NE(page.find("BSD &lt;licence&gt; &amp; more"), std::string::npos);
-  EXPECT_NE(page.find("script-src 'nonce-abc'"), std::string::npos);
+  EXPECT_NE(page.find("script-src 'nonce-abc';"), std::string::npos);
+  EXPECT_EQ(page.find("unsafe-eval"), std::string::npos);
   EXPECT_EQ(count("<script nonce=\"abc\">"), 4u);
 }
 
