@@ -224,7 +224,14 @@
       rows.length + ' members, ' + state.rollcalls.length + ' roll calls';
     byIdOf('cut-summary').textContent = '';
     drawRollcallTable();
-    return embed('map-chart', spec, { members: rows, cut: [] });
+    return embed('map-chart', spec, { members: rows, cut: [] }).then((view) => {
+      // A click on a member draws his time path.
+      view.addEventListener('click', (event, item) => {
+        if (item && item.datum && item.datum.id !== undefined && item.datum.congress !== undefined)
+          showMember(item.datum.id);
+      });
+      return view;
+    });
   }
 
   // ---- A member ----

@@ -141,6 +141,7 @@ async function hover(page, id) {
   }, id);
   await page.mouse.move(at.x, at.y);
   await page.waitForSelector('#vg-tooltip-element.visible', { timeout: 5000 });
+  page.lastHover = at;
   // Written with the true minus sign, as the charts write numbers.
   return (await page.$eval('#vg-tooltip-element', (e) => e.textContent)).replace(/\u2212/g, '-');
 }
@@ -186,6 +187,10 @@ test('two dimensions: charts, tooltip data, congress chooser, cutting line, memb
   const shown = rows.find((x) => x.id === Number(w.id));
   for (const s of [w.name, shown.party_label, shown.state, Number(w.dim1).toFixed(3), Number(w.dim2).toFixed(3), w.votes, w.errors])
     assert.ok(tip.includes(s), 'tooltip "' + tip + '" shows ' + s);
+  // A click on him draws his path (another member's is shown at first).
+  assert.notEqual(await page.evaluate(() => window.kestalReport.views['path-chart'].data('path')[0].id), Number(w.id));
+  await page.mouse.click(page.lastHover.x, page.lastHover.y);
+  await page.waitForFunction((id) => window.kestalReport.views['path-chart'].data('path')[0].id === id, {}, Number(w.id));
 
   // Another congress redraws the map with its members.
   const before = await page.$eval('#map-chart svg', (e) => e.innerHTML);
