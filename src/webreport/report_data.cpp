@@ -43,12 +43,14 @@ double median(std::vector<double> v) {
   return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Okabe-Ito, as the figures of `kestal plot` colour the parties.
-std::string party_colour(int party) {
+// Okabe-Ito, as the figures of `kestal plot` colour the parties: blue for
+// 100, vermillion for 200, the others by their rank among the run's other
+// parties (in code order).
+std::string party_colour(int party, std::size_t rank) {
   if (party == 100) return "#0072B2";
   if (party == 200) return "#D55E00";
-  static const char* const others[] = {"#E69F00", "#009E73", "#CC79A7", "#56B4E9", "#000000"};
-  return others[static_cast<std::size_t>(std::abs(party)) % 5];
+  static const char* const others[] = {"#E69F00", "#009E73", "#CC79A7", "#56B4E9", "#737373"};
+  return others[rank % 5];
 }
 
 std::string text_of(const json& j) {
@@ -342,8 +344,11 @@ nlohmann::json page_data(const RunFiles& f) {
   std::map<int, std::string> parties;
   for (const MemberRow& m : rows) parties.emplace(m.party, m.party_label);
   json pj = json::array();
-  for (const auto& [code, label] : parties)
-    pj.push_back({{"code", code}, {"label", label}, {"colour", party_colour(code)}});
+  std::size_t rank = 0;
+  for (const auto& [code, label] : parties) {
+    pj.push_back({{"code", code}, {"label", label}, {"colour", party_colour(code, rank)}});
+    if (code != 100 && code != 200) ++rank;
+  }
   d["parties"] = pj;
 
   // The member rows, column by column; names and states once each.
