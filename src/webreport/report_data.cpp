@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -326,11 +327,25 @@ nlohmann::json page_data(const RunFiles& f) {
     }
   }
   add("pass of the results", f.pass);
+  // Convergence as the fit shows it: the log-likelihood of the last pass and
+  // its change from the pass before.
+  const std::vector<PassFit> fits = pass_fits(f);
+  if (!fits.empty()) {
+    add("passes in fit.csv", static_cast<int>(fits.size()));
+    const auto fixed = [](double v) {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.3f", v);
+      return std::string(buf);
+    };
+    add("log-likelihood, last pass", fixed(fits.back().loglik));
+    if (fits.size() >= 2)
+      add("change from the pass before", fixed(fits.back().loglik - fits[fits.size() - 2].loglik));
+  }
   add("intervals", f.bootstrap ? "bootstrap.csv (_lo, _hi)" : "position -+ 1.96 standard errors");
   d["settings"] = settings;
 
   json fit = json::array();
-  for (const PassFit& p : pass_fits(f))
+  for (const PassFit& p : fits)
     fit.push_back({{"pass", p.pass},
                    {"loglik", number(p.loglik)},
                    {"proportion correct", number(p.proportion)},
