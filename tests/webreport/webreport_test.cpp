@@ -178,6 +178,24 @@ TEST(MemberRows, NamesStatesAndIntervalsFromTheFilesThatHaveThem) {
     EXPECT_TRUE(std::isnan(rows[1].lo[0]) && std::isnan(rows[1].hi[1]));  // se NA
     EXPECT_TRUE(std::isnan(rows[2].gmp));
   }
+  // The columns that name the party and the state, where legislators.csv
+  // has them (found by name, wherever they stand).
+  {
+    RunDir c;
+    write_file(
+        c.dir / "legislators.csv",
+        "pass,congress,id,name,party,party_name,state,state_name,state_abbrev,district,time,dim1,dim2,se1,"
+        "se2,loglik,votes,errors,gmp\n"
+        "2,101,7,A,100,Dem,1,ARDEN,AR,1,-1,-0.5,0.1,0.05,0.1,-10,40,5,0.7\n"
+        "2,102,7,A,100,NA,1,ARDEN,NA,1,1,-0.4,0.2,0.05,0.1,-10,41,4,0.72\n");
+    const auto rows = member_rows(read_run_files(c.dir.path()));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].party_label, "Dem");
+    EXPECT_EQ(rows[0].state, "AR");
+    EXPECT_EQ(rows[1].party_label, "Democrat");  // NA: the party table's name
+    EXPECT_EQ(rows[1].state, "ARDEN");
+    EXPECT_EQ(rows[1].dim[1], 0.2);
+  }
   // The member table's full names and abbreviations; bootstrap intervals.
   write_file(r.dir / "members.csv",
              "congress,id,name,state_abbrev,party,party_name\n"
