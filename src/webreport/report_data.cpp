@@ -245,9 +245,13 @@ std::vector<std::string> run_warnings(const RunFiles& f, const std::vector<Membe
     }
     if (j.contains("exit_status") && j["exit_status"].is_number_integer() && j["exit_status"].get<int>() != 0)
       w.push_back("the run ended with exit status " + j["exit_status"].dump());
-    if (j.contains("converged") && j["converged"].is_boolean() && !j["converged"].get<bool>())
-      w.push_back("the run did not converge within its passes (tolerance " +
-                  text_of(j.value("converge_tolerance", json(nullptr))) + ")");
+    if (j.contains("converged") && j["converged"].is_boolean() && !j["converged"].get<bool>()) {
+      // The tolerance of the verdict: --converge's, else the default one.
+      json tol = j.value("converge_tolerance", json(nullptr));
+      if (tol.is_null()) tol = j.value("verdict_tolerance", json(nullptr));
+      w.push_back("the run did not converge: its last pass does not meet the rule at tolerance " +
+                  text_of(tol) + " (more passes, or kestal run --converge)");
+    }
   }
   if (!f.members)
     w.emplace_back("no members.csv (kestal import writes it): names are those of the legislator file");
@@ -303,8 +307,9 @@ nlohmann::json page_data(const RunFiles& f) {
   const auto add = [&](const std::string& k, const json& v) { settings.push_back({k, text_of(v)}); };
   if (f.run) {
     const json& j = *f.run;
-    for (const char* k : {"program", "version", "commit", "command", "directory", "threads", "started",
-                          "ended", "status", "exit_status", "passes_run", "converge_tolerance", "converged"})
+    for (const char* k :
+         {"program", "version", "commit", "command", "directory", "threads", "started", "ended", "status",
+          "exit_status", "passes_run", "converge_tolerance", "verdict_tolerance", "converged"})
       if (j.contains(k)) add(k, j[k]);
     if (j.contains("control") && j["control"].is_object())
       for (const auto& [k, v] : j["control"].items()) add("control: " + k, v);
@@ -340,6 +345,16 @@ nlohmann::json page_data(const RunFiles& f) {
     add("log-likelihood, last pass", fixed(fits.back().loglik));
     if (fits.size() >= 2)
       add("change from the pass before", fixed(fits.back().loglik - fits[fits.size() - 2].loglik));
+    // The run's own convergence figures of its last pass, where fit.csv has them.
+    for (const char* k : {"loglik_change", "r_previous"}) {
+      const auto c = find_column(f.fit, k);
+      if (!c) continue;
+      for (std::size_t r = f.fit.rows.size(); r-- > 0;) {
+        if (f.fit.text(r, f.fit.column("phase")) != "legislators") continue;
+        add(std::string(k) + ", last pass", f.fit.text(r, *c));
+        break;
+      }
+    }
   }
   add("intervals", f.bootstrap ? "bootstrap.csv (_lo, _hi)" : "position -+ 1.96 standard errors");
   d["settings"] = settings;

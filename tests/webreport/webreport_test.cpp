@@ -293,7 +293,7 @@ TEST(Warnings, SayWhatARunLacks) {
   };
   EXPECT_TRUE(has("the run did not finish: its status is \"stopped\""));
   EXPECT_TRUE(has("exit status 1"));
-  EXPECT_TRUE(has("did not converge within its passes (tolerance 0.001)"));
+  EXPECT_TRUE(has("did not converge: its last pass does not meet the rule at tolerance 0.001"));
   EXPECT_TRUE(has("1 of 3 roll calls were not estimated"));
   EXPECT_TRUE(has("1 legislator rows have no votes"));
   EXPECT_TRUE(has("1 legislator rows have no interval"));
@@ -361,9 +361,13 @@ TEST(ReportCommand, WritesThePageOrLeavesTheOldOneAsItWas) {
     const char* message;
   };
   const std::string fit = read_file(dir / "fit.csv");
+  // Its last row again, as pass 9.
+  const std::string last_row = fit.substr(fit.rfind('\n', fit.size() - 2) + 1);
+  std::string pass9(1, '9');
+  pass9.append(last_row, last_row.find(','));
   const Case cases[] = {
-      {"fit.csv of another run", [&] { write_file(dir / "fit.csv", fit + "9,weights,-1,1,1,1,1,1,1,1\n"); },
-       "", "fit.csv ends with pass 9, "},
+      {"fit.csv of another run", [&] { write_file(dir / "fit.csv", fit + pass9); }, "",
+       "fit.csv ends with pass 9, "},
       {"a directory without results", [&] { std::filesystem::create_directory(dir / "empty"); }, "empty",
        "holds no results (no legislators.csv)"},
       {"an output directory that does not exist", [] {}, ". --out nowhere/r.html",
