@@ -1,9 +1,7 @@
-# Sourced by scripts/setup.sh. The browser report (`kestal report`):
-# nlohmann-json, which the build needs; the chart libraries of web/ at the
-# versions pinned by web/package-lock.json, installed with npm ci and built
-# into kestal; chromium and puppeteer-core (a dev dependency of web/) for
-# its browser tests.
-install_missing nlohmann-json3-dev
+# Sourced by scripts/setup.sh. The browser report (`kestal report`): the
+# chart libraries of web/ at the versions pinned by web/package-lock.json,
+# installed with npm ci and built into kestal; chromium and puppeteer-core
+# (a dev dependency of web/) for its browser tests.
 command -v npm >/dev/null 2>&1 || install_optional npm
 install_optional chromium
 if command -v npm >/dev/null 2>&1; then
