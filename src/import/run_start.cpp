@@ -118,6 +118,7 @@ int run_start(const std::filesystem::path& dir, int dims, const Orientation& ori
   }
   if (leglines.empty()) throw ImportError(lf.name() + " has no legislator rows");
 
+  check_orientation(leg, orient);
   const auto x = start_coordinates(leg, dims, orient);
   // Columns 41-54 replaced, everything else as it was.
   static const Layout kStart("2F7.3");
