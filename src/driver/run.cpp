@@ -1,8 +1,13 @@
 #include <unistd.h>
 
+#include <new>
+#include <string>
+
 #include "control/control.hpp"
 #include "driver/driver.hpp"
+#include "driver/interrupt.hpp"
 #include "driver/phases.hpp"
+#include "driver/run_lock.hpp"
 #include "input/input.hpp"
 #include "likelihood/likelihood.hpp"
 #include "progress/phase_sizes.hpp"
@@ -57,21 +62,28 @@ void run_passes(Run& run) {
   };
   progress.set_passes(st.npass1, st.npass2);
   for (int pass = st.npass1; pass <= st.npass2; ++pass) {
+    test_pause("pass-" + std::to_string(pass));
+    stop_if_interrupted();
     tidy.begin_pass(pass, st.nrctot, st.nuid);
     progress.begin_phase(pass, "weights", 0);
     weights_phase(run);
     tidy.add_fit("weights", evaluate(false), weights());  // the fit at the weights found, not reported
+    stop_if_interrupted();
     progress.begin_phase(pass, "roll calls", rollcalls_in_range(st));
     rollcall_phase(run, pass);
     tidy.add_fit("rollcalls", evaluate(true), weights());  // fit after the roll calls
     run.files.flush_all();
+    stop_if_interrupted();
     progress.begin_phase(pass, "legislators", legislators_in_range(st));
     const long long nvtot = legislator_phase(run);
     tidy.add_fit("legislators", evaluate(true), weights());  // fit after the legislators
     legislator_results(run, nvtot);
     // A run interrupted later keeps every finished half-pass on disk.
     run.files.flush_all();
-    write_tidy_csv(st, tidy, run.files.dir.empty() ? std::string(".") : run.files.dir);
+    {
+      const InterruptHold hold;  // the four files of one pass, renamed together
+      write_tidy_csv(st, tidy, run.files.dir.empty() ? std::string(".") : run.files.dir);
+    }
   }
   progress.finish();
 }
@@ -97,16 +109,22 @@ void run_all(Run& run) {
   files.console.line(l2);
   files.log.line(l1);
   files.log.line(l2);
-  files.flush_all();
+  files.close_all();
 }
 
 }  // namespace
 
 int run_program(const RunOptions& options) {
+  const InterruptHandling interrupts;
   Run run(options);
   try {
-    run_all(run);
-    return 0;
+    const RunLock lock(options.dir);
+    try {
+      run_all(run);
+      return 0;
+    } catch (const std::bad_alloc&) {
+      fail("out of memory (the run needs more than the system gives it)");
+    }
   } catch (Stop& s) {
     name_weights(s, run.st);
     return finish_stopped(s, run.files);
