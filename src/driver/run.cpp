@@ -69,6 +69,7 @@ void run_passes(Run& run) {
     weights_phase(run);
     tidy.add_fit("weights", evaluate(false), weights());  // the fit at the weights found, not reported
     stop_if_interrupted();
+    test_pause("rollcalls-" + std::to_string(pass));  // the first roll call's item sees a signal sent here
     progress.begin_phase(pass, "roll calls", rollcalls_in_range(st));
     rollcall_phase(run, pass);
     tidy.add_fit("rollcalls", evaluate(true), weights());  // fit after the roll calls

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "records/records.hpp"
 
@@ -23,7 +24,10 @@ RunLock::RunLock(const std::string& dir) {
   const int err = errno;
   ::close(fd_);
   fd_ = -1;
-  const std::string shown = dir.empty() ? "the current directory" : "the directory " + dir;
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  std::string shown = ec ? path : full.lexically_normal().string();
+  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
   if (err == EWOULDBLOCK) {
     fail("another run is estimating in " + shown +
          " (it holds the directory's lock); nothing was read or written: wait for it to end, or run in a "
