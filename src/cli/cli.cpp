@@ -1,4 +1,5 @@
 #include "cli/cli.hpp"
+#include "cli/threads.hpp"
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -24,8 +25,7 @@ void add_run_options(CLI::App& app, RunOptions& opt) {
   app.add_option("--threads", opt.threads,
                  "threads of the estimation (default: every processor the run may use); the results "
                  "are the same for every count")
-      ->envname("KESTAL_THREADS")
-      ->check(CLI::Range(0, 4096));
+      ->check(CLI::Range(0, 4096));  // KESTAL_THREADS is read only by an estimation (estimation_threads)
   app.add_flag("-q,--quiet", opt.quiet, "no progress lines on standard error");
 }
 
@@ -102,6 +102,14 @@ int cli_main(int argc, char** argv) {
     }
     run_opt.dir = run_dir;
   }
+  const ThreadChoice threads =
+      estimation_threads(app.count("--threads") + run->count("--threads") > 0, run_opt.threads);
+  if (!threads.error.empty()) {
+    std::cerr << "kestal: " << threads.error << "\n";
+    return 2;
+  }
+  if (!threads.warning.empty()) warn(threads.warning);
+  run_opt.threads = threads.threads;
   return run_program(run_opt);
 }
 
