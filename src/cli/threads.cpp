@@ -29,7 +29,9 @@ ThreadChoice estimation_threads(bool given, int value) {
   }
   const int cpus = processor_count();
   c.threads = n > 0 ? n : cpus;
-  if (c.threads > cpus) {
+  // Far more threads than processors: a few more than the processors are
+  // harmless (and the tests of the thread counts use them on small machines).
+  if (c.threads > 16 && c.threads > 4 * cpus) {
     c.warning = from + ": " + std::to_string(c.threads) + " threads for the " + std::to_string(cpus) +
                 " processor(s) this run may use; the results are the same, but the threads beyond the "
                 "processors only cost time and memory";

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <mutex>
 
 #include "records/records.hpp"
 
@@ -32,9 +33,16 @@ extern "C" void on_signal(int sig) {
   end_now(sig);
 }
 
+// Runs in one process (the tests) share the handlers: the first installs
+// them, the last puts the earlier ones back.
+std::mutex handling_mutex;
+int handling_count = 0;
+
 }  // namespace
 
 InterruptHandling::InterruptHandling() {
+  const std::lock_guard<std::mutex> lock(handling_mutex);
+  if (handling_count++ > 0) return;
   noted.store(0);
   deferred.store(0);
   struct sigaction sa {};
@@ -46,6 +54,8 @@ InterruptHandling::InterruptHandling() {
 }
 
 InterruptHandling::~InterruptHandling() {
+  const std::lock_guard<std::mutex> lock(handling_mutex);
+  if (--handling_count > 0) return;
   sigaction(SIGINT, &previous_int, nullptr);
   sigaction(SIGTERM, &previous_term, nullptr);
 }

@@ -177,13 +177,17 @@ TEST(CommandLine, TheThreadsVariableMattersOnlyToAnEstimation) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
   }
-  // One processor (taskset), three threads.
-  r = shell_in(dir.path(), "taskset -c 0 {kestal} --threads 3 -q");
+  // One processor (taskset): four threads are fine, seventeen far too many.
+  r = shell_in(dir.path(), "taskset -c 0 {kestal} --threads 4 -q");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(testing::wildcard_search(
-      r.err,
-      "kestal: warning: --threads 3: 3 threads for the 1 processor(s) this run may use; the results are the "
-      "same, but the threads beyond the processors only cost time and memory\n"))
+  EXPECT_EQ(r.err, "");
+  r = shell_in(dir.path(), "taskset -c 0 {kestal} --threads 17 -q");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(
+      testing::wildcard_search(r.err,
+                               "kestal: warning: --threads 17: 17 threads for the 1 processor(s) this run "
+                               "may use; the results are the "
+                               "same, but the threads beyond the processors only cost time and memory\n"))
       << r.err;
 }
 
