@@ -550,5 +550,46 @@ TEST(Import, AnOutputThatCannotBeWrittenGivesTheReason) {
   }
 }
 
+// Out of memory (an address-space limit, and a name of 40 MB) ends with a
+// message and exit 2, not with std::terminate. Not under the sanitizers,
+// whose shadow memory needs the address space.
+TEST(Import, OutOfMemoryEndsWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "address-space limits do not work under the sanitizers";
+#endif
+  TempDir dir;
+  write_file(dir / "m.csv", replace(kMembers, "\"TWO, B.\"", "\"" + std::string(40'000'000, 'x') + "\""));
+  write_file(dir / "v.csv", kVotes);
+  const std::string cmd = "cd '" + dir.path().string() + "' && ulimit -v 80000 && '" +
+                          std::string(KESTAL_BIN) +
+                          "' import --members m.csv --votes v.csv --out in 2> err.txt";
+  const int rc = std::system(("sh -c \"" + cmd + "\"").c_str());
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2) << rc;
+  EXPECT_EQ(read_file(dir / "err.txt"),
+            "kestal: out of memory (the command needs more than the system gives it)\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "in" / "CONGRESS.DAT"));
+}
+
+// Members left out of a congress where nobody voted are listed by id and
+// name, as those of the other congresses are.
+TEST(Import, EveryMemberLeftOutIsListed) {
+  TempDir dir;
+  write_file(dir / "m.csv", kMembers +
+                                "102,House,1001,41,1,\"AL\",100,\"ONE, A.\"\n"
+                                "102,House,1003,41,3,\"AL\",200,\"THREE, C.\"\n");
+  write_file(dir / "v.csv", kVotes);
+  const RunResult r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --out in");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(
+      testing::wildcard_search(r.err,
+                               "left out 2 member(s) without a yea or nay: 102/1001 ONE, A.; 102/1003 "
+                               "THREE, C. (every one listed in in/import_report.txt)"))
+      << r.err;
+  EXPECT_TRUE(
+      testing::wildcard_search(read_file(dir / "in" / "import_report.txt"),
+                               "congress 102: no member with a yea or nay; left out 2 member(s): 1001 ONE, "
+                               "A.; 1003 THREE, C.\n"));
+}
+
 }  // namespace
 }  // namespace kestal
