@@ -164,7 +164,8 @@ void Files::flush_all() {
 }
 
 void Files::close_all() {
-  for (OutFile* f : {&log, &path, &rcest, &tally, &start, &rccoord, &legres, &grad}) {
+  // The run log last: a file that fails to close is still reported there.
+  for (OutFile* f : {&path, &rcest, &tally, &start, &rccoord, &legres, &grad, &log}) {
     if (f->is_open()) f->close();
   }
   console.flush();

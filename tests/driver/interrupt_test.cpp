@@ -268,5 +268,25 @@ TEST(FullDisk, ACsvFileThatCannotBeWrittenStopsTheRun) {
                                " THE RUN DID NOT FINISH: cannot write legislators.csv: File too large*"));
 }
 
+// A write error that the system reports only when the file is closed (a
+// network file system, a quota; a preloaded fclose stands for it) is a
+// failed run: exit 2 with the reason, and the run log says so.
+TEST(FullDisk, AnErrorAtTheCloseOfAResultFileFailsTheRun) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' runtime must be the first library loaded";
+#endif
+  TempDir dir;
+  Fixture::small().write(dir.path());
+  const std::string cmd = "cd '" + dir.path().string() +
+                          "' && KESTAL_TEST_FCLOSE_FAILS=KESTL26.DAT LD_PRELOAD='" + KESTAL_FCLOSE_FAILS_LIB +
+                          "' '" + KESTAL_BIN + "' --quiet > console.out 2> console.err";
+  const int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 2);
+  EXPECT_EQ(read_file(dir / "console.err"), "kestal: cannot write KESTL26.DAT: Disk quota exceeded\n");
+  EXPECT_EQ(read_lines(dir / "KESTL21.DAT").back(),
+            " THE RUN DID NOT FINISH: cannot write KESTL26.DAT: Disk quota exceeded");
+}
+
 }  // namespace
 }  // namespace kestal
