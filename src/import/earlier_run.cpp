@@ -59,7 +59,10 @@ EarlierRun earlier_run(const std::filesystem::path& dir) {
 
 std::string joined(const std::vector<std::string>& names) {
   std::string s;
-  for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
+  for (const std::string& n : names) {
+    if (!s.empty()) s += ", ";
+    s += n;
+  }
   return s;
 }
 

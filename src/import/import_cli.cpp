@@ -80,8 +80,18 @@ void run_import_command(ImportArgs& a) {
       if (std::find_if(std::begin(kStandardColumns), std::end(kStandardColumns),
                        [&key](const char* k) { return key == k; }) == std::end(kStandardColumns)) {
         std::string names;
-        for (const char* k : kStandardColumns) names += std::string(names.empty() ? "" : ", ") + k;
-        throw ImportError("--column " + c + ": \"" + key + "\" is not a standard column (" + names + ")");
+        for (const char* k : kStandardColumns) {
+          if (!names.empty()) names += ", ";
+          names += k;
+        }
+        std::string msg = "--column ";
+        msg += c;
+        msg += ": \"";
+        msg += key;
+        msg += "\" is not a standard column (";
+        msg += names;
+        msg += ")";
+        throw ImportError(msg);
       }
       a.opt.columns[key] = c.substr(eq + 1);
     }
