@@ -540,13 +540,20 @@ TEST(Import, AnOutputThatCannotBeWrittenGivesTheReason) {
   const std::string err = read_file(dir / "err.txt");
   EXPECT_TRUE(testing::wildcard_search(err, "cannot write full/*.DAT: File too large")) << err;
   EXPECT_EQ(files_in(dir / "full"), std::vector<std::string>{});
-  if (geteuid() != 0) {  // root writes anywhere
-    std::filesystem::create_directory(dir / "ro");
+  std::filesystem::create_directory(dir / "ro");
+  if (geteuid() != 0) {
     std::filesystem::permissions(dir / "ro",
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --out ro");
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(testing::wildcard_search(r.err, "cannot write ro/*: Permission denied")) << r.err;
+  } else if (std::system(("mount -t tmpfs -o ro,size=64k tmpfs '" + (dir / "ro").string() + "' 2>/dev/null")
+                             .c_str()) == 0) {
+    // Root writes anywhere but on a read-only file system.
+    r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --out ro");
+    EXPECT_EQ(std::system(("umount '" + (dir / "ro").string() + "'").c_str()), 0);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(testing::wildcard_search(r.err, "cannot write ro/*: Read-only file system")) << r.err;
   }
 }
 
