@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -65,9 +66,20 @@ class Child {
     fs::current_path(here);
     posix_spawn_file_actions_destroy(&fa);
   }
-  // Waits until the child has reached its pause point.
-  void reached() {
-    fd_ = ::open(fifo_.c_str(), O_WRONLY);  // returns once the child opens it to read
+  // Waits until the child has reached its pause point (it has opened the
+  // pipe to read); false when it ended first.
+  bool reached() {
+    while ((fd_ = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+      if (errno != ENXIO) return false;  // ENXIO: no reader yet
+      int st = 0;
+      if (::waitpid(pid_, &st, WNOHANG) == pid_) {
+        ended_ = st;
+        pid_ = -1;
+        return false;
+      }
+      sched_yield();
+    }
+    return true;
   }
   // Lets the child go on from its pause point.
   void release() {
@@ -94,18 +106,24 @@ class Child {
   // The exit status (128 + a signal that killed it).
   int wait() {
     release();
-    int st = 0;
-    ::waitpid(pid_, &st, 0);
+    int st = ended_;
+    if (pid_ > 0) ::waitpid(pid_, &st, 0);
+    pid_ = -1;
     return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   }
   ~Child() {
     if (fd_ >= 0) ::close(fd_);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
   }
 
  private:
   fs::path fifo_;
   pid_t pid_ = -1;
   int fd_ = -1;
+  int ended_ = 0;  // the wait status of a child that ended before its pause point
 };
 
 // The values of column `name` of a CSV file.
@@ -175,7 +193,7 @@ TEST(Interrupt, ASignalStopsTheRunWithWholeResults) {
     TempDir dir;
     three_passes().write(dir.path());
     Child run(dir.path(), c.point);
-    run.reached();
+    ASSERT_TRUE(run.reached()) << "the run ended before " << c.point;
     for (int k = 0; k < c.count; ++k) {
       run.signal(c.sig);
       run.delivered(c.sig);  // a second one sent before would merge with it
@@ -203,7 +221,7 @@ TEST(RunLock, ASecondRunInTheSameDirectoryStopsAtOnce) {
   three_passes().write(dir.path());
   three_passes().write(alone.path());
   Child first(dir.path(), "rollcalls-2");
-  first.reached();
+  ASSERT_TRUE(first.reached()) << "the run ended before its second pass";
   std::map<std::string, std::string> before;
   for (const auto& e : fs::directory_iterator(dir.path()))
     if (e.is_regular_file()) before[e.path().filename().string()] = read_file(e.path());
