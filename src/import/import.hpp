@@ -9,6 +9,8 @@
 // into exit status 2.
 #pragma once
 
+#include <csignal>
+
 #include <array>
 #include <filesystem>
 #include <map>
@@ -154,6 +156,23 @@ std::string joined(const std::vector<std::string>& names);
 
 // Text of import_report.txt: the totals per congress and the members left out.
 std::string import_report(const Legislature& leg, const std::vector<LeftOut>& left_out);
+
+// While one lives, SIGINT, SIGTERM and SIGHUP wait: the files of an import
+// (or of kestal start) are written and renamed into place, and earlier
+// results removed, as one step that a signal cannot cut in two; a signal
+// that came meanwhile ends the process when it is gone (the commands are
+// one thread).
+class HeldSignals {
+ public:
+  HeldSignals();
+  ~HeldSignals();
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t previous_{};
+  bool held_ = false;
+};
 
 // ---- kestal start ----
 

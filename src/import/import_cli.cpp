@@ -107,11 +107,14 @@ void run_import_command(ImportArgs& a) {
     import::ReadResult r = import::read_tables(a.opt);
     import::check_orientation(r.leg, orient);
     const auto starts = import::start_coordinates(r.leg, a.run.dims, orient);
-    import::write_input(a.out, r.leg, starts, a.run, import::import_report(r.leg, r.left_out));
-    if (!stale.empty()) {
-      import::remove_results(a.out, stale);
-      std::fprintf(stderr, "kestal import: removed the results of the earlier run in %s: %s\n", a.out.c_str(),
-                   import::joined(stale).c_str());
+    {
+      const import::HeldSignals held;  // the new input and the earlier results' removal as one step
+      import::write_input(a.out, r.leg, starts, a.run, import::import_report(r.leg, r.left_out));
+      if (!stale.empty()) {
+        import::remove_results(a.out, stale);
+        std::fprintf(stderr, "kestal import: removed the results of the earlier run in %s: %s\n",
+                     a.out.c_str(), import::joined(stale).c_str());
+      }
     }
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     long rows = 0, rcs = 0;

@@ -45,7 +45,9 @@ void FileSet::write(const std::string& name, const std::string& text) {
 }
 
 void FileSet::commit() {
-  for (const std::string& n : names_) {
+  for (std::size_t k = 0; k < names_.size(); ++k) {
+    const std::string& n = names_[k];
+    if (k == 1) test_pause("import-renames");  // after the first rename
     std::error_code ec;
     std::filesystem::rename(dir_ / temp_name(n), dir_ / n, ec);
     if (ec) throw ImportError("cannot rename a file to " + (dir_ / n).string() + ": " + ec.message());

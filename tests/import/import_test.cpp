@@ -13,6 +13,7 @@
 
 #include "import/import_support.hpp"
 #include "store/store.hpp"
+#include "support/child.hpp"
 #include "support/text_match.hpp"
 
 namespace kestal {
@@ -596,6 +597,28 @@ TEST(Import, EveryMemberLeftOutIsListed) {
       testing::wildcard_search(read_file(dir / "in" / "import_report.txt"),
                                "congress 102: no member with a yea or nay; left out 2 member(s): 1001 ONE, "
                                "A.; 1003 THREE, C.\n"));
+}
+
+// A signal while an import renames its files into place waits for the last
+// rename: DIR holds the whole new input, never a mix of two imports, and no
+// temporary file; the signal then ends the import.
+TEST(Import, ASignalDoesNotSplitTheInputFiles) {
+  TempDir dir;
+  Tables::line(2, 12, 15).write(dir.path());
+  ASSERT_EQ(run_kestal(dir.path(), "import --members members.csv --votes votes.csv --out in").status, 0);
+  std::filesystem::rename(dir / "members.csv", dir / "m2.csv");
+  std::filesystem::rename(dir / "votes.csv", dir / "v2.csv");
+  Tables::line(3, 14, 20).write(dir.path());
+  ASSERT_EQ(run_kestal(dir.path(), "import --members members.csv --votes votes.csv --out ref").status, 0);
+  testing::Child imp(
+      dir.path(), "import-renames",
+      {"import", "--members", "members.csv", "--votes", "votes.csv", "--out", "in", "--force"});
+  ASSERT_TRUE(imp.reached());
+  imp.signal(SIGINT);
+  EXPECT_EQ(imp.wait(), 128 + SIGINT);
+  EXPECT_EQ(files_in(dir / "in"), files_in(dir / "ref"));
+  for (const std::string& f : files_in(dir / "ref"))
+    EXPECT_EQ(read_file(dir / "in" / f), read_file(dir / "ref" / f)) << f;
 }
 
 }  // namespace
