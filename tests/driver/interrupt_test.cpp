@@ -118,6 +118,12 @@ TEST(Interrupt, ASignalStopsTheRunWithWholeResults) {
       EXPECT_TRUE(testing::wildcard_search(read_file(dir / "console.err"), "interrupted again; ending now"));
     }
     expect_whole_results(dir.path(), c.csv_pass);
+    // The run's record says how it ended (a run ended at once cannot).
+    if (c.did_not_finish) {
+      const std::string record = read_file(dir / "run.json");
+      EXPECT_TRUE(testing::wildcard_search(record, "\"status\": \"interrupted\"")) << record;
+      EXPECT_TRUE(testing::wildcard_search(record, "\"exit_status\": " + std::to_string(c.status))) << record;
+    }
   }
 }
 
