@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/interrupt.hpp"
 #include "driver/phases.hpp"
 #include "driver/slot.hpp"
 #include "legislator/legislator.hpp"
@@ -139,6 +140,7 @@ long long legislator_phase(Run& run) {
       item.rows = std::move(keep);
       item.rows.clear();
       slots[q].run([&] {
+        stop_if_interrupted();
         legislator_item(rst, run.files, v.id, v.nserv, v.lastrow, scratch, slots[q], item);
         const LegRows& r = scratch.r.rows;
         item.rows.assign(r.rows.begin(), r.rows.begin() + r.n);

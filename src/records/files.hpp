@@ -34,6 +34,9 @@ class OutFile {
   // the lines of a multi-line record).
   void line(std::string_view text);
   void flush();
+  // Writes what is left and closes the file; a write error, also one the
+  // system reports only at the close (a quota, a network file system),
+  // stops the run (see fail()).
   void close();
   const std::string& text() const { return mem_; }
   const std::string& name() const { return name_; }

@@ -27,6 +27,9 @@ struct Files {
   // Flushes every open file and standard output. A file that cannot be
   // written stops the run (see OutFile).
   void flush_all();
+  // Closes every result file (the console is flushed), each checked as it
+  // closes: the end of a run that finishes.
+  void close_all();
   // One record to the run log and the console (in that order).
   void both(std::string_view text);
 };
@@ -35,5 +38,12 @@ struct Files {
 // standard error, flushes every open file of the run and returns the exit
 // status (2 when a file cannot be written on the way).
 int finish_stopped(const Stop& s, Files& files);
+
+// A hook for the tests that send a signal or start a second run at a known
+// point: when the environment variable KESTAL_TEST_PAUSE is "POINT:FIFO"
+// and `point` is POINT, opens the named pipe FIFO for reading (which waits
+// for its writer, the test) and reads it to its end (the test closes it when
+// it has done what it does at that point). Nothing otherwise.
+void test_pause(std::string_view point);
 
 }  // namespace kestal

@@ -19,8 +19,9 @@ namespace kestal {
 // it for bad tables too (kError, status 2).
 struct Stop : std::exception {
   enum Kind : std::uint8_t {
-    kConsole,  // the model's own messages (mismatches, " MAJOR ERROR"): the console, status 1
-    kError,    // bad input or a failure of the file layer: standard error, status 2
+    kConsole,      // the model's own messages (mismatches, " MAJOR ERROR"): the console, status 1
+    kError,        // bad input or a failure of the file layer: standard error, status 2
+    kInterrupted,  // SIGINT or SIGTERM, seen at a safe point: status 128 + the signal
   };
   Stop() = default;
   // Bad input or a failure of the file layer (kError).
@@ -34,7 +35,11 @@ struct Stop : std::exception {
   // Set by the table lookup of a probit argument that is not a number: the
   // catcher appends the run's weights to the message.
   bool append_weights = false;
-  int status() const { return kind == kConsole ? 1 : 2; }
+  int signal = 0;  // kInterrupted: the signal's number
+  int status() const {
+    if (kind == kInterrupted) return 128 + signal;
+    return kind == kConsole ? 1 : 2;
+  }
 };
 
 // Stop with a console message (the model's own messages: mismatches,
