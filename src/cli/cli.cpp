@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "bootstrap/bootstrap.hpp"
 #include "driver/driver.hpp"
 #include "import/import_cli.hpp"
 #include "plot/plot.hpp"
@@ -63,7 +64,8 @@ int cli_main(int argc, char** argv) {
                    "congress of the two-dimensional map (default: the last one in the results)");
   plot->add_flag("-q,--quiet", plot_opt.quiet, "do not list the files written");
 
-  add_import_commands(app);  // import and start: they run in their own callbacks
+  add_import_commands(app);    // import and start: they run in their own callbacks
+  add_bootstrap_command(app);  // bootstrap: its own callback too
 
   try {
     app.parse(argc, argv);

@@ -26,6 +26,8 @@ int thread_count(const RunOptions& options) {
 Run::Run(const RunOptions& options)
     : workers(thread_count(options)), progress(!options.quiet, stderr, isatty(2) == 1) {
   files.dir = options.dir;
+  if (!options.console.empty() && !files.console.open(options.console, "the console file"))
+    warn("cannot create " + options.console + "; the console goes to standard output");
 }
 
 void weights_phase(Run& run) {
