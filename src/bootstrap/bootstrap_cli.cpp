@@ -36,7 +36,10 @@ struct BootstrapArgs {
 class BootProgress {
  public:
   BootProgress(bool enabled, int total)
-      : enabled_(enabled), terminal_(isatty(2) == 1), total_(total), start_(std::chrono::steady_clock::now()) {}
+      : enabled_(enabled),
+        terminal_(isatty(2) == 1),
+        total_(total),
+        start_(std::chrono::steady_clock::now()) {}
   void done(int n) {
     if (!enabled_) return;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -114,7 +117,8 @@ int run_bootstrap_command(BootstrapArgs& a) {
   if (a.replicate > 0) {
     const std::vector<std::string> legvotes = boot::read_lines_kept(run.dir / run.control.names[5]);
     const std::vector<std::string> rcvotes = boot::read_lines_kept(run.dir / run.control.names[6]);
-    const int status = boot::run_replicate(run, a.s, a.replicate, thread_total(a.s.threads), legvotes, rcvotes);
+    const int status =
+        boot::run_replicate(run, a.s, a.replicate, thread_total(a.s.threads), legvotes, rcvotes);
     if (status != 0)
       warn("replicate " + std::to_string(a.replicate) +
            ": the estimation stopped; the replicate is kept without estimates");
@@ -123,7 +127,8 @@ int run_bootstrap_command(BootstrapArgs& a) {
   if (a.merge) {
     const int n = boot::merge_replicates(run, a.replicates);
     if (!a.s.quiet)
-      std::fprintf(stderr, "bootstrap: %d replicates merged into %s\n", n, (run.dir / "bootstrap.csv").c_str());
+      std::fprintf(stderr, "bootstrap: %d replicates merged into %s\n", n,
+                   (run.dir / "bootstrap.csv").c_str());
     return 0;
   }
   return run_all(run, a);
@@ -146,8 +151,7 @@ void add_bootstrap_command(CLI::App& app) {
   CLI::Option* one =
       cmd->add_option("--replicate", a->replicate, "run replicate K only (one task of a job array)")
           ->check(CLI::Range(1, boot::kMaxReplicates));
-  CLI::Option* merge =
-      cmd->add_flag("--merge", a->merge, "merge the replicates present in DIR/bootstrap");
+  CLI::Option* merge = cmd->add_flag("--merge", a->merge, "merge the replicates present in DIR/bootstrap");
   one->excludes(reps);
   one->excludes(merge);
   cmd->add_option("--seed", a->s.seed, "seed of the draws (1-2147483647; default 1)")

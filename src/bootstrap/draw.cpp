@@ -115,8 +115,9 @@ void draw_votes(const FittedRun& run, std::uint64_t seed, std::vector<std::strin
     const std::vector<std::size_t>& rcs = rc_lines[cong];
     const std::vector<std::size_t>& fits = fit_rcs[cong];
     if (rows.size() != legs.size())
-      fail("congress " + std::to_string(cong) + ": legislators.csv has " + std::to_string(rows.size()) + " rows, " +
-           legname + " " + std::to_string(legs.size()) + ": the results are not of these input files");
+      fail("congress " + std::to_string(cong) + ": legislators.csv has " + std::to_string(rows.size()) +
+           " rows, " + legname + " " + std::to_string(legs.size()) +
+           ": the results are not of these input files");
     if (fits.size() != rcs.size())
       fail("congress " + std::to_string(cong) + ": rollcalls.csv has " + std::to_string(fits.size()) +
            " roll calls, " + rcname + " " + std::to_string(rcs.size()) +
@@ -132,8 +133,9 @@ void draw_votes(const FittedRun& run, std::uint64_t seed, std::vector<std::strin
         if (!j.estimated) continue;  // no parameters: its votes stay as they are
         std::string& rv = rcvotes[rcs[jj]];
         if (at_rc >= content(rv) || !cast(rv[at_rc]))
-          fail(rcname + ", line " + std::to_string(rcs[jj] + 1) + ": the vote of legislator " + std::to_string(k + 1) +
-               " disagrees with " + legname + ", line " + std::to_string(legs[k] + 1));
+          fail(rcname + ", line " + std::to_string(rcs[jj] + 1) + ": the vote of legislator " +
+               std::to_string(k + 1) + " disagrees with " + legname + ", line " +
+               std::to_string(legs[k] + 1));
         const double p = yea_probability(c.ns, row.x, j.spr, j.mid, f.weight2, f.beta);
         const char d = rng.uniform() < p ? '1' : '6';
         lv[at_leg] = d;

@@ -79,7 +79,8 @@ Control read_control(const fs::path& path) {
     at = nl + 1;
   }
   const std::string file = path.string();
-  if (c.lines.size() < 10) fail(file + ": " + std::to_string(c.lines.size()) + " lines, a control file has 10");
+  if (c.lines.size() < 10)
+    fail(file + ": " + std::to_string(c.lines.size()) + " lines, a control file has 10");
   for (int i = 0; i < 7; ++i) c.names[i] = trim(c.lines[static_cast<std::size_t>(i)].substr(0, 64));
   const std::string& l9 = c.lines[8];
   int* fields[] = {&c.ns, &c.ndeg, &c.nfirst, &c.nlast, &c.npass1, &c.npass2};
@@ -104,8 +105,8 @@ real csv_float(const CsvTable& t, std::size_t r, std::size_t col) {
 int csv_int(const CsvTable& t, std::size_t r, std::size_t col) {
   const double v = t.number(r, col);
   if (!std::isfinite(v) || v != std::floor(v))
-    fail(t.file + ", line " + std::to_string(t.line[r]) + ", column " + t.header[col] + ": not an integer: '" +
-         t.text(r, col) + "'");
+    fail(t.file + ", line " + std::to_string(t.line[r]) + ", column " + t.header[col] +
+         ": not an integer: '" + t.text(r, col) + "'");
   return static_cast<int>(v);
 }
 
@@ -121,8 +122,8 @@ void check_pass(const CsvTable& t, int pass) {
   const std::size_t c = t.column("pass");
   for (std::size_t r = 0; r < t.rows.size(); ++r)
     if (csv_int(t, r, c) != pass)
-      fail(t.file + ", line " + std::to_string(t.line[r]) + ": pass " + t.text(r, c) + ", fit.csv ends with pass " +
-           std::to_string(pass) + ": the results are not of one finished pass");
+      fail(t.file + ", line " + std::to_string(t.line[r]) + ": pass " + t.text(r, c) +
+           ", fit.csv ends with pass " + std::to_string(pass) + ": the results are not of one finished pass");
 }
 
 // run.json, when the run wrote one, says whether it finished.
@@ -155,8 +156,8 @@ FittedRun read_fitted_run(const fs::path& dir) {
     fail(control.string() + ", line 9: " + std::to_string(c.ns) + " dimensions, the bootstrap takes 1 or 2");
   for (int i : {0, 2, 4, 5, 6})
     if (!fs::exists(dir / c.names[i], ec))
-      fail(control.string() + ", line " + std::to_string(i + 1) + ": input file " + c.names[i] + " not found in " +
-           dir.string());
+      fail(control.string() + ", line " + std::to_string(i + 1) + ": input file " + c.names[i] +
+           " not found in " + dir.string());
 
   Fitted& f = run.fitted;
   const CsvTable fit = read_csv(dir / "fit.csv");
@@ -169,10 +170,11 @@ FittedRun read_fitted_run(const fs::path& dir) {
   if (!status.empty() && status != "finished")
     fail(dir.string() + "/run.json: the run is " + status + ", not finished");
   if (status.empty() && f.last_pass != c.npass2)
-    fail(fit.file + ": the results end with pass " + std::to_string(f.last_pass) + ", the control file runs to pass " +
-         std::to_string(c.npass2) + ": not a finished run");
+    fail(fit.file + ": the results end with pass " + std::to_string(f.last_pass) +
+         ", the control file runs to pass " + std::to_string(c.npass2) + ": not a finished run");
   f.beta = csv_float(fit, last, fit.column("beta"));
-  f.weight2 = c.ns == 2 ? csv_float(fit, last, fit.column("weight2")) : std::numeric_limits<real>::quiet_NaN();
+  f.weight2 =
+      c.ns == 2 ? csv_float(fit, last, fit.column("weight2")) : std::numeric_limits<real>::quiet_NaN();
 
   const CsvTable leg = read_csv(dir / "legislators.csv");
   check_pass(leg, f.last_pass);

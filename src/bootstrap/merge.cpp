@@ -39,10 +39,10 @@ real to_real(const std::string& s) {
 
 // One replicate's numbers.
 struct Numbers {
-  bool ok = false;               // estimated (status 0)
-  std::vector<real> x;           // row r, dimension d at 2r + d; NaN when the row was not estimated
-  std::vector<real> coef;        // path p, value k at 8p + k (by the run's paths); NaN when absent
-  std::vector<real> rc;          // roll call j, value k at 4j + k; NaN when not estimated
+  bool ok = false;         // estimated (status 0)
+  std::vector<real> x;     // row r, dimension d at 2r + d; NaN when the row was not estimated
+  std::vector<real> coef;  // path p, value k at 8p + k (by the run's paths); NaN when absent
+  std::vector<real> rc;    // roll call j, value k at 4j + k; NaN when not estimated
   real weight2 = kNa, beta = kNa;
 };
 
@@ -136,8 +136,8 @@ int merge_replicates(const FittedRun& run, int replicates) {
   for (int k = 1, i = 0; k <= last; ++k) {
     while (i < static_cast<int>(ks.size()) && ks[static_cast<std::size_t>(i)] < k) ++i;
     if (i >= static_cast<int>(ks.size()) || ks[static_cast<std::size_t>(i)] != k)
-      fail("replicate " + std::to_string(k) + " of " + std::to_string(last) + " is missing in " + boot.string() +
-           " (run it with --replicate " + std::to_string(k) + ")");
+      fail("replicate " + std::to_string(k) + " of " + std::to_string(last) + " is missing in " +
+           boot.string() + " (run it with --replicate " + std::to_string(k) + ")");
   }
   if (last < 2) fail("only one replicate in " + boot.string() + ": a spread needs at least 2");
 
@@ -168,8 +168,8 @@ int merge_replicates(const FittedRun& run, int replicates) {
     }
     if (v.rows.size() != f.rows.size() || v.rollcalls.size() != f.rollcalls.size())
       fail(dir.string() + ": " + std::to_string(v.rows.size()) + " legislator rows and " +
-           std::to_string(v.rollcalls.size()) + " roll calls, the run has " + std::to_string(f.rows.size()) + " and " +
-           std::to_string(f.rollcalls.size()));
+           std::to_string(v.rollcalls.size()) + " roll calls, the run has " + std::to_string(f.rows.size()) +
+           " and " + std::to_string(f.rollcalls.size()));
     n.ok = true;
     n.x.resize(2 * v.rows.size(), kNa);
     for (std::size_t r = 0; r < v.rows.size(); ++r)
@@ -193,11 +193,12 @@ int merge_replicates(const FittedRun& run, int replicates) {
          " replicates stopped in their estimation and are left out of the spread");
 
   const int ns = run.control.ns;
-  std::string t = "congress,id,name,party,dim1,dim1_sd,dim1_lo,dim1_hi,dim2,dim2_sd,dim2_lo,dim2_hi,replicates\n";
+  std::string t =
+      "congress,id,name,party,dim1,dim1_sd,dim1_lo,dim1_hi,dim2,dim2_sd,dim2_lo,dim2_hi,replicates\n";
   for (std::size_t r = 0; r < f.rows.size(); ++r) {
     const Fitted::Row& row = f.rows[r];
-    std::string line = std::to_string(row.congress) + "," + csv_text(row.id) + "," + csv_text(row.name) + "," +
-                       csv_text(row.party);
+    std::string line = std::to_string(row.congress) + "," + csv_text(row.id) + "," + csv_text(row.name) +
+                       "," + csv_text(row.party);
     int n = 0;
     for (std::size_t d = 0; d < 2; ++d) {
       if (static_cast<int>(d) >= ns) {

@@ -109,7 +109,8 @@ std::string replicate_control(const FittedRun& run, const Settings& s) {
 // (columns 41-54 of the legislator file) and the estimated roll calls'
 // spreads and midpoints (columns 9-36 of the roll-call start file), in the
 // precision of those fields.
-void fitted_starts(const FittedRun& run, std::vector<std::string>& legfile, std::vector<std::string>& rcstart) {
+void fitted_starts(const FittedRun& run, std::vector<std::string>& legfile,
+                   std::vector<std::string>& rcstart) {
   const Control& c = run.control;
   const Fitted& f = run.fitted;
   std::size_t r = 0;
@@ -165,7 +166,8 @@ ReplicateValues read_results(const fs::path& work, const FittedRun& run) {
     for (std::size_t r = 0; r < paths.rows.size(); ++r) {
       ReplicateValues::Path p;
       p.id = paths.text(r, ci);
-      for (std::size_t k = 0; k < 8; ++k) p.coef[k] = cols[k] == std::string::npos ? "NA" : paths.text(r, cols[k]);
+      for (std::size_t k = 0; k < 8; ++k)
+        p.coef[k] = cols[k] == std::string::npos ? "NA" : paths.text(r, cols[k]);
       v.paths.push_back(std::move(p));
     }
   }
@@ -192,7 +194,9 @@ ReplicateValues read_results(const fs::path& work, const FittedRun& run) {
 
 }  // namespace
 
-fs::path replicate_dir(const fs::path& dir, int k) { return dir / "bootstrap" / ("replicate-" + std::to_string(k)); }
+fs::path replicate_dir(const fs::path& dir, int k) {
+  return dir / "bootstrap" / ("replicate-" + std::to_string(k));
+}
 
 int run_replicate(const FittedRun& run, const Settings& s, int k, int threads,
                   const std::vector<std::string>& legvotes, const std::vector<std::string>& rcvotes) {

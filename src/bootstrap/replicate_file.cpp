@@ -57,14 +57,16 @@ std::vector<std::string> read_gz_lines(const fs::path& p) {
 long long to_int(const std::string& s, const std::string& file, std::size_t line) {
   char* end = nullptr;
   const long long v = std::strtoll(s.c_str(), &end, 10);
-  if (s.empty() || *end != '\0') fail(file + ", line " + std::to_string(line) + ": not a number: '" + s + "'");
+  if (s.empty() || *end != '\0')
+    fail(file + ", line " + std::to_string(line) + ": not a number: '" + s + "'");
   return v;
 }
 
 }  // namespace
 
 std::string ReplicateMeta::setting_text() const {
-  return "seed " + std::to_string(seed) + ", " + std::to_string(passes) + " passes, start " + start + ", run " + run;
+  return "seed " + std::to_string(seed) + ", " + std::to_string(passes) + " passes, start " + start +
+         ", run " + run;
 }
 
 void write_replicate_file(const fs::path& dir, const ReplicateMeta& m, const ReplicateValues& v) {
@@ -130,7 +132,8 @@ void read_replicate_file(const fs::path& dir, ReplicateMeta& m, ReplicateValues&
   v.beta = w[2];
   const auto count = [&](const std::string& key) {
     const long long n = to_int(next(key, 2)[1], file, at);
-    if (n < 0 || static_cast<std::size_t>(n) > lines.size() - at) bad("'" + key + "' counts more lines than follow");
+    if (n < 0 || static_cast<std::size_t>(n) > lines.size() - at)
+      bad("'" + key + "' counts more lines than follow");
     return static_cast<std::size_t>(n);
   };
   const auto row = [&](std::size_t fields) {

@@ -53,7 +53,8 @@ struct ReplicateValues {
 };
 
 // Writes replicate.txt (or .txt.gz) into `dir`; stops (exit 2) when it cannot.
-void write_replicate_file(const std::filesystem::path& dir, const ReplicateMeta& meta, const ReplicateValues& v);
+void write_replicate_file(const std::filesystem::path& dir, const ReplicateMeta& meta,
+                          const ReplicateValues& v);
 
 // Reads the replicate kept in `dir`; stops (exit 2) naming the file when it
 // is missing, cut short or malformed.
