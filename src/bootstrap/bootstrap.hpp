@@ -110,9 +110,11 @@ std::filesystem::path replicate_dir(const std::filesystem::path& dir, int k);
 // replicate_dir(). The run's own files are only read. Returns the exit
 // status of the estimation (0, or 1 for a stop of the model, which is kept
 // as a replicate that estimated nothing); stops (exit 2) on bad input.
-// `legvotes`, `rcvotes`: the run's vote files, line by line.
+// `legvotes`, `rcvotes`: the run's vote files, line by line. The warnings of
+// its estimation (the run's own, once per replicate) go to `warnings`.
 int run_replicate(const FittedRun& run, const Settings& s, int k, int threads,
-                  const std::vector<std::string>& legvotes, const std::vector<std::string>& rcvotes);
+                  const std::vector<std::string>& legvotes, const std::vector<std::string>& rcvotes,
+                  std::vector<std::string>& warnings);
 
 // Reads a file line by line, each with its line end.
 std::vector<std::string> read_lines_kept(const std::filesystem::path& p);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -87,14 +88,20 @@ int run_all(const boot::FittedRun& run, const BootstrapArgs& a) {
   std::atomic<int> next{1}, finished{0}, stopped{0};
   std::mutex errors_mutex;
   std::vector<std::string> errors;
+  std::map<std::string, int> warnings;  // message -> replicates that gave it
   const auto worker = [&] {
     for (int k = next++; k <= a.replicates; k = next++) {
+      std::vector<std::string> held;
       try {
-        if (boot::run_replicate(run, a.s, k, per, legvotes, rcvotes) != 0) ++stopped;
+        if (boot::run_replicate(run, a.s, k, per, legvotes, rcvotes, held) != 0) ++stopped;
       } catch (const Stop& s) {
         const std::lock_guard<std::mutex> lock(errors_mutex);
         errors.push_back(s.message);
         next = a.replicates + 1;  // no new replicates after a failure
+      }
+      {
+        const std::lock_guard<std::mutex> lock(errors_mutex);
+        for (const std::string& w : held) ++warnings[w];
       }
       progress.done(++finished);
     }
@@ -103,6 +110,9 @@ int run_all(const boot::FittedRun& run, const BootstrapArgs& a) {
   team.reserve(static_cast<std::size_t>(concurrent));
   for (int t = 0; t < concurrent; ++t) team.emplace_back(worker);
   for (std::thread& t : team) t.join();
+  // Each replicate's estimation warns as the run did; once is enough.
+  for (const auto& [message, n] : warnings)
+    warn("(" + std::to_string(n) + " of " + std::to_string(a.replicates) + " replicates) " + message);
   if (!errors.empty()) fail(errors.front());
   boot::merge_replicates(run, a.replicates);
   if (!a.s.quiet)
@@ -117,8 +127,10 @@ int run_bootstrap_command(BootstrapArgs& a) {
   if (a.replicate > 0) {
     const std::vector<std::string> legvotes = boot::read_lines_kept(run.dir / run.control.names[5]);
     const std::vector<std::string> rcvotes = boot::read_lines_kept(run.dir / run.control.names[6]);
+    std::vector<std::string> held;
     const int status =
-        boot::run_replicate(run, a.s, a.replicate, thread_total(a.s.threads), legvotes, rcvotes);
+        boot::run_replicate(run, a.s, a.replicate, thread_total(a.s.threads), legvotes, rcvotes, held);
+    for (const std::string& w : held) warn("replicate " + std::to_string(a.replicate) + ": " + w);
     if (status != 0)
       warn("replicate " + std::to_string(a.replicate) +
            ": the estimation stopped; the replicate is kept without estimates");

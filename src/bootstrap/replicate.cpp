@@ -199,7 +199,8 @@ fs::path replicate_dir(const fs::path& dir, int k) {
 }
 
 int run_replicate(const FittedRun& run, const Settings& s, int k, int threads,
-                  const std::vector<std::string>& legvotes, const std::vector<std::string>& rcvotes) {
+                  const std::vector<std::string>& legvotes, const std::vector<std::string>& rcvotes,
+                  std::vector<std::string>& warnings) {
   const Control& c = run.control;
   const fs::path boot = run.dir / "bootstrap";
   const std::string tag = std::to_string(k) + "-" + std::to_string(getpid());
@@ -239,7 +240,11 @@ int run_replicate(const FittedRun& run, const Settings& s, int k, int threads,
   opt.threads = threads;
   opt.quiet = true;
   opt.console = (work / "console.txt").string();
-  const int status = run_program(opt);
+  int status = 0;
+  {
+    const WarningCapture capture(warnings);
+    status = run_program(opt);
+  }
   if (status == 2)
     fail("replicate " + std::to_string(k) + ": the estimation stopped on bad input; its files are in " +
          work.string());

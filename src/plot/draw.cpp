@@ -218,7 +218,7 @@ std::vector<double> nice_ticks(double lo, double hi, int target) {
 }
 
 std::vector<std::filesystem::path> draw_paths(const std::vector<PathSeries>& series,
-                                              const std::filesystem::path& stem) {
+                                              const std::filesystem::path& stem, const std::string& band) {
   double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
   std::vector<int> parties;
   bool bands = false;
@@ -317,7 +317,7 @@ std::vector<std::filesystem::path> draw_paths(const std::vector<PathSeries>& ser
       text_at(cr, l.x, l.y, l.s->name, 9, 0, 0.5);
     }
     std::vector<LegendEntry> legend = party_entries(parties);
-    if (bands) legend.push_back({kBlack, "\u00b11.96 standard error", LegendEntry::kBand, 0.15});
+    if (bands) legend.push_back({kBlack, band, LegendEntry::kBand, 0.15});
     draw_legend(cr, f.left + f.w + 100, f.top + 6, legend);
   });
 }

@@ -14,7 +14,15 @@ int plot_command(const PlotOptions& opt) {
   const CsvTable leg = read_csv(opt.dir / "legislators.csv");
   const CsvTable rc = read_csv(opt.dir / "rollcalls.csv");
   const CsvTable fit = read_csv(opt.dir / "fit.csv");
-  const std::vector<PathSeries> paths = path_series(leg, opt.ids);
+  std::vector<PathSeries> paths = path_series(leg, opt.ids);
+  // The bootstrap's intervals where a bootstrap was merged, else the
+  // standard errors.
+  std::string band = "\u00b11.96 standard error";
+  std::error_code exists_ec;
+  if (std::filesystem::exists(opt.dir / "bootstrap.csv", exists_ec)) {
+    const int n = bootstrap_bands(paths, read_csv(opt.dir / "bootstrap.csv"));
+    band = "bootstrap 95% (" + std::to_string(n) + " reps)";
+  }
   const bool two_dims = [&] {
     const std::size_t c = leg.column("dim2");
     return !leg.rows.empty() && leg.text(0, c) != "NA";
@@ -32,7 +40,7 @@ int plot_command(const PlotOptions& opt) {
   const auto add = [&](const std::vector<std::filesystem::path>& f) {
     written.insert(written.end(), f.begin(), f.end());
   };
-  add(draw_paths(paths, opt.out / "paths"));
+  add(draw_paths(paths, opt.out / "paths", band));
   if (two_dims) {
     add(draw_map(map, opt.out / ("congress-" + std::to_string(map.congress))));
   } else if (!opt.quiet) {

@@ -39,7 +39,7 @@ int plot_command(const PlotOptions& opt);
 struct PathPoint {
   int congress = 0;
   double x = 0;           // dimension 1
-  double lo = 0, hi = 0;  // x -+ 1.96 se; NaN when the standard error is missing
+  double lo = 0, hi = 0;  // x -+ 1.96 se (or the bootstrap's interval); NaN when unknown
 };
 
 struct PathSeries {
@@ -54,6 +54,12 @@ struct PathSeries {
 // most rows (ties: the smaller id first), in id order.
 std::vector<PathSeries> path_series(const CsvTable& legislators, const std::vector<int>& ids,
                                     std::size_t nmax = 12);
+
+// The bands of the series from the bootstrap's percentile intervals
+// (bootstrap.csv, dim1_lo and dim1_hi by congress and id) instead of the
+// standard errors; a point without an interval there gets none. Returns the
+// largest number of replicates of a row.
+int bootstrap_bands(std::vector<PathSeries>& series, const CsvTable& bootstrap);
 
 struct MapPoint {
   int id = 0;
@@ -95,8 +101,10 @@ std::vector<FitPoint> fit_series(const CsvTable& fit);
 // ---- Drawing ----
 
 // Writes stem.svg and stem.png for each figure; returns the files written.
+// `band`: the legend's name of the bands.
 std::vector<std::filesystem::path> draw_paths(const std::vector<PathSeries>& s,
-                                              const std::filesystem::path& stem);
+                                              const std::filesystem::path& stem,
+                                              const std::string& band = "\u00b11.96 standard error");
 std::vector<std::filesystem::path> draw_map(const CongressMap& m, const std::filesystem::path& stem);
 std::vector<std::filesystem::path> draw_fit(const std::vector<FitPoint>& f,
                                             const std::filesystem::path& stem);

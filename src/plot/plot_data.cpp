@@ -83,6 +83,24 @@ std::vector<PathSeries> path_series(const CsvTable& leg, const std::vector<int>&
   return out;
 }
 
+int bootstrap_bands(std::vector<PathSeries>& series, const CsvTable& boot) {
+  const std::size_t cid = boot.column("id"), ccong = boot.column("congress"), clo = boot.column("dim1_lo"),
+                    chi = boot.column("dim1_hi"), cn = boot.column("replicates");
+  std::map<std::pair<int, int>, std::pair<double, double>> interval;
+  int replicates = 0;
+  for (std::size_t r = 0; r < boot.rows.size(); ++r) {
+    interval[{as_int(boot, r, ccong), as_int(boot, r, cid)}] = {boot.number(r, clo), boot.number(r, chi)};
+    replicates = std::max(replicates, as_int(boot, r, cn));
+  }
+  for (PathSeries& s : series)
+    for (PathPoint& p : s.points) {
+      const auto it = interval.find({p.congress, s.id});
+      p.lo = it == interval.end() ? std::nan("") : it->second.first;
+      p.hi = it == interval.end() ? std::nan("") : it->second.second;
+    }
+  return replicates;
+}
+
 CongressMap congress_map(const CsvTable& leg, const CsvTable& rc, const CsvTable& fit, int congress) {
   CongressMap m;
   const std::size_t ccong = leg.column("congress"), cid = leg.column("id"), cparty = leg.column("party"),

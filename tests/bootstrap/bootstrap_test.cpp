@@ -32,7 +32,8 @@ int sh(const std::string& cmd) {
 // `kestal ARGS` with standard error in `err` (when given).
 int kestal(const std::string& args, std::string* err = nullptr) {
   TempDir t;
-  const int rc = sh(std::string("'") + KESTAL_BIN + "' " + args + " > /dev/null 2> '" + (t / "err").string() + "'");
+  const int rc =
+      sh(std::string("'") + KESTAL_BIN + "' " + args + " > /dev/null 2> '" + (t / "err").string() + "'");
   if (err) *err = read_file(t / "err");
   return rc;
 }
@@ -49,7 +50,9 @@ std::map<std::string, std::string> files_of(const fs::path& dir, bool with_boots
   return out;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // A finished run of a small simulated legislature, made once per suite and
 // copied into each test's directory.
@@ -170,15 +173,16 @@ TEST_F(Bootstrap, SameFilesAtEveryThreadCountAndInEveryOrder) {
   ASSERT_EQ(kestal("bootstrap '" + one.string() + "' --replicates 4 --seed 3 --threads 1 --quiet"), 0);
   ASSERT_EQ(kestal("bootstrap '" + many.string() + "' --replicates 4 --seed 3 --threads 7 --quiet"), 0);
   for (int k : {4, 2, 3, 1})
-    ASSERT_EQ(kestal("bootstrap '" + tasks.string() + "' --replicate " + std::to_string(k) + " --seed 3 --threads " +
-                     std::to_string(k) + " --quiet"),
+    ASSERT_EQ(kestal("bootstrap '" + tasks.string() + "' --replicate " + std::to_string(k) +
+                     " --seed 3 --threads " + std::to_string(k) + " --quiet"),
               0);
   ASSERT_EQ(kestal("bootstrap '" + tasks.string() + "' --merge --quiet"), 0);
   const auto want = files_of(one);
   for (const fs::path& d : {many, tasks}) {
     const auto got = files_of(d);
     EXPECT_EQ(got.size(), want.size()) << d;
-    for (const auto& [name, text] : want) EXPECT_TRUE(got.count(name) && got.at(name) == text) << d << ": " << name;
+    for (const auto& [name, text] : want)
+      EXPECT_TRUE(got.count(name) && got.at(name) == text) << d << ": " << name;
   }
   // One row per legislator-congress row of the run, every one estimated by
   // the four.
@@ -196,10 +200,12 @@ TEST_F(Bootstrap, SameFilesAtEveryThreadCountAndInEveryOrder) {
 // mix them; --keep leaves the replicate's whole run beside its file.
 TEST_F(Bootstrap, SettingsAndKeep) {
   const fs::path dir = copy(1);
-  ASSERT_EQ(kestal("bootstrap '" + dir.string() + "' --replicate 1 --passes 1 --start fitted --keep --quiet"), 0);
+  ASSERT_EQ(kestal("bootstrap '" + dir.string() + "' --replicate 1 --passes 1 --start fitted --keep --quiet"),
+            0);
   EXPECT_TRUE(fs::exists(dir / "bootstrap/replicate-1/run/legislators.csv"));
-  EXPECT_NE(read_file(dir / "bootstrap/replicate-1/run/KESTALSTART.DAT").find("    1    1    1    3    2    2"),
-            std::string::npos)
+  EXPECT_NE(
+      read_file(dir / "bootstrap/replicate-1/run/KESTALSTART.DAT").find("    1    1    1    3    2    2"),
+      std::string::npos)
       << "one pass, from pass 2 so that the roll calls keep their fitted start values";
   ASSERT_EQ(kestal("bootstrap '" + dir.string() + "' --replicate 2 --quiet"), 0);
   std::string err;
@@ -218,8 +224,8 @@ TEST_F(Bootstrap, BadInputStopsAndLeavesTheRunAsItWas) {
   };
   // Replicate k of seed s, run in DIR.
   const auto rep = [](int k, int s = 4) {
-    return "'" + std::string(KESTAL_BIN) + "' bootstrap . --quiet --seed " + std::to_string(s) + " --replicate " +
-           std::to_string(k);
+    return "'" + std::string(KESTAL_BIN) + "' bootstrap . --quiet --seed " + std::to_string(s) +
+           " --replicate " + std::to_string(k);
   };
   const Case cases[] = {
       {"no run", "rm KESTALSTART.DAT", "--replicates 3", "no control file"},
@@ -232,10 +238,12 @@ TEST_F(Bootstrap, BadInputStopsAndLeavesTheRunAsItWas) {
       {"a missing replicate", rep(1) + " && " + rep(3), "--merge", "replicate 2 of 3 is missing"},
       {"fewer than asked", rep(1) + " && " + rep(2), "--merge --replicates 3", "replicate 3 of 3 is missing"},
       {"another seed", rep(1) + " && " + rep(2, 5), "--merge", "one seed and one setting"},
-      {"a killed replicate", rep(1) + " && " + rep(2) + " && mv bootstrap/replicate-2 bootstrap/.replicate-2-99",
+      {"a killed replicate",
+       rep(1) + " && " + rep(2) + " && mv bootstrap/replicate-2 bootstrap/.replicate-2-99",
        "--merge --replicates 2", "replicate 2 of 2 is missing"},
-      {"a replicate cut short", rep(1) + " && " + rep(2) + " && sed -i '$d' bootstrap/replicate-2/replicate.txt",
-       "--merge", "not a whole replicate file"},
+      {"a replicate cut short",
+       rep(1) + " && " + rep(2) + " && sed -i '$d' bootstrap/replicate-2/replicate.txt", "--merge",
+       "not a whole replicate file"},
       {"the run changed since", rep(1) + " && " + rep(2) + " && sed -i '8s/^./X/' KESTALSTART.DAT", "--merge",
        "other results"},
   };

@@ -74,6 +74,30 @@ TEST(PlotData, PathPointsAreTheCsvRowsWithTheirBands) {
   EXPECT_TRUE(testing::stops_with([&] { path_series(leg, {99}); }, 2, "no rows of member id 99"));
 }
 
+// With a merged bootstrap the bands are its percentile intervals, matched
+// by congress and id (not by row order); a point it has no interval for
+// (not estimated, or absent) gets no band rather than a standard-error one.
+TEST(PlotData, BootstrapIntervalsReplaceTheStandardErrorBands) {
+  TempDir dir;
+  const CsvTable leg = table(dir, "legislators.csv", kLegislators);
+  const CsvTable boot =
+      table(dir, "bootstrap.csv",
+            "congress,id,name,party,dim1,dim1_sd,dim1_lo,dim1_hi,dim2,dim2_sd,dim2_lo,dim2_hi,"
+            "replicates\n"
+            "103,7,\"LONG, A.\",100,-0.3,0.1,-0.45,-0.2,NA,NA,NA,NA,40\n"
+            "101,7,\"LONG, A.\",100,-0.5,0.1,-0.7,-0.35,NA,NA,NA,NA,38\n"
+            "102,7,\"LONG, A.\",100,-0.4,NA,NA,NA,NA,NA,NA,NA,0\n");
+  auto series = path_series(leg, {7, 3});
+  EXPECT_EQ(bootstrap_bands(series, boot), 40);
+  const PathPoint* p = series[0].points.data();
+  EXPECT_EQ(p[0].lo, -0.7);
+  EXPECT_EQ(p[0].hi, -0.35);
+  EXPECT_TRUE(std::isnan(p[1].lo) && std::isnan(p[1].hi));
+  EXPECT_EQ(p[2].lo, -0.45);
+  EXPECT_EQ(p[2].hi, -0.2);
+  EXPECT_TRUE(std::isnan(series[1].points[0].lo)) << "member 3 is not in the bootstrap";
+}
+
 TEST(PlotData, CuttingLinesLieWhereBothOutcomesAreEquallyNear) {
   TempDir dir;
   const CsvTable leg = table(dir, "legislators.csv", kLegislators);
