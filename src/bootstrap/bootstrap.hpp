@@ -16,6 +16,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -44,7 +45,7 @@ struct Settings {
 struct Control {
   std::vector<std::string> lines;  // every line, without its line end
   std::string line_end = "\n";
-  std::string names[7];  // lines 1-7, columns 1-64, blanks trimmed
+  std::array<std::string, 7> names;  // lines 1-7, columns 1-64, blanks trimmed
   int ns = 0, ndeg = 0, nfirst = 0, nlast = 0, npass1 = 0, npass2 = 0;
 };
 

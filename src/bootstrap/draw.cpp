@@ -84,9 +84,11 @@ double yea_probability(int ns, const real* x, const real* spr, const real* mid, 
   const real e_yea = sexp(static_cast<ext>(sgl(u_yea)));
   const real e_nay = sexp(static_cast<ext>(sgl(u_nay)));
   const ext z = static_cast<ext>(beta) * (static_cast<ext>(e_yea) - static_cast<ext>(e_nay));
-  // The table lookup: |z| on the 0.0001 grid, halves away from zero, clamped.
-  long long k = static_cast<long long>(std::fabs(z * 10000.0) + 0.5);
-  if (k > kHalf) k = kHalf;
+  // The table lookup: |z| on the 0.0001 grid, halves away from zero
+  // (truncation of a value >= 0.5), clamped; not a number for a z that is not.
+  const ext a = std::fabs(z * 10000.0) + 0.5;
+  if (std::isnan(a)) return std::nan("");
+  const int k = a < static_cast<ext>(kHalf) ? static_cast<int>(a) : kHalf;
   const real p = upper_half()[static_cast<std::size_t>(k)];
   return z >= 0 ? static_cast<ext>(p) : static_cast<ext>(1.0F - p);
 }
@@ -137,6 +139,10 @@ void draw_votes(const FittedRun& run, std::uint64_t seed, std::vector<std::strin
                std::to_string(k + 1) + " disagrees with " + legname + ", line " +
                std::to_string(legs[k] + 1));
         const double p = yea_probability(c.ns, row.x, j.spr, j.mid, f.weight2, f.beta);
+        if (std::isnan(p))
+          fail("legislators.csv, rollcalls.csv, fit.csv: a position, roll call or weight of congress " +
+               std::to_string(cong) + " is not a number (legislator " + row.id + ", roll call " +
+               std::to_string(j.number) + "): no vote can be drawn");
         const char d = rng.uniform() < p ? '1' : '6';
         lv[at_leg] = d;
         rv[at_rc] = d;

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string trim(std::string s) {
+std::string trim(const std::string& s) {
   const auto b = s.find_first_not_of(' ');
   if (b == std::string::npos) return "";
   const auto e = s.find_last_not_of(' ');
@@ -81,7 +81,7 @@ Control read_control(const fs::path& path) {
   const std::string file = path.string();
   if (c.lines.size() < 10)
     fail(file + ": " + std::to_string(c.lines.size()) + " lines, a control file has 10");
-  for (int i = 0; i < 7; ++i) c.names[i] = trim(c.lines[static_cast<std::size_t>(i)].substr(0, 64));
+  for (std::size_t i = 0; i < 7; ++i) c.names[i] = trim(c.lines[i].substr(0, 64));
   const std::string& l9 = c.lines[8];
   int* fields[] = {&c.ns, &c.ndeg, &c.nfirst, &c.nlast, &c.npass1, &c.npass2};
   for (std::size_t f = 0; f < 6; ++f) *fields[f] = control_int(l9, 5 * f, file);
@@ -236,6 +236,20 @@ FittedRun read_fitted_run(const fs::path& dir) {
                                                          : csv_float(paths, r, coef[d][m]);
       f.paths.push_back(std::move(p));
     }
+  }
+
+  // Every value a draw reads must be a number.
+  const auto finite = [](real v) { return std::isfinite(v); };
+  if (!finite(f.beta) || (c.ns == 2 && !finite(f.weight2)))
+    fail(fit.file + ", line " + std::to_string(fit.line[last]) + ": the weights are not numbers");
+  for (std::size_t r = 0; r < f.rows.size(); ++r)
+    if (f.rows[r].congress >= c.nfirst && f.rows[r].congress <= c.nlast &&
+        (!finite(f.rows[r].x[0]) || !finite(f.rows[r].x[1])))
+      fail(leg.file + ", line " + std::to_string(leg.line[r]) + ": the position is not a number");
+  for (std::size_t j = 0; j < f.rollcalls.size(); ++j) {
+    const Fitted::RollCall& x = f.rollcalls[j];
+    if (x.estimated && !(finite(x.spr[0]) && finite(x.mid[0]) && finite(x.spr[1]) && finite(x.mid[1])))
+      fail(rc.file + ", line " + std::to_string(rc.line[j]) + ": the spread or midpoint is not a number");
   }
 
   std::uint64_t h = 0xcbf29ce484222325ULL;

@@ -218,7 +218,7 @@ int merge_replicates(const FittedRun& run, int replicates) {
   for (int d = 1; d <= 2; ++d)
     for (int m = 0; m < 4; ++m) {
       const std::string c = "dim" + std::to_string(d) + "_coef" + std::to_string(m);
-      t += "," + c + "," + c + "_sd," + c + "_lo," + c + "_hi";
+      for (const char* suffix : {"", "_sd", "_lo", "_hi"}) t += "," + c + suffix;
     }
   t += ",replicates\n";
   for (std::size_t p = 0; p < f.paths.size(); ++p) {

@@ -213,27 +213,33 @@ int run_replicate(const FittedRun& run, const Settings& s, int k, int threads,
   if (!fs::create_directories(work, ec))
     fail("cannot create " + work.string() + (ec ? ": " + ec.message() : ""));
 
-  {
-    std::vector<std::string> lv = legvotes, rv = rcvotes;
-    draw_votes(run, replicate_seed(s.seed, k), lv, rv);
-    write_text(work / fs::path(c.names[5]).filename(), joined(lv));
-    write_text(work / fs::path(c.names[6]).filename(), joined(rv));
+  // The replicate's input; on a failure its work directory goes.
+  try {
+    {
+      std::vector<std::string> lv = legvotes, rv = rcvotes;
+      draw_votes(run, replicate_seed(s.seed, k), lv, rv);
+      write_text(work / fs::path(c.names[5]).filename(), joined(lv));
+      write_text(work / fs::path(c.names[6]).filename(), joined(rv));
+    }
+    for (int i : {0, 2, 4}) {
+      const fs::path from = run.dir / c.names[i];
+      const fs::path to = work / fs::path(c.names[i]).filename();
+      if (s.fitted && i != 4) continue;
+      fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+      if (ec) fail("cannot copy " + from.string() + " to " + to.string() + ": " + ec.message());
+    }
+    if (s.fitted) {
+      std::vector<std::string> legfile = read_lines_kept(run.dir / c.names[2]);
+      std::vector<std::string> rcstart = read_lines_kept(run.dir / c.names[0]);
+      fitted_starts(run, legfile, rcstart);
+      write_text(work / fs::path(c.names[2]).filename(), joined(legfile));
+      write_text(work / fs::path(c.names[0]).filename(), joined(rcstart));
+    }
+    write_text(work / "KESTALSTART.DAT", replicate_control(run, s));
+  } catch (const Stop&) {
+    fs::remove_all(work, ec);
+    throw;
   }
-  for (int i : {0, 2, 4}) {
-    const fs::path from = run.dir / c.names[i];
-    const fs::path to = work / fs::path(c.names[i]).filename();
-    if (s.fitted && i != 4) continue;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) fail("cannot copy " + from.string() + " to " + to.string() + ": " + ec.message());
-  }
-  if (s.fitted) {
-    std::vector<std::string> legfile = read_lines_kept(run.dir / c.names[2]);
-    std::vector<std::string> rcstart = read_lines_kept(run.dir / c.names[0]);
-    fitted_starts(run, legfile, rcstart);
-    write_text(work / fs::path(c.names[2]).filename(), joined(legfile));
-    write_text(work / fs::path(c.names[0]).filename(), joined(rcstart));
-  }
-  write_text(work / "KESTALSTART.DAT", replicate_control(run, s));
 
   RunOptions opt;
   opt.dir = work.string();
