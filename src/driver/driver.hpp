@@ -16,7 +16,7 @@ struct RunOptions {
   std::string dir;      // the run's directory; empty: the current directory
   int threads = 0;      // threads of the estimation; 0: default_thread_count()
   bool quiet = false;   // no progress lines on standard error
-  std::string console;  // file that receives the console; empty: standard output
+  std::string console = {};  // file that receives the console; empty: standard output
 };
 
 // One run: the data store, the result files, the team of threads, the rows
