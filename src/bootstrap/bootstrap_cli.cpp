@@ -75,41 +75,50 @@ int thread_total(int asked) {
   return n;
 }
 
-// Every replicate 1..R on the threads: as many replicates at once as there
-// are threads (each on one thread), or, with fewer replicates than threads,
-// the threads shared among them. The replicates' files do not depend on it.
+// Every replicate 1..R on the threads. A replicate runs fastest per thread
+// on one thread, so full rounds of as many replicates as there are threads
+// run first, one thread each; the last R mod N replicates then share the
+// threads (N / (R mod N) each) instead of leaving most of them idle. The
+// replicates' files do not depend on it.
 int run_all(const boot::FittedRun& run, const BootstrapArgs& a) {
   const std::vector<std::string> legvotes = boot::read_lines_kept(run.dir / run.control.names[5]);
   const std::vector<std::string> rcvotes = boot::read_lines_kept(run.dir / run.control.names[6]);
   const int threads = thread_total(a.s.threads);
-  const int concurrent = std::max(1, std::min(threads, a.replicates));
-  const int per = std::max(1, threads / concurrent);
   BootProgress progress(!a.s.quiet, a.replicates);
-  std::atomic<int> next{1}, finished{0}, stopped{0};
+  std::atomic<int> finished{0}, stopped{0};
+  std::atomic<bool> failed{false};
   std::mutex errors_mutex;
   std::vector<std::string> errors;
   std::map<std::string, int> warnings;  // message -> replicates that gave it
-  const auto worker = [&] {
-    for (int k = next++; k <= a.replicates; k = next++) {
-      std::vector<std::string> held;
-      try {
-        if (boot::run_replicate(run, a.s, k, per, legvotes, rcvotes, held) != 0) ++stopped;
-      } catch (const Stop& s) {
-        const std::lock_guard<std::mutex> lock(errors_mutex);
-        errors.push_back(s.message);
-        next = a.replicates + 1;  // no new replicates after a failure
+  // Replicates first..last, `concurrent` at once with `per` threads each.
+  const auto batch = [&](int first, int last, int concurrent, int per) {
+    std::atomic<int> next{first};
+    const auto worker = [&] {
+      for (int k = next++; k <= last && !failed; k = next++) {
+        std::vector<std::string> held;
+        try {
+          if (boot::run_replicate(run, a.s, k, per, legvotes, rcvotes, held) != 0) ++stopped;
+        } catch (const Stop& s) {
+          const std::lock_guard<std::mutex> lock(errors_mutex);
+          errors.push_back(s.message);
+          failed = true;  // no new replicates after a failure
+        }
+        {
+          const std::lock_guard<std::mutex> lock(errors_mutex);
+          for (const std::string& w : held) ++warnings[w];
+        }
+        progress.done(++finished);
       }
-      {
-        const std::lock_guard<std::mutex> lock(errors_mutex);
-        for (const std::string& w : held) ++warnings[w];
-      }
-      progress.done(++finished);
-    }
+    };
+    std::vector<std::thread> team;
+    team.reserve(static_cast<std::size_t>(concurrent));
+    for (int t = 0; t < concurrent; ++t) team.emplace_back(worker);
+    for (std::thread& t : team) t.join();
   };
-  std::vector<std::thread> team;
-  team.reserve(static_cast<std::size_t>(concurrent));
-  for (int t = 0; t < concurrent; ++t) team.emplace_back(worker);
-  for (std::thread& t : team) t.join();
+  const int tail = a.replicates % threads;
+  const int full = a.replicates - tail;
+  if (full > 0) batch(1, full, threads, 1);
+  if (tail > 0 && !failed) batch(full + 1, a.replicates, tail, threads / tail);
   // Each replicate's estimation warns as the run did; once is enough.
   for (const auto& [message, n] : warnings)
     warn("(" + std::to_string(n) + " of " + std::to_string(a.replicates) + " replicates) " + message);

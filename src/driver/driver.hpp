@@ -13,9 +13,9 @@ namespace kestal {
 
 // How a run is started.
 struct RunOptions {
-  std::string dir;      // the run's directory; empty: the current directory
-  int threads = 0;      // threads of the estimation; 0: default_thread_count()
-  bool quiet = false;   // no progress lines on standard error
+  std::string dir;           // the run's directory; empty: the current directory
+  int threads = 0;           // threads of the estimation; 0: default_thread_count()
+  bool quiet = false;        // no progress lines on standard error
   std::string console = {};  // file that receives the console; empty: standard output
 };
 

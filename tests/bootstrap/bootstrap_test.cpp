@@ -166,12 +166,13 @@ TEST_F(Bootstrap, DrawsFollowTheFittedModel) {
 }
 
 // The replicates' files and the merge are the same at one thread and at
-// many, and whether the replicates ran together or one by one in reverse
+// three (a round of three replicates on one thread each, then the fourth on
+// all three threads), and whether the replicates ran together or one by one in reverse
 // order at other thread counts (as the tasks of a job array do).
 TEST_F(Bootstrap, SameFilesAtEveryThreadCountAndInEveryOrder) {
   const fs::path one = copy(2, "one"), many = copy(2, "many"), tasks = copy(2, "tasks");
   ASSERT_EQ(kestal("bootstrap '" + one.string() + "' --replicates 4 --seed 3 --threads 1 --quiet"), 0);
-  ASSERT_EQ(kestal("bootstrap '" + many.string() + "' --replicates 4 --seed 3 --threads 7 --quiet"), 0);
+  ASSERT_EQ(kestal("bootstrap '" + many.string() + "' --replicates 4 --seed 3 --threads 3 --quiet"), 0);
   for (int k : {4, 2, 3, 1})
     ASSERT_EQ(kestal("bootstrap '" + tasks.string() + "' --replicate " + std::to_string(k) +
                      " --seed 3 --threads " + std::to_string(k) + " --quiet"),
