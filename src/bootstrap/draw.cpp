@@ -68,6 +68,13 @@ int congress_of(const std::string& line) {
   return v;
 }
 
+// The two vote files disagree on a vote (the run would have stopped on it).
+[[noreturn]] void disagree(const std::string& rcname, std::size_t rc_line, std::size_t legislator,
+                           const std::string& legname, std::size_t leg_line) {
+  fail(rcname + ", line " + std::to_string(rc_line) + ": the vote of legislator " +
+       std::to_string(legislator) + " disagrees with " + legname + ", line " + std::to_string(leg_line));
+}
+
 }  // namespace
 
 double yea_probability(int ns, const real* x, const real* spr, const real* mid, real weight2, real beta) {
@@ -135,9 +142,7 @@ void draw_votes(const FittedRun& run, std::uint64_t seed, std::vector<std::strin
         if (!j.estimated) continue;  // no parameters: its votes stay as they are
         std::string& rv = rcvotes[rcs[jj]];
         if (at_rc >= content(rv) || !cast(rv[at_rc]))
-          fail(rcname + ", line " + std::to_string(rcs[jj] + 1) + ": the vote of legislator " +
-               std::to_string(k + 1) + " disagrees with " + legname + ", line " +
-               std::to_string(legs[k] + 1));
+          disagree(rcname, rcs[jj] + 1, k + 1, legname, legs[k] + 1);
         const double p = yea_probability(c.ns, row.x, j.spr, j.mid, f.weight2, f.beta);
         if (std::isnan(p))
           fail("legislators.csv, rollcalls.csv, fit.csv: a position, roll call or weight of congress " +
