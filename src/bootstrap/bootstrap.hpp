@@ -80,6 +80,7 @@ struct FittedRun {
   Control control;
   Fitted fitted;
   std::string fingerprint;  // hash of the control file and the results: which run
+  double converge = 0;      // the run's convergence tolerance (run.json); 0: every pass
 };
 
 // Reads the run in `dir`; stops (exit 2) with a clear message when it is not

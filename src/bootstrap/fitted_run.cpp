@@ -11,6 +11,8 @@
 #include <sstream>
 #include <type_traits>
 
+#include <nlohmann/json.hpp>
+
 #include "bootstrap/bootstrap.hpp"
 #include "records/records.hpp"
 #include "tidy/tidy.hpp"
@@ -126,16 +128,24 @@ void check_pass(const CsvTable& t, int pass) {
            ", fit.csv ends with pass " + std::to_string(pass) + ": the results are not of one finished pass");
 }
 
-// run.json, when the run wrote one, says whether it finished.
-std::string run_status(const fs::path& dir) {
+// What run.json, when the run wrote one, says: whether it finished, and the
+// convergence tolerance it ran with (0: none).
+struct RunJson {
+  std::string status;
+  double converge = 0;
+};
+
+RunJson run_json(const fs::path& dir) {
+  RunJson r;
   std::error_code ec;
-  if (!fs::exists(dir / "run.json", ec)) return "";
-  const std::string text = read_whole(dir / "run.json");
-  const std::size_t k = text.find("\"status\"");
-  if (k == std::string::npos) return "";
-  const std::size_t q1 = text.find('"', text.find(':', k) + 1);
-  const std::size_t q2 = q1 == std::string::npos ? q1 : text.find('"', q1 + 1);
-  return q2 == std::string::npos ? "" : text.substr(q1 + 1, q2 - q1 - 1);
+  const fs::path p = dir / "run.json";
+  if (!fs::exists(p, ec)) return r;
+  const nlohmann::json j = nlohmann::json::parse(read_whole(p), nullptr, false);
+  if (j.is_discarded() || !j.is_object()) fail(p.string() + ": not a JSON object");
+  if (j.contains("status") && j["status"].is_string()) r.status = j["status"].get<std::string>();
+  if (j.contains("converge_tolerance") && j["converge_tolerance"].is_number())
+    r.converge = j["converge_tolerance"].get<double>();
+  return r;
 }
 
 }  // namespace
@@ -166,9 +176,11 @@ FittedRun read_fitted_run(const fs::path& dir) {
   f.last_pass = csv_int(fit, last, fit.column("pass"));
   if (fit.text(last, fit.column("phase")) != "legislators")
     fail(fit.file + ", line " + std::to_string(fit.line[last]) + ": the last pass did not finish");
-  const std::string status = run_status(dir);
+  const RunJson record = run_json(dir);
+  const std::string& status = record.status;
   if (!status.empty() && status != "finished")
     fail(dir.string() + "/run.json: the run is " + status + ", not finished");
+  run.converge = record.converge;
   if (status.empty() && f.last_pass != c.npass2)
     fail(fit.file + ": the results end with pass " + std::to_string(f.last_pass) +
          ", the control file runs to pass " + std::to_string(c.npass2) + ": not a finished run");

@@ -245,6 +245,7 @@ int run_replicate(const FittedRun& run, const Settings& s, int k, int threads,
   opt.dir = work.string();
   opt.threads = threads;
   opt.quiet = true;
+  opt.converge = run.converge;  // estimated as the run was: with its convergence rule
   opt.console = (work / "console.txt").string();
   int status = 0;
   {

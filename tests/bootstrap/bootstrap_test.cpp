@@ -214,6 +214,16 @@ TEST_F(Bootstrap, SettingsAndKeep) {
   EXPECT_TRUE(contains(err, "one seed and one setting")) << err;
 }
 
+// A run estimated with a convergence rule has its replicates estimated with
+// the same rule.
+TEST_F(Bootstrap, ReplicatesKeepTheRunsConvergenceRule) {
+  const fs::path dir = copy(1);
+  ASSERT_EQ(kestal("run '" + dir.string() + "' --quiet --converge 0.25"), 0);
+  ASSERT_EQ(kestal("bootstrap '" + dir.string() + "' --replicate 1 --keep --quiet"), 0);
+  const std::string record = read_file(dir / "bootstrap/replicate-1/run/run.json");
+  EXPECT_TRUE(contains(record, "\"converge_tolerance\": 0.25")) << record;
+}
+
 // Bad input: exit 2, a message that says what is wrong, and the run's own
 // files as they were.
 TEST_F(Bootstrap, BadInputStopsAndLeavesTheRunAsItWas) {
@@ -233,8 +243,12 @@ TEST_F(Bootstrap, BadInputStopsAndLeavesTheRunAsItWas) {
       {"no results", "rm fit.csv", "--replicates 3", "not a finished run"},
       {"unfinished run", "sed -i '$d' fit.csv", "--replicates 3", "the last pass did not finish"},
       {"a position that is not a number",
-       "awk -F, -v OFS=, 'NR == 2 { $10 = \"NA\" } 1' legislators.csv > t && mv t legislators.csv",
+       "awk -F, -v OFS=, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == \"dim1\") c = i } NR == 2 { $c = "
+       "\"NA\" } 1' "
+       "legislators.csv > t && mv t legislators.csv",
        "--replicates 3", "the position is not a number"},
+      {"an interrupted run", "sed -i 's/\"status\": \"finished\"/\"status\": \"interrupted\"/' run.json",
+       "--replicates 3", "the run is interrupted, not finished"},
       {"R below 2", "", "--replicates 1", "not in range"},
       {"seed 0", "", "--replicates 2 --seed 0", "not in range"},
       {"seed beyond 2^31 - 1", "", "--replicates 2 --seed 2147483648", "not in range"},
