@@ -177,8 +177,8 @@ void add_bootstrap_command(CLI::App& app) {
   one->excludes(merge);
   cmd->add_option("--seed", a->s.seed, "seed of the draws (1-2147483647; default 1)")
       ->check(CLI::Range(1LL, boot::kMaxSeed));
-  cmd->add_option("--threads", a->s.threads, "threads in all (default: every processor the run may use)")
-      ->envname("KESTAL_THREADS")
+  cmd->add_option("--threads", a->s.threads,
+                  "threads in all (default: KESTAL_THREADS, else every processor the run may use)")
       ->check(CLI::Range(0, 4096));
   cmd->add_option("--passes", a->s.passes, "passes of each replicate (default: the run's)")
       ->check(CLI::Range(1, 1000));
