@@ -1,0 +1,110 @@
+import csv
+import subprocess
+
+import pandas as pd
+import pytest
+
+import kestal
+
+RESULT_FILES = ["legislators.csv", "paths.csv", "rollcalls.csv", "fit.csv"]
+
+
+def cli_run(program, args):
+    subprocess.run([program] + [str(a) for a in args], check=True, capture_output=True)
+
+
+def example_tables(examples):
+    return (pd.read_csv(examples / "members.csv"), pd.read_csv(examples / "votes.csv.gz"))
+
+
+def test_a_fit_from_the_example_tables_returns_the_command_lines_results(program, examples, tmp_path):
+    m, v = example_tables(examples)
+    fit = kestal.fit(members=m, votes=v, out=tmp_path / "py", quiet=True)
+    cli = tmp_path / "cli"
+    cli_run(program, ["import", "--members", examples / "members.csv",
+                      "--votes", examples / "votes.csv.gz", "--out", cli])
+    cli_run(program, ["run", cli, "--quiet"])
+    for f in RESULT_FILES:
+        assert (tmp_path / "py" / f).read_bytes() == (cli / f).read_bytes(), f
+    # The positions are the file's values exactly (pandas' default parser is
+    # off in the last digit for some of them).
+    with open(cli / "legislators.csv", encoding="utf-8") as f:
+        rows = list(csv.DictReader(f))
+    for col in ("dim1", "dim2", "se1"):
+        assert fit.legislators[col].tolist() == [float(r[col]) for r in rows]
+    assert fit.legislators["name"].tolist() == [r["name"] for r in rows]
+    assert fit.returncode == 0 and "LNL" in fit.console
+
+    again = kestal.read(fit.dir)
+    for k in ("legislators", "paths", "rollcalls", "fit"):
+        pd.testing.assert_frame_equal(getattr(again, k), getattr(fit, k))
+    assert list(fit.summary().fit["pass"]) == [1, 2, 3]
+
+
+def test_progress_passes_through_unless_quiet(program, examples, capfd):
+    args = dict(members=str(examples / "members.csv"), votes=str(examples / "votes.csv.gz"),
+                dims=1, degree=0, passes=1)
+    kestal.fit(**args)
+    assert "pass 1/1" in capfd.readouterr().err
+    kestal.fit(quiet=True, **args)
+    assert capfd.readouterr().err == ""
+
+
+@pytest.mark.parametrize("case", ["members without congress", "votes without congress", "bad cast code"])
+def test_a_failure_of_the_program_raises_kestal_error_with_its_message(program, examples, case):
+    m, v = example_tables(examples)
+    house = int((v["chamber"] == "House").idxmax())
+    if case == "members without congress":
+        m, want = m.drop(columns="congress"), 'members.csv, line 1: the header has no column "congress"'
+    elif case == "votes without congress":
+        v, want = v.drop(columns="congress"), 'votes.csv, line 1: the header has no column "congress"'
+    else:
+        v = v.copy()
+        v.loc[house, "cast_code"] = 11
+        want = f"votes.csv, line {house + 2}"
+    with pytest.raises(kestal.KestalError) as e:
+        kestal.fit(members=m, votes=v, quiet=True)
+    assert want in str(e.value)
+    assert e.value.returncode == 2
+
+
+def test_read_needs_the_results_of_a_run(tmp_path):
+    with pytest.raises(FileNotFoundError, match="no legislators.csv"):
+        kestal.read(tmp_path)
+
+
+S109_EXPORT = r"""
+data(s109, package = "pscl")
+ld <- s109$legis.data
+x <- data.frame(icpsr = ld$icpsrLegis, name = rownames(s109$votes), party_code = ld$partyCode,
+                state_icpsr = ld$icpsrState, district_code = ld$cd, state_abbrev = ld$state,
+                s109$votes, check.names = FALSE)
+write.csv(x, commandArgs(TRUE)[1], fileEncoding = "UTF-8")
+"""
+
+
+def test_pscl_s109_as_a_matrix_separates_the_parties(program, rscript_with_pscl, tmp_path):
+    # pscl's vote matrix as R writes it: a row-name column and the vote
+    # columns "1-1" .. "1-645".
+    out = tmp_path / "s109.csv"
+    r = subprocess.run([rscript_with_pscl, "-e", S109_EXPORT, str(out)], capture_output=True)
+    if r.returncode != 0:
+        pytest.skip("pscl's s109 (R package pscl)")
+    x = pd.read_csv(out, index_col=0)
+    fit = kestal.fit(matrix=x, congress=109, dims=1, degree=0, quiet=True)
+    leg = fit.legislators
+    assert set(leg["id"]) <= set(x["icpsr"]) and len(leg) >= 100
+    dem = leg.loc[leg["party"] == 100, "dim1"].to_numpy()
+    rep = leg.loc[leg["party"] == 200, "dim1"].to_numpy()
+    ordered = (dem[:, None] < rep[None, :]).mean()
+    assert max(ordered, 1 - ordered) > 0.99  # Chafee and Nelson cross over
+
+
+def test_a_bootstrap_adds_bootstrap_csv(program, examples):
+    if not kestal.has_command("bootstrap"):
+        pytest.skip("bootstrap (the program has no bootstrap command)")
+    fit = kestal.fit(members=str(examples / "members.csv"), votes=str(examples / "votes.csv.gz"),
+                     dims=1, degree=0, passes=1, quiet=True)
+    boot = kestal.bootstrap(fit, replicates=2, seed=1, quiet=True)
+    assert len(boot.bootstrap) == len(fit.legislators)
+    assert {"dim1_lo", "dim1_hi"} <= set(boot.bootstrap.columns)
