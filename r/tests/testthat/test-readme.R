@@ -7,7 +7,7 @@ test_that("the README's R example runs and separates the parties", {
   env <- new.env()
   pdf(NULL)
   on.exit(dev.off(), add = TRUE)
-  capture.output(capture.output(eval(parse(text = code), envir = env)), type = "message")
+  capture.output(invisible(capture.output(eval(parse(text = code), envir = env))), type = "message")
   leg <- env$fit$legislators
   expect_s3_class(env$fit, "kestal_fit")
   expect_lt(stats::median(leg$dim1[leg$party == 100]) * stats::median(leg$dim1[leg$party == 200]), 0)
@@ -22,7 +22,7 @@ test_that("the README's R example on the shipped tables runs", {
   env <- new.env()
   pdf(NULL)
   on.exit(dev.off(), add = TRUE)
-  capture.output(capture.output(eval(parse(text = code), envir = env)), type = "message")
+  capture.output(invisible(capture.output(eval(parse(text = code), envir = env))), type = "message")
   expect_s3_class(env$fit, "kestal_fit")
   expect_s3_class(env$err, "kestal_error")
 })
