@@ -54,6 +54,7 @@ class Summary:
         self.dir = fit.dir
         f = fit.fit
         self.fit = None if f is None else f[f["phase"] == "legislators"].reset_index(drop=True)
+        self.has_run = fit.run is not None
         self.converged = (fit.run or {}).get("converged")
         self.program = None
         self.party_medians = None
@@ -76,8 +77,9 @@ class Summary:
                                 "loglik_change", "r_previous", "weight2", "beta")
                     if c in self.fit.columns and self.fit[c].notna().any()]
             lines += ["", "Fit at the end of each pass:", self.fit[cols].to_string(index=False)]
-        conv = ("unknown (no run.json)" if self.converged is None and self.dir is not None
-                else self.converged)
+        conv = self.converged
+        if conv is None:
+            conv = "not tested (no tolerance)" if self.has_run else "unknown (no run.json)"
         lines += ["", f"Converged: {conv}"]
         if self.program is not None:
             lines += ["", "Summary by the program (kestal summary --csv):",

@@ -1,4 +1,6 @@
 import csv
+import os
+import shutil
 import subprocess
 
 import pandas as pd
@@ -108,3 +110,30 @@ def test_a_bootstrap_adds_bootstrap_csv(program, examples):
     boot = kestal.bootstrap(fit, replicates=2, seed=1, quiet=True)
     assert len(boot.bootstrap) == len(fit.legislators)
     assert {"dim1_lo", "dim1_hi"} <= set(boot.bootstrap.columns)
+
+
+def test_read_takes_full_names_from_members_csv_and_the_verdict_from_run_json(program, examples, tmp_path):
+    fit = kestal.fit(members=str(examples / "members.csv"), votes=str(examples / "votes.csv.gz"),
+                     dims=1, degree=0, passes=1, quiet=True)
+    d = tmp_path / "read"
+    d.mkdir()
+    for f in RESULT_FILES:
+        shutil.copy(os.path.join(fit.dir, f), d / f)
+    leg = fit.legislators
+    full = ["PERDAVALLE, Jos\u00e9 Mar\u00eda", "LONGNAME, Ann Elizabeth"]
+    lines = ["congress,id,name,state_abbrev,party,party_name"] + [
+        f'{leg.congress[i]},{leg.id[i]},"{full[i]}",XX,{leg.party[i]},Democrat' for i in (0, 1)]
+    (d / "members.csv").write_text("\n".join(lines) + "\n", encoding="utf-8")
+    (d / "run.json").write_text(
+        '{"program": "kestal", "passes_run": 1, "converged": false, "started": "2026-01-02T10:00:00Z",'
+        ' "ended": "2026-01-02T10:01:30Z", "status": "finished", "exit_status": 0}', encoding="utf-8")
+    got = kestal.read(d)
+    assert got.legislators["name"].tolist() == full + leg["name"].tolist()[2:]
+    assert got.legislators["dim1"].equals(leg["dim1"])
+    assert got.run["converged"] is False and got.summary().converged is False
+    assert got.returncode == 0 and got.elapsed == 90
+    (d / "members.csv").unlink()
+    (d / "run.json").unlink()
+    bare = kestal.read(d)
+    assert bare.legislators["name"].tolist() == leg["name"].tolist()
+    assert bare.run is None and bare.returncode is None

@@ -34,9 +34,10 @@ print.kestal_fit <- function(x, ...) {
     cat(sprintf("  pass %s: log-likelihood %s, proportion correct %s, gmp %s\n", last$pass,
                 format(last$loglik), format(last$proportion_correct), format(last$gmp)))
   }
-  conv <- x$run$converged
-  if (!is.null(conv)) {
-    cat("  converged:", if (is.na(conv)) "not tested (no tolerance)" else conv, "\n")
+  if (!is.null(x$run)) {
+    conv <- x$run$converged
+    cat("  converged:", if (is.null(conv) || is.na(conv)) "not tested (no tolerance)" else conv,
+        "\n")
   }
   if (!is.null(x$bootstrap)) cat("  bootstrap:", "bootstrap.csv present\n")
   invisible(x)
@@ -60,8 +61,9 @@ party_medians <- function(leg) {
 }
 
 summary.kestal_fit <- function(object, ...) {
+  conv <- if (is.null(object$run)) NULL else object$run$converged %||% NA
   s <- list(dir = object$dir, dims = fit_dims(object), fit = pass_fit(object),
-            converged = object$run$converged, status = object$run$status,
+            converged = conv, status = object$run$status,
             program = NULL, party_medians = NULL)
   # The program's own summary table where it has one.
   if (has_command("summary")) {

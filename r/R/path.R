@@ -49,7 +49,9 @@ kestal_version <- function() {
 run_kestal <- function(args, quiet = FALSE, check = TRUE, what = NULL) {
   bin <- kestal_path()
   t0 <- Sys.time()
-  if (requireNamespace("processx", quietly = TRUE)) {
+  # options(kestal.processx = FALSE) runs through system2 even where
+  # processx is installed.
+  if (isTRUE(getOption("kestal.processx", TRUE)) && requireNamespace("processx", quietly = TRUE)) {
     pass <- if (quiet) NULL else function(x, proc) cat(x, file = stderr())
     r <- processx::run(bin, args, error_on_status = FALSE, stderr_callback = pass,
                        encoding = "UTF-8")

@@ -45,7 +45,9 @@ written go into its \file{tables} folder.}
 }
 \details{
 The program is run with \pkg{processx} when it is installed (progress passes
-through as it comes), else with \code{system2} (progress shown at the end).
+through as it comes), else with \code{system2} (progress shown at the end;
+\code{options(kestal.processx = FALSE)} chooses it where \pkg{processx} is
+installed).
 A failure of the program stops with an error of class \code{kestal_error}
 whose message is the program's (file, line and column); the condition also
 carries \code{status}, \code{stdout}, \code{stderr} and \code{command}.

@@ -105,6 +105,18 @@ test_that("pscl's s109 in one dimension separates the parties", {
   again <- kestal_fit(matrix = x, congress = 109, dims = 1, degree = 0, quiet = TRUE)
   expect_identical(readLines(file.path(again$dir, "legislators.csv")),
                    readLines(file.path(fit$dir, "legislators.csv")))
+
+  # A list of rollcall objects, one per congress: roll call j of each is
+  # its column j.
+  halves <- lapply(list(1:300, 301:645), function(j) {
+    h <- s109
+    h$votes <- s109$votes[, j]
+    h
+  })
+  two <- kestal_fit(rollcall = halves, congress = c(108, 109), dims = 1, degree = 0, quiet = TRUE)
+  expect_equal(unique(two$legislators$congress), c(108L, 109L))
+  expect_equal(as.vector(table(two$rollcalls$congress)), c(300L, 345L))
+  expect_error(kestal_fit(rollcall = halves, congress = 109), "congress number of each")
 })
 
 test_that("a bootstrap adds bootstrap.csv to the fit", {
@@ -119,4 +131,63 @@ test_that("a bootstrap adds bootstrap.csv to the fit", {
   pdf(NULL)
   on.exit(dev.off(), add = TRUE)
   expect_silent(plot(boot))
+})
+
+test_that("kestal_read takes full names from members.csv and the verdict from run.json", {
+  skip_without_kestal()
+  ex <- example_tables()
+  fit <- kestal_fit(members = file.path(ex, "members.csv"),
+                    votes = file.path(ex, "votes.csv.gz"), dims = 1, degree = 0,
+                    passes = 1, quiet = TRUE)
+  dir <- tempfile("read")
+  dir.create(dir)
+  file.copy(file.path(fit$dir, result_files), dir)
+  leg <- fit$legislators
+  # A member table as the import writes it, for two members; the others
+  # keep the names of legislators.csv.
+  writeLines(c("congress,id,name,state_abbrev,party,party_name",
+               sprintf("%d,%d,\"%s\",XX,%d,Democrat", leg$congress[1:2], leg$id[1:2],
+                       c("PERDAVALLE, Jos\u00e9 Mar\u00eda", "LONGNAME, Ann Elizabeth"),
+                       leg$party[1:2])), file.path(dir, "members.csv"), useBytes = TRUE)
+  writeLines(c('{"program": "kestal", "passes_run": 1, "converged": false,',
+               '"started": "2026-01-02T10:00:00Z", "ended": "2026-01-02T10:01:30Z",',
+               '"status": "finished", "exit_status": 0, "control": {"dimensions": 1}}'),
+             file.path(dir, "run.json"))
+  got <- kestal_read(dir)
+  expect_equal(got$legislators$name[1:2],
+               c("PERDAVALLE, Jos\u00e9 Mar\u00eda", "LONGNAME, Ann Elizabeth"))
+  expect_equal(got$legislators$name[-(1:2)], leg$name[-(1:2)])
+  expect_identical(got$legislators$dim1, leg$dim1)
+  last <- which(got$paths$id == leg$id[1])
+  expect_equal(got$paths$name[last] == "PERDAVALLE, Jos\u00e9 Mar\u00eda",
+               got$paths$last_congress[last] == leg$congress[1])
+  expect_identical(got$run$converged, FALSE)
+  expect_equal(got$status, 0L)
+  expect_equal(got$elapsed, 90)
+  expect_false(summary(got)$converged)
+  expect_output(print(got), "converged: FALSE")
+
+  # Without them: the names of legislators.csv, no verdict.
+  unlink(file.path(dir, c("members.csv", "run.json")))
+  bare <- kestal_read(dir)
+  expect_identical(bare$legislators$name, leg$name)
+  expect_null(bare$run)
+  expect_true(is.na(bare$status))
+})
+
+test_that("without processx the program runs through system2, also in a directory with a space", {
+  skip_without_kestal()
+  ex <- example_tables()
+  old <- options(kestal.processx = FALSE)
+  on.exit(options(old))
+  dir <- file.path(tempfile("with space"), "run dir")
+  fit <- kestal_fit(members = file.path(ex, "members.csv"),
+                    votes = file.path(ex, "votes.csv.gz"), dims = 1, degree = 0,
+                    passes = 1, dir = dir, quiet = TRUE)
+  expect_equal(fit$dir, normalizePath(dir))
+  expect_match(fit$console, "LNL")
+  err <- tryCatch(kestal_fit(members = file.path(ex, "members.csv"), votes = file.path(ex,
+                  "members.csv"), dir = dir, quiet = TRUE), error = identity)
+  expect_s3_class(err, "kestal_error")
+  expect_match(conditionMessage(err), "members.csv, line 1: the header has no column")
 })
