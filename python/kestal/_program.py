@@ -84,10 +84,12 @@ def run(args, quiet=False, check=True, what=None):
 
 
 def _error(code, stdout, stderr, command, what):
-    # The program's own messages: its lines that start with "kestal", and the
-    # model's stops on the console (" MISMATCH ON ...", " MAJOR ERROR").
+    # The program's own messages: the lines of standard error it starts with
+    # "kestal", else the model's stops on the console (" MISMATCH ON ...",
+    # " MAJOR ERROR"), else the end of its output.
     said = [l for l in stderr.splitlines() if l.startswith("kestal")]
-    said += [l.strip() for l in stdout.splitlines() if "MISMATCH" in l or "MAJOR ERROR" in l]
+    if not said:
+        said = [l.strip() for l in stdout.splitlines() if "MISMATCH" in l or "MAJOR ERROR" in l]
     if not said:
         said = [l for l in (stdout + "\n" + stderr).splitlines() if l.strip()][-5:]
     name = "kestal" + (" " + what if what else "")

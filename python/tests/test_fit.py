@@ -137,3 +137,18 @@ def test_read_takes_full_names_from_members_csv_and_the_verdict_from_run_json(pr
     bare = kestal.read(d)
     assert bare.legislators["name"].tolist() == leg["name"].tolist()
     assert bare.run is None and bare.returncode is None
+
+
+def test_a_run_that_stops_with_the_models_message_raises_it(program, examples):
+    fit = kestal.fit(members=str(examples / "members.csv"), votes=str(examples / "votes.csv.gz"),
+                     dims=1, degree=0, passes=1, quiet=True)
+    # One digit of the roll-call vote file changed: the two vote files disagree.
+    path = os.path.join(fit.dir, "RCVOTES.DAT")
+    lines = open(path).read().split("\n")
+    lines[0] = lines[0][:10] + ("6" if lines[0][10] == "1" else "1") + lines[0][11:]
+    open(path, "w").write("\n".join(lines))
+    with pytest.raises(kestal.KestalError) as e:
+        kestal._program.run(["run", fit.dir, "--quiet"], quiet=True, what="run")
+    assert e.value.returncode == 1
+    assert str(e.value).splitlines() == ["kestal run failed (exit status 1):",
+                                         "kestal: MISMATCH ON NON-MISSING DATA  101    1    1"]

@@ -74,15 +74,15 @@ run_kestal <- function(args, quiet = FALSE, check = TRUE, what = NULL) {
   res
 }
 
-# The program's own messages (lines it starts with "kestal"; the model's
-# stops, " MISMATCH ON ..." and " MAJOR ERROR", from the console), else the
-# end of its output.
+# The program's own messages (the lines of standard error it starts with
+# "kestal"; else the model's stops on the console, " MISMATCH ON ..." and
+# " MAJOR ERROR"), else the end of its output.
 kestal_error <- function(res, what) {
   lines <- function(s) strsplit(s, "\n", fixed = TRUE)[[1]]
   err <- lines(res$stderr)
   out <- lines(res$stdout)
-  said <- c(grep("^kestal", err, value = TRUE),
-            grep("MISMATCH|MAJOR ERROR", out, value = TRUE))
+  said <- grep("^kestal", err, value = TRUE)
+  if (length(said) == 0L) said <- grep("MISMATCH|MAJOR ERROR", out, value = TRUE)
   if (length(said) == 0L) said <- utils::tail(c(out, err)[nzchar(c(out, err))], 5L)
   cmd <- if (is.null(what)) "kestal" else paste("kestal", what)
   msg <- paste0(cmd, " failed (exit status ", res$status, "):\n",

@@ -191,3 +191,22 @@ test_that("without processx the program runs through system2, also in a director
   expect_s3_class(err, "kestal_error")
   expect_match(conditionMessage(err), "members.csv, line 1: the header has no column")
 })
+
+test_that("a run that stops with the model's message is an R error carrying it", {
+  skip_without_kestal()
+  ex <- example_tables()
+  fit <- kestal_fit(members = file.path(ex, "members.csv"),
+                    votes = file.path(ex, "votes.csv.gz"), dims = 1, degree = 0,
+                    passes = 1, quiet = TRUE)
+  # One digit of the roll-call vote file changed: the two vote files disagree.
+  f <- file.path(fit$dir, "RCVOTES.DAT")
+  rc <- readLines(f)
+  substr(rc[1], 11, 11) <- if (substr(rc[1], 11, 11) == "1") "6" else "1"
+  writeLines(rc, f)
+  err <- tryCatch(kestal:::run_kestal(c("run", fit$dir, "--quiet"), quiet = TRUE, what = "run"),
+                  error = identity)
+  expect_s3_class(err, "kestal_error")
+  expect_equal(err$status, 1)
+  expect_match(conditionMessage(err),
+               "^kestal run failed \\(exit status 1\\):\nkestal: MISMATCH ON NON-MISSING DATA +101 +1 +1$")
+})
