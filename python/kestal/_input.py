@@ -12,11 +12,13 @@ MATRIX_MEMBER_COLUMNS = {"congress", "icpsr", "name", "bioname", "party_code", "
 
 
 def clean_table(df, what):
-    """A DataFrame as written: no index, whole-number floats (a column with a
-    missing value reads as float) as integers."""
+    """A DataFrame as written: no default index, whole-number floats (a column
+    with a missing value reads as float) as integers."""
     if not isinstance(df, pd.DataFrame):
         raise TypeError(f"{what} must be a DataFrame or the paths of CSV files")
-    df = df.reset_index(drop=True).copy()
+    # A named index (df.set_index("icpsr")) is a column of the table; the
+    # default one is not written (the program would read it as a roll call).
+    df = df.reset_index(drop=all(n is None for n in df.index.names)).copy()
     for col in df.columns:
         s = df[col]
         if pd.api.types.is_float_dtype(s):

@@ -11,6 +11,9 @@ def test_tables_are_written_without_the_index_and_whole_numbers_as_integers(tmp_
     path = write_table(clean_table(df, "members"), tmp_path / "m.csv")
     assert path.read_text(encoding="utf-8").splitlines() == [
         "icpsr,name", '49700,"O\'BRIEN, ""Pat"""', "NA,M\u00fcller"]
+    # A named index is a column of the table.
+    named = clean_table(df.set_index("name"), "members")
+    assert list(named.columns) == ["name", "icpsr"]
 
 
 @pytest.mark.parametrize("names, want", [

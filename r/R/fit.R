@@ -27,11 +27,17 @@ kestal_fit <- function(members = NULL, votes = NULL, matrix = NULL, rollcall = N
     inputs <- c("--members", input_files(members, tables, "members"),
                 "--votes", input_files(votes, tables, "votes"))
   } else if (!is.null(matrix)) {
-    add_congress <- function(x) {
+    # Row names as the names when the matrix has no name column (as pscl's
+    # vote matrices); congress for a matrix without one.
+    prepare <- function(x) {
+      x <- as.data.frame(x, stringsAsFactors = FALSE)
+      if (!any(c("name", "bioname") %in% names(x)) && .row_names_info(x) > 0L) {
+        x <- cbind(name = rownames(x), x, stringsAsFactors = FALSE)
+      }
       if (!is.null(congress) && !"congress" %in% names(x)) x <- cbind(congress = congress, x)
       number_vote_columns(x, quiet)
     }
-    inputs <- c("--matrix", input_files(matrix, tables, "matrix", add_congress))
+    inputs <- c("--matrix", input_files(matrix, tables, "matrix", prepare))
   } else {
     objects <- if (inherits(rollcall, "rollcall")) list(rollcall) else rollcall
     if (!is.list(objects) || !all(vapply(objects, inherits, logical(1), "rollcall"))) {

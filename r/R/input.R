@@ -64,7 +64,8 @@ input_files <- function(x, tables, what, prepare = identity) {
   }
   vapply(seq_along(x), function(i) {
     name <- if (length(x) == 1L) paste0(what, ".csv") else sprintf("%s-%d.csv", what, i)
-    write_table(prepare(clean_table(x[[i]], what)), file.path(tables, name))
+    if (!is.data.frame(x[[i]])) clean_table(x[[i]], what)  # says what it must be
+    write_table(clean_table(prepare(x[[i]]), what), file.path(tables, name))
   }, character(1))
 }
 

@@ -127,12 +127,16 @@ as.data.frame.kestal_fit <- function(x, row.names = NULL, optional = FALSE,
   x[[match.arg(what)]]
 }
 
-# Okabe-Ito colours by party, the largest parties first.
+# Okabe-Ito colours by party: blue for party 100, vermillion for 200, the
+# others by size.
 party_colours <- function(party) {
-  pal <- c("#0072B2", "#D55E00", "#009E73", "#CC79A7", "#E69F00", "#56B4E9", "#F0E442",
-           "#000000")
+  fixed <- c("100" = "#0072B2", "200" = "#D55E00")
+  rest <- c("#009E73", "#CC79A7", "#E69F00", "#56B4E9", "#F0E442", "#000000")
   parties <- names(sort(table(party), decreasing = TRUE))
-  stats::setNames(pal[(seq_along(parties) - 1L) %% length(pal) + 1L], parties)
+  others <- setdiff(parties, names(fixed))
+  cols <- c(fixed[intersect(names(fixed), parties)],
+            stats::setNames(rest[(seq_along(others) - 1L) %% length(rest) + 1L], others))
+  cols[parties]
 }
 
 party_labels <- function(leg, parties) {
@@ -173,8 +177,9 @@ plot.kestal_fit <- function(x, type = NULL, ids = NULL, congress = NULL, dim = 1
     if (nrow(sel) == 0L) stop("none of the ids is in the fit", call. = FALSE)
     band <- intervals(x, sel, dim)
     yr <- range(c(sel[[col]], band$lo, band$hi), na.rm = TRUE)
-    plot(range(sel$congress), yr, type = "n", xlab = "congress",
-         ylab = paste("dimension", dim), ...)
+    # Room on the right for the names.
+    xr <- range(sel$congress) + c(0, max(1, 0.15 * diff(range(sel$congress))))
+    plot(xr, yr, type = "n", xlab = "congress", ylab = paste("dimension", dim), ...)
     for (id in ids) {
       r <- which(sel$id == id)
       r <- r[order(sel$congress[r])]

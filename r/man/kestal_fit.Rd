@@ -19,9 +19,10 @@ state_icpsr, district_code, state_abbrev, party_code, bioname}; votes:
 \code{congress, chamber, rollnumber, icpsr, cast_code}.}
 \item{matrix}{a vote matrix instead: one row per member and congress with
 \code{congress, icpsr, name, party_code, state_icpsr, district_code}, then
-one column of cast codes per roll call. Vote columns whose names do not each
-end in a roll-call number of their own are numbered \code{V1..Vn} by their
-place.}
+one column of cast codes per roll call (a data frame without a \code{name}
+column gives its row names as the names). Vote columns whose names do not
+each end in a roll-call number of their own are numbered \code{V1..Vn} by
+their place.}
 \item{rollcall}{a \pkg{pscl} \code{rollcall} object, or a list of them, one
 per congress. The id is \code{legis.data$icpsrLegis} where present (else the
 row's place), the name the row name, the party \code{partyCode}, the state

@@ -97,11 +97,12 @@ test_that("pscl's s109 in one dimension separates the parties", {
     expect_equal(sign(med$dim1[med$party == 100]), -sign(med$dim1[med$party == 200]))
   }
 
-  # The same votes as a matrix with pscl's column names give the same run.
-  x <- data.frame(icpsr = ld$icpsrLegis, name = rownames(s109$votes),
-                  party_code = ld$partyCode, state_icpsr = ld$icpsrState,
-                  district_code = ld$cd, state_abbrev = ld$state, s109$votes,
-                  check.names = FALSE)
+  # The same votes as a matrix with pscl's column names and the names as
+  # row names give the same run.
+  x <- data.frame(icpsr = ld$icpsrLegis, party_code = ld$partyCode,
+                  state_icpsr = ld$icpsrState, district_code = ld$cd,
+                  state_abbrev = ld$state, s109$votes, check.names = FALSE,
+                  row.names = rownames(s109$votes))
   again <- kestal_fit(matrix = x, congress = 109, dims = 1, degree = 0, quiet = TRUE)
   expect_identical(readLines(file.path(again$dir, "legislators.csv")),
                    readLines(file.path(fit$dir, "legislators.csv")))
