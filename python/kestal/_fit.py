@@ -1,6 +1,7 @@
 """Fitting: write the inputs, import them, run, read the results."""
 
 import datetime
+import io
 import json
 import os
 import tempfile
@@ -58,11 +59,13 @@ class Summary:
         self.converged = (fit.run or {}).get("converged")
         self.program = None
         self.party_medians = None
-        if _program.has_command("summary"):
+        try:
+            has_summary = _program.has_command("summary")
+        except _program.KestalError:  # a fit read where the program is not installed
+            has_summary = False
+        if has_summary:
             code, out, _, _ = _program.run(["summary", fit.dir, "--csv"], quiet=True, check=False)
             if code == 0 and out.strip():
-                import io
-
                 try:
                     self.program = pd.read_csv(io.StringIO(out))
                 except (ValueError, pd.errors.ParserError):

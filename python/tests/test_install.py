@@ -15,8 +15,9 @@ def test_pip_installs_the_module_without_a_network(tmp_path):
     if subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", str(venv)],
                       capture_output=True).returncode != 0:
         pytest.skip("pip install (python3-venv)")
-    r = subprocess.run([str(venv / "bin" / "python"), "-m", "pip", "install", "--no-index",
-                        "--no-deps", str(src)], capture_output=True, text=True)
+    # --no-index: nothing from the network (pandas and numpy are the system's).
+    r = subprocess.run([str(venv / "bin" / "python"), "-m", "pip", "install", "--no-index", str(src)],
+                       capture_output=True, text=True)
     assert r.returncode == 0, r.stdout + r.stderr
     r = subprocess.run([str(venv / "bin" / "python"), "-c", "import kestal; print(kestal.__file__)"],
                        capture_output=True, text=True, cwd=tmp_path)

@@ -66,7 +66,8 @@ summary.kestal_fit <- function(object, ...) {
             converged = conv, status = object$run$status,
             program = NULL, party_medians = NULL)
   # The program's own summary table where it has one.
-  if (has_command("summary")) {
+  # (A fit read where the program is not installed still has a summary.)
+  if (tryCatch(has_command("summary"), error = function(e) FALSE)) {
     r <- run_kestal(c("summary", object$dir, "--csv"), quiet = TRUE, check = FALSE)
     if (r$status == 0) {
       s$program <- tryCatch(utils::read.csv(text = r$stdout, stringsAsFactors = FALSE,
