@@ -112,7 +112,8 @@ def test_a_bootstrap_adds_bootstrap_csv(program, examples):
     assert {"dim1_lo", "dim1_hi"} <= set(boot.bootstrap.columns)
 
 
-def test_read_takes_full_names_from_members_csv_and_the_verdict_from_run_json(program, examples, tmp_path):
+def test_read_takes_full_names_from_members_csv_and_the_verdict_from_run_json(program, examples, tmp_path,
+                                                                            monkeypatch):
     fit = kestal.fit(members=str(examples / "members.csv"), votes=str(examples / "votes.csv.gz"),
                      dims=1, degree=0, passes=1, quiet=True)
     d = tmp_path / "read"
@@ -130,7 +131,10 @@ def test_read_takes_full_names_from_members_csv_and_the_verdict_from_run_json(pr
     got = kestal.read(d)
     assert got.legislators["name"].tolist() == full + leg["name"].tolist()[2:]
     assert got.legislators["dim1"].equals(leg["dim1"])
+    # Read and summarised where the program is not installed.
+    monkeypatch.setenv("KESTAL_BIN", str(tmp_path / "no-such-kestal"))
     assert got.run["converged"] is False and got.summary().converged is False
+    monkeypatch.undo()
     assert got.returncode == 0 and got.elapsed == 90
     (d / "members.csv").unlink()
     (d / "run.json").unlink()

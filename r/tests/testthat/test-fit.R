@@ -165,7 +165,13 @@ test_that("kestal_read takes full names from members.csv and the verdict from ru
   expect_identical(got$run$converged, FALSE)
   expect_equal(got$status, 0L)
   expect_equal(got$elapsed, 90)
-  expect_false(summary(got)$converged)
+  # Read and summarised where the program is not installed.
+  old <- Sys.getenv("KESTAL_BIN")
+  Sys.setenv(KESTAL_BIN = file.path(tempdir(), "no-such-kestal"))
+  s <- summary(got)
+  Sys.setenv(KESTAL_BIN = old)
+  expect_false(s$converged)
+  expect_equal(sum(s$party_medians$members), nrow(leg))
   expect_output(print(got), "converged: FALSE")
 
   # Without them: the names of legislators.csv, no verdict.
