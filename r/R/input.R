@@ -23,8 +23,24 @@ clean_table <- function(x, what) {
   x
 }
 
+# RFC 4180 in UTF-8 whatever the locale (write.csv writes a name the
+# native encoding cannot hold as "<U+00FC>"): text quoted, NA unquoted.
 write_table <- function(x, file) {
-  utils::write.csv(x, file, row.names = FALSE, na = "NA", fileEncoding = "UTF-8")
+  field <- function(v) {
+    if (is.character(v)) {
+      out <- paste0("\"", gsub("\"", "\"\"", enc2utf8(v), fixed = TRUE), "\"")
+    } else {
+      out <- as.character(v)
+    }
+    out[is.na(v)] <- "NA"
+    out
+  }
+  header <- field(enc2utf8(names(x)))
+  lines <- c(paste(header, collapse = ","),
+             if (nrow(x) > 0L) do.call(paste, c(lapply(x, field), sep = ",")))
+  con <- file(file, open = "wb")
+  on.exit(close(con))
+  writeLines(enc2utf8(lines), con, useBytes = TRUE)
   file
 }
 

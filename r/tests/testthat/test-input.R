@@ -24,10 +24,16 @@ test_that("vote columns are numbered when their names would collide", {
   }
 })
 
-test_that("tables are written without row names, whole numbers as integers", {
-  x <- data.frame(icpsr = c(100000, 99), name = c("O'BRIEN, \"Pat\"", "M\u00fcller"),
-                  row.names = c("a", "b"))
-  f <- kestal:::write_table(kestal:::clean_table(x, "members"), tempfile(fileext = ".csv"))
-  expect_equal(readLines(f, encoding = "UTF-8"),
-               c("\"icpsr\",\"name\"", "100000,\"O'BRIEN, \"\"Pat\"\"\"", "99,\"M\u00fcller\""))
+test_that("tables are written without row names, whole numbers as integers, in UTF-8", {
+  x <- data.frame(icpsr = c(100000, 99, NA), name = c("O'BRIEN, \"Pat\"", "M\u00fcller", NA),
+                  row.names = c("a", "b", "c"))
+  want <- c("\"icpsr\",\"name\"", "100000,\"O'BRIEN, \"\"Pat\"\"\"", "99,\"M\u00fcller\"", "NA,NA")
+  # Also where the locale's encoding cannot hold the name.
+  old <- Sys.getlocale("LC_CTYPE")
+  on.exit(Sys.setlocale("LC_CTYPE", old))
+  for (locale in c(old, "C")) {
+    Sys.setlocale("LC_CTYPE", locale)
+    f <- kestal:::write_table(kestal:::clean_table(x, "members"), tempfile(fileext = ".csv"))
+    expect_equal(readLines(f, encoding = "UTF-8"), want, info = locale)
+  }
 })
