@@ -67,12 +67,20 @@ def run(args, quiet=False, check=True, what=None):
     with tempfile.TemporaryFile() as out:
         proc = subprocess.Popen(command, stdout=out, stderr=subprocess.PIPE)
         err = []
-        for line in proc.stderr:
-            err.append(line)
-            if not quiet:
-                sys.stderr.write(line.decode("utf-8", "replace"))
-                sys.stderr.flush()
-        proc.stderr.close()
+        try:
+            for line in proc.stderr:
+                err.append(line)
+                if not quiet:
+                    sys.stderr.write(line.decode("utf-8", "replace"))
+                    sys.stderr.flush()
+        except BaseException:
+            # An interrupt (a notebook's stop button) stops the program too
+            # instead of leaving it running behind the session.
+            proc.terminate()
+            proc.wait()
+            raise
+        finally:
+            proc.stderr.close()
         code = proc.wait()
         out.seek(0)
         stdout = out.read().decode("utf-8", "replace")
