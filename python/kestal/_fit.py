@@ -179,7 +179,8 @@ def fit(members=None, votes=None, matrix=None, dims=2, degree=1, passes=3, threa
     """
     tables_given = members is not None or votes is not None
     if tables_given + (matrix is not None) != 1:
-        raise ValueError("give the member and vote tables (members, votes) or a vote matrix (matrix), one of them")
+        raise ValueError("give the member and vote tables (members, votes) or a vote matrix (matrix), "
+                         "one of them")
     if tables_given and (members is None or votes is None):
         raise ValueError("give both the member table (members) and the vote table (votes)")
     if congress is not None and tables_given:

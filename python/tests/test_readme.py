@@ -1,6 +1,5 @@
 import contextlib
 import io
-import os
 
 from conftest import REPO, readme_snippet
 
