@@ -154,10 +154,15 @@ class Fit:
             f = self.fit[self.fit["phase"] == "legislators"]
             if len(f):
                 last = f.iloc[-1]
-                lines.append(f"  pass {last['pass']}: log-likelihood {last['loglik']}, "
-                             f"proportion correct {last['proportion_correct']}, gmp {last['gmp']}")
+                lines.append(f"  pass {last['pass']}: log-likelihood {last['loglik']:.3f}, "
+                             f"proportion correct {last['proportion_correct']:.4f}, gmp {last['gmp']:.4f}")
         if self.run is not None and "converged" in self.run:
             lines.append(f"  converged: {self.run['converged']}")
+        if self.returncode is not None:
+            lines.append(f"  exit status {self.returncode}"
+                         + (f", {self.elapsed:.1f} s" if self.elapsed is not None else ""))
+        if self.bootstrap is not None:
+            lines.append("  bootstrap: bootstrap.csv present")
         return "\n".join(lines)
 
 

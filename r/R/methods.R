@@ -31,15 +31,19 @@ print.kestal_fit <- function(x, ...) {
   f <- pass_fit(x)
   if (!is.null(f) && nrow(f) > 0L) {
     last <- f[nrow(f), , drop = FALSE]
-    cat(sprintf("  pass %s: log-likelihood %s, proportion correct %s, gmp %s\n", last$pass,
-                format(last$loglik), format(last$proportion_correct), format(last$gmp)))
+    cat(sprintf("  pass %d: log-likelihood %.3f, proportion correct %.4f, gmp %.4f\n",
+                as.integer(last$pass), last$loglik, last$proportion_correct, last$gmp))
   }
   if (!is.null(x$run)) {
     conv <- x$run$converged
     cat("  converged:", if (is.null(conv) || is.na(conv)) "not tested (no tolerance)" else conv,
         "\n")
   }
-  if (!is.null(x$bootstrap)) cat("  bootstrap:", "bootstrap.csv present\n")
+  if (!is.na(x$status %||% NA)) {
+    cat(sprintf("  exit status %d", as.integer(x$status)),
+        if (!is.na(x$elapsed %||% NA)) sprintf(", %.1f s", x$elapsed), "\n", sep = "")
+  }
+  if (!is.null(x$bootstrap)) cat("  bootstrap: bootstrap.csv present\n")
   invisible(x)
 }
 
