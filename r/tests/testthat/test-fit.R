@@ -174,8 +174,22 @@ test_that("kestal_read takes full names from members.csv and the verdict from ru
   expect_equal(sum(s$party_medians$members), nrow(leg))
   expect_output(print(got), "converged: FALSE")
 
+  # With bootstrap.csv the figures show its percentiles, not the standard errors.
+  b <- data.frame(congress = leg$congress, id = leg$id, name = leg$name, party = leg$party,
+                  dim1 = leg$dim1, dim1_sd = 0.05, dim1_lo = leg$dim1 - 0.125,
+                  dim1_hi = leg$dim1 + 0.25, dim2 = NA, dim2_sd = NA, dim2_lo = NA,
+                  dim2_hi = NA, replicates = 20L)
+  write.csv(b, file.path(dir, "bootstrap.csv"), row.names = FALSE)
+  boot <- kestal_read(dir)
+  band <- kestal:::intervals(boot, boot$legislators, 1)
+  expect_equal(band$label, "bootstrap 95% interval")
+  expect_equal(band$lo, b$dim1_lo)
+  pdf(NULL)
+  expect_silent(plot(boot, type = "dots"))
+  dev.off()
+
   # Without them: the names of legislators.csv, no verdict.
-  unlink(file.path(dir, c("members.csv", "run.json")))
+  unlink(file.path(dir, c("members.csv", "run.json", "bootstrap.csv")))
   bare <- kestal_read(dir)
   expect_identical(bare$legislators$name, leg$name)
   expect_null(bare$run)
