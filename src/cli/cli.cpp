@@ -5,7 +5,7 @@
 
 #include "driver/driver.hpp"
 #include "import/import_cli.hpp"
-#include "plot/plot.hpp"
+#include "plot/plot_cli.hpp"
 
 namespace kestal {
 
@@ -51,18 +51,7 @@ int cli_main(int argc, char** argv) {
   run->add_option("DIR", run_dir, "directory of the control file and the input files");
   add_run_options(*run, run_opt);
 
-  PlotOptions plot_opt;
-  std::string plot_dir = ".", plot_out;
-  CLI::App* plot = app.add_subcommand("plot", "Draw SVG and PNG figures from the CSV results in DIR");
-  plot->add_option("DIR", plot_dir, "directory of the CSV results (default: the current directory)");
-  plot->add_option("--out", plot_out, "directory of the figures (default: DIR/plots)");
-  plot->add_option("--id", plot_opt.ids,
-                   "members whose time paths are drawn (default: the 12 longest-serving)")
-      ->delimiter(',');
-  plot->add_option("--congress", plot_opt.congress,
-                   "congress of the two-dimensional map (default: the last one in the results)");
-  plot->add_flag("-q,--quiet", plot_opt.quiet, "do not list the files written");
-
+  add_plot_command(app);     // plot: runs in its own callback
   add_import_commands(app);  // import and start: they run in their own callbacks
 
   try {
@@ -80,17 +69,7 @@ int cli_main(int argc, char** argv) {
     return 2;
   }
 
-  if (plot->parsed()) {
-    plot_opt.dir = plot_dir;
-    plot_opt.out = plot_out.empty() ? plot_opt.dir / "plots" : std::filesystem::path(plot_out);
-    try {
-      return plot_command(plot_opt);
-    } catch (const Stop& s) {
-      Files none;  // the plot command writes its figures itself
-      return finish_stopped(s, none);
-    }
-  }
-  // A command registered with its own callback (import, start) has run
+  // A command registered with its own callback (import, start, plot) has run
   // inside parse(); it must not fall through to the estimation.
   const std::vector<CLI::App*> chosen = app.get_subcommands();
   if (!chosen.empty() && chosen.front() != run) return 0;

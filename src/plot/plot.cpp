@@ -1,7 +1,7 @@
 // The plot command.
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <system_error>
 
 #include "plot/plot.hpp"
@@ -9,36 +9,75 @@
 
 namespace kestal {
 
+namespace {
+
+// The CSV file `name` of dir when it exists.
+std::optional<CsvTable> read_if_present(const std::filesystem::path& dir, const char* name) {
+  std::error_code ec;
+  if (!std::filesystem::exists(dir / name, ec)) return std::nullopt;
+  return read_csv(dir / name);
+}
+
+}  // namespace
+
 int plot_command(const PlotOptions& opt) {
-  // Everything is read and checked before the first figure is written.
+  // Everything is read and checked before the first figure is drawn.
+  for (const std::string& f : opt.formats)
+    if (f != "svg" && f != "png" && f != "pdf") fail("--format " + f + ": not svg, png or pdf");
+  if (opt.formats.empty()) fail("--format: no format given");
+  const CutLines cuts = parse_cutlines(opt.cutlines);
+  if (opt.dim != 1 && opt.dim != 2) fail("--dim " + std::to_string(opt.dim) + ": not 1 or 2");
   const CsvTable leg = read_csv(opt.dir / "legislators.csv");
   const CsvTable rc = read_csv(opt.dir / "rollcalls.csv");
   const CsvTable fit = read_csv(opt.dir / "fit.csv");
-  const std::vector<PathSeries> paths = path_series(leg, opt.ids);
-  const bool two_dims = [&] {
-    const std::size_t c = leg.column("dim2");
-    return !leg.rows.empty() && leg.text(0, c) != "NA";
-  }();
-  if (!two_dims && opt.congress != 0)
-    fail(leg.file + ": the results have one dimension; the congress map (--congress) needs two");
-  CongressMap map;
-  if (two_dims) map = congress_map(leg, rc, fit, opt.congress);
-  const std::vector<FitPoint> fits = fit_series(fit);
+  const std::optional<CsvTable> members = read_if_present(opt.dir, "members.csv");
+  const std::optional<CsvTable> boot = read_if_present(opt.dir, "bootstrap.csv");
+  const Results res = read_results(leg, members ? &*members : nullptr, boot ? &*boot : nullptr);
+  if (rc.rows.empty()) fail(rc.file + ": no rows (the run has not finished a pass)");
+
+  std::vector<int> ids = opt.ids;
+  for (int id : ids_of_names(res, opt.names, 0, "--name"))
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  const std::vector<PathSeries> paths = path_series(res, ids, opt.dim);
+
+  std::vector<int> congresses;  // as given, each once
+  for (int c : opt.congresses)
+    if (std::find(congresses.begin(), congresses.end(), c) == congresses.end()) congresses.push_back(c);
+  if (congresses.empty()) congresses.push_back(res.congresses.back());
+  for (int c : congresses)
+    if (!std::binary_search(res.congresses.begin(), res.congresses.end(), c))
+      fail(leg.file + ": congress " + std::to_string(c) + " is not in the results (" +
+           std::to_string(res.congresses.front()) + "-" + std::to_string(res.congresses.back()) +
+           ") (--congress)");
+  // A member to label must be in one of the congresses drawn.
+  for (const std::string& l : opt.labels) {
+    const bool somewhere = std::any_of(congresses.begin(), congresses.end(), [&](int c) {
+      return !ids_of_names(res, {l}, c, "--label", true).empty();
+    });
+    if (somewhere) continue;
+    if (congresses.size() == 1) ids_of_names(res, {l}, congresses[0], "--label");  // says why
+    std::string list;
+    for (int c : congresses) list.append(list.empty() ? "" : ", ").append(std::to_string(c));
+    fail("--label " + l + ": no member in congresses " + list + " has that name");
+  }
+  std::vector<Figure> figures;
+  figures.push_back(paths_figure(paths, res, opt.dim));
+  for (int c : congresses) figures.push_back(dots_figure(dot_plot(res, c, opt.labels), res));
+  figures.push_back(parties_figure(party_trends(res), res));
+  if (res.dims == 2) {
+    for (int c : congresses)
+      figures.push_back(map_figure(congress_map(res, rc, fit, c, cuts, opt.labels), res));
+  } else if (!opt.quiet) {
+    std::fprintf(stderr, "kestal: one-dimensional results: no congress map\n");
+  }
+  figures.push_back(fit_figure(fit_series(fit)));
 
   std::error_code ec;
   std::filesystem::create_directories(opt.out, ec);
   if (ec) fail("cannot create the figure directory " + opt.out.string() + ": " + ec.message());
-  std::vector<std::filesystem::path> written;
-  const auto add = [&](const std::vector<std::filesystem::path>& f) {
-    written.insert(written.end(), f.begin(), f.end());
-  };
-  add(draw_paths(paths, opt.out / "paths"));
-  if (two_dims) {
-    add(draw_map(map, opt.out / ("congress-" + std::to_string(map.congress))));
-  } else if (!opt.quiet) {
-    std::fprintf(stderr, "kestal: one-dimensional results: no congress map\n");
-  }
-  add(draw_fit(fits, opt.out / "fit"));
+  FigureWriter writer(opt.out, opt.formats);
+  for (const Figure& f : figures) writer.add(f);
+  const std::vector<std::filesystem::path> written = writer.commit();
   if (!opt.quiet)
     for (const auto& p : written) std::printf("%s\n", p.string().c_str());
   return 0;

@@ -1,17 +1,28 @@
-// Figures from the tidy CSV results (never from the store): SVG and PNG with
-// cairo, colour-blind-safe colours (Okabe-Ito), labelled axes with ticks and
-// a legend.
-//   paths.svg/.png        dimension 1 across congresses for chosen members,
-//                         with +-1.96 standard-error bands, coloured by party
-//   congress-C.svg/.png   one congress in two dimensions: the members coloured
-//                         by party and the cutting lines of its roll calls
-//   fit.svg/.png          proportion correct and geometric mean probability
-//                         by pass
-// The functions that map CSV rows to plotted points are separate from the
-// drawing, so that the points can be checked against the files.
+// Figures from the tidy CSV results (never from the store), drawn with cairo
+// as SVG, PNG and PDF in one look (plot/style.hpp):
+//   paths      a dimension across congresses for chosen members, with their
+//              intervals as outlined bands, coloured by party, labelled at
+//              the right inside the frame
+//   dots-C     the members of congress C ordered by dimension 1, a point and
+//              its interval per member, named
+//   parties    each party's median of dimension 1 by congress, and the
+//              distance between the medians of the two largest parties
+//   congress-C one congress in two dimensions: the members coloured by party,
+//              a sample of the cutting lines of its roll calls, named members
+//   fit        proportion correct and geometric mean probability by pass
+// Names and party names come from DIR/members.csv when it exists, intervals
+// from DIR/bootstrap.csv when it exists (else +-1.96 standard errors). The
+// functions that map CSV rows to plotted points are separate from the
+// drawing, so that the points can be checked against the files; the drawing
+// returns the boxes of the labels it placed, so that their layout can be
+// checked too.
 #pragma once
 
+#include <cairo.h>
+
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,27 +30,86 @@
 
 namespace kestal {
 
+// How many cutting lines the congress map draws.
+struct CutLines {
+  enum Mode { kAll, kNone, kAtMost } mode = kAtMost;
+  int count = 40;  // kAtMost: an evenly spaced sample when there are more
+};
+
+// "all", "none" or a count; anything else stops (exit 2).
+CutLines parse_cutlines(const std::string& s);
+
 struct PlotOptions {
   std::filesystem::path dir = ".";  // the CSV results
   std::filesystem::path out;        // the figures
-  std::vector<int> ids;             // members of the time-path figure (empty: default)
-  int congress = 0;                 // congress of the map (0: the last one)
+  std::vector<int> ids;             // members of the time paths (--id)
+  std::vector<std::string> names;   // members of the time paths (--name)
+  std::vector<std::string> labels;  // members named on the map and the dot plot
+  std::vector<int> congresses;      // of the maps and dot plots (empty: the last one)
+  std::vector<std::string> formats{"svg", "png", "pdf"};
+  std::string cutlines = "40";  // all, none or N
+  int dim = 1;                  // dimension of the time paths
   bool quiet = false;
 };
 
-// The plot command: reads dir/legislators.csv, dir/rollcalls.csv and
-// dir/fit.csv, writes the figures into `out` (created when missing) and lists
-// them on standard output. A missing or malformed CSV file, an unknown --id,
-// or a --congress that has no members or meets one-dimensional results stops
-// with exit status 2 before any figure is written.
+// The plot command: reads DIR/legislators.csv, rollcalls.csv and fit.csv (and
+// members.csv and bootstrap.csv when they exist), draws every figure under a
+// temporary name, then renames them all into `out` (created when missing)
+// and lists them on standard output. Bad input or options (a missing,
+// malformed or empty CSV file, an unknown member, a congress not in the
+// results, --dim 2 of a one-dimensional run, an unknown format) stop with
+// exit status 2 before any figure is written; a figure that cannot be drawn
+// or written leaves the earlier figures as they were.
 int plot_command(const PlotOptions& opt);
 
 // ---- Data of the figures ----
 
+// One legislator-congress row of the results, with its names and intervals.
+struct MemberRow {
+  int congress = 0;
+  int id = 0;
+  int party = 0;
+  std::string name;            // the full name when members.csv exists
+  std::string state;           // state abbreviation; empty when unknown
+  std::string state_name;      // as legislators.csv has it
+  std::string party_name;      // from the member table; empty when unknown
+  std::array<double, 2> x{};   // dimensions 1 and 2 (NaN when absent)
+  std::array<double, 2> lo{};  // interval per dimension; NaN when unknown
+  std::array<double, 2> hi{};
+};
+
+struct Results {
+  std::string file;  // legislators.csv, for messages
+  std::vector<MemberRow> rows;
+  int dims = 1;
+  bool bootstrap = false;       // intervals from bootstrap.csv
+  int replicates = 0;           // of the bootstrap (0: unknown)
+  std::vector<int> congresses;  // ascending
+  std::vector<int> parties;     // codes, ascending
+  // The name of the interval, for legends.
+  std::string interval_name() const;
+  // The label of a party code: its name in the member table, else the party
+  // table's name, else "party CODE".
+  std::string party_text(int party) const;
+};
+
+// The rows of legislators.csv with the names of `members` (members.csv; may
+// be null) and the intervals of `bootstrap` (bootstrap.csv; may be null).
+// No rows stops (exit 2).
+Results read_results(const CsvTable& legislators, const CsvTable* members, const CsvTable* bootstrap);
+
+// The ids of the members named (case-insensitively: the whole name, or its
+// family name, the part before a comma or a blank; a number is an id).
+// Among the rows of `congress` only when it is not 0. A name that matches
+// several members (they are listed) stops (exit 2), and so does one that
+// matches nobody unless `absent_ok`; `what` names the option.
+std::vector<int> ids_of_names(const Results& r, const std::vector<std::string>& names, int congress,
+                              const std::string& what, bool absent_ok = false);
+
 struct PathPoint {
   int congress = 0;
-  double x = 0;           // dimension 1
-  double lo = 0, hi = 0;  // x -+ 1.96 se; NaN when the standard error is missing
+  double x = 0;           // the dimension drawn
+  double lo = 0, hi = 0;  // its interval; NaN when unknown
 };
 
 struct PathSeries {
@@ -49,16 +119,54 @@ struct PathSeries {
   std::vector<PathPoint> points;  // by congress, ascending
 };
 
-// One series per member of `ids` in that order (an id without rows stops
-// with exit status 2), or, when `ids` is empty, the `nmax` members with the
-// most rows (ties: the smaller id first), in id order.
-std::vector<PathSeries> path_series(const CsvTable& legislators, const std::vector<int>& ids,
+// Dimension `dim` (1 or 2) of the members `ids` in that order (an id without
+// rows stops, exit 2), or, when `ids` is empty, up to `nmax` of the
+// longest-serving members taken in turn from the two parties with the most
+// rows (the longest first, ties: the smaller id), in id order.
+std::vector<PathSeries> path_series(const Results& r, const std::vector<int>& ids, int dim,
                                     std::size_t nmax = 12);
+
+struct DotRow {
+  int id = 0;
+  int party = 0;
+  std::string label;  // the name, and the state when known
+  double x = 0, lo = 0, hi = 0;
+  bool named = false;  // the label is drawn
+};
+
+struct DotPlot {
+  int congress = 0;
+  std::vector<DotRow> rows;  // by dimension 1, ascending (ties: id)
+};
+
+// The members of `congress` by dimension 1. Every row is named in a
+// congress of up to `all_named` members; in a larger one, the members of
+// `labels` when given (those not in the congress are passed over), else
+// about 40 spread evenly over the order (both ends among them).
+DotPlot dot_plot(const Results& r, int congress, const std::vector<std::string>& labels,
+                 std::size_t all_named = 110);
+
+struct PartyTrend {
+  int party = 0;
+  std::vector<int> congress;   // where the party has members, ascending
+  std::vector<double> median;  // of dimension 1
+  std::vector<int> members;
+};
+
+struct PartyTrends {
+  std::vector<PartyTrend> parties;  // by code
+  int first = 0, second = 0;        // the two parties with the most rows (first: the larger)
+  std::vector<int> congress;        // where both have members
+  std::vector<double> distance;     // |median(first) - median(second)|
+};
+
+PartyTrends party_trends(const Results& r);
 
 struct MapPoint {
   int id = 0;
   int party = 0;
   double x = 0, y = 0;
+  std::string label;  // empty: not named
 };
 
 // A cutting line, clipped to the map's box.
@@ -69,19 +177,21 @@ struct CutLine {
 struct CongressMap {
   int congress = 0;
   std::vector<MapPoint> members;
-  std::vector<CutLine> cuts;
-  double box = 1.1;  // the map shows [-box, box] on both axes
+  std::vector<CutLine> cuts;   // those drawn
+  std::size_t total_cuts = 0;  // of the congress's estimated roll calls
+  double box = 1.1;            // the map shows [-box, box] on both axes
 };
 
 // The congress map: its members' positions and the cutting lines of its
 // estimated roll calls: the points at equal weighted distance from the yea
 // outcome (midpoint - spread) and the nay outcome (midpoint + spread), i.e.
 // the line through the midpoint with normal (w1^2 spread1, w2^2 spread2),
-// w2 the second-dimension weight of the last row of fit.csv. Congress 0: the
-// last congress of legislators.csv. Stops (exit 2) for one-dimensional
-// results or a congress without members.
-CongressMap congress_map(const CsvTable& legislators, const CsvTable& rollcalls, const CsvTable& fit,
-                         int congress);
+// w2 the second-dimension weight of the last row of fit.csv; of those, the
+// ones `cuts` asks for (a sample: evenly spaced in roll-call order). The
+// members of `labels` in the congress are named. Stops (exit 2) for one-dimensional results
+// or a congress without members.
+CongressMap congress_map(const Results& r, const CsvTable& rollcalls, const CsvTable& fit, int congress,
+                         CutLines cuts = {}, const std::vector<std::string>& labels = {});
 
 struct FitPoint {
   int pass = 0;
@@ -94,24 +204,54 @@ std::vector<FitPoint> fit_series(const CsvTable& fit);
 
 // ---- Drawing ----
 
-// Writes stem.svg and stem.png for each figure; returns the files written.
-std::vector<std::filesystem::path> draw_paths(const std::vector<PathSeries>& s,
-                                              const std::filesystem::path& stem);
-std::vector<std::filesystem::path> draw_map(const CongressMap& m, const std::filesystem::path& stem);
-std::vector<std::filesystem::path> draw_fit(const std::vector<FitPoint>& f,
-                                            const std::filesystem::path& stem);
+struct Box {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // in points, y down
+  bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+  bool inside(const Box& o) const { return x0 >= o.x0 && x1 <= o.x1 && y0 >= o.y0 && y1 <= o.y1; }
+};
+
+// A figure laid out and ready to be rendered in any format.
+struct Figure {
+  std::string stem;              // file name without the extension
+  double width = 0, height = 0;  // points
+  Box frame;                     // the data frame (of the first panel)
+  std::vector<Box> labels;       // the member labels placed
+  std::vector<Box> ticks;        // the tick labels
+  std::function<void(cairo_t*)> paint;
+};
+
+Figure paths_figure(const std::vector<PathSeries>& s, const Results& r, int dim);
+Figure dots_figure(const DotPlot& d, const Results& r);
+Figure parties_figure(const PartyTrends& t, const Results& r);
+Figure map_figure(const CongressMap& m, const Results& r);
+Figure fit_figure(const std::vector<FitPoint>& f);
+
+// The files of figures being written: each is rendered under a temporary
+// name in `dir`; commit() renames them all; the temporary files of a set not
+// committed are removed. A surface or a file that fails stops (exit 2).
+class FigureWriter {
+ public:
+  FigureWriter(std::filesystem::path dir, std::vector<std::string> formats);
+  FigureWriter(const FigureWriter&) = delete;
+  FigureWriter& operator=(const FigureWriter&) = delete;
+  ~FigureWriter();
+  void add(const Figure& f);
+  // Renames every file into place; returns them in the order drawn.
+  std::vector<std::filesystem::path> commit();
+
+ private:
+  std::filesystem::path dir_;
+  std::vector<std::string> formats_;
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> pending_;  // temporary, final
+};
+
+// Positions of labels of height `h` wanted at `want` (centres), moved as
+// little as the simple two-sweep rule does so that no two are nearer than h
+// and all lie within [lo + h/2, hi - h/2] (when they fit at all).
+std::vector<double> spread_labels(const std::vector<double>& want, double h, double lo, double hi);
 
 // Tick positions: "nice" numbers (1, 2 or 5 times a power of ten) covering
 // [lo, hi] with about `target` intervals.
 std::vector<double> nice_ticks(double lo, double hi, int target = 6);
-
-// The colour of a party code: Okabe-Ito blue for 100, vermillion for 200,
-// the other colours of the palette in turn for the rest (by code).
-struct Rgb {
-  double r, g, b;
-};
-Rgb party_colour(int party);
-// "Democrat" for 100, "Republican" for 200, otherwise "party N".
-std::string party_label(int party);
 
 }  // namespace kestal

@@ -1,8 +1,11 @@
 // From the CSV rows to the points of the figures.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
+#include <set>
 
+#include "parties/parties.hpp"
 #include "plot/plot.hpp"
 #include "records/records.hpp"
 
@@ -10,13 +13,54 @@ namespace kestal {
 
 namespace {
 
+std::string where(const CsvTable& t, std::size_t r, std::size_t c) {
+  return t.file + ", line " + std::to_string(t.line[r]) + ", column " + std::to_string(c + 1) + " (" +
+         t.header[c] + ")";
+}
+
 int as_int(const CsvTable& t, std::size_t r, std::size_t c) {
   const double v = t.number(r, c);
-  if (!std::isfinite(v) || v != std::floor(v)) {
-    fail(t.file + ", line " + std::to_string(t.line[r]) + ", column " + std::to_string(c + 1) + " (" +
-         t.header[c] + "): not a whole number: \"" + t.rows[r][c] + "\"");
-  }
+  if (!std::isfinite(v) || v != std::floor(v))
+    fail(where(t, r, c) + ": not a whole number: \"" + t.rows[r][c] + "\"");
+  if (v < static_cast<double>(INT_MIN) || v > static_cast<double>(INT_MAX))
+    fail(where(t, r, c) + ": out of range: \"" + t.rows[r][c] + "\"");
   return static_cast<int>(v);
+}
+
+// The column `name` of `t`, or npos when it has none.
+std::size_t optional_column(const CsvTable& t, std::string_view name) {
+  const auto it = std::find(t.header.begin(), t.header.end(), name);
+  return it == t.header.end() ? std::string::npos : static_cast<std::size_t>(it - t.header.begin());
+}
+
+// A text field, empty for NA or a missing column.
+std::string text_or_empty(const CsvTable& t, std::size_t r, std::size_t c) {
+  if (c == std::string::npos) return "";
+  const std::string& s = t.text(r, c);
+  return s == "NA" ? "" : s;
+}
+
+std::string upper(std::string s) {
+  for (char& ch : s)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return s;
+}
+
+std::string trim(const std::string& s) {
+  const auto b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// 0: `name` does not match `query` (both upper case); 2: the whole name; 1:
+// its family name (the name starts with the query and a comma or a blank
+// follows).
+int name_match(const std::string& name, const std::string& query) {
+  if (name == query) return 2;
+  if (name.size() > query.size() && name.compare(0, query.size(), query) == 0 &&
+      (name[query.size()] == ',' || name[query.size()] == ' '))
+    return 1;
+  return 0;
 }
 
 // Clips the line p + s d (all s) to the square [-b, b]^2; false when it
@@ -39,25 +83,213 @@ bool clip_line(double px, double py, double dx, double dy, double b, CutLine& ou
   return true;
 }
 
+double median_of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// The name with the state: its abbreviation when known, else the state's
+// name for a name that several members of the congress share.
+std::string dot_label(const MemberRow& m, bool shared) {
+  if (!m.state.empty()) return m.name + " (" + m.state + ")";
+  if (shared && !m.state_name.empty()) return m.name + " (" + m.state_name + ")";
+  return m.name;
+}
+
+// "WHAT RAW: WHO[ in congress C]", the start of a message about a member
+// not found.
+std::string no_member(const std::string& what, const std::string& raw, int congress, const std::string& who) {
+  std::string s = what;
+  s.append(" ").append(raw).append(": ").append(who);
+  if (congress != 0) s.append(" in congress ").append(std::to_string(congress));
+  return s;
+}
+
+// Names that several of the series share get their members' states.
+void name_apart(std::vector<PathSeries>& series, const std::map<int, std::string>& states) {
+  std::map<std::string, int> uses;
+  for (const PathSeries& s : series) ++uses[s.name];
+  for (PathSeries& s : series) {
+    const auto it = states.find(s.id);
+    if (uses[s.name] > 1 && it != states.end()) s.name += " (" + it->second + ")";
+  }
+}
+
 }  // namespace
 
-std::vector<PathSeries> path_series(const CsvTable& leg, const std::vector<int>& ids, std::size_t nmax) {
-  const std::size_t cid = leg.column("id"), ccong = leg.column("congress"), cname = leg.column("name"),
-                    cparty = leg.column("party"), cx = leg.column("dim1"), cse = leg.column("se1");
-  std::map<int, PathSeries> by_id;
+CutLines parse_cutlines(const std::string& s) {
+  if (s == "all") return {CutLines::kAll, 0};
+  if (s == "none") return {CutLines::kNone, 0};
+  const bool digits = !s.empty() && s.size() <= 6 &&
+                      std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) fail("--cutlines " + s + ": not all, none or a count");
+  return {CutLines::kAtMost, std::stoi(s)};
+}
+
+std::string Results::interval_name() const {
+  if (bootstrap) {
+    std::string s = "bootstrap percentile interval";
+    if (replicates > 0) s += " (" + std::to_string(replicates) + " replicates)";
+    return s;
+  }
+  return "\u00b11.96 standard errors";
+}
+
+std::string Results::party_text(int party) const {
+  for (const MemberRow& m : rows)
+    if (m.party == party && !m.party_name.empty()) return m.party_name;
+  return party_label(party);
+}
+
+Results read_results(const CsvTable& leg, const CsvTable* members, const CsvTable* boot) {
+  Results res;
+  res.file = leg.file;
+  if (leg.rows.empty()) fail(leg.file + ": no rows (the run has not finished a pass)");
+  const std::size_t ccong = leg.column("congress"), cid = leg.column("id"), cname = leg.column("name"),
+                    cparty = leg.column("party"), cx1 = leg.column("dim1"), cx2 = leg.column("dim2"),
+                    cse1 = leg.column("se1"), cse2 = leg.column("se2");
+  const std::size_t cpname = optional_column(leg, "party_name"),
+                    cstate = optional_column(leg, "state_abbrev"),
+                    cstate_name = optional_column(leg, "state_name");
+
+  struct Extra {
+    std::string name, state, party_name;
+  };
+  std::map<std::pair<int, int>, Extra> extra;
+  if (members != nullptr) {
+    const std::size_t mc = members->column("congress"), mi = members->column("id"),
+                      mn = members->column("name"), ms = optional_column(*members, "state_abbrev"),
+                      mp = optional_column(*members, "party_name");
+    for (std::size_t r = 0; r < members->rows.size(); ++r)
+      extra[{as_int(*members, r, mc), as_int(*members, r, mi)}] = Extra{
+          text_or_empty(*members, r, mn), text_or_empty(*members, r, ms), text_or_empty(*members, r, mp)};
+  }
+  std::map<std::pair<int, int>, std::array<double, 4>> intervals;
+  if (boot != nullptr) {
+    res.bootstrap = true;
+    const std::size_t bc = boot->column("congress"), bi = boot->column("id"), l1 = boot->column("dim1_lo"),
+                      h1 = boot->column("dim1_hi"), l2 = boot->column("dim2_lo"),
+                      h2 = boot->column("dim2_hi"), br = optional_column(*boot, "replicates");
+    for (std::size_t r = 0; r < boot->rows.size(); ++r) {
+      intervals[{as_int(*boot, r, bc), as_int(*boot, r, bi)}] = {boot->number(r, l1), boot->number(r, h1),
+                                                                 boot->number(r, l2), boot->number(r, h2)};
+      if (br != std::string::npos && std::isfinite(boot->number(r, br)))
+        res.replicates = std::max(res.replicates, as_int(*boot, r, br));
+    }
+  }
+
+  std::set<int> congresses, parties;
+  bool two = false;
   for (std::size_t r = 0; r < leg.rows.size(); ++r) {
-    const int id = as_int(leg, r, cid);
-    PathSeries& s = by_id[id];
-    s.id = id;
-    s.name = leg.text(r, cname);
-    s.party = as_int(leg, r, cparty);
-    PathPoint p;
-    p.congress = as_int(leg, r, ccong);
-    p.x = leg.number(r, cx);
-    const double se = leg.number(r, cse);
-    p.lo = std::isfinite(se) ? p.x - 1.96 * se : std::nan("");
-    p.hi = std::isfinite(se) ? p.x + 1.96 * se : std::nan("");
-    s.points.push_back(p);
+    MemberRow m;
+    m.congress = as_int(leg, r, ccong);
+    m.id = as_int(leg, r, cid);
+    m.party = as_int(leg, r, cparty);
+    m.name = leg.text(r, cname);
+    m.state = text_or_empty(leg, r, cstate);
+    m.state_name = text_or_empty(leg, r, cstate_name);
+    m.party_name = text_or_empty(leg, r, cpname);
+    if (const auto it = extra.find({m.congress, m.id}); it != extra.end()) {
+      if (!it->second.name.empty()) m.name = it->second.name;
+      if (!it->second.state.empty()) m.state = it->second.state;
+      if (!it->second.party_name.empty()) m.party_name = it->second.party_name;
+    }
+    m.x = {leg.number(r, cx1), leg.number(r, cx2)};
+    two = two || std::isfinite(m.x[1]);
+    const std::array<double, 2> se = {leg.number(r, cse1), leg.number(r, cse2)};
+    const auto it = intervals.find({m.congress, m.id});
+    for (std::size_t d = 0; d < 2; ++d) {
+      if (boot != nullptr) {
+        m.lo[d] = it == intervals.end() ? std::nan("") : it->second[2 * d];
+        m.hi[d] = it == intervals.end() ? std::nan("") : it->second[2 * d + 1];
+      } else {
+        const bool known = std::isfinite(se[d]) && std::isfinite(m.x[d]);
+        m.lo[d] = known ? m.x[d] - 1.96 * se[d] : std::nan("");
+        m.hi[d] = known ? m.x[d] + 1.96 * se[d] : std::nan("");
+      }
+    }
+    congresses.insert(m.congress);
+    parties.insert(m.party);
+    res.rows.push_back(std::move(m));
+  }
+  res.dims = two ? 2 : 1;
+  res.congresses.assign(congresses.begin(), congresses.end());
+  res.parties.assign(parties.begin(), parties.end());
+  return res;
+}
+
+std::vector<int> ids_of_names(const Results& r, const std::vector<std::string>& names, int congress,
+                              const std::string& what, bool absent_ok) {
+  std::vector<int> out;
+  for (const std::string& raw : names) {
+    const std::string q = upper(trim(raw));
+    if (q.empty()) fail(what + ": an empty name");
+    // A number is an id.
+    if (q.size() <= 9 && std::all_of(q.begin(), q.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      const int id = std::stoi(q);
+      const bool there = std::any_of(r.rows.begin(), r.rows.end(), [&](const MemberRow& m) {
+        return m.id == id && (congress == 0 || m.congress == congress);
+      });
+      if (!there && absent_ok) continue;
+      if (!there) fail(no_member(what, raw, congress, "no member id " + q));
+      if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
+      continue;
+    }
+    // id -> the best match of its rows, and a row to describe it.
+    std::map<int, std::pair<int, const MemberRow*>> hits;
+    for (const MemberRow& m : r.rows) {
+      if (congress != 0 && m.congress != congress) continue;
+      const int k = name_match(upper(m.name), q);
+      if (k == 0) continue;
+      auto& h = hits[m.id];
+      if (k > h.first) h = {k, &m};
+    }
+    // A whole-name match wins over family-name matches.
+    int best = 0;
+    for (const auto& [id, h] : hits) best = std::max(best, h.first);
+    std::vector<std::pair<int, const MemberRow*>> found;
+    for (const auto& [id, h] : hits)
+      if (h.first == best) found.emplace_back(id, h.second);
+    if (found.empty() && absent_ok) continue;
+    if (found.empty()) fail(no_member(what, raw, congress, "no member") + " has that name");
+    if (found.size() > 1) {
+      std::string msg = no_member(what, raw, congress, std::to_string(found.size()) + " members");
+      msg += " have that name (name one by its id or a longer name):";
+      for (const auto& [id, m] : found) {
+        int first = INT_MAX, last = INT_MIN;
+        for (const MemberRow& o : r.rows)
+          if (o.id == id) first = std::min(first, o.congress), last = std::max(last, o.congress);
+        msg.append("\n  ").append(m->name).append(", id ").append(std::to_string(id));
+        msg.append(", ").append(r.party_text(m->party));
+        if (!m->state.empty()) msg.append(", ").append(m->state);
+        msg.append(", congress ").append(std::to_string(first));
+        if (last != first) msg.append("-").append(std::to_string(last));
+      }
+      fail(msg);
+    }
+    if (std::find(out.begin(), out.end(), found[0].first) == out.end()) out.push_back(found[0].first);
+  }
+  return out;
+}
+
+std::vector<PathSeries> path_series(const Results& r, const std::vector<int>& ids, int dim,
+                                    std::size_t nmax) {
+  if (dim < 1 || dim > r.dims)
+    fail(r.file + ": the results have " + std::to_string(r.dims) + " dimension" + (r.dims > 1 ? "s" : "") +
+         "; no dimension " + std::to_string(dim) + " (--dim)");
+  const auto d = static_cast<std::size_t>(dim - 1);
+  std::map<int, PathSeries> by_id;
+  std::map<int, std::size_t> party_rows;
+  std::map<int, std::string> states;
+  for (const MemberRow& m : r.rows) {
+    PathSeries& s = by_id[m.id];
+    s.id = m.id;
+    s.name = m.name;
+    s.party = m.party;
+    s.points.push_back(PathPoint{m.congress, m.x[d], m.lo[d], m.hi[d]});
+    ++party_rows[m.party];
+    if (!m.state.empty() || !m.state_name.empty()) states[m.id] = m.state.empty() ? m.state_name : m.state;
   }
   for (auto& [id, s] : by_id)
     std::stable_sort(s.points.begin(), s.points.end(),
@@ -66,41 +298,131 @@ std::vector<PathSeries> path_series(const CsvTable& leg, const std::vector<int>&
   if (!ids.empty()) {
     for (int id : ids) {
       const auto it = by_id.find(id);
-      if (it == by_id.end()) fail(leg.file + ": no rows of member id " + std::to_string(id) + " (--id)");
+      if (it == by_id.end()) fail(r.file + ": no rows of member id " + std::to_string(id) + " (--id)");
       out.push_back(it->second);
     }
+    name_apart(out, states);
     return out;
   }
-  std::vector<const PathSeries*> all;
-  all.reserve(by_id.size());
-  for (const auto& [id, s] : by_id) all.push_back(&s);
-  std::stable_sort(all.begin(), all.end(), [](const PathSeries* a, const PathSeries* b) {
-    return a->points.size() > b->points.size();
-  });
-  if (all.size() > nmax) all.resize(nmax);
-  std::sort(all.begin(), all.end(), [](const PathSeries* a, const PathSeries* b) { return a->id < b->id; });
-  for (const PathSeries* s : all) out.push_back(*s);
+  // The two largest parties (ties: the smaller code).
+  std::vector<std::pair<std::size_t, int>> sizes;
+  sizes.reserve(party_rows.size());
+  for (const auto& [p, n] : party_rows) sizes.emplace_back(n, p);
+  std::stable_sort(sizes.begin(), sizes.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::array<std::vector<const PathSeries*>, 2> lists;
+  for (const auto& [id, s] : by_id)
+    for (std::size_t k = 0; k < std::min<std::size_t>(2, sizes.size()); ++k)
+      if (s.party == sizes[k].second) lists[k].push_back(&s);
+  for (auto& l : lists)
+    std::stable_sort(l.begin(), l.end(), [](const PathSeries* a, const PathSeries* b) {
+      return a->points.size() > b->points.size();
+    });
+  std::vector<const PathSeries*> chosen;
+  std::array<std::size_t, 2> next{};
+  while (chosen.size() < nmax && (next[0] < lists[0].size() || next[1] < lists[1].size())) {
+    for (std::size_t k = 0; k < 2 && chosen.size() < nmax; ++k)
+      if (next[k] < lists[k].size()) chosen.push_back(lists[k][next[k]++]);
+  }
+  std::sort(chosen.begin(), chosen.end(),
+            [](const PathSeries* a, const PathSeries* b) { return a->id < b->id; });
+  for (const PathSeries* s : chosen) out.push_back(*s);
+  name_apart(out, states);
   return out;
 }
 
-CongressMap congress_map(const CsvTable& leg, const CsvTable& rc, const CsvTable& fit, int congress) {
-  CongressMap m;
-  const std::size_t ccong = leg.column("congress"), cid = leg.column("id"), cparty = leg.column("party"),
-                    cx = leg.column("dim1"), cy = leg.column("dim2");
-  if (congress == 0)
-    for (std::size_t r = 0; r < leg.rows.size(); ++r) congress = std::max(congress, as_int(leg, r, ccong));
-  m.congress = congress;
-  for (std::size_t r = 0; r < leg.rows.size(); ++r) {
-    if (as_int(leg, r, ccong) != congress) continue;
-    const double y = leg.number(r, cy);
-    if (!std::isfinite(y)) {
-      fail(leg.file + ", line " + std::to_string(leg.line[r]) +
-           ": the results have one dimension; the congress map needs two");
+DotPlot dot_plot(const Results& r, int congress, const std::vector<std::string>& labels,
+                 std::size_t all_named) {
+  DotPlot d;
+  d.congress = congress;
+  std::map<std::string, int> uses;
+  for (const MemberRow& m : r.rows)
+    if (m.congress == congress) ++uses[m.name];
+  for (const MemberRow& m : r.rows)
+    if (m.congress == congress)
+      d.rows.push_back(DotRow{m.id, m.party, dot_label(m, uses[m.name] > 1), m.x[0], m.lo[0], m.hi[0]});
+  if (d.rows.empty()) fail(r.file + ": no members in congress " + std::to_string(congress) + " (--congress)");
+  // A member without a position (NA) goes last.
+  std::sort(d.rows.begin(), d.rows.end(), [](const DotRow& a, const DotRow& b) {
+    const bool fa = std::isfinite(a.x), fb = std::isfinite(b.x);
+    if (fa != fb) return fa;
+    return fa && a.x != b.x ? a.x < b.x : a.id < b.id;
+  });
+  const std::size_t n = d.rows.size();
+  const std::vector<int> named = ids_of_names(r, labels, congress, "--label", true);
+  for (std::size_t k = 0; k < n; ++k) {
+    DotRow& row = d.rows[k];
+    if (n <= all_named) {
+      row.named = true;
+    } else if (!named.empty()) {
+      row.named = std::find(named.begin(), named.end(), row.id) != named.end();
+    } else {
+      const std::size_t step = (n + 39) / 40;
+      row.named = k % step == 0 || k + 1 == n;
     }
-    m.members.push_back(MapPoint{as_int(leg, r, cid), as_int(leg, r, cparty), leg.number(r, cx), y});
+  }
+  return d;
+}
+
+PartyTrends party_trends(const Results& r) {
+  PartyTrends t;
+  std::map<int, std::map<int, std::vector<double>>> by_party;  // party -> congress -> dim1
+  std::map<int, std::size_t> rows;
+  for (const MemberRow& m : r.rows) {
+    if (!std::isfinite(m.x[0])) continue;
+    by_party[m.party][m.congress].push_back(m.x[0]);
+    ++rows[m.party];
+  }
+  for (const auto& [p, cong] : by_party) {
+    PartyTrend pt;
+    pt.party = p;
+    for (const auto& [c, xs] : cong) {
+      pt.congress.push_back(c);
+      pt.median.push_back(median_of(xs));
+      pt.members.push_back(static_cast<int>(xs.size()));
+    }
+    t.parties.push_back(std::move(pt));
+  }
+  std::vector<std::pair<std::size_t, int>> sizes;
+  sizes.reserve(rows.size());
+  for (const auto& [p, n] : rows) sizes.emplace_back(n, p);
+  std::stable_sort(sizes.begin(), sizes.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  if (sizes.size() < 2) return t;
+  t.first = sizes[0].second;
+  t.second = sizes[1].second;
+  const auto trend = [&](int p) -> const PartyTrend& {
+    return *std::find_if(t.parties.begin(), t.parties.end(),
+                         [p](const PartyTrend& x) { return x.party == p; });
+  };
+  const PartyTrend &a = trend(t.first), &b = trend(t.second);
+  for (std::size_t i = 0; i < a.congress.size(); ++i) {
+    const auto it = std::find(b.congress.begin(), b.congress.end(), a.congress[i]);
+    if (it == b.congress.end()) continue;
+    t.congress.push_back(a.congress[i]);
+    t.distance.push_back(
+        std::fabs(a.median[i] - b.median[static_cast<std::size_t>(it - b.congress.begin())]));
+  }
+  return t;
+}
+
+CongressMap congress_map(const Results& r, const CsvTable& rc, const CsvTable& fit, int congress,
+                         CutLines cuts, const std::vector<std::string>& labels) {
+  CongressMap m;
+  if (r.dims < 2) fail(r.file + ": the results have one dimension; the congress map needs two");
+  if (congress == 0) congress = r.congresses.back();
+  m.congress = congress;
+  const std::vector<int> named = ids_of_names(r, labels, congress, "--label", true);
+  for (const MemberRow& row : r.rows) {
+    if (row.congress != congress) continue;
+    const bool is_named = std::find(named.begin(), named.end(), row.id) != named.end();
+    m.members.push_back(MapPoint{row.id, row.party, row.x[0], row.x[1], is_named ? row.name : ""});
   }
   if (m.members.empty())
-    fail(leg.file + ": no members in congress " + std::to_string(congress) + " (--congress)");
+    fail(r.file + ": no members in congress " + std::to_string(congress) + " (--congress)");
+  for (const MapPoint& p : m.members)
+    if (std::isfinite(p.x) && std::isfinite(p.y))
+      m.box = std::max(m.box, 1.05 * std::max(std::fabs(p.x), std::fabs(p.y)));
 
   // The second-dimension weight of the last fit row (w1 is 1).
   double w2 = 1;
@@ -109,13 +431,22 @@ CongressMap congress_map(const CsvTable& leg, const CsvTable& rc, const CsvTable
   if (!std::isfinite(w2)) w2 = 1;
   const std::size_t rcong = rc.column("congress"), rest = rc.column("estimated"), rs1 = rc.column("spread1"),
                     rm1 = rc.column("midpoint1"), rs2 = rc.column("spread2"), rm2 = rc.column("midpoint2");
-  for (std::size_t r = 0; r < rc.rows.size(); ++r) {
-    if (as_int(rc, r, rcong) != congress || as_int(rc, r, rest) != 1) continue;
-    const double n1 = rc.number(r, rs1), n2 = w2 * w2 * rc.number(r, rs2);
-    const double m1 = rc.number(r, rm1), m2 = rc.number(r, rm2);
+  std::vector<CutLine> all;
+  for (std::size_t k = 0; k < rc.rows.size(); ++k) {
+    if (as_int(rc, k, rcong) != congress || as_int(rc, k, rest) != 1) continue;
+    const double n1 = rc.number(k, rs1), n2 = w2 * w2 * rc.number(k, rs2);
+    const double m1 = rc.number(k, rm1), m2 = rc.number(k, rm2);
     if (!std::isfinite(n1 + n2 + m1 + m2) || (n1 == 0 && n2 == 0)) continue;
     CutLine cl;
-    if (clip_line(m1, m2, -n2, n1, m.box, cl)) m.cuts.push_back(cl);
+    if (clip_line(m1, m2, -n2, n1, m.box, cl)) all.push_back(cl);
+  }
+  m.total_cuts = all.size();
+  if (cuts.mode == CutLines::kAll ||
+      (cuts.mode == CutLines::kAtMost && all.size() <= static_cast<std::size_t>(cuts.count))) {
+    m.cuts = std::move(all);
+  } else if (cuts.mode == CutLines::kAtMost && cuts.count > 0) {
+    const auto want = static_cast<std::size_t>(cuts.count);
+    for (std::size_t k = 0; k < want; ++k) m.cuts.push_back(all[k * all.size() / want]);
   }
   return m;
 }
@@ -128,6 +459,7 @@ std::vector<FitPoint> fit_series(const CsvTable& fit) {
     if (fit.text(r, cphase) != "legislators") continue;
     out.push_back(FitPoint{as_int(fit, r, cpass), fit.number(r, cprop), fit.number(r, cgmp)});
   }
+  if (out.empty()) fail(fit.file + ": no rows of a finished pass (phase legislators)");
   return out;
 }
 

@@ -12,10 +12,13 @@ TEST(Parties, NamesOfPublicCodesAndLabelsOfOthers) {
     const char* label;  // party_label
   };
   const Case cases[] = {
-      {100, "Democrat", "Democrat"},       {200, "Republican", "Republican"},
-      {328, "Independent", "Independent"}, {1, "Federalist", "Federalist"},
+      {100, "Democrat", "Democrat"},
+      {200, "Republican", "Republican"},
+      {328, "Independent", "Independent"},
+      {1, "Federalist", "Federalist"},
       {5000, "Pro-Administration", "Pro-Administration"},
-      {0, "", "party 0"},                  {999, "", "party 999"},
+      {0, "", "party 0"},
+      {999, "", "party 999"},
       {-3, "", "party -3"},
   };
   for (const Case& c : cases) {
