@@ -3,7 +3,7 @@
 # scratch directory (run/example), then prints a short summary of the fit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh kestal
+scripts/setup.sh kestal kestal-simulate
 top=$(pwd)
 dir="$top/run/example"
 rm -rf "$dir"
@@ -17,4 +17,5 @@ echo
 echo "kestal finished with status $status (console output in console.txt). Result files are in $dir:"
 ls -1 "$dir"
 echo
-"$top/scripts/summary.sh" "$dir"
+[ "$status" -eq 0 ] && "$top/build/kestal" summary "$dir"
+exit "$status"

@@ -6,6 +6,7 @@
 #include "driver/driver.hpp"
 #include "import/import_cli.hpp"
 #include "plot/plot_cli.hpp"
+#include "summary/summary.hpp"
 
 namespace kestal {
 
@@ -22,11 +23,18 @@ namespace {
 // and on `kestal run`.
 void add_run_options(CLI::App& app, RunOptions& opt) {
   app.add_option("--threads", opt.threads,
-                 "threads of the estimation (default: every processor the run may use); the results "
-                 "are the same for every count")
+                 "threads of the estimation (default: every processor the run may use); the result "
+                 "files are the same for every count but for the time of day (run.json records the count)")
       ->envname("KESTAL_THREADS")
       ->check(CLI::Range(0, 4096));
   app.add_flag("-q,--quiet", opt.quiet, "no progress lines on standard error");
+  app.add_option("--converge", opt.converge,
+                 "stop after the first pass, from the second on, whose log-likelihood after the "
+                 "legislators changed by at most T relative to the previous pass's and whose positions "
+                 "correlate with the previous pass's at 1 - T or more (in two dimensions, both); the "
+                 "control file's passes stay the maximum. Recommended: 0.001. Without it every pass runs "
+                 "and the end of the run is judged at 0.001")
+      ->check(CLI::Range(1e-12, 0.5));
 }
 
 }  // namespace
@@ -51,8 +59,9 @@ int cli_main(int argc, char** argv) {
   run->add_option("DIR", run_dir, "directory of the control file and the input files");
   add_run_options(*run, run_opt);
 
-  add_plot_command(app);     // plot: runs in its own callback
-  add_import_commands(app);  // import and start: they run in their own callbacks
+  add_plot_command(app);      // plot: runs in its own callback
+  add_import_commands(app);   // import and start: they run in their own callbacks
+  add_summary_commands(app);  // summary and compare, likewise
 
   try {
     app.parse(argc, argv);
@@ -81,6 +90,9 @@ int cli_main(int argc, char** argv) {
     }
     run_opt.dir = run_dir;
   }
+  run_opt.command.assign(argv, argv + argc);
+  run_opt.version = KESTAL_VERSION;
+  run_opt.commit = KESTAL_GIT_COMMIT;
   return run_program(run_opt);
 }
 

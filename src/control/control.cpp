@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -103,8 +104,13 @@ void startup(Store& st, Files& files, InputFiles& in, Clock& start, const std::s
   files.log.open_memory();
   InFile ctl;
   if (!ctl.open(files.path_of(control_path), control_path)) {
+    const std::string where = files.dir.empty() ? std::string("the working directory") : files.dir;
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(files.path_of(control_path), ec);
     fail("cannot open the control file " + control_path +
-         " (channel 4): no such file in the working directory");
+         " (channel 4): " + (exists ? std::string("it cannot be read") : "no such file in " + where) +
+         ". `kestal import --members M.csv --votes V.csv --out DIR` writes one, with the five input files, "
+         "from your tables; `kestal run DIR` runs in a directory that has one");
   }
   std::vector<RunFile> inputs{{files.path_of(control_path), "control file", 0}}, results;
 

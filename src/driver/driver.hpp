@@ -2,7 +2,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "driver/convergence.hpp"
+#include "driver/run_record.hpp"
 #include "parallel/workers.hpp"
 #include "progress/progress.hpp"
 #include "records/records.hpp"
@@ -16,6 +19,21 @@ struct RunOptions {
   std::string dir;     // the run's directory; empty: the current directory
   int threads = 0;     // threads of the estimation; 0: default_thread_count()
   bool quiet = false;  // no progress lines on standard error
+  // --converge T: stop after the first pass, from the second on, that meets
+  // the convergence rule at tolerance T; 0: run every pass of the control file.
+  double converge = 0;
+  // For the run's record (run.json): the command line and the build.
+  std::vector<std::string> command;
+  std::string version, commit;
+};
+
+// The end of every pass: the convergence figures, the run's record.
+struct PassEnd {
+  ConvergenceTrack track;
+  PassFigures last;  // the figures of the last finished pass
+  bool stopped_early = false;
+  bool record_started = false;  // run.json exists for this run
+  RunRecord record;
 };
 
 // One run: the data store, the result files, the team of threads, the rows
@@ -24,11 +42,13 @@ struct RunOptions {
 // runs can live in one process.
 struct Run {
   explicit Run(const RunOptions& options);
+  RunOptions options;
   Store st;
   Files files;
   Workers workers;
   TidyCollector tidy;
   Progress progress;
+  PassEnd ends;
 };
 
 // Runs the whole program in options.dir; returns the exit status: 0 when the

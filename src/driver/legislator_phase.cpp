@@ -69,25 +69,18 @@ void legislator_item(Run& run, int v, int nserv, int lastrow, LegWork& w, Slot& 
     run.tidy.add_path(st.uid_of(v), path_row(st, v, m, r.nvote, gm, coef, ses));
   }
   if (ndeg == 0 || ndeg == 1) {
-    // Variance terms in the parameter order constants (dims 1, 2), then
-    // linear terms (dims 1, 2).
-    // Elements outside the leading (m+1)ns block are 0.
+    // Variance terms per dimension d: var(constant), var(linear) and their
+    // covariance, at parameters (j - 1) ns + d of order j. Elements outside
+    // the leading (m+1)ns block, the linear terms of degree 0 and the second
+    // dimension in one, are 0.
     const int np = (m + 1) * ns;
     const auto cv = [&](int p, int q) { return p <= np && q <= np ? cov(p, q) : 0.0f; };
-    if (m == 0) {
-      st.varc(v, 1) = cv(1, 1);
-      st.varc(v, 2) = 0;
-      st.varc(v, 3) = 0;
-      st.varc(v, 4) = cv(2, 2);
-      st.varc(v, 5) = 0;
-      st.varc(v, 6) = 0;
-    } else {
-      st.varc(v, 1) = cv(1, 1);
-      st.varc(v, 2) = cv(3, 3);
-      st.varc(v, 3) = cv(1, 3);
-      st.varc(v, 4) = cv(2, 2);
-      st.varc(v, 5) = cv(4, 4);
-      st.varc(v, 6) = cv(2, 4);
+    for (int d = 1; d <= kMaxDims; ++d) {
+      const int c0 = d, c1 = ns + d;  // the constant and the linear term of dimension d
+      const bool dim = d <= ns, lin = dim && m >= 1;
+      st.varc(v, 3 * d - 2) = dim ? cv(c0, c0) : 0.0f;
+      st.varc(v, 3 * d - 1) = lin ? cv(c1, c1) : 0.0f;
+      st.varc(v, 3 * d) = lin ? cv(c0, c1) : 0.0f;
     }
   }
 }

@@ -11,6 +11,16 @@ namespace kestal {
 // their items are shown by the run's progress.
 void run_passes(Run& run);
 
+// The end of a pass, after the legislator results: the convergence figures
+// (standard error, fit.csv), the tidy CSV files, run.json. Returns true when
+// the run stops here (--converge and the rule met).
+bool end_pass(Run& run, int pass, const PlogFit& after_legislators);
+
+// The run's record at its start (run.json, status "running"), and at its end
+// with the status and the exit status.
+void begin_run_record(Run& run);
+void end_run_record(Run& run, const std::string& status, int exit_status);
+
 // A: the weight searches, each followed by a weights line on the run log.
 void weights_phase(Run& run);
 

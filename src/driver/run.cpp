@@ -1,5 +1,8 @@
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "control/control.hpp"
 #include "driver/driver.hpp"
 #include "driver/phases.hpp"
@@ -23,9 +26,9 @@ int thread_count(const RunOptions& options) {
 
 }  // namespace
 
-Run::Run(const RunOptions& options)
-    : workers(thread_count(options)), progress(!options.quiet, stderr, isatty(2) == 1) {
-  files.dir = options.dir;
+Run::Run(const RunOptions& opt)
+    : options(opt), workers(thread_count(opt)), progress(!opt.quiet, stderr, isatty(2) == 1) {
+  files.dir = opt.dir;
 }
 
 void weights_phase(Run& run) {
@@ -67,13 +70,13 @@ void run_passes(Run& run) {
     run.files.flush_all();
     progress.begin_phase(pass, "legislators", legislators_in_range(st));
     const long long nvtot = legislator_phase(run);
-    tidy.add_fit("legislators", evaluate(true), weights());  // fit after the legislators
+    const PlogFit after = evaluate(true);
+    tidy.add_fit("legislators", after, weights());  // fit after the legislators
     legislator_results(run, nvtot);
     // A run interrupted later keeps every finished half-pass on disk.
     run.files.flush_all();
-    write_tidy_csv(st, tidy, run.files.dir.empty() ? std::string(".") : run.files.dir);
+    if (end_pass(run, pass, after)) break;
   }
-  progress.finish();
 }
 
 namespace {
@@ -87,8 +90,12 @@ void run_all(Run& run) {
   init_store(st);
   build_normal_tables(st.tab);
   load_all(st, files, in);
+  // Names, states and party names for the CSV results, when import wrote them.
+  run.tidy.members().load(files.dir.empty() ? std::filesystem::path("members.csv")
+                                            : std::filesystem::path(files.dir) / "members.csv");
   create_result_files(files, in);
   files.flush_all();
+  begin_run_record(run);
   run_passes(run);
   const Clock end = gettim();
   const std::string l1 = start_time_line(start.hour, start.minute, start.second, start.hundredth);
@@ -98,6 +105,11 @@ void run_all(Run& run) {
   files.log.line(l1);
   files.log.line(l2);
   files.flush_all();
+  const RunRecord& r = run.ends.record;
+  const bool converged = r.passes_run > 0 && meets_rule(run.ends.last, r.verdict_tolerance);
+  run.progress.finish(r.passes_run,
+                      r.passes_run > 0 ? verdict_text(converged, run.ends.last, r.verdict_tolerance) : "");
+  end_run_record(run, "finished", 0);
 }
 
 }  // namespace
@@ -109,7 +121,13 @@ int run_program(const RunOptions& options) {
     return 0;
   } catch (Stop& s) {
     name_weights(s, run.st);
-    return finish_stopped(s, run.files);
+    const int status = finish_stopped(s, run.files);
+    try {
+      end_run_record(run, "stopped", status);
+    } catch (const Stop& e) {
+      std::fprintf(stderr, "kestal: %s\n", e.message.c_str());
+    }
+    return status;
   }
 }
 

@@ -35,9 +35,11 @@ struct Member {
   int state = 0;
   int district = 0;
   int party = 0;
-  std::string stname;  // exactly 7 ASCII bytes, blank padded
-  std::string name;    // exactly 11 ASCII bytes, blank padded
-  std::string where;   // "FILE, line N" of the row, for messages
+  std::string stname;        // exactly 7 ASCII bytes, blank padded
+  std::string name;          // exactly 11 ASCII bytes, blank padded
+  std::string full_name;     // the whole name as the table has it (members.csv)
+  std::string state_abbrev;  // the state column as the table has it (members.csv)
+  std::string where;         // "FILE, line N" of the row, for messages
 };
 
 // One congress: its rows, its roll calls, and the digit of every row on
@@ -126,12 +128,17 @@ struct RunSettings {
 };
 
 // Writes CONGRESS.DAT, RCSTART.DAT, RCVOTES.DAT, LEGSTART.DAT, LEGVOTES.DAT,
-// KESTALSTART.DAT and import_report.txt into `dir` (created if needed): each
+// KESTALSTART.DAT, members.csv and import_report.txt into `dir` (created if needed): each
 // to a temporary name first, then all renamed, so that a failure leaves no
 // partial set that looks valid.
 void write_input(const std::filesystem::path& dir, const Legislature& leg,
                  const std::vector<std::vector<std::array<double, 2>>>& starts, const RunSettings& run,
                  const std::string& report);
+
+// Text of members.csv: congress, id, the whole name, the state as the table
+// has it, the party code and its name, one row per member and congress of
+// the input files (RFC 4180, NA for what is unknown).
+std::string members_csv(const Legislature& leg);
 
 // Text of import_report.txt: the totals per congress and the members left out.
 std::string import_report(const Legislature& leg, const std::vector<LeftOut>& left_out);

@@ -173,6 +173,8 @@ struct Reader {
     m.party = r.bounded(mc.party, 0, 9999, "party code (4 columns)");
     m.stname = ascii_field(mc.stname >= 0 ? r.text(mc.stname) : std::string(), 7);
     m.name = ascii_field(r.text(mc.name), 11);
+    m.full_name = trimmed(r.text(mc.name));
+    m.state_abbrev = mc.stname >= 0 ? trimmed(r.text(mc.stname)) : std::string();
     m.where = r.where();
     Building& b = cong[c];
     b.number = c;
@@ -185,6 +187,11 @@ struct Reader {
     b.full_names.push_back(fold_full(r.text(mc.name)));
     b.members.push_back(std::move(m));
     return it->second;
+  }
+
+  static std::string trimmed(const std::string& s) {
+    const std::size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
   }
 
   static std::string fold_full(const std::string& s) {

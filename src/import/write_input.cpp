@@ -6,7 +6,10 @@
 #include <fstream>
 #include <map>
 
+#include <csv.h>
+
 #include "import/import.hpp"
+#include "parties/parties.hpp"
 #include "records/records.hpp"
 
 namespace kestal::import {
@@ -96,6 +99,32 @@ std::string import_report(const Legislature& leg, const std::vector<LeftOut>& le
   return s;
 }
 
+namespace {
+
+// A CSV field: quoted when it holds a comma, a quote or a line end; NA when
+// empty.
+std::string csv_field(const std::string& s) {
+  if (s.empty()) return "NA";
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string out(2 * s.size() + 2, '\0');
+  out.resize(csv_write(out.data(), out.size(), s.data(), s.size()));
+  return out;
+}
+
+}  // namespace
+
+std::string members_csv(const Legislature& leg) {
+  std::string s = "congress,id,name,state_abbrev,party,party_name\n";
+  for (const Congress& g : leg.congresses) {
+    for (const Member& m : g.members) {
+      s += std::to_string(m.congress) + "," + std::to_string(m.id) + "," + csv_field(m.full_name) + "," +
+           csv_field(m.state_abbrev) + "," + std::to_string(m.party) + "," +
+           csv_field(std::string(party_name_of(m.party))) + "\n";
+    }
+  }
+  return s;
+}
+
 void write_input(const std::filesystem::path& dir, const Legislature& leg,
                  const std::vector<std::vector<std::array<double, 2>>>& starts, const RunSettings& run,
                  const std::string& report) {
@@ -164,6 +193,7 @@ void write_input(const std::filesystem::path& dir, const Legislature& leg,
   out.write("LEGSTART.DAT", legstart);
   out.write("LEGVOTES.DAT", legvotes);
   out.write("KESTALSTART.DAT", control);
+  out.write("members.csv", members_csv(leg));
   out.write("import_report.txt", report);
   out.commit();
 }

@@ -1,5 +1,7 @@
 #include "progress/progress.hpp"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -143,14 +145,24 @@ void Progress::end_phase() {
   phase_.clear();
 }
 
-void Progress::finish() {
+void Progress::note(std::string_view text) {
   if (!enabled_) return;
   const std::lock_guard<std::mutex> lock(print_mutex_);
-  const int npass = last_ - first_ + 1;
+  print(text, false);
+}
+
+void Progress::finish(int passes_run, std::string_view verdict) {
+  if (!enabled_) return;
+  const std::lock_guard<std::mutex> lock(print_mutex_);
+  const int npass = std::max(passes_run, 0);
   std::string s = "done: ";
-  s += std::to_string(npass > 0 ? npass : 0);
+  s += std::to_string(npass);
   s += npass == 1 ? " pass in " : " passes in ";
   s += clock_text(seconds_between(start_, Clock::now()));
+  if (!verdict.empty()) {
+    s += ", ";
+    s += verdict;
+  }
   print(s, false);
 }
 

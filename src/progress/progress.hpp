@@ -39,8 +39,11 @@ class Progress {
   // The end of the current phase: erases an in-place line and writes the
   // phase's last line. Called before the phase writes its summary.
   void end_phase();
-  // The end of the run.
-  void finish();
+  // A line of its own between phases (an in-place line is erased first).
+  void note(std::string_view text);
+  // The end of the run: "done: N passes in T" and, when given, the verdict
+  // ("done: 5 passes in 00:19, converged at pass 5 (tolerance 0.001)").
+  void finish(int passes_run, std::string_view verdict = {});
 
   // The line that would be shown now (for tests and for the printer).
   std::string line(Clock::time_point now) const;

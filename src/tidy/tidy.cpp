@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "parties/parties.hpp"
 #include "records/records.hpp"
 #include "report/report.hpp"
 
@@ -29,7 +30,31 @@ void TidyCollector::add_fit(std::string_view phase, const PlogFit& fit, std::spa
   r.fit = fit;
   r.ns = static_cast<int>(std::min<std::size_t>(w.size(), r.w.size())) - 1;
   for (std::size_t k = 0; k < w.size() && k < r.w.size(); ++k) r.w[k] = w[k];
+  if (phase != "weights") {
+    // The estimated roll calls of the pass so far: minority votes, votes
+    // cast and classified correctly, as the roll-call summary counts them.
+    long long nmin = 0, ncast = 0, ncor = 0;
+    for (const RollcallRow& c : rollcalls_) {
+      if (!c.set || !c.estimated) continue;
+      nmin += std::min(c.nyea, c.nnay);
+      ncast += c.nyea + c.nnay;
+      ncor += c.correct;
+    }
+    if (nmin > 0) {
+      // After the roll calls: the console's figure; later in the pass: the
+      // errors of this evaluation against the same minority votes.
+      r.apre = phase == "rollcalls"
+                   ? rc_ratios(ncast, ncor, nmin).r2
+                   : static_cast<ext>(nmin - (fit.votes - fit.correct)) / static_cast<ext>(nmin);
+    }
+  }
   fits_.push_back(std::move(r));
+}
+
+void TidyCollector::set_pass_figures(ext loglik_change, ext r_previous) {
+  if (fits_.empty()) return;
+  fits_.back().loglik_change = loglik_change;
+  fits_.back().r_previous = r_previous;
 }
 
 void TidyCollector::add_rollcall(int j, int congress, int jj, int nmiss, int nyea, int nnay,
@@ -80,6 +105,45 @@ PathRow path_row(const Store& s, int id, int m, int nvote, real gmp, const Mat1<
     }
   }
   return r;
+}
+
+// ---- members.csv ----
+
+void MemberTable::load(const std::filesystem::path& path) {
+  members_.clear();
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return;
+  const CsvTable t = read_csv(path);
+  const std::size_t cc = t.column("congress"), ic = t.column("id");
+  const auto optional = [&](std::string_view name) {
+    for (std::size_t c = 0; c < t.header.size(); ++c)
+      if (t.header[c] == name) return static_cast<long>(c);
+    return -1L;
+  };
+  const long nc = optional("name"), sc = optional("state_abbrev"), pc = optional("party_name");
+  for (std::size_t r = 0; r < t.rows.size(); ++r) {
+    const double c = t.number(r, cc), id = t.number(r, ic);
+    if (!(c >= 1 && c <= kMaxCongress && id >= 1 && id <= kMaxId) || c != std::floor(c) ||
+        id != std::floor(id)) {
+      fail(t.file + ", line " + std::to_string(t.line[r]) + ": congress " + t.text(r, cc) + ", id " +
+           t.text(r, ic) + " is not a congress (1-" + std::to_string(kMaxCongress) +
+           ") and an identification number (1-" + std::to_string(kMaxId) + ")");
+    }
+    MemberInfo m;
+    const auto field = [&](long col) {
+      const std::string& v = col >= 0 ? t.text(r, static_cast<std::size_t>(col)) : std::string();
+      return v == "NA" ? std::string() : v;
+    };
+    m.name = field(nc);
+    m.state_abbrev = field(sc);
+    m.party_name = field(pc);
+    members_[{static_cast<int>(c), static_cast<int>(id)}] = std::move(m);
+  }
+}
+
+const MemberInfo* MemberTable::find(int congress, int id) const {
+  const auto it = members_.find({congress, id});
+  return it == members_.end() ? nullptr : &it->second;
 }
 
 // ---- Fields ----
@@ -247,30 +311,65 @@ class Row {
   bool first_ = true;
 };
 
-void legislators_csv(CsvOut& out, const Store& s, int pass) {
+// The name, party name and state abbreviation of a row: members.csv's when
+// it has the member, else the fixed-column name, the party table's name and
+// NA.
+void identity_fields(Row& r, const Store& s, const MemberTable& members, int i, bool stname_too) {
+  const MemberInfo* m = members.find(s.lcong(i), s.id(i));
+  if (m && !m->name.empty()) {
+    r.t(m->name);
+  } else {
+    r.t(chars(s.vname(i)));
+  }
+  r.i(s.party(i));
+  std::string_view party_name =
+      m && !m->party_name.empty() ? std::string_view(m->party_name) : party_name_of(s.party(i));
+  if (party_name.empty()) {
+    r.na();
+  } else {
+    r.t(party_name);
+  }
+  r.i(s.state(i));
+  if (stname_too) r.t(chars(s.stname(i)));
+  if (m && !m->state_abbrev.empty()) {
+    r.t(m->state_abbrev);
+  } else {
+    r.na();
+  }
+}
+
+void legislators_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
   out.text() +=
-      "pass,congress,id,name,party,state,state_name,district,time,dim1,dim2,se1,se2,"
+      "pass,congress,id,name,party,party_name,state,state_name,state_abbrev,district,time,dim1,dim2,se1,se2,"
       "loglik,votes,errors,gmp\n";
   // Standard errors of a row exist where the variance terms of its path are
-  // kept: two dimensions, degree 0 or 1.
-  const bool with_se = s.ns == 2 && (s.ndeg == 0 || s.ndeg == 1);
+  // kept (degree 0 or 1) and his path was estimated in the pass.
+  const bool with_se = s.ndeg == 0 || s.ndeg == 1;
   for (int i = 1; i <= s.nlegtot; ++i) {
     Row r(out);
-    r.i(pass).i(s.lcong(i)).i(s.id(i)).t(chars(s.vname(i))).i(s.party(i)).i(s.state(i));
-    r.t(chars(s.stname(i))).i(s.dist(i));
-    const real t = s.xleg(i, s.ns + 1);  // time value
-    r.f(t).f(s.xleg(i, 1));
+    r.i(t.pass()).i(s.lcong(i)).i(s.id(i));
+    identity_fields(r, s, t.members(), i, true);
+    r.i(s.dist(i));
+    const real tv = s.xleg(i, s.ns + 1);  // time value
+    r.f(tv).f(s.xleg(i, 1));
     if (s.ns == 2) {
       r.f(s.xleg(i, 2));
     } else {
       r.na();
     }
     const int u = s.uid_of.size() > 0 ? s.uid_of(s.id(i)) : 0;
-    if (with_se && u > 0) {
+    const bool estimated = u > 0 && static_cast<std::size_t>(u) <= t.paths().size() &&
+                           t.paths()[static_cast<std::size_t>(u - 1)].set;
+    if (with_se && estimated) {
       std::array<real, 6> v{};
       for (int k = 1; k <= 6; ++k) v[static_cast<std::size_t>(k - 1)] = s.varc_(k, u);
-      const RowErrors e = row_errors(v, static_cast<ext>(t));
-      r.e(e.e1).e(e.e2);
+      const RowErrors e = row_errors(v, static_cast<ext>(tv));
+      r.e(e.e1);
+      if (s.ns == 2) {
+        r.e(e.e2);
+      } else {
+        r.na();
+      }
     } else {
       r.na().na();
     }
@@ -286,7 +385,9 @@ void legislators_csv(CsvOut& out, const Store& s, int pass) {
 
 void paths_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
   std::string& head = out.text();
-  head += "pass,id,name,party,state,state_name,first_congress,last_congress,congresses,degree,votes,gmp";
+  head +=
+      "pass,id,name,party,party_name,state,state_name,state_abbrev,first_congress,last_congress,congresses,"
+      "degree,votes,gmp";
   for (int d = 1; d <= 2; ++d) {
     for (int j = 0; j < 4; ++j) head += ",dim" + std::to_string(d) + "_coef" + std::to_string(j);
     for (int j = 0; j < 4; ++j) head += ",dim" + std::to_string(d) + "_se" + std::to_string(j);
@@ -300,8 +401,9 @@ void paths_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
   for (const PathRow* pp : rows) {
     const PathRow& p = *pp;
     Row r(out);
-    r.i(t.pass()).i(p.id).t(chars(s.vname(p.row))).i(s.party(p.row)).i(s.state(p.row));
-    r.t(chars(s.stname(p.row))).i(p.first).i(p.last).i(p.nserv).i(p.degree).i(p.votes);
+    r.i(t.pass()).i(p.id);
+    identity_fields(r, s, t.members(), p.row, true);
+    r.i(p.first).i(p.last).i(p.nserv).i(p.degree).i(p.votes);
     if (p.votes > 0) {
       r.f(p.gmp);
     } else {
@@ -358,15 +460,32 @@ void rollcalls_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
 }
 
 void fit_csv(CsvOut& out, const TidyCollector& t) {
-  out.text() += "pass,phase,loglik,votes,correct,proportion_correct,gmp,weight1,weight2,beta\n";
+  out.text() +=
+      "pass,phase,loglik,votes,correct,proportion_correct,gmp,apre,weight1,weight2,beta,loglik_change,"
+      "r_previous\n";
   for (const FitRow& f : t.fits()) {
     Row r(out);
-    r.i(f.pass).t(f.phase).e(f.fit.loglik).i(f.fit.votes).i(f.fit.correct);
-    if (f.fit.votes > 0) {
-      r.e(f.fit.proportion).f(f.fit.gmp);
+    // The weights row is an evaluation of the log-likelihood at the weights
+    // found: its classification is not a fit of the pass (before the first
+    // pass's roll calls every vote counts as correct).
+    const bool classified = f.phase != "weights";
+    r.i(f.pass).t(f.phase).e(f.fit.loglik).i(f.fit.votes);
+    if (classified) {
+      r.i(f.fit.correct);
     } else {
-      r.na().na();
+      r.na();
     }
+    if (classified && f.fit.votes > 0) {
+      r.e(f.fit.proportion);
+    } else {
+      r.na();
+    }
+    if (f.fit.votes > 0) {
+      r.f(f.fit.gmp);
+    } else {
+      r.na();
+    }
+    r.e(f.apre);
     r.f(f.w[0]);
     if (f.ns >= 2) {
       r.f(f.w[1]);
@@ -374,6 +493,7 @@ void fit_csv(CsvOut& out, const TidyCollector& t) {
       r.na();
     }
     r.f(f.w[static_cast<std::size_t>(std::max(f.ns, 0))]);
+    r.e(f.loglik_change).e(f.r_previous);
   }
 }
 
@@ -382,7 +502,7 @@ void fit_csv(CsvOut& out, const TidyCollector& t) {
 void write_tidy_csv(const Store& s, const TidyCollector& t, const std::filesystem::path& dir) {
   {
     CsvOut out(dir, "legislators.csv");
-    legislators_csv(out, s, t.pass());
+    legislators_csv(out, s, t);
     out.commit();
   }
   {

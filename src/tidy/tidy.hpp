@@ -18,6 +18,8 @@
 
 #include <array>
 #include <filesystem>
+#include <limits>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +32,8 @@
 
 namespace kestal {
 
+inline constexpr ext kNotAvailable = std::numeric_limits<ext>::quiet_NaN();
+
 // One row of fit.csv: the fit at the end of a phase of a pass.
 struct FitRow {
   int pass = 0;
@@ -37,6 +41,33 @@ struct FitRow {
   PlogFit fit;
   std::array<real, 3> w{};  // w(1..ns+1) at index 0..ns: weights, beta last
   int ns = 0;
+  // Proportional reduction of error over the estimated roll calls of the
+  // pass, (minority votes - errors) / minority votes; NaN where not defined.
+  ext apre = kNotAvailable;
+  // The pass's convergence figures, on its `legislators` row only.
+  ext loglik_change = kNotAvailable;
+  ext r_previous = kNotAvailable;
+};
+
+// What DIR/members.csv (written by `kestal import`) says of a member in a
+// congress: the whole name, the state's abbreviation, the party's name.
+struct MemberInfo {
+  std::string name, state_abbrev, party_name;
+};
+
+// The members of DIR/members.csv by congress and id; empty without it.
+class MemberTable {
+ public:
+  // Reads `path` when it exists (columns found by name: congress, id, and
+  // whichever of name, state_abbrev, party_name it has). A malformed file
+  // stops the run (exit status 2) naming the file and the line.
+  void load(const std::filesystem::path& path);
+  // The member's entry, or nullptr.
+  const MemberInfo* find(int congress, int id) const;
+  bool empty() const { return members_.empty(); }
+
+ private:
+  std::map<std::pair<int, int>, MemberInfo> members_;
 };
 
 // One row of paths.csv: the time path of a legislator as estimated in a pass.
@@ -86,8 +117,14 @@ class TidyCollector {
   void begin_pass(int pass, int nrctot, int nuid);
   int pass() const { return pass_; }
 
-  // Fit at the end of a phase, with the weights w(1..ns+1).
+  // Fit at the end of a phase, with the weights w(1..ns+1). The rows of
+  // phase "rollcalls" and "legislators" get their proportional reduction of
+  // error from the roll calls added so far in the pass (the console's
+  // figure for "rollcalls"); "weights" rows give only the log-likelihood,
+  // the votes, the geometric mean probability and the weights.
   void add_fit(std::string_view phase, const PlogFit& fit, std::span<const real> w);
+  // The convergence figures of the pass, onto its last fit row.
+  void set_pass_figures(ext loglik_change, ext r_previous);
   // Roll call j (1..nrctot) of the roll-call table.
   void add_rollcall(int j, int congress, int jj, int nmiss, int nyea, int nnay, const RollcallFit& fit);
   // Legislator u (1..nuid of the identity index).
@@ -97,8 +134,14 @@ class TidyCollector {
   const std::vector<RollcallRow>& rollcalls() const { return rollcalls_; }  // index j - 1
   const std::vector<PathRow>& paths() const { return paths_; }              // index u - 1
 
+  // Names, state abbreviations and party names for the rows, when the run's
+  // directory has members.csv.
+  MemberTable& members() { return members_; }
+  const MemberTable& members() const { return members_; }
+
  private:
   int pass_ = 0;
+  MemberTable members_;
   std::vector<FitRow> fits_;
   std::vector<RollcallRow> rollcalls_;
   std::vector<PathRow> paths_;

@@ -3,6 +3,8 @@
 // writes what `kestal` writes in DIR, progress on standard error only.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -122,8 +124,15 @@ TEST(CommandLine, RunInAnotherDirectoryWritesWhatARunThereWrites) {
   ASSERT_EQ(fa.size(), fb.size());
   for (const auto& [name, text] : fa) {
     ASSERT_TRUE(fb.count(name)) << name;
+    if (name == "run.json") continue;  // the command line, directory and times are the run's own
     EXPECT_EQ(masked(fb.at(name)), masked(text)) << name;
   }
+  // The record names the directory the run wrote into, not where it started.
+  const auto rec = nlohmann::json::parse(fb.at("run.json"));
+  EXPECT_EQ(rec["directory"], std::filesystem::canonical(there.path()).string());
+  EXPECT_EQ(rec["command"][1], "run");
+  EXPECT_EQ(rec["threads"], 2);
+  EXPECT_EQ(rec["status"], "finished");
   EXPECT_TRUE(fa.count("legislators.csv") && fa.count("fit.csv"));
   // The progress went to standard error, and only there.
   EXPECT_NE(a.err.find("pass 2/2  roll calls 24/24"), std::string::npos) << a.err;
@@ -140,6 +149,23 @@ TEST(CommandLine, QuietAndThreadsAreAcceptedOnBothForms) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(std::filesystem::exists(dir / "LEGRESULT.DAT"));
+  }
+}
+
+// A directory without a control file: the message says where it looked and
+// how to make one, and nothing is written.
+TEST(CommandLine, AMissingControlFileSaysWhatToDo) {
+  TempDir dir;
+  for (const char* c : {"{kestal}", "{kestal} run ."}) {
+    const RunResult r = shell_in(dir.path(), c);
+    EXPECT_EQ(r.status, 2) << c;
+    EXPECT_TRUE(
+        testing::wildcard_search(r.err,
+                                 "kestal: cannot open the control file KESTALSTART.DAT (channel 4): "
+                                 "no such file in *. `kestal import --members M.csv --votes V.csv "
+                                 "--out DIR` writes one*`kestal run DIR` runs in a directory that has one\n"))
+        << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c;
   }
 }
 

@@ -53,7 +53,8 @@ TEST(LegislatorPhase, VarianceTermsAndStandardErrorsFromTheTimePathCovariances) 
   b.ndeg = 1;
   b.build();
 
-  kestal::Run run(RunOptions{"", 1});
+  kestal::Run run(RunOptions{
+      .dir = "", .threads = 1, .quiet = false, .converge = 0, .command = {}, .version = {}, .commit = {}});
   run.st = st;
   run.st.tab = testing::tables();
   for (OutFile* f : {&run.files.console, &run.files.log, &run.files.path, &run.files.legres})

@@ -20,13 +20,6 @@ using testing::TempDir;
 // The shipped example: congresses 101-108, 80 roll calls each.
 constexpr int kCongresses = 8, kRollCalls = 80, kPasses = 2;
 
-// The one start of the shipped example outside the unit circle (in two
-// dimensions), which the loaders report on standard error.
-const std::string kExampleStartWarning =
-    "kestal: warning: 1 legislator start coordinate(s) of congress 101 lie outside the unit circle "
-    "(largest norm 1.032, legislator 10980 in congress 101); `kestal start DIR` computes start "
-    "coordinates inside it\n";
-
 void copy_example(const TempDir& dir) {
   for (const char* f :
        {"KESTALSTART.DAT", "CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT", "LEGSTART.DAT", "LEGVOTES.DAT"})
@@ -59,7 +52,7 @@ TEST_P(WholeRun, WritesEveryResultFileBlockByBlock) {
   const int passes = cfg.passes;
   const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, cfg.dims == 2 ? kExampleStartWarning : "");
+  EXPECT_EQ(r.err, "");  // the shipped example runs without a warning
   const int nrc = kCongresses * kRollCalls;
   const auto rc = read_lines(dir / "RCRESULT.DAT");
   ASSERT_EQ(static_cast<int>(rc.size()), passes * nrc);

@@ -4,6 +4,8 @@
 // two runs in one process give the files of two processes.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -40,6 +42,15 @@ std::map<std::string, std::string> outputs(const fs::path& dir) {
         p = q + 1;
       }
       text = masked;
+    }
+    if (name == "run.json") {
+      // What differs by intent: the threads, the command, the directory, the
+      // times and (a run inside a test) the build; everything else (passes,
+      // convergence, status) may not.
+      nlohmann::json j = nlohmann::json::parse(text);
+      for (const char* key : {"threads", "command", "directory", "started", "ended", "version", "commit"})
+        j.erase(key);
+      text = j.dump();
     }
     out[name] = text;
   }
@@ -120,8 +131,24 @@ TEST(Threads, TwoRunsInOneProcess) {
   ASSERT_EQ(run_with_threads(pb.path(), 2), 0);
   int sa = -1, sb = -1;
   ::testing::internal::CaptureStdout();
-  std::thread ta([&] { sa = run_program(RunOptions{a.path().string(), 2}); });
-  std::thread tb([&] { sb = run_program(RunOptions{b.path().string(), 3}); });
+  std::thread ta([&] {
+    sa = run_program(RunOptions{.dir = a.path().string(),
+                                .threads = 2,
+                                .quiet = false,
+                                .converge = 0,
+                                .command = {},
+                                .version = {},
+                                .commit = {}});
+  });
+  std::thread tb([&] {
+    sb = run_program(RunOptions{.dir = b.path().string(),
+                                .threads = 3,
+                                .quiet = false,
+                                .converge = 0,
+                                .command = {},
+                                .version = {},
+                                .commit = {}});
+  });
   ta.join();
   tb.join();
   ::testing::internal::GetCapturedStdout();

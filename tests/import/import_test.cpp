@@ -117,6 +117,42 @@ TEST(Import, OrderNamesAndTheCongressTable) {
   for (const auto& l : leg) EXPECT_EQ(l.size(), 59u) << l;
   const auto lv = read_lines(dir / "in" / "LEGVOTES.DAT");
   EXPECT_EQ(lv[2], leg[2].substr(0, 40) + "661");
+  // members.csv: the rows of the legislator file, in its order, with the
+  // whole names and states as the table has them and the parties' names.
+  EXPECT_EQ(read_file(dir / "in" / "members.csv"),
+            "congress,id,name,state_abbrev,party,party_name\n"
+            "3,40,PLAIN,CA,100,Democrat\n"
+            "3,20,\"ÅSTRÖM, Øyvind\",NY,200,Republican\n"
+            "3,30,\"MÜLLER-LÜDENSCHEIDT, Günther\",Zürich,100,Democrat\n"
+            "3,10,\"BRAND, \"\"Bo\"\"\",TX,200,Republican\n");
+}
+
+// The whole name, the state and the party's name reach the CSV results of
+// a run on the imported files; the fixed-column files keep their cut
+// fields. (Without members.csv the CSV results keep the fixed-column
+// fields: the tidy tests check them against the files.)
+TEST(Import, FullNamesReachTheCsvResults) {
+  TempDir dir;
+  std::string members = read_file(kSource / "examples" / "csv" / "members.csv");
+  const std::string longname = "\"MÜLLER-LÜDENSCHEIDT, Günther Maximilian\"";
+  const std::size_t at = members.find("\"MORKENLEY\"");
+  ASSERT_NE(at, std::string::npos);
+  members.replace(at, 11, longname);
+  write_file(dir / "m.csv", members);
+  const RunResult r = run_kestal(dir.path(), "import --members m.csv --votes '" +
+                                                 (kSource / "examples" / "csv" / "votes.csv.gz").string() +
+                                                 "' --out in --passes 1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string row = "101,10754," + longname + ",ARDEN,100,Democrat\n";
+  EXPECT_NE(read_file(dir / "in" / "members.csv").find(row), std::string::npos);
+  ASSERT_EQ(testing::run_in(dir / "in", KESTAL_BIN, "--quiet").status, 0);
+  // pass, congress, id, name, party, party_name, state, state_name, state_abbrev
+  EXPECT_TRUE(testing::wildcard_search(read_file(dir / "in" / "legislators.csv"),
+                                       "\n1,101,10754," + longname + ",100,Democrat,1,ARDEN,ARDEN,1,"))
+      << read_file(dir / "in" / "legislators.csv").substr(0, 400);
+  EXPECT_NE(read_file(dir / "in" / "paths.csv").find(",10754," + longname + ",100,Democrat,"),
+            std::string::npos);
+  EXPECT_NE(read_file(dir / "in" / "LEGRESULT.DAT").find(" 100 MULLER-LUDE"), std::string::npos);
 }
 
 // The chamber kept; the President's rows only when asked; a member without

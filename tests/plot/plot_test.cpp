@@ -618,7 +618,7 @@ TEST(PlotCommand, BadInputStopsBeforeAnyFigure) {
        },
        "fit.csv, line 4, column 1 (pass): not a number: \"x\""},
       {"short row", "fit.csv", [](const std::string& s) { return s + "1,weights\n"; },
-       "fit.csv, line 8: 2 fields, the header has 10"},
+       "fit.csv, line 8: 2 fields, the header has 13"},
       {"header only", "legislators.csv", [](const std::string& s) { return s.substr(0, s.find('\n') + 1); },
        "legislators.csv: no rows (the run has not finished a pass)"},
       {"no finished pass", "fit.csv", [](const std::string& s) { return s.substr(0, s.find('\n') + 1); },

@@ -41,7 +41,8 @@ TEST(Progress, PlainLinesOffATerminal) {
     p.end_phase();
     p.begin_phase(4, "legislators", 0);
     p.end_phase();
-    p.finish();
+    p.note("pass 4/5  loglik -10.000  change NA  r previous NA");
+    p.finish(2, "not converged (tolerance 0.001: last change 1.00e-02, r previous 0.990000)");
   }
   const std::string s = contents(f);
   std::fclose(f);
@@ -51,7 +52,12 @@ TEST(Progress, PlainLinesOffATerminal) {
             std::string::npos)
       << s;
   EXPECT_NE(s.find("pass 2/3  legislators  elapsed 00:00\n"), std::string::npos) << s;
-  EXPECT_NE(s.find("done: 3 passes in 00:00\n"), std::string::npos) << s;
+  EXPECT_NE(s.find("pass 4/5  loglik -10.000  change NA  r previous NA\n"), std::string::npos) << s;
+  // The passes that ran (fewer than the control file's when a run converges).
+  EXPECT_NE(s.find("done: 2 passes in 00:00, not converged (tolerance 0.001: last change 1.00e-02, r "
+                   "previous 0.990000)\n"),
+            std::string::npos)
+      << s;
 }
 
 TEST(Progress, OnATerminalEachLineStartsByErasingTheLast) {
@@ -75,7 +81,8 @@ TEST(Progress, QuietWritesNothing) {
     p.begin_phase(1, "roll calls", 10);
     p.advance(10);
     p.end_phase();
-    p.finish();
+    p.note("a note");
+    p.finish(1, "converged");
   }
   EXPECT_EQ(contents(f), "");
   std::fclose(f);

@@ -11,8 +11,9 @@ import struct
 import sys
 
 d, ns, ndeg, npasses = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-# Rows have standard errors where the paths keep variance terms.
-with_se = ns == 2 and ndeg in (0, 1)
+# Rows have standard errors where the paths keep variance terms, in one
+# dimension as in two.
+with_se = ndeg in (0, 1)
 errors = []
 
 
@@ -59,8 +60,8 @@ def same(name, what, csv_value, fixed_text, w=7, p=3, exact_single=True):
 
 # ---- legislators.csv against the last block of the legislator result file
 leg, head = read("legislators.csv")
-want = ["pass", "congress", "id", "name", "party", "state", "state_name", "district", "time",
-        "dim1", "dim2", "se1", "se2", "loglik", "votes", "errors", "gmp"]
+want = ["pass", "congress", "id", "name", "party", "party_name", "state", "state_name", "state_abbrev",
+        "district", "time", "dim1", "dim2", "se1", "se2", "loglik", "votes", "errors", "gmp"]
 if head != want:
     err(f"legislators.csv header {head}")
 legres = lines("LEGRESULT.DAT")
@@ -87,8 +88,10 @@ for k, (row, rec) in enumerate(zip(leg, block)):
             err(f"{where}: degree {ndeg}: se1, se2 {row['se1']}, {row['se2']} instead of NA")
         ll2, nv2, nv4, g2 = rec[94:106], rec[111:116], rec[121:126], rec[133:140]
     else:
-        if row["dim2"] != "NA" or row["se1"] != "NA":
-            err(f"{where}: one dimension: dim2 {row['dim2']}, se1 {row['se1']}")
+        if row["dim2"] != "NA" or row["se2"] != "NA":
+            err(f"{where}: one dimension: dim2 {row['dim2']}, se2 {row['se2']}")
+        if (row["se1"] == "NA") == with_se:
+            err(f"{where}: one dimension, degree {ndeg}: se1 {row['se1']}")
         ll2, nv2, nv4, g2 = rec[59:71], rec[76:81], rec[86:91], rec[98:105]
     same(where, "loglik", row["loglik"], ll2, 12, 5)
     if int(row["votes"]) != int(nv2) or int(row["errors"]) != int(nv4):
@@ -154,6 +157,34 @@ for r, l in zip(phase_rows, fits):
     same(where, "loglik", r["loglik"], l[24:39], 15, 3, exact_single=False)
     same(where, "proportion", r["proportion_correct"], l[39:47], 8, 4, exact_single=False)
     same(where, "gmp", r["gmp"], l[47:55], 8, 4)
+# The proportional reduction of error after the roll calls is the roll-call
+# summary's second figure.
+summaries = [console[k + 1] for k, l in enumerate(console) if l.startswith(" NUMBER RCs")]
+for r, l in zip([r for r in fit if r["phase"] == "rollcalls"], summaries):
+    same(f"fit.csv pass {r['pass']} rollcalls", "apre", r["apre"], l[38:46], 8, 4, exact_single=False)
+for r in fit:
+    if r["phase"] == "weights":
+        for col in ("correct", "proportion_correct", "apre", "loglik_change", "r_previous"):
+            if r[col] != "NA":
+                err(f"fit.csv pass {r['pass']} weights: {col} {r[col]} (not computed for the weights)")
+    elif r["apre"] == "NA" or not -1 <= float(r["apre"]) <= 1:
+        err(f"fit.csv pass {r['pass']} {r['phase']}: apre {r['apre']}")
+# The relative change of the log-likelihood after the legislators, in double.
+after = [r for r in fit if r["phase"] == "legislators"]
+for k, r in enumerate(after):
+    for col in ("loglik_change", "r_previous") if k == 0 else ():
+        if r[col] != "NA":
+            err(f"fit.csv pass {r['pass']}: {col} {r[col]} on the first pass")
+    if k > 0:
+        prev = float(after[k - 1]["loglik"])
+        want_change = (float(r["loglik"]) - prev) / abs(prev)
+        if float(r["loglik_change"]) != want_change:
+            err(f"fit.csv pass {r['pass']}: loglik_change {r['loglik_change']}, want {want_change!r}")
+        if not 0 < float(r["r_previous"]) <= 1:
+            err(f"fit.csv pass {r['pass']}: r_previous {r['r_previous']}")
+for r in fit:
+    if r["phase"] == "rollcalls" and (r["loglik_change"], r["r_previous"]) != ("NA", "NA"):
+        err(f"fit.csv pass {r['pass']} rollcalls: convergence figures on a phase row")
 log = lines("KESTL21.DAT")
 wlines = [l for l in log if l.startswith(" " * 10) and l[10:].strip() and all(
     c in "0123456789.- " for c in l) and len(l) == 10 + 10 * (ns + 1)]
@@ -169,6 +200,10 @@ for r in fit:
 
 # ---- paths.csv against the last block of the time-path file
 paths, head = read("paths.csv")
+want = ["pass", "id", "name", "party", "party_name", "state", "state_name", "state_abbrev", "first_congress",
+        "last_congress", "congresses", "degree", "votes", "gmp"]
+if head[:len(want)] != want:
+    err(f"paths.csv header {head}")
 tp = lines("KESTL26.DAT")
 headers = [k for k, l in enumerate(tp) if l[0:3].strip()]
 last = headers[len(headers) - len(paths):]
@@ -190,6 +225,22 @@ for row, h in zip(paths, last):
     for j in range(m + 1, 4):
         if row[f"dim1_coef{j}"] != "NA":
             err(f"{where}: dim1_coef{j} beyond degree {m}")
+    # The row standard errors of dimension 1 from the path's covariance line,
+    # which prints var(constant), cov, cov, var(linear) for degree 1 (3
+    # decimals, so the check allows their rounding); degree 0: the
+    # constant's standard error itself.
+    if with_se and ns == 1:
+        mine = [r for r in leg if r["id"] == row["id"]]
+        for r in mine:
+            if m == 0:
+                same(f"{where} congress {r['congress']}", "se1 (degree 0)", r["se1"], sl[54:61], exact_single=False)
+            else:
+                cov = [float(tp[h + 2][54 + 7 * k:61 + 7 * k]) for k in range(4)]
+                t = float(r["time"])
+                want_var = cov[0] + t * t * cov[3] + 2 * t * cov[1]
+                bound = 0.0005 * (1 + t * t + 2 * abs(t)) + 1e-9
+                if abs(float(r["se1"]) ** 2 - abs(want_var)) > bound:
+                    err(f"{where} congress {r['congress']}: se1 {r['se1']}, covariance line {tp[h + 2][54:]!r}")
     first, lastc = int(row["first_congress"]), int(row["last_congress"])
     if not first <= lastc or lastc - first + 1 < int(row["congresses"]):
         err(f"{where}: congresses {first}-{lastc}, served {row['congresses']}")

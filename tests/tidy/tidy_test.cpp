@@ -155,5 +155,19 @@ TEST(TidyRunValues, AFileThatCannotBeWrittenLeavesThePreviousOne) {
   EXPECT_EQ(read_lines(dir / "KESTL29.DAT").size(), 640u);
 }
 
+// A malformed members.csv is input like any other: the run stops before it
+// replaces a result file, naming the file and the line.
+TEST(TidyRunValues, AMalformedMembersFileStopsTheRunAtTheStart) {
+  TempDir dir;
+  copy_example(dir);
+  set_parameters(dir, 2, 1, 1);
+  testing::write_file(dir / "members.csv", "congress,id,name\n101,10754,A\n101,x,B\n");
+  testing::write_file(dir / "legislators.csv", "an earlier result\n");
+  const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "kestal: members.csv, line 3, column 2 (id): not a number: \"x\"\n");
+  EXPECT_EQ(read_file(dir / "legislators.csv"), "an earlier result\n");
+}
+
 }  // namespace
 }  // namespace kestal

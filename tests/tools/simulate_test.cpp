@@ -497,4 +497,19 @@ TEST_F(SimulateTest, NoTurnoverKeepsTheSameMembersInTheSameOrder) {
   }
 }
 
+// Start noise that would carry legislators outside the unit circle (where
+// the estimation warns) leaves every start inside it, in one and two
+// dimensions.
+TEST_F(SimulateTest, NoisyStartsStayInsideTheUnitCircle) {
+  for (const char* dims : {"1", "2"}) {
+    const fs::path d = simulate(std::string("noisy") + dims,
+                                {"--seed", "3", "--dims", dims, "--start", "0.8", "--legislators", "40"});
+    double largest = 0;
+    for (const std::string& l : lines_of(d / "LEGSTART.DAT"))
+      largest = std::max(largest, std::hypot(std::stod(l.substr(40, 7)), std::stod(l.substr(47, 7))));
+    EXPECT_LE(largest, 1.0) << dims;
+    EXPECT_GT(largest, 0.9) << dims;  // the noise did reach the circle
+  }
+}
+
 }  // namespace

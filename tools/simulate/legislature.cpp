@@ -234,10 +234,19 @@ Legislature draw_legislature(const Options& opt) {
     }
   }
 
-  // Start values: truth plus noise (dimension 2 stays 0 in one dimension).
+  // Start values: truth plus noise (dimension 2 stays 0 in one dimension),
+  // a start that the noise carries beyond radius kStartRadius pulled back
+  // onto it along its direction, so that it stays inside the unit circle
+  // (where the estimation wants its starts) after rounding to 3 decimals,
+  // which moves a point by at most 0.0005 sqrt(2).
+  constexpr double kStartRadius = 0.999;
   for (Congress& cg : L.congresses) {
-    for (Row& r : cg.rows)
+    for (Row& r : cg.rows) {
       for (int d = 0; d < opt.dims; ++d) r.start[d] = r.x[d] + opt.start * rng.normal();
+      const double norm = std::hypot(r.start[0], opt.dims == 2 ? r.start[1] : 0.0);
+      if (norm > kStartRadius)
+        for (int d = 0; d < opt.dims; ++d) r.start[d] *= kStartRadius / norm;
+    }
     if (opt.rc_start_truth)
       for (RollCall& rc : cg.rollcalls)
         for (int d = 0; d < opt.dims; ++d) {

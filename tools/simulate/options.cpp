@@ -91,7 +91,8 @@ TRUTH_PARAMS.csv). Options take their value as the next argument or after '='.
   --start SD           standard deviation of the normal noise added to the
                        true positions for the legislator start coordinates,
                        and to the true roll calls with --rc-start truth
-                       (default 0.1)
+                       (default 0.1); a legislator start beyond radius 0.999
+                       is pulled back onto it, inside the unit circle
   --rc-start MODE      roll-call start coordinates: zero (all zeros, the
                        default) or truth (true spread and midpoint + noise)
   --start-beta B       starting scale written to the control file (default:

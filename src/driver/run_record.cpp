@@ -1,0 +1,82 @@
+#include "driver/run_record.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "records/records.hpp"
+
+namespace kestal {
+
+std::string run_record_json(const RunRecord& r) {
+  nlohmann::ordered_json j;
+  j["program"] = "kestal";
+  j["version"] = r.version;
+  j["commit"] = r.commit.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(r.commit);
+  j["command"] = r.command;
+  j["directory"] = r.directory;
+  j["threads"] = r.threads;
+  const int passes = r.last_pass >= r.first_pass ? r.last_pass - r.first_pass + 1 : 0;
+  j["control"] = {{"first_congress", r.first_congress},
+                  {"last_congress", r.last_congress},
+                  {"dimensions", r.dimensions},
+                  {"degree", r.degree},
+                  {"passes", passes},
+                  {"first_pass", r.first_pass},
+                  {"last_pass", r.last_pass}};
+  j["started"] = r.started;
+  j["ended"] = r.ended.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(r.ended);
+  j["passes_run"] = r.passes_run;
+  j["converge_tolerance"] =
+      r.converge_tolerance ? nlohmann::ordered_json(*r.converge_tolerance) : nlohmann::ordered_json(nullptr);
+  j["verdict_tolerance"] = r.verdict_tolerance;
+  j["converged"] = r.converged ? nlohmann::ordered_json(*r.converged) : nlohmann::ordered_json(nullptr);
+  j["status"] = r.status;
+  j["exit_status"] = r.exit_status ? nlohmann::ordered_json(*r.exit_status) : nlohmann::ordered_json(nullptr);
+  // Invalid UTF-8 in an argument or a path is replaced, never an exception.
+  return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+void write_run_record(const std::filesystem::path& dir, const RunRecord& r) {
+  const bool here = dir.empty() || dir == ".";
+  const std::filesystem::path final_path = here ? std::filesystem::path("run.json") : dir / "run.json";
+  const std::filesystem::path tmp = here ? std::filesystem::path(".run.json.tmp") : dir / ".run.json.tmp";
+  const std::string text = run_record_json(r);
+  const auto failed = [&](const char* what) {
+    const std::string reason = std::strerror(errno);
+    std::error_code ec;
+    std::filesystem::remove(tmp, ec);
+    fail(std::string("cannot ") + what + " " + final_path.string() + ": " + reason +
+         " (the previous file is left as it was)");
+  };
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) failed("create");
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      failed("write");
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) failed("write");
+  if (std::rename(tmp.c_str(), final_path.c_str()) != 0) failed("replace");
+}
+
+std::string utc_now() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+}  // namespace kestal

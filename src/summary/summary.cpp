@@ -1,0 +1,472 @@
+#include "summary/summary.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "driver/convergence.hpp"
+#include "parties/parties.hpp"
+#include "records/records.hpp"
+#include "tidy/tidy.hpp"
+
+namespace kestal {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Rows with fewer votes than this, or a standard error above kLargeSe, are
+// named among the warnings: their positions rest on little.
+constexpr int kFewVotes = 25;
+constexpr double kLargeSe = 0.5;
+// Members listed at each end of a dimension.
+constexpr std::size_t kExtremes = 5;
+// Rows listed in a warning.
+constexpr std::size_t kListed = 5;
+
+const double kNa = std::nan("");
+
+// A column by name, or none.
+std::optional<std::size_t> column_of(const CsvTable& t, std::string_view name) {
+  for (std::size_t c = 0; c < t.header.size(); ++c)
+    if (t.header[c] == name) return c;
+  return std::nullopt;
+}
+
+double number_or_na(const CsvTable& t, std::size_t r, std::optional<std::size_t> c) {
+  return c ? t.number(r, *c) : kNa;
+}
+
+std::string text_or_empty(const CsvTable& t, std::size_t r, std::optional<std::size_t> c) {
+  if (!c) return {};
+  const std::string& s = t.text(r, *c);
+  return s == "NA" ? std::string() : s;
+}
+
+struct LegRow {
+  int pass = 0, congress = 0, id = 0, party = 0, votes = 0;
+  std::string name, party_name;
+  double dim[2] = {kNa, kNa};
+  double se[2] = {kNa, kNa};
+};
+
+struct FitPass {
+  int pass = 0;
+  double loglik = kNa, votes = kNa, proportion = kNa, apre = kNa, gmp = kNa, weight2 = kNa, beta = kNa;
+  double change = kNa, r_previous = kNa;
+};
+
+struct Results {
+  fs::path dir;
+  std::vector<LegRow> rows;  // the last pass's rows of legislators.csv
+  int dims = 1;
+  std::vector<FitPass> fit;  // the legislators row of every pass
+  std::optional<nlohmann::json> record;
+};
+
+fs::path in_dir(const fs::path& dir, const char* name) { return dir.empty() ? fs::path(name) : dir / name; }
+
+Results read_results(const fs::path& dir) {
+  std::error_code ec;
+  if (!fs::is_directory(dir.empty() ? fs::path(".") : dir, ec))
+    fail("the run directory " + dir.string() + " is not a directory");
+  Results res;
+  res.dir = dir;
+  const fs::path legfile = in_dir(dir, "legislators.csv");
+  if (!fs::exists(legfile, ec))
+    fail("no " + legfile.string() + ": run the estimation first (kestal run " + dir.string() + ")");
+  const CsvTable leg = read_csv(legfile);
+  const std::size_t cpass = leg.column("pass"), ccong = leg.column("congress"), cid = leg.column("id"),
+                    cd1 = leg.column("dim1");
+  const auto cname = column_of(leg, "name"), cparty = column_of(leg, "party"),
+             cpname = column_of(leg, "party_name"), cd2 = column_of(leg, "dim2"),
+             cse1 = column_of(leg, "se1"), cse2 = column_of(leg, "se2"), cvotes = column_of(leg, "votes");
+  for (std::size_t r = 0; r < leg.rows.size(); ++r) {
+    LegRow x;
+    x.pass = static_cast<int>(leg.number(r, cpass));
+    x.congress = static_cast<int>(leg.number(r, ccong));
+    x.id = static_cast<int>(leg.number(r, cid));
+    const double party = number_or_na(leg, r, cparty);
+    x.party = std::isfinite(party) ? static_cast<int>(party) : 0;
+    const double votes = number_or_na(leg, r, cvotes);
+    x.votes = std::isfinite(votes) ? static_cast<int>(votes) : -1;
+    x.name = text_or_empty(leg, r, cname);
+    x.party_name = text_or_empty(leg, r, cpname);
+    if (x.party_name.empty()) x.party_name = party_label(x.party);
+    x.dim[0] = leg.number(r, cd1);
+    x.dim[1] = number_or_na(leg, r, cd2);
+    x.se[0] = number_or_na(leg, r, cse1);
+    x.se[1] = number_or_na(leg, r, cse2);
+    if (std::isfinite(x.dim[1])) res.dims = 2;
+    res.rows.push_back(std::move(x));
+  }
+  const fs::path fitfile = in_dir(dir, "fit.csv");
+  if (fs::exists(fitfile, ec)) {
+    const CsvTable fit = read_csv(fitfile);
+    const std::size_t cp = fit.column("pass"), cph = fit.column("phase");
+    const auto col = [&](const char* n) { return column_of(fit, n); };
+    const auto cl = col("loglik"), cv = col("votes"), cpc = col("proportion_correct"), ca = col("apre"),
+               cg = col("gmp"), cw2 = col("weight2"), cb = col("beta"), cc = col("loglik_change"),
+               cr = col("r_previous");
+    for (std::size_t r = 0; r < fit.rows.size(); ++r) {
+      if (fit.text(r, cph) != "legislators") continue;
+      FitPass f;
+      f.pass = static_cast<int>(fit.number(r, cp));
+      f.loglik = number_or_na(fit, r, cl);
+      f.votes = number_or_na(fit, r, cv);
+      f.proportion = number_or_na(fit, r, cpc);
+      f.apre = number_or_na(fit, r, ca);
+      f.gmp = number_or_na(fit, r, cg);
+      f.weight2 = number_or_na(fit, r, cw2);
+      f.beta = number_or_na(fit, r, cb);
+      f.change = number_or_na(fit, r, cc);
+      f.r_previous = number_or_na(fit, r, cr);
+      res.fit.push_back(f);
+    }
+  }
+  const fs::path recfile = in_dir(dir, "run.json");
+  if (fs::exists(recfile, ec)) {
+    std::ifstream in(recfile);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+      nlohmann::json j = nlohmann::json::parse(ss.str());
+      if (!j.is_object()) fail(recfile.string() + ": not a JSON object");
+      res.record = std::move(j);
+    } catch (const nlohmann::json::exception& e) {
+      fail(recfile.string() + ": not a readable record of a run: " + e.what());
+    }
+  }
+  return res;
+}
+
+std::string fmt(const char* format, double v) {
+  if (!std::isfinite(v)) return "NA";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+// A table of text cells, columns padded to their widest cell; numbers
+// (columns after the first `left`) right-aligned.
+std::string aligned(const std::vector<std::vector<std::string>>& rows, std::size_t left = 1,
+                    const std::string& indent = "  ") {
+  std::vector<std::size_t> w;
+  for (const auto& r : rows) {
+    if (w.size() < r.size()) w.resize(r.size(), 0);
+    for (std::size_t c = 0; c < r.size(); ++c) w[c] = std::max(w[c], r[c].size());
+  }
+  std::string out;
+  for (const auto& r : rows) {
+    std::string line = indent;
+    for (std::size_t c = 0; c < r.size(); ++c) {
+      const std::string pad(w[c] - r[c].size(), ' ');
+      if (c > 0) line += "  ";
+      line += c < left ? r[c] + pad : pad + r[c];
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  return out;
+}
+
+double median(std::vector<double> v) {
+  std::erase_if(v, [](double x) { return !std::isfinite(x); });
+  if (v.empty()) return kNa;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double sd(const std::vector<double>& v) {
+  double s = 0, ss = 0;
+  std::size_t n = 0;
+  for (double x : v) {
+    if (!std::isfinite(x)) continue;
+    s += x;
+    ++n;
+  }
+  if (n < 2) return kNa;
+  const double m = s / static_cast<double>(n);
+  for (double x : v)
+    if (std::isfinite(x)) ss += (x - m) * (x - m);
+  return std::sqrt(ss / static_cast<double>(n - 1));
+}
+
+std::string json_text(const nlohmann::json& j, const char* key) {
+  if (!j.contains(key) || j[key].is_null()) return "NA";
+  if (j[key].is_string()) return j[key].get<std::string>();
+  return j[key].dump();
+}
+
+// The verdict: the record's, else the last pass's figures at the default
+// tolerance.
+struct Verdict {
+  std::optional<bool> converged;
+  double tolerance = kDefaultTolerance;
+  std::string text;
+};
+
+Verdict verdict_of(const Results& r) {
+  Verdict v;
+  if (r.record && r.record->contains("verdict_tolerance") && (*r.record)["verdict_tolerance"].is_number())
+    v.tolerance = (*r.record)["verdict_tolerance"].get<double>();
+  if (r.record && r.record->contains("converged") && (*r.record)["converged"].is_boolean()) {
+    v.converged = (*r.record)["converged"].get<bool>();
+  } else if (!r.fit.empty() && std::isfinite(r.fit.back().change)) {
+    PassFigures f;
+    f.loglik_change = r.fit.back().change;
+    f.r_previous = r.fit.back().r_previous;
+    v.converged = meets_rule(f, v.tolerance);
+  }
+  const std::string t = fmt("%g", v.tolerance);
+  if (!v.converged) {
+    v.text = "not judged (the run has no finished pass)";
+  } else if (*v.converged) {
+    v.text = "converged (tolerance " + t + ")";
+  } else {
+    v.text = "not converged (tolerance " + t + ")";
+  }
+  return v;
+}
+
+// The rows of the last pass in the file.
+std::vector<LegRow> last_pass(const std::vector<LegRow>& rows) {
+  int last = 0;
+  for (const LegRow& r : rows) last = std::max(last, r.pass);
+  std::vector<LegRow> out;
+  for (const LegRow& r : rows)
+    if (r.pass == last) out.push_back(r);
+  return out;
+}
+
+std::string member_text(const LegRow& r) {
+  return (r.name.empty() ? "id " + std::to_string(r.id) : r.name) + " (" + r.party_name + ", congress " +
+         std::to_string(r.congress) + ")";
+}
+
+}  // namespace
+
+std::string summary_text(const fs::path& dir) {
+  const Results res = read_results(dir);
+  const std::vector<LegRow> rows = last_pass(res.rows);
+  const Verdict verdict = verdict_of(res);
+  std::string s;
+  s += "Run in " + (dir.empty() ? std::string(".") : dir.string()) + "\n";
+  if (res.record) {
+    const nlohmann::json& j = *res.record;
+    s += "  " + json_text(j, "program") + " " + json_text(j, "version") + ", started " +
+         json_text(j, "started") + ", ended " + json_text(j, "ended") + ", status " + json_text(j, "status") +
+         ", " + json_text(j, "passes_run") + " pass(es) run\n";
+  } else {
+    s += "  (no run.json: the run's record is not known)\n";
+  }
+  s += "  " + std::to_string(res.dims) + " dimension(s), " + std::to_string(rows.size()) +
+       " legislator-congress rows in the last pass\n";
+
+  s += "\nFit after the legislators, per pass\n";
+  std::vector<std::vector<std::string>> t{
+      {"pass", "loglik", "correct", "apre", "gmp", "beta", "weight2", "loglik_change", "r_previous"}};
+  for (const FitPass& f : res.fit) {
+    t.push_back({std::to_string(f.pass), fmt("%.3f", f.loglik), fmt("%.4f", f.proportion),
+                 fmt("%.4f", f.apre), fmt("%.4f", f.gmp), fmt("%.4f", f.beta), fmt("%.4f", f.weight2),
+                 fmt("%.2e", f.change), fmt("%.6f", f.r_previous)});
+  }
+  if (res.fit.empty()) {
+    s += "  (no fit.csv)\n";
+  } else {
+    s += aligned(t);
+  }
+  s += "  Convergence: " + verdict.text + "; the rule: |loglik_change| <= T and r_previous >= 1 - T\n";
+
+  s += "\nPer congress: members, party medians and spread (standard deviation)\n";
+  std::map<int, std::vector<const LegRow*>> by_congress;
+  for (const LegRow& r : rows) by_congress[r.congress].push_back(&r);
+  std::vector<std::vector<std::string>> pc{{"congress", "party", "members"}};
+  for (int d = 1; d <= res.dims; ++d) {
+    pc[0].push_back("dim" + std::to_string(d) + " median");
+    pc[0].push_back("dim" + std::to_string(d) + " sd");
+  }
+  for (const auto& [c, list] : by_congress) {
+    const int congress = c;  // a structured binding is not captured by the lambda
+    std::map<int, std::vector<const LegRow*>> by_party;
+    for (const LegRow* r : list) by_party[r->party].push_back(r);
+    const auto add = [&](const std::string& label, const std::vector<const LegRow*>& members, bool first) {
+      std::vector<std::string> row{first ? std::to_string(congress) : "", label,
+                                   std::to_string(members.size())};
+      for (int d = 0; d < res.dims; ++d) {
+        std::vector<double> v;
+        v.reserve(members.size());
+        for (const LegRow* r : members) v.push_back(r->dim[d]);
+        row.push_back(fmt("%.3f", median(v)));
+        row.push_back(fmt("%.3f", sd(v)));
+      }
+      pc.push_back(std::move(row));
+    };
+    add("all", list, true);
+    for (const auto& [p, members] : by_party) add(members.front()->party_name, members, false);
+  }
+  s += aligned(pc, 2);
+
+  s += "\nThe most extreme members of the last pass\n";
+  for (int d = 0; d < res.dims; ++d) {
+    // Each member once, at his most extreme row on that side.
+    for (int side = 0; side < 2; ++side) {
+      std::vector<const LegRow*> sorted;
+      for (const LegRow& r : rows)
+        if (std::isfinite(r.dim[d])) sorted.push_back(&r);
+      std::stable_sort(sorted.begin(), sorted.end(), [&](const LegRow* a, const LegRow* b) {
+        return side == 0 ? a->dim[d] < b->dim[d] : a->dim[d] > b->dim[d];
+      });
+      std::set<int> seen;
+      std::vector<std::vector<std::string>> ex;
+      for (const LegRow* r : sorted) {
+        if (!seen.insert(r->id).second) continue;
+        ex.push_back({member_text(*r), fmt("%.3f", r->dim[d]),
+                      std::isfinite(r->se[d]) ? "se " + fmt("%.3f", r->se[d]) : std::string()});
+        if (ex.size() == kExtremes) break;
+      }
+      s += "  dimension " + std::to_string(d + 1) + (side == 0 ? ", lowest:\n" : ", highest:\n");
+      s += aligned(ex, 1, "    ");
+    }
+  }
+
+  s += "\nWarnings\n";
+  std::vector<std::string> warnings;
+  if (verdict.converged && !*verdict.converged)
+    warnings.push_back("the run did not converge at tolerance " + fmt("%g", verdict.tolerance) +
+                       ": run more passes (kestal run --converge " + fmt("%g", verdict.tolerance) +
+                       " with a larger npass2)");
+  const auto listed = [&](const std::vector<const LegRow*>& list, const std::string& what,
+                          const std::function<std::string(const LegRow&)>& detail) {
+    if (list.empty()) return;
+    std::string w = std::to_string(list.size()) + " legislator-congress row(s) " + what + ": ";
+    for (std::size_t k = 0; k < list.size() && k < kListed; ++k)
+      w += (k ? "; " : "") + member_text(*list[k]) + " " + detail(*list[k]);
+    if (list.size() > kListed) w += "; ...";
+    warnings.push_back(w);
+  };
+  std::vector<const LegRow*> few, wide;
+  for (const LegRow& r : rows) {
+    if (r.votes >= 0 && r.votes < kFewVotes) few.push_back(&r);
+    if (r.se[0] > kLargeSe || r.se[1] > kLargeSe) wide.push_back(&r);
+  }
+  listed(few, "with fewer than " + std::to_string(kFewVotes) + " votes",
+         [](const LegRow& r) { return std::to_string(r.votes) + " votes"; });
+  listed(wide, "with a standard error above " + fmt("%g", kLargeSe), [](const LegRow& r) {
+    return "se " + fmt("%.3f", std::isfinite(r.se[1]) ? std::max(r.se[0], r.se[1]) : r.se[0]);
+  });
+  if (res.record && json_text(*res.record, "status") != "finished")
+    warnings.push_back("the run did not finish (status " + json_text(*res.record, "status") + ")");
+  if (warnings.empty()) warnings.push_back("none");
+  for (const std::string& w : warnings) s += "  " + w + "\n";
+  return s;
+}
+
+std::string summary_csv(const fs::path& dir) {
+  const Results res = read_results(dir);
+  const std::vector<LegRow> rows = last_pass(res.rows);
+  std::string s = "congress,party,party_name,members,dim1_median,dim1_sd,dim2_median,dim2_sd\n";
+  std::map<int, std::vector<const LegRow*>> by_congress;
+  for (const LegRow& r : rows) by_congress[r.congress].push_back(&r);
+  for (const auto& [c, list] : by_congress) {
+    const int congress = c;  // a structured binding is not captured by the lambda
+    std::map<int, std::vector<const LegRow*>> by_party;
+    for (const LegRow* r : list) by_party[r->party].push_back(r);
+    const auto add = [&](const std::string& party, const std::string& name,
+                         const std::vector<const LegRow*>& m) {
+      s += std::to_string(congress) + "," + party + "," + csv_text(name) + "," + std::to_string(m.size());
+      for (int d = 0; d < 2; ++d) {
+        std::vector<double> v;
+        v.reserve(m.size());
+        for (const LegRow* r : m) v.push_back(r->dim[d]);
+        s += "," + csv_double(median(v)) + "," + csv_double(sd(v));
+      }
+      s += "\n";
+    };
+    for (const auto& [p, m] : by_party) add(std::to_string(p), m.front()->party_name, m);
+    add("NA", "all", list);
+  }
+  return s;
+}
+
+std::string compare_text(const fs::path& a, const fs::path& b) {
+  const Results ra = read_results(a), rb = read_results(b);
+  const std::vector<LegRow> la = last_pass(ra.rows), lb = last_pass(rb.rows);
+  std::string s;
+  std::vector<std::vector<std::string>> t{
+      {"", "passes", "rows", "votes", "loglik", "correct", "apre", "gmp", "converged"}};
+  for (const Results* r : {&ra, &rb}) {
+    const FitPass f = r->fit.empty() ? FitPass{} : r->fit.back();
+    const Verdict v = verdict_of(*r);
+    t.push_back({r->dir.string(), r->fit.empty() ? "NA" : std::to_string(f.pass),
+                 std::to_string(last_pass(r->rows).size()), fmt("%.0f", f.votes), fmt("%.3f", f.loglik),
+                 fmt("%.4f", f.proportion), fmt("%.4f", f.apre), fmt("%.4f", f.gmp),
+                 !v.converged ? "NA" : (*v.converged ? "yes" : "no")});
+  }
+  s += "Fit of the last pass (after the legislators)\n" + aligned(t);
+
+  std::map<std::pair<int, int>, const LegRow*> ib;
+  for (const LegRow& r : lb) ib[{r.congress, r.id}] = &r;
+  const int dims = std::min(ra.dims, rb.dims);
+  std::vector<real> x[2], y[2];
+  std::size_t matched = 0;
+  for (const LegRow& r : la) {
+    const auto it = ib.find({r.congress, r.id});
+    if (it == ib.end()) continue;
+    ++matched;
+    for (int d = 0; d < dims; ++d) {
+      if (!std::isfinite(r.dim[d]) || !std::isfinite(it->second->dim[d])) continue;
+      x[d].push_back(static_cast<real>(r.dim[d]));
+      y[d].push_back(static_cast<real>(it->second->dim[d]));
+    }
+  }
+  s += "\nPositions over the rows matched by congress and id: " + std::to_string(matched) + " of " +
+       std::to_string(la.size()) + " and " + std::to_string(lb.size()) + "\n";
+  std::vector<std::string> warnings;
+  for (int d = 0; d < dims; ++d) {
+    const ext r = correlation(x[d], y[d]);
+    s += "  dimension " + std::to_string(d + 1) + ": correlation " + fmt("%.4f", r) + "\n";
+    if (std::isfinite(r) && r < 0 && 2 * matched >= std::min(la.size(), lb.size()))
+      warnings.push_back("dimension " + std::to_string(d + 1) +
+                         " correlates negatively: one run's dimension is the other's reversed (--orient)");
+  }
+  const std::size_t fewer = std::min(la.size(), lb.size());
+  if (matched < 10 || 2 * matched < fewer) {
+    warnings.push_back("only " + std::to_string(matched) + " rows match by congress and id (" +
+                       std::to_string(la.size()) + " and " + std::to_string(lb.size()) +
+                       "): the runs may be of different legislatures, and the correlation means little");
+  }
+  // Inputs: what each run's record and fit say of its data.
+  std::vector<std::string> differ;
+  if (ra.dims != rb.dims)
+    differ.push_back(std::to_string(ra.dims) + " and " + std::to_string(rb.dims) + " dimensions");
+  if (!ra.fit.empty() && !rb.fit.empty() && ra.fit.back().votes != rb.fit.back().votes)
+    differ.push_back(fmt("%.0f", ra.fit.back().votes) + " and " + fmt("%.0f", rb.fit.back().votes) +
+                     " votes");
+  if (ra.record && rb.record && (*ra.record).contains("control") && (*rb.record).contains("control")) {
+    const auto& ca = (*ra.record)["control"];
+    const auto& cb = (*rb.record)["control"];
+    for (const char* k : {"first_congress", "last_congress", "degree"}) {
+      if (ca.contains(k) && cb.contains(k) && ca[k] != cb[k])
+        differ.push_back(std::string(k) + " " + ca[k].dump() + " and " + cb[k].dump());
+    }
+  }
+  if (!differ.empty()) {
+    std::string w = "the inputs differ: ";
+    for (std::size_t k = 0; k < differ.size(); ++k) w += (k ? ", " : "") + differ[k];
+    warnings.push_back(w);
+  }
+  for (const std::string& w : warnings) s += "warning: " + w + "\n";
+  return s;
+}
+
+}  // namespace kestal

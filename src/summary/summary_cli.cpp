@@ -1,0 +1,64 @@
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
+
+#include "records/records.hpp"
+#include "summary/summary.hpp"
+
+namespace kestal {
+
+namespace {
+
+struct SummaryArgs {
+  std::string dir = ".";
+  bool csv = false;
+};
+
+struct CompareArgs {
+  std::string a, b;
+};
+
+// Runs `body`, printing its text; a stop says why and ends the command with
+// its exit status.
+template <class F>
+void run_text(F body) {
+  std::string text;
+  try {
+    text = body();
+  } catch (const Stop& s) {
+    std::fprintf(stderr, "kestal: %s\n", s.message.c_str());
+    throw CLI::RuntimeError(s.status());
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) != 0) throw CLI::RuntimeError(2);
+}
+
+}  // namespace
+
+void add_summary_commands(CLI::App& app) {
+  auto sa = std::make_shared<SummaryArgs>();
+  CLI::App* summary = app.add_subcommand(
+      "summary",
+      "The fit per pass and the convergence verdict, party medians and spread per congress, the most "
+      "extreme members and the warnings that matter, from the results in DIR");
+  summary->add_option("DIR", sa->dir, "directory of the results (default: the current directory)");
+  summary->add_flag("--csv", sa->csv,
+                    "print the per-congress table as CSV (congress, party, party_name, members, median and "
+                    "standard deviation of each dimension)");
+  summary->callback([sa] {
+    const std::filesystem::path dir =
+        sa->dir == "." ? std::filesystem::path() : std::filesystem::path(sa->dir);
+    run_text([&] { return sa->csv ? summary_csv(dir) : summary_text(dir); });
+  });
+
+  auto ca = std::make_shared<CompareArgs>();
+  CLI::App* compare = app.add_subcommand(
+      "compare",
+      "Compare two runs: the fit of each, the correlation of their positions over the rows matched by "
+      "congress and id, and a warning when few rows match or the inputs differ");
+  compare->add_option("DIR_A", ca->a, "the first run's directory")->required();
+  compare->add_option("DIR_B", ca->b, "the second run's directory")->required();
+  compare->callback([ca] { run_text([&] { return compare_text(ca->a, ca->b); }); });
+}
+
+}  // namespace kestal

@@ -1,0 +1,186 @@
+// kestal summary and kestal compare: a small hand-made set of results whose
+// medians, spreads, extremes and warnings are worked out by hand, and the
+// shipped example compared with itself and with other runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "summary/summary.hpp"
+#include "support/fixture.hpp"
+#include "support/stops.hpp"
+#include "tidy/tidy.hpp"
+
+namespace kestal {
+namespace {
+
+using testing::read_file;
+using testing::RunResult;
+using testing::TempDir;
+using testing::write_file;
+namespace fs = std::filesystem;
+
+// Two passes of four rows (only the last pass counts); congress 101 has two
+// Democrats (dim1 -0.5, -0.3: median -0.4) and one Republican, congress 102
+// one Republican with 12 votes and a standard error of 0.9. By hand: the
+// spread of congress 101, (-0.5, -0.3, 0.6), is sqrt(0.68667 / 2) = 0.58595.
+void hand_made(const fs::path& dir, bool with_record) {
+  write_file(
+      dir / "legislators.csv",
+      "pass,congress,id,name,party,party_name,state,state_name,state_abbrev,district,time,dim1,dim2,se1,se2,"
+      "loglik,votes,errors,gmp\n"
+      "1,101,1,\"ADAMS, Ann\",100,Democrat,1,X,XX,1,0,9,NA,0.1,NA,-1,100,0,0.9\n"
+      "2,101,1,\"ADAMS, Ann\",100,Democrat,1,X,XX,1,0,-0.5,NA,0.1,NA,-1,100,0,0.9\n"
+      "2,101,2,BROWN,100,Democrat,1,X,XX,1,0,-0.3,NA,0.1,NA,-1,100,0,0.9\n"
+      "2,101,3,CLARK,200,Republican,1,X,XX,1,0,0.6,NA,0.2,NA,-1,100,0,0.9\n"
+      "2,102,3,CLARK,200,Republican,1,X,XX,1,0,0.8,NA,0.9,NA,-1,12,0,0.9\n");
+  write_file(dir / "fit.csv",
+             "pass,phase,loglik,votes,correct,proportion_correct,gmp,apre,weight1,weight2,beta,loglik_change,"
+             "r_previous\n"
+             "1,weights,-500,312,NA,NA,0.2,NA,1,NA,5,NA,NA\n"
+             "1,legislators,-200,312,250,0.80128,0.5,0.4,1,NA,5,NA,NA\n"
+             "2,legislators,-190,312,260,0.83333,0.55,0.45,1,NA,5.5,-0.05,0.98\n");
+  if (with_record)
+    write_file(dir / "run.json",
+               R"({"program": "kestal", "version": "0.1", "status": "finished", "passes_run": 2,
+                   "verdict_tolerance": 0.001, "converged": false,
+                   "control": {"first_congress": 101, "last_congress": 102, "degree": 1}})");
+}
+
+TEST(Summary, TableOfTheLastPassByCongressAndParty) {
+  TempDir dir;
+  hand_made(dir.path(), true);
+  EXPECT_EQ(summary_csv(dir.path()),
+            "congress,party,party_name,members,dim1_median,dim1_sd,dim2_median,dim2_sd\n"
+            "101,100,Democrat,2,-0.40000000000000002,0.14142135623730953,NA,NA\n"
+            "101,200,Republican,1,0.59999999999999998,NA,NA,NA\n"
+            "101,NA,all,3,-0.29999999999999999,0.58594652770823152,NA,NA\n"
+            "102,200,Republican,1,0.80000000000000004,NA,NA,NA\n"
+            "102,NA,all,1,0.80000000000000004,NA,NA,NA\n");
+}
+
+TEST(Summary, TextGivesTheFitTheVerdictTheExtremesAndTheWarnings) {
+  TempDir dir;
+  hand_made(dir.path(), true);
+  const std::string s = summary_text(dir.path());
+  const auto has = [&](const std::string& part) {
+    EXPECT_NE(s.find(part), std::string::npos) << part << "\n" << s;
+  };
+  has("  pass    loglik  correct    apre     gmp    beta  weight2  loglik_change  r_previous\n"
+      "  1     -200.000   0.8013  0.4000  0.5000  5.0000       NA             NA          NA\n"
+      "  2     -190.000   0.8333  0.4500  0.5500  5.5000       NA      -5.00e-02    0.980000\n");
+  has("Convergence: not converged (tolerance 0.001)");
+  has("  101       all               3       -0.300    0.586\n"
+      "            Democrat          2       -0.400    0.141\n");
+  // Each member once, at his most extreme row.
+  const std::size_t high = s.find(
+      "  dimension 1, highest:\n    CLARK (Republican, congress 102)      0.800  se 0.900\n"
+      "    BROWN (Democrat, congress 101)       -0.300  se 0.100\n");
+  EXPECT_NE(high, std::string::npos) << s;
+  has("  dimension 1, lowest:\n    ADAMS, Ann (Democrat, congress 101)  -0.500  se 0.100\n");
+  has("the run did not converge at tolerance 0.001");
+  has("1 legislator-congress row(s) with fewer than 25 votes: CLARK (Republican, congress 102) 12 votes");
+  has("1 legislator-congress row(s) with a standard error above 0.5: CLARK (Republican, congress 102) se "
+      "0.900");
+}
+
+// Results of an earlier version (no run.json, no party names, no
+// convergence columns) still summarise; missing results stop with status 2.
+TEST(Summary, OlderResultsAndMissingOnes) {
+  TempDir dir;
+  write_file(
+      dir / "legislators.csv",
+      "pass,congress,id,name,party,state,state_name,district,time,dim1,dim2,se1,se2,loglik,votes,errors,gmp\n"
+      "1,101,1,ADAMS,100,1,X,1,0,-0.5,NA,NA,NA,-1,100,0,0.9\n"
+      "1,101,2,BROWN,328,1,X,1,0,0.5,NA,NA,NA,-1,100,0,0.9\n");
+  const std::string s = summary_text(dir.path());
+  EXPECT_NE(s.find("(no run.json: the run's record is not known)"), std::string::npos) << s;
+  EXPECT_NE(s.find("(no fit.csv)"), std::string::npos) << s;
+  EXPECT_NE(s.find("Independent"), std::string::npos) << s;
+  EXPECT_NE(s.find("Convergence: not judged"), std::string::npos) << s;
+  TempDir empty;
+  EXPECT_TRUE(testing::stops_with([&] { summary_text(empty.path()); }, 2,
+                                  "legislators.csv: run the estimation first"));
+  write_file(empty / "legislators.csv", "pass,congress\n1\n");
+  EXPECT_TRUE(
+      testing::stops_with([&] { summary_text(empty.path()); }, 2, "legislators.csv, line 2: 1 fields"));
+}
+
+// The shipped example run once in two dimensions.
+void example_run(const fs::path& dir, int dims, int passes) {
+  for (const auto& e : fs::directory_iterator(fs::path(KESTAL_SOURCE_DIR) / "examples"))
+    if (e.path().extension() == ".DAT") fs::copy_file(e.path(), dir / e.path().filename());
+  char line9[64];
+  std::snprintf(line9, sizeof line9, "%5d%5d%5d%5d%5d%5d", dims, 1, 101, 108, 1, passes);
+  testing::replace_line(dir / "KESTALSTART.DAT", 9, line9);
+  if (dims == 1) testing::replace_line(dir / "KESTALSTART.DAT", 10, "  5.0000");
+  ASSERT_EQ(testing::run_in(dir, KESTAL_BIN, "--quiet").status, 0);
+}
+
+TEST(Compare, TheExampleWithItselfWithAnotherRunAndWithUnrelatedResults) {
+  TempDir a, b, c, hand;
+  example_run(a.path(), 2, 2);
+  fs::copy(a.path(), b.path(), fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+  const std::string same = compare_text(a.path(), b.path());
+  EXPECT_NE(same.find("rows matched by congress and id: 480 of 480 and 480\n"
+                      "  dimension 1: correlation 1.0000\n  dimension 2: correlation 1.0000\n"),
+            std::string::npos)
+      << same;
+  EXPECT_EQ(same.find("warning"), std::string::npos) << same;
+  // The example's summary: both passes, the verdict of its record, both parties in every congress.
+  const std::string sum = summary_text(a.path());
+  EXPECT_NE(sum.find("status finished, 2 pass(es) run"), std::string::npos) << sum;
+  EXPECT_NE(sum.find("Convergence: not converged (tolerance 0.001)"), std::string::npos) << sum;
+  const CsvTable t = [&] {
+    write_file(a / "summary.csv", summary_csv(a.path()));
+    return read_csv(a / "summary.csv");
+  }();
+  EXPECT_EQ(t.rows.size(), 8u * 3u);  // Democrats, Republicans and the whole of each of 8 congresses
+
+  // One dimension: the same rows, other data.
+  example_run(c.path(), 1, 2);
+  const std::string other = compare_text(a.path(), c.path());
+  EXPECT_NE(other.find("480 of 480 and 480\n  dimension 1: correlation "), std::string::npos) << other;
+  EXPECT_NE(other.find("warning: the inputs differ: 2 and 1 dimensions"), std::string::npos) << other;
+
+  // Unrelated results: a handful of rows in common.
+  hand_made(hand.path(), true);
+  const std::string unrelated = compare_text(a.path(), hand.path());
+  EXPECT_NE(unrelated.find("warning: only 0 rows match by congress and id (480 and 4)"), std::string::npos)
+      << unrelated;
+  EXPECT_NE(
+      unrelated.find("warning: the inputs differ: 2 and 1 dimensions, 36458 and 312 votes, last_congress 108 "
+                     "and 102"),
+      std::string::npos)
+      << unrelated;
+}
+
+TEST(SummaryCommand, PrintsAndStopsWithStatusTwoOnBadInput) {
+  TempDir dir;
+  hand_made(dir.path(), false);
+  const auto sh = [&](const std::string& args) {
+    RunResult r;
+    const std::string cmd =
+        "cd '" + dir.path().string() + "' && '" KESTAL_BIN "' " + args + " > out.txt 2> err.txt < /dev/null";
+    const int rc = std::system(cmd.c_str());
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = read_file(dir / "out.txt");
+    r.err = read_file(dir / "err.txt");
+    return r;
+  };
+  RunResult r = sh("summary");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Fit after the legislators, per pass"), std::string::npos) << r.out;
+  r = sh("summary --csv");
+  EXPECT_EQ(r.out.rfind("congress,party,party_name,members,", 0), 0u) << r.out;
+  r = sh("summary no-such-dir");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "kestal: the run directory no-such-dir is not a directory\n");
+  r = sh("compare .");
+  EXPECT_EQ(r.status, 2) << r.err;
+  r = sh("compare . .");
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+}  // namespace
+}  // namespace kestal
