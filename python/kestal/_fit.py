@@ -67,11 +67,15 @@ class Summary:
             code, out, _, _ = _program.run(["summary", fit.dir, "--csv"], quiet=True, check=False)
             if code == 0 and out.strip():
                 try:
-                    self.program = pd.read_csv(io.StringIO(out))
+                    self.program = pd.read_csv(io.StringIO(out), float_precision="round_trip")
+                    if "party" in self.program.columns:  # NA: the whole congress
+                        self.program["party"] = self.program["party"].astype("Int64")
                 except (ValueError, pd.errors.ParserError):
                     self.program = None
         if self.program is None:
             self.party_medians = _party_medians(fit.legislators)
+        else:
+            self.party_medians = _program_medians(self.program)
 
     def __str__(self):
         lines = [f"kestal fit in {self.dir}"]
@@ -97,6 +101,20 @@ class Summary:
 
 def _position_columns(leg):
     return [c for c in ("dim1", "dim2") if c in leg.columns and leg[c].notna().any()]
+
+
+def _program_medians(tab):
+    """The party rows of the program's summary table (congress, party,
+    party_name, members, dim1_median, ...; party NA is the whole congress) in
+    the layout of _party_medians()."""
+    if not {"congress", "party"} <= set(tab.columns):
+        return None
+    rows = tab[tab["party"].notna()].astype({"party": int})
+    out = rows[[c for c in ("congress", "party", "party_name", "members") if c in rows.columns]].copy()
+    for d in ("dim1", "dim2"):
+        if f"{d}_median" in rows.columns and rows[f"{d}_median"].notna().any():
+            out[d] = rows[f"{d}_median"]
+    return out.reset_index(drop=True)
 
 
 def _party_medians(leg):

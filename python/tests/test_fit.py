@@ -40,7 +40,14 @@ def test_a_fit_from_the_example_tables_returns_the_command_lines_results(program
     again = kestal.read(fit.dir)
     for k in ("legislators", "paths", "rollcalls", "fit"):
         pd.testing.assert_frame_equal(getattr(again, k), getattr(fit, k))
-    assert list(fit.summary().fit["pass"]) == [1, 2, 3]
+    s = fit.summary()
+    assert list(s.fit["pass"]) == [1, 2, 3]
+    # The program's summary table and the medians of the positions agree.
+    if s.program is not None:
+        from kestal._fit import _party_medians
+        cols = ["congress", "party", "members", "dim1", "dim2"]
+        pd.testing.assert_frame_equal(s.party_medians[cols], _party_medians(fit.legislators)[cols],
+                                      check_dtype=False, rtol=1e-7)
 
 
 def test_progress_passes_through_unless_quiet(program, examples, capfd):

@@ -64,6 +64,20 @@ party_medians <- function(leg) {
   out
 }
 
+# The party rows of the program's summary table (congress, party,
+# party_name, members, dim1_median, ...; party NA is the whole congress) in
+# the layout of party_medians().
+program_medians <- function(tab) {
+  if (!all(c("congress", "party") %in% names(tab))) return(NULL)
+  rows <- tab[!is.na(tab$party), , drop = FALSE]
+  dims <- grep("^dim[12]_median$", names(rows), value = TRUE)
+  dims <- dims[vapply(dims, function(d) any(!is.na(rows[[d]])), logical(1))]
+  out <- rows[intersect(c("congress", "party", "party_name", "members"), names(rows))]
+  for (d in dims) out[[sub("_median$", "", d)]] <- rows[[d]]
+  rownames(out) <- NULL
+  out
+}
+
 summary.kestal_fit <- function(object, ...) {
   conv <- if (is.null(object$run)) NULL else object$run$converged %||% NA
   s <- list(dir = object$dir, dims = fit_dims(object), fit = pass_fit(object),
@@ -79,7 +93,8 @@ summary.kestal_fit <- function(object, ...) {
                             error = function(e) NULL)
     }
   }
-  if (is.null(s$program)) s$party_medians <- party_medians(object$legislators)
+  s$party_medians <- if (is.null(s$program)) party_medians(object$legislators)
+                     else program_medians(s$program)
   class(s) <- "summary.kestal_fit"
   s
 }

@@ -41,8 +41,11 @@ congresses).}
 }
 \value{
 \code{summary}: an object of class \code{summary.kestal_fit} with \code{fit},
-\code{converged}, \code{status}, \code{program} (the program's summary table
-or \code{NULL}) and \code{party_medians} (congress, party, members, medians).
+\code{converged}, \code{status}, \code{program} (the program's summary table,
+\code{congress, party, party_name, members, dim1_median, dim1_sd, ...}, or
+\code{NULL}) and \code{party_medians} (\code{congress, party, party_name,
+members, dim1, dim2}: the program's party rows, else the medians of the
+positions).
 \code{coef}: a matrix, rows named \code{congress:id} (legislators),
 \code{id} (paths) or \code{congress:rollcall} (roll calls).
 }

@@ -35,6 +35,12 @@ test_that("a fit from the example tables returns the command line's results", {
   expect_identical(as.data.frame(fit, what = "rollcalls"), fit$rollcalls)
   s <- summary(fit)
   expect_equal(s$fit$pass, 1:3)
+  # The program's summary table and the medians of the positions agree.
+  if (!is.null(s$program)) {
+    cols <- c("congress", "party", "members", "dim1", "dim2")
+    expect_equal(s$party_medians[cols], kestal:::party_medians(fit$legislators)[cols],
+                 tolerance = 1e-7)
+  }
   pdf(NULL)
   on.exit(dev.off(), add = TRUE)
   expect_silent(plot(fit))
