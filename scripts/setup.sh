@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 # clang builds the fuzz targets (scripts/fuzz.sh).
 packages=(g++ cmake make pkg-config liblapack-dev libblas-dev libgtest-dev libbenchmark-dev
-          libcli11-dev libcsv-dev zlib1g-dev libcairo2-dev librsvg2-bin clang clang-format clang-tidy)
+          libcli11-dev libcsv-dev nlohmann-json3-dev zlib1g-dev libcairo2-dev librsvg2-bin clang clang-format clang-tidy)
 sudo_cmd=""
 [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
 mkdir -p build

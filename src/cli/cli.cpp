@@ -7,6 +7,7 @@
 #include "import/import_cli.hpp"
 #include "plot/plot_cli.hpp"
 #include "summary/summary.hpp"
+#include "webreport/webreport.hpp"
 
 namespace kestal {
 
@@ -62,6 +63,7 @@ int cli_main(int argc, char** argv) {
   add_plot_command(app);      // plot: runs in its own callback
   add_import_commands(app);   // import and start: they run in their own callbacks
   add_summary_commands(app);  // summary and compare, likewise
+  add_report_command(app);    // report, likewise
 
   try {
     app.parse(argc, argv);

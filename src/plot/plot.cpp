@@ -58,7 +58,9 @@ int plot_command(const PlotOptions& opt) {
     if (congresses.size() == 1) ids_of_names(res, {l}, congresses[0], "--label");  // says why
     std::string list;
     for (int c : congresses) list.append(list.empty() ? "" : ", ").append(std::to_string(c));
-    fail("--label " + l + ": no member in congresses " + list + " has that name");
+    std::string why = "--label " + l;
+    why.append(": no member in congresses ").append(list).append(" has that name");
+    fail(why);
   }
   std::vector<Figure> figures;
   figures.push_back(paths_figure(paths, res, opt.dim));

@@ -1,0 +1,498 @@
+// The data of the report page, from the files of a run: the member rows with
+// their intervals, the party trends, the fit per pass, the warnings, and the
+// compact blocks the page parses.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "parties/parties.hpp"
+#include "webreport/webreport.hpp"
+
+namespace kestal::webreport {
+
+namespace {
+
+using nlohmann::json;
+using Key = std::pair<int, int>;  // congress, id
+
+std::optional<std::size_t> find_column(const CsvTable& t, std::string_view name) {
+  for (std::size_t c = 0; c < t.header.size(); ++c)
+    if (t.header[c] == name) return c;
+  return std::nullopt;
+}
+
+int integer(const CsvTable& t, std::size_t r, std::size_t c) {
+  const double v = t.number(r, c);
+  return std::isfinite(v) ? static_cast<int>(v) : 0;
+}
+
+// A value for the page: NaN (NA) becomes null.
+json number(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
+
+// A computed value rounded to 6 decimals, enough for a display and short.
+json rounded(double v) { return std::isfinite(v) ? json(std::round(v * 1e6) / 1e6) : json(nullptr); }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Okabe-Ito, as the figures of `kestal plot` colour the parties: blue for
+// 100, vermillion for 200, the others by their rank among the run's other
+// parties (in code order).
+std::string party_colour(int party, std::size_t rank) {
+  if (party == 100) return "#0072B2";
+  if (party == 200) return "#D55E00";
+  static const char* const others[] = {"#E69F00", "#009E73", "#CC79A7", "#56B4E9", "#737373"};
+  return others[rank % 5];
+}
+
+std::string text_of(const json& j) {
+  if (j.is_string()) return j.get<std::string>();
+  if (j.is_null()) return "-";
+  if (j.is_array()) {
+    std::string s;
+    for (const json& e : j) {
+      if (!s.empty()) s += ' ';
+      s += text_of(e);
+    }
+    return s;
+  }
+  return j.dump();
+}
+
+std::string utc_now() {
+  const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+}  // namespace
+
+std::vector<MemberRow> member_rows(const RunFiles& f) {
+  const CsvTable& t = f.legislators;
+  // The member table's full names (and states, party names) by congress and id.
+  struct Member {
+    std::string name, state, party_name;
+  };
+  std::map<Key, Member> members;
+  if (f.members) {
+    const CsvTable& m = *f.members;
+    const std::size_t cc = m.column("congress"), ci = m.column("id");
+    const auto cn = find_column(m, "name"), cs = find_column(m, "state_abbrev"),
+               cp = find_column(m, "party_name");
+    for (std::size_t r = 0; r < m.rows.size(); ++r) {
+      Member& e = members[{integer(m, r, cc), integer(m, r, ci)}];
+      if (cn) e.name = m.text(r, *cn);
+      if (cs && m.text(r, *cs) != "NA") e.state = m.text(r, *cs);
+      if (cp && m.text(r, *cp) != "NA") e.party_name = m.text(r, *cp);
+    }
+  }
+  struct Interval {
+    std::array<double, 2> lo{}, hi{};
+  };
+  std::map<Key, Interval> boot;
+  if (f.bootstrap) {
+    const CsvTable& b = *f.bootstrap;
+    const std::size_t cc = b.column("congress"), ci = b.column("id");
+    const std::size_t lo1 = b.column("dim1_lo"), hi1 = b.column("dim1_hi");
+    const auto lo2 = find_column(b, "dim2_lo"), hi2 = find_column(b, "dim2_hi");
+    for (std::size_t r = 0; r < b.rows.size(); ++r) {
+      Interval& e = boot[{integer(b, r, cc), integer(b, r, ci)}];
+      e.lo = {b.number(r, lo1), lo2 ? b.number(r, *lo2) : std::nan("")};
+      e.hi = {b.number(r, hi1), hi2 ? b.number(r, *hi2) : std::nan("")};
+    }
+  }
+
+  const std::size_t cc = t.column("congress"), ci = t.column("id"), cn = t.column("name"),
+                    cp = t.column("party"), csn = t.column("state_name"), cd1 = t.column("dim1"),
+                    cd2 = t.column("dim2"), cs1 = t.column("se1"), cs2 = t.column("se2"),
+                    cv = t.column("votes"), ce = t.column("errors"), cg = t.column("gmp");
+  const auto cpn = find_column(t, "party_name"), csa = find_column(t, "state_abbrev");
+  std::vector<MemberRow> out;
+  out.reserve(t.rows.size());
+  for (std::size_t r = 0; r < t.rows.size(); ++r) {
+    MemberRow m;
+    m.congress = integer(t, r, cc);
+    m.id = integer(t, r, ci);
+    m.party = integer(t, r, cp);
+    m.name = t.text(r, cn);
+    m.state = t.text(r, csn);
+    if (csa && t.text(r, *csa) != "NA") m.state = t.text(r, *csa);
+    m.party_label = cpn && t.text(r, *cpn) != "NA" ? t.text(r, *cpn) : party_label(m.party);
+    const auto mi = members.find({m.congress, m.id});
+    if (mi != members.end()) {
+      if (!mi->second.name.empty()) m.name = mi->second.name;
+      if (!mi->second.state.empty()) m.state = mi->second.state;
+      if (!mi->second.party_name.empty() && !(cpn && t.text(r, *cpn) != "NA"))
+        m.party_label = mi->second.party_name;
+    }
+    m.dim = {t.number(r, cd1), f.dims == 2 ? t.number(r, cd2) : std::nan("")};
+    const auto bi = boot.find({m.congress, m.id});
+    for (int d = 0; d < 2; ++d) {
+      const auto k = static_cast<std::size_t>(d);
+      if (bi != boot.end()) {
+        m.lo[k] = bi->second.lo[k];
+        m.hi[k] = bi->second.hi[k];
+      } else {
+        const double se = t.number(r, d == 0 ? cs1 : cs2);
+        m.lo[k] = m.dim[k] - 1.96 * se;  // NaN when either is unknown
+        m.hi[k] = m.dim[k] + 1.96 * se;
+      }
+    }
+    m.votes = t.number(r, cv);
+    m.errors = t.number(r, ce);
+    m.gmp = t.number(r, cg);
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+std::vector<TrendRow> party_trends(const std::vector<MemberRow>& rows, int dims) {
+  std::map<Key, std::array<std::vector<double>, 2>> by;  // (congress, party)
+  for (const MemberRow& m : rows) {
+    if (!std::isfinite(m.dim[0])) continue;
+    auto& v = by[{m.congress, m.party}];
+    v[0].push_back(m.dim[0]);
+    if (dims == 2) v[1].push_back(m.dim[1]);
+  }
+  std::vector<TrendRow> out;
+  for (const auto& [key, v] : by) {
+    if (static_cast<int>(v[0].size()) < kTrendMinMembers) continue;
+    TrendRow t;
+    t.congress = key.first;
+    t.party = key.second;
+    t.members = static_cast<int>(v[0].size());
+    t.median = {median(v[0]), dims == 2 ? median(v[1]) : std::nan("")};
+    out.push_back(t);
+  }
+  return out;
+}
+
+std::vector<DistanceRow> party_distances(const std::vector<MemberRow>& rows, int dims) {
+  std::map<int, std::vector<TrendRow>> by_congress;
+  for (const TrendRow& t : party_trends(rows, dims)) by_congress[t.congress].push_back(t);
+  std::vector<DistanceRow> out;
+  for (auto& [congress, parties] : by_congress) {
+    if (parties.size() < 2) continue;
+    std::stable_sort(parties.begin(), parties.end(),
+                     [](const TrendRow& a, const TrendRow& b) { return a.members > b.members; });
+    DistanceRow d;
+    d.congress = congress;
+    d.first = parties[0].party;
+    d.second = parties[1].party;
+    for (std::size_t k = 0; k < 2; ++k)
+      d.distance[k] = std::fabs(parties[0].median[k] - parties[1].median[k]);
+    if (dims == 1) d.distance[1] = std::nan("");
+    out.push_back(d);
+  }
+  return out;
+}
+
+std::vector<PassFit> pass_fits(const RunFiles& f) {
+  const CsvTable& t = f.fit;
+  const std::size_t cp = t.column("pass"), cph = t.column("phase"), cl = t.column("loglik"),
+                    cv = t.column("votes"), cc = t.column("correct"), cpc = t.column("proportion_correct"),
+                    cg = t.column("gmp");
+  const auto ca = find_column(t, "apre");
+  // The minority's votes over the estimated roll calls: the errors of a
+  // classification that puts everyone with the majority.
+  double minority = 0;
+  {
+    const CsvTable& r = f.rollcalls;
+    const std::size_t cy = r.column("yeas"), cn = r.column("nays"), ce = r.column("estimated");
+    for (std::size_t k = 0; k < r.rows.size(); ++k)
+      if (r.number(k, ce) == 1) minority += std::min(r.number(k, cy), r.number(k, cn));
+  }
+  std::vector<PassFit> out;
+  for (std::size_t r = 0; r < t.rows.size(); ++r) {
+    if (t.text(r, cph) != "legislators") continue;
+    PassFit p;
+    p.pass = integer(t, r, cp);
+    p.loglik = t.number(r, cl);
+    p.proportion = t.number(r, cpc);
+    p.gmp = t.number(r, cg);
+    p.apre = ca             ? t.number(r, *ca)
+             : minority > 0 ? (minority - (t.number(r, cv) - t.number(r, cc))) / minority
+                            : std::nan("");
+    out.push_back(p);
+  }
+  return out;
+}
+
+std::vector<std::string> run_warnings(const RunFiles& f, const std::vector<MemberRow>& rows) {
+  std::vector<std::string> w;
+  if (!f.run) {
+    w.emplace_back("no run.json in the directory: the settings shown are what the CSV files tell");
+  } else {
+    const json& j = *f.run;
+    const std::string status = j.value("status", json("")).is_string() ? j.value("status", "") : "";
+    if (!status.empty() && status != "finished") {
+      std::string s = "the run did not finish: its status is \"" + status + "\"";
+      if (status == "running")
+        s += " (the CSV files hold the last finished pass, " + std::to_string(f.pass) + ")";
+      w.push_back(s);
+    }
+    if (j.contains("exit_status") && j["exit_status"].is_number_integer() && j["exit_status"].get<int>() != 0)
+      w.push_back("the run ended with exit status " + j["exit_status"].dump());
+    if (j.contains("converged") && j["converged"].is_boolean() && !j["converged"].get<bool>()) {
+      // The tolerance of the verdict: --converge's, else the default one.
+      json tol = j.value("converge_tolerance", json(nullptr));
+      if (tol.is_null()) tol = j.value("verdict_tolerance", json(nullptr));
+      w.push_back("the run did not converge: its last pass does not meet the rule at tolerance " +
+                  text_of(tol) + " (more passes, or kestal run --converge)");
+    }
+  }
+  if (!f.members)
+    w.emplace_back("no members.csv (kestal import writes it): names are those of the legislator file");
+  const std::vector<PassFit> fits = pass_fits(f);
+  if (fits.size() >= 2 && fits.back().loglik < fits[fits.size() - 2].loglik)
+    w.push_back("the log-likelihood fell in the last pass (" + std::to_string(fits[fits.size() - 2].loglik) +
+                " to " + std::to_string(fits.back().loglik) + ")");
+  {
+    const CsvTable& r = f.rollcalls;
+    const std::size_t ce = r.column("estimated");
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < r.rows.size(); ++k) n += r.number(k, ce) == 1 ? 0 : 1;
+    if (n > 0)
+      w.push_back(std::to_string(n) + " of " + std::to_string(r.rows.size()) +
+                  " roll calls were not estimated (lopsided, or without yeas and nays)");
+  }
+  std::size_t no_votes = 0, no_interval = 0;
+  for (const MemberRow& m : rows) {
+    no_votes += std::isfinite(m.gmp) ? 0 : 1;
+    no_interval += std::isfinite(m.lo[0]) ? 0 : 1;
+  }
+  if (no_votes > 0) w.push_back(std::to_string(no_votes) + " legislator rows have no votes in the fit");
+  if (no_interval > 0) {
+    std::string why = " (no standard errors: degree 2 or 3; bootstrap.csv gives intervals)";
+    if (f.bootstrap)
+      why = " in bootstrap.csv";
+    else if (f.dims == 1)
+      why = " (one-dimensional results have no standard errors; bootstrap.csv gives intervals)";
+    w.push_back(std::to_string(no_interval) + " legislator rows have no interval" + why);
+  }
+  return w;
+}
+
+nlohmann::json page_data(const RunFiles& f) {
+  const std::vector<MemberRow> rows = member_rows(f);
+  json d;
+  {
+    std::string dir = std::filesystem::absolute(f.dir).lexically_normal().string();
+    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();  // "DIR/." reads "DIR/"
+    d["directory"] = dir;
+  }
+  d["generated"] = utc_now();
+  d["dims"] = f.dims;
+  d["pass"] = f.pass;
+  d["interval"] = f.bootstrap ? "bootstrap" : "se";
+  {
+    const std::size_t c = f.fit.column("weight2");
+    d["weight2"] = number(f.dims == 2 ? f.fit.number(f.fit.rows.size() - 1, c) : std::nan(""));
+  }
+
+  // The run: settings from run.json, or what the CSV files tell.
+  json settings = json::array();
+  const auto add = [&](const std::string& k, const json& v) { settings.push_back({k, text_of(v)}); };
+  if (f.run) {
+    const json& j = *f.run;
+    for (const char* k :
+         {"program", "version", "commit", "command", "directory", "threads", "started", "ended", "status",
+          "exit_status", "passes_run", "converge_tolerance", "verdict_tolerance", "converged"})
+      if (j.contains(k)) add(k, j[k]);
+    if (j.contains("control") && j["control"].is_object())
+      for (const auto& [k, v] : j["control"].items()) add("control: " + k, v);
+  } else {
+    int lo = 0, hi = 0;
+    const std::size_t c = f.rollcalls.column("congress");
+    for (std::size_t r = 0; r < f.rollcalls.rows.size(); ++r) {
+      const int v = static_cast<int>(f.rollcalls.number(r, c));
+      lo = r == 0 ? v : std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    add("dimensions", f.dims);
+    add("congresses estimated", std::to_string(lo) + "-" + std::to_string(hi));
+    if (f.paths) {
+      int deg = 0;
+      const std::size_t cd = f.paths->column("degree");
+      for (std::size_t r = 0; r < f.paths->rows.size(); ++r)
+        deg = std::max(deg, static_cast<int>(f.paths->number(r, cd)));
+      add("highest degree shown", deg);
+    }
+  }
+  add("pass of the results", f.pass);
+  // Convergence as the fit shows it: the log-likelihood of the last pass and
+  // its change from the pass before.
+  const std::vector<PassFit> fits = pass_fits(f);
+  if (!fits.empty()) {
+    add("passes in fit.csv", static_cast<int>(fits.size()));
+    const auto fixed = [](double v) {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.3f", v);
+      return std::string(buf);
+    };
+    add("log-likelihood, last pass", fixed(fits.back().loglik));
+    if (fits.size() >= 2)
+      add("change from the pass before", fixed(fits.back().loglik - fits[fits.size() - 2].loglik));
+    // The run's own convergence figures of its last pass, where fit.csv has them.
+    for (const char* k : {"loglik_change", "r_previous"}) {
+      const auto c = find_column(f.fit, k);
+      if (!c) continue;
+      for (std::size_t r = f.fit.rows.size(); r-- > 0;) {
+        if (f.fit.text(r, f.fit.column("phase")) != "legislators") continue;
+        add(std::string(k) + ", last pass", f.fit.text(r, *c));
+        break;
+      }
+    }
+  }
+  add("intervals", f.bootstrap ? "bootstrap.csv (_lo, _hi)" : "position -+ 1.96 standard errors");
+  d["settings"] = settings;
+
+  json fit = json::array();
+  for (const PassFit& p : fits)
+    fit.push_back({{"pass", p.pass},
+                   {"loglik", number(p.loglik)},
+                   {"proportion correct", number(p.proportion)},
+                   {"APRE", number(p.apre)},
+                   {"geometric mean probability", number(p.gmp)}});
+  d["fit"] = fit;
+  d["fit_table"] = {{"columns", f.fit.header}, {"rows", f.fit.rows}};
+  d["warnings"] = run_warnings(f, rows);
+
+  // Parties in code order.
+  std::map<int, std::string> parties;
+  for (const MemberRow& m : rows) parties.emplace(m.party, m.party_label);
+  json pj = json::array();
+  std::size_t rank = 0;
+  for (const auto& [code, label] : parties) {
+    pj.push_back({{"code", code}, {"label", label}, {"colour", party_colour(code, rank)}});
+    if (code != 100 && code != 200) ++rank;
+  }
+  d["parties"] = pj;
+
+  // The member rows, column by column; names and states once each.
+  std::map<std::string, int> name_index, state_index;
+  json names = json::array(), states = json::array();
+  const auto index_of = [](std::map<std::string, int>& idx, json& list, const std::string& s) {
+    const auto [it, added] = idx.emplace(s, static_cast<int>(idx.size()));
+    if (added) list.push_back(s);
+    return it->second;
+  };
+  json cols = json::object();
+  for (const char* k :
+       {"congress", "id", "name", "party", "state", "dim1", "lo1", "hi1", "votes", "errors", "gmp"})
+    cols[k] = json::array();
+  if (f.dims == 2)
+    for (const char* k : {"dim2", "lo2", "hi2"}) cols[k] = json::array();
+  for (const MemberRow& m : rows) {
+    cols["congress"].push_back(m.congress);
+    cols["id"].push_back(m.id);
+    cols["name"].push_back(index_of(name_index, names, m.name));
+    cols["party"].push_back(m.party);
+    cols["state"].push_back(index_of(state_index, states, m.state));
+    cols["dim1"].push_back(number(m.dim[0]));
+    cols["lo1"].push_back(f.bootstrap ? number(m.lo[0]) : rounded(m.lo[0]));
+    cols["hi1"].push_back(f.bootstrap ? number(m.hi[0]) : rounded(m.hi[0]));
+    if (f.dims == 2) {
+      cols["dim2"].push_back(number(m.dim[1]));
+      cols["lo2"].push_back(f.bootstrap ? number(m.lo[1]) : rounded(m.lo[1]));
+      cols["hi2"].push_back(f.bootstrap ? number(m.hi[1]) : rounded(m.hi[1]));
+    }
+    cols["votes"].push_back(number(m.votes));
+    cols["errors"].push_back(number(m.errors));
+    cols["gmp"].push_back(number(m.gmp));
+  }
+  cols["names"] = names;
+  cols["states"] = states;
+  d["members"] = cols;
+
+  // Congresses: members and roll calls of each.
+  std::map<int, std::array<int, 2>> count;
+  for (const MemberRow& m : rows) ++count[m.congress][0];
+  {
+    const std::size_t c = f.rollcalls.column("congress");
+    for (std::size_t r = 0; r < f.rollcalls.rows.size(); ++r) ++count[integer(f.rollcalls, r, c)][1];
+  }
+  json cj = json::array();
+  for (const auto& [c, n] : count) cj.push_back({{"congress", c}, {"members", n[0]}, {"rollcalls", n[1]}});
+  d["congresses"] = cj;
+
+  // By party and congress; a congress missing between two of a party's
+  // gets a row without values, so that its line breaks there.
+  std::vector<TrendRow> trends = party_trends(rows, f.dims);
+  std::stable_sort(trends.begin(), trends.end(),
+                   [](const TrendRow& a, const TrendRow& b) { return a.party < b.party; });
+  json tj = json::array();
+  for (std::size_t k = 0; k < trends.size(); ++k) {
+    const TrendRow& t = trends[k];
+    if (k > 0 && trends[k - 1].party == t.party && trends[k - 1].congress + 1 < t.congress) {
+      json gap = {{"congress", trends[k - 1].congress + 1}, {"party", parties[t.party]}, {"dim1", nullptr}};
+      if (f.dims == 2) gap["dim2"] = nullptr;
+      tj.push_back(gap);
+    }
+    json e = {{"congress", t.congress},
+              {"party", parties[t.party]},
+              {"members", t.members},
+              {"dim1", rounded(t.median[0])}};
+    if (f.dims == 2) e["dim2"] = rounded(t.median[1]);
+    tj.push_back(e);
+  }
+  d["trends"] = tj;
+  json dj = json::array();
+  for (const DistanceRow& r : party_distances(rows, f.dims)) {
+    for (int k = 0; k < f.dims; ++k)
+      dj.push_back({{"congress", r.congress},
+                    {"dimension", "dimension " + std::to_string(k + 1)},
+                    {"parties", parties[r.first] + " - " + parties[r.second]},
+                    {"distance", rounded(r.distance[static_cast<std::size_t>(k)])}});
+  }
+  d["distances"] = dj;
+  return d;
+}
+
+std::map<int, nlohmann::json> rollcall_blocks(const RunFiles& f) {
+  const CsvTable& t = f.rollcalls;
+  const std::size_t cc = t.column("congress"), cr = t.column("rollcall"), cy = t.column("yeas"),
+                    cn = t.column("nays"), cs1 = t.column("spread1"), cm1 = t.column("midpoint1"),
+                    cs2 = t.column("spread2"), cm2 = t.column("midpoint2"), ce = t.column("estimated"),
+                    cv = t.column("votes"), cok = t.column("correct"), cg = t.column("gmp");
+  std::map<int, json> out;
+  for (std::size_t r = 0; r < t.rows.size(); ++r) {
+    json& b = out[integer(t, r, cc)];
+    if (b.is_null()) {
+      b = json::object();
+      for (const char* k :
+           {"rollcall", "yeas", "nays", "spread1", "midpoint1", "estimated", "votes", "correct", "gmp"})
+        b[k] = json::array();
+      if (f.dims == 2)
+        for (const char* k : {"spread2", "midpoint2"}) b[k] = json::array();
+    }
+    b["rollcall"].push_back(integer(t, r, cr));
+    b["yeas"].push_back(integer(t, r, cy));
+    b["nays"].push_back(integer(t, r, cn));
+    b["spread1"].push_back(number(t.number(r, cs1)));
+    b["midpoint1"].push_back(number(t.number(r, cm1)));
+    if (f.dims == 2) {
+      b["spread2"].push_back(number(t.number(r, cs2)));
+      b["midpoint2"].push_back(number(t.number(r, cm2)));
+    }
+    b["estimated"].push_back(integer(t, r, ce));
+    b["votes"].push_back(number(t.number(r, cv)));
+    b["correct"].push_back(number(t.number(r, cok)));
+    b["gmp"].push_back(number(t.number(r, cg)));
+  }
+  return out;
+}
+
+}  // namespace kestal::webreport

@@ -1,0 +1,312 @@
+// The glue of the page that `kestal report` writes: it reads the inline data
+// and chart specifications, draws the charts with vega-embed, and wires the
+// congress chooser, the roll-call table and the member search. Every text
+// from the data goes into the page as text (textContent), never as markup.
+(function () {
+  'use strict';
+
+  const byIdOf = (id) => document.getElementById(id);
+  const data = JSON.parse(byIdOf('kestal-data').textContent);
+  const specs = JSON.parse(byIdOf('kestal-specs').textContent);
+  const M = data.members;
+  const dims = data.dims;
+  const views = {};
+  const labelOf = new Map(data.parties.map((p) => [p.code, p.label]));
+
+  // Numbers as the charts' axes and tooltips write them (a true minus sign).
+  const fmt = (v, d) =>
+    v === null || v === undefined ? 'NA' : Number(v).toFixed(d === undefined ? 3 : d).replace('-', '\u2212');
+  const interval = (lo, hi) => (lo === null || hi === null ? 'NA' : '[' + fmt(lo) + ', ' + fmt(hi) + ']');
+
+  // One legislator-congress row as the charts and tooltips use it.
+  function memberRow(k) {
+    const r = {
+      congress: M.congress[k],
+      id: M.id[k],
+      name: M.names[M.name[k]],
+      party: M.party[k],
+      party_label: labelOf.get(M.party[k]),
+      state: M.states[M.state[k]],
+      dim1: M.dim1[k],
+      lo1: M.lo1[k],
+      hi1: M.hi1[k],
+      votes: M.votes[k],
+      errors: M.errors[k],
+      gmp: M.gmp[k],
+    };
+    r.interval1 = interval(r.lo1, r.hi1);
+    if (dims === 2) {
+      r.dim2 = M.dim2[k];
+      r.lo2 = M.lo2[k];
+      r.hi2 = M.hi2[k];
+      r.interval2 = interval(r.lo2, r.hi2);
+    }
+    return r;
+  }
+
+  const rowsOfCongress = new Map();
+  const rowsOfId = new Map();
+  for (let k = 0; k < M.congress.length; k++) {
+    if (!rowsOfCongress.has(M.congress[k])) rowsOfCongress.set(M.congress[k], []);
+    rowsOfCongress.get(M.congress[k]).push(k);
+    if (!rowsOfId.has(M.id[k])) rowsOfId.set(M.id[k], []);
+    rowsOfId.get(M.id[k]).push(k);
+  }
+
+  function element(tag, text, parent) {
+    const e = document.createElement(tag);
+    if (text !== undefined) e.textContent = String(text);
+    if (parent) parent.appendChild(e);
+    return e;
+  }
+
+  // ast: expressions run in vega-embed's interpreter, so that the page's
+  // content security policy can forbid evaluating strings as code.
+  const embedOptions = { actions: false, renderer: 'svg', mode: 'vega-lite', ast: true };
+  function embed(id, spec, datasets) {
+    const s = Object.assign({}, spec);
+    if (datasets) s.datasets = datasets;
+    return vegaEmbed('#' + id, s, embedOptions).then((result) => {
+      if (views[id]) views[id].finalize();
+      views[id] = result.view;
+      return result.view;
+    });
+  }
+
+  // ---- The run ----
+  function showRun() {
+    const body = byIdOf('settings').tBodies[0];
+    for (const [k, v] of data.settings) {
+      const tr = element('tr', undefined, body);
+      element('td', k, tr);
+      element('td', v, tr);
+    }
+    const warnings = byIdOf('warnings');
+    for (const w of data.warnings) element('li', w, warnings);
+    if (data.warnings.length === 0) element('li', 'no warnings', warnings).style.color = '#333';
+    const table = byIdOf('fit-table');
+    const head = element('tr', undefined, element('thead', undefined, table));
+    for (const c of data.fit_table.columns) element('th', c, head);
+    const tb = element('tbody', undefined, table);
+    for (const row of data.fit_table.rows) {
+      const tr = element('tr', undefined, tb);
+      for (const v of row) element('td', v, tr);
+    }
+  }
+
+  // ---- A congress: the map and its roll calls ----
+  const rollcallCache = new Map();
+  function rollcallsOf(congress) {
+    if (!rollcallCache.has(congress)) {
+      const block = byIdOf('kestal-rollcalls-' + congress);
+      rollcallCache.set(congress, block ? JSON.parse(block.textContent) : null);
+    }
+    return rollcallCache.get(congress);
+  }
+
+  const state = { congress: null, rollcalls: [], sortKey: 'rollcall', sortUp: true, chosen: null };
+  const columns = [
+    ['rollcall', 'number', 0],
+    ['yeas', 'yeas', 0],
+    ['nays', 'nays', 0],
+    ['spread1', dims === 2 ? 'spread 1' : 'spread', 3],
+  ];
+  if (dims === 2) columns.push(['spread2', 'spread 2', 3]);
+  columns.push(['midpoint1', dims === 2 ? 'midpoint 1' : 'midpoint', 3]);
+  if (dims === 2) columns.push(['midpoint2', 'midpoint 2', 3]);
+  columns.push(['correct', 'correct', 0], ['votes', 'votes', 0], ['gmp', 'gmp', 3]);
+
+  function rollcallRows(congress) {
+    const b = rollcallsOf(congress);
+    if (!b) return [];
+    const out = [];
+    for (let k = 0; k < b.rollcall.length; k++) {
+      const r = { index: k };
+      for (const key of Object.keys(b)) r[key] = b[key][k];
+      out.push(r);
+    }
+    return out;
+  }
+
+  function drawRollcallTable() {
+    const table = byIdOf('rollcall-table');
+    const head = table.tHead;
+    head.textContent = '';
+    const tr = element('tr', undefined, head);
+    for (const [key, title] of columns) {
+      const th = element('th', title + (state.sortKey === key ? (state.sortUp ? ' \u25b2' : ' \u25bc') : ''), tr);
+      th.dataset.key = key;
+      th.addEventListener('click', () => {
+        state.sortUp = state.sortKey === key ? !state.sortUp : true;
+        state.sortKey = key;
+        drawRollcallTable();
+      });
+    }
+    const key = state.sortKey;
+    const sign = state.sortUp ? 1 : -1;
+    const rows = state.rollcalls.slice().sort((a, b) => {
+      const x = a[key] === null ? -Infinity : a[key];
+      const y = b[key] === null ? -Infinity : b[key];
+      return x < y ? -sign : x > y ? sign : a.index - b.index;
+    });
+    const body = table.tBodies[0];
+    body.textContent = '';
+    for (const r of rows) {
+      const row = element('tr', undefined, body);
+      row.dataset.rollcall = r.rollcall;
+      if (state.chosen === r.rollcall) row.className = 'chosen';
+      for (const [k, , digits] of columns) element('td', r[k] === null ? 'NA' : digits ? fmt(r[k], digits) : r[k], row);
+      row.addEventListener('click', () => chooseRollcall(r.rollcall));
+    }
+  }
+
+  // The cutting line of a roll call: the points equally near its yea
+  // (midpoint - spread) and nay (midpoint + spread) outcomes under the
+  // weights, i.e. the line through the midpoint with normal
+  // (spread1, w2^2 spread2); in one dimension the midpoint.
+  function cutOf(r) {
+    if (!r || !r.estimated) return [];
+    if (dims === 1) return [{ x: r.midpoint1 }];
+    const w2 = data.weight2 === null ? 1 : data.weight2;
+    const n1 = r.spread1;
+    const n2 = w2 * w2 * r.spread2;
+    const len = Math.hypot(n1, n2);
+    if (!(len > 0)) return [];
+    const L = 10;
+    const d1 = -n2 / len;
+    const d2 = n1 / len;
+    return [
+      { k: 0, x: r.midpoint1 - L * d1, y: r.midpoint2 - L * d2 },
+      { k: 1, x: r.midpoint1 + L * d1, y: r.midpoint2 + L * d2 },
+    ];
+  }
+
+  function chooseRollcall(number) {
+    const r = state.rollcalls.find((x) => x.rollcall === number) || null;
+    state.chosen = r ? number : null;
+    const cut = cutOf(r);
+    const summary = byIdOf('cut-summary');
+    if (!r) summary.textContent = '';
+    else if (cut.length === 0) summary.textContent = 'roll call ' + number + ': not estimated, no cutting line';
+    else
+      summary.textContent =
+        'roll call ' + number + ': ' + r.yeas + ' yeas, ' + r.nays + ' nays, ' + r.correct + ' of ' + r.votes +
+        ' votes classified correctly';
+    for (const row of byIdOf('rollcall-table').tBodies[0].rows)
+      row.className = Number(row.dataset.rollcall) === state.chosen ? 'chosen' : '';
+    const view = views['map-chart'];
+    if (!view) return Promise.resolve();
+    return view.change('cut', vega.changeset().remove(() => true).insert(cut)).runAsync();
+  }
+
+  function showCongress(congress) {
+    state.congress = congress;
+    state.chosen = null;
+    byIdOf('congress-select').value = String(congress);
+    const rows = (rowsOfCongress.get(congress) || []).map(memberRow);
+    // The legend lists the parties of this congress, each in its colour.
+    const spec = JSON.parse(JSON.stringify(specs.map));
+    const present = new Set(rows.map((r) => r.party_label));
+    const colourOf = new Map(data.parties.map((p) => [p.label, p.colour]));
+    for (const layer of spec.layer) {
+      const colour = layer.encoding && layer.encoding.color;
+      if (!colour || !colour.scale) continue;
+      colour.scale.domain = colour.scale.domain.filter((label) => present.has(label));
+      colour.scale.range = colour.scale.domain.map((label) => colourOf.get(label));
+    }
+    if (dims === 1) {
+      rows.sort((a, b) => (a.dim1 === null ? 1 : b.dim1 === null ? -1 : a.dim1 - b.dim1));
+      rows.forEach((r, k) => (r.rank = k + 1));
+      spec.height = Math.max(200, Math.min(1000, rows.length * 4));
+    }
+    state.rollcalls = rollcallRows(congress);
+    byIdOf('congress-summary').textContent =
+      rows.length + ' members, ' + state.rollcalls.length + ' roll calls';
+    byIdOf('cut-summary').textContent = '';
+    drawRollcallTable();
+    return embed('map-chart', spec, { members: rows, cut: [] }).then((view) => {
+      // A click on a member draws his time path.
+      view.addEventListener('click', (event, item) => {
+        if (item && item.datum && item.datum.id !== undefined && item.datum.congress !== undefined)
+          showMember(item.datum.id);
+      });
+      return view;
+    });
+  }
+
+  // ---- A member ----
+  const people = [];
+  for (const [id, ks] of rowsOfId) {
+    const last = ks[ks.length - 1];
+    people.push({ id: id, name: M.names[M.name[last]], lower: M.names[M.name[last]].toLowerCase(), rows: ks });
+  }
+  people.sort((a, b) => a.id - b.id);
+
+  function showMember(id) {
+    const ks = rowsOfId.get(id);
+    if (!ks) return Promise.resolve();
+    const rows = ks.map(memberRow).sort((a, b) => a.congress - b.congress);
+    const last = rows[rows.length - 1];
+    byIdOf('member-title').textContent =
+      last.name + ' (id ' + id + '), ' + last.party_label + ', ' + last.state + ': ' + rows.length + ' congress' +
+      (rows.length === 1 ? '' : 'es');
+    byIdOf('member-congresses').textContent = 'congresses served: ' + rows.map((r) => r.congress).join(', ');
+    return embed('path-chart', specs.path, { path: rows });
+  }
+
+  function search(text) {
+    const q = text.trim().toLowerCase();
+    const list = byIdOf('member-matches');
+    list.textContent = '';
+    if (q === '') return;
+    const matches = people.filter((p) => String(p.id) === q || p.lower.includes(q));
+    for (const p of matches.slice(0, 30)) {
+      const first = M.congress[p.rows[0]];
+      const last = M.congress[p.rows[p.rows.length - 1]];
+      const b = element('button', p.name + ' (id ' + p.id + ', ' + first + '-' + last + ')', element('li', undefined, list));
+      b.type = 'button';
+      b.addEventListener('click', () => showMember(p.id));
+    }
+    if (matches.length > 30) element('li', (matches.length - 30) + ' more: type more of the name', list);
+    if (matches.length === 0) element('li', 'no member matches', list);
+  }
+
+  // ---- Start ----
+  function start() {
+    showRun();
+    const select = byIdOf('congress-select');
+    let initial = null;
+    for (const c of data.congresses) {
+      if (c.members === 0) continue;
+      const o = element('option', c.congress + ' (' + c.members + ' members, ' + c.rollcalls + ' roll calls)', select);
+      o.value = String(c.congress);
+      if (c.rollcalls > 0 || initial === null) initial = c.congress;
+    }
+    select.addEventListener('change', () => showCongress(Number(select.value)));
+    byIdOf('clear-cut').addEventListener('click', () => chooseRollcall(null));
+    byIdOf('member-search').addEventListener('input', (e) => search(e.target.value));
+    let longest = people[0];
+    for (const p of people) if (p.rows.length > longest.rows.length) longest = p;
+    return Promise.all([
+      embed('fit-chart', specs.fit),
+      embed('trend-chart', specs.trends),
+      embed('distance-chart', specs.distance),
+      showCongress(initial),
+      longest ? showMember(longest.id) : Promise.resolve(),
+    ]);
+  }
+
+  const ready = start().then(
+    () => {
+      document.body.dataset.ready = 'yes';
+    },
+    (e) => {
+      document.body.dataset.ready = 'failed';
+      console.error('kestal report:', e);
+      throw e;
+    }
+  );
+
+  // For the browser tests and for a curious reader's console.
+  window.kestalReport = { data, specs, views, ready, showCongress, chooseRollcall, showMember, search, memberRow, rowsOfCongress };
+})();
