@@ -4,6 +4,8 @@
 # shipped example and the golden inputs:
 #   fuzz_read_record  the record reader under every input layout
 #   fuzz_load         start-up and the loaders on a five-file input
+#   fuzz_import       the import of members and votes tables, and of a matrix
+#   fuzz_tidy_csv     the CSV reader of the figures and the tools
 # Inputs that find something (a crash, a sanitizer report, a failed check)
 # are kept in build-fuzz/findings/ and make the script fail. The corpus
 # grown in build-fuzz/corpus/ is reused by the next run.
@@ -23,8 +25,9 @@ cmake --build build-fuzz -j"$jobs" --target fuzzers >/dev/null
 root=$PWD/build-fuzz  # absolute: fuzz_load works in a scratch directory
 seeds=$root/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds/read_record" "$seeds/load" build-fuzz/corpus/read_record build-fuzz/corpus/load \
-  build-fuzz/findings
+targets="read_record load import tidy_csv"
+for t in $targets; do mkdir -p "$seeds/$t" "build-fuzz/corpus/$t"; done
+mkdir -p build-fuzz/findings
 ex=examples
 # read_record: a layout byte, 0xFFFF (every field), one line of a file of that layout.
 seed_line() {  # layout file line
@@ -56,8 +59,28 @@ g=tests/driver/golden/1d/input
   cat $g/LEGVOTES.DAT; printf %s "$sep"; sed -n '8,10p' $g/KESTALSTART.DAT
 } >"$seeds/load/golden-1d"
 
+# import: an options byte, then the members table, the votes table and a
+# matrix separated by 0x1E (congress 101 of the shipped tables).
+{
+  printf '\x00'; head -n 40 $ex/csv/members.csv; printf %s "$sep"
+  { gzip -dc $ex/csv/votes.csv.gz || true; } | head -n 400; printf %s "$sep"
+  printf 'congress,chamber,icpsr,name,party_code,state_icpsr,district_code,V1,V2\n'
+  printf '101,House,1,"ONE, A.",100,41,1,1,6\n101,House,2,TWO,200,41,2,6,1\n101,House,3,THREE,200,41,3,6,NA\n'
+} >"$seeds/import/example-101"
+{
+  printf '\x05'; printf 'congress,chamber,icpsr,state_icpsr,district_code,state_abbrev,party_code,bioname\n'
+  printf '101,Senate,1,41,0,AL,100,"M\xfcller, A."\n101,Senate,2,41,0,AL,200,"TWO ""B"""\n'
+  printf '101,President,99,99,0,USA,200,P\n'; printf %s "$sep"
+  printf 'congress,chamber,rollnumber,icpsr,cast_code\n101,Senate,1,1,1\n101,Senate,1,2,6\n101,President,1,99,1\n'
+} >"$seeds/import/latin1-senate"
+# tidy_csv: CSV files in the layouts the program writes.
+printf 'pass,congress,id,name,party,state,state_name,district,time,dim1,dim2,se1,se2,loglik,votes,errors,gmp\n1,101,10963,"SMITH, J",100,41,ALABAMA,1,-1,0.25,NA,NA,NA,-12.5,60,4,0.81\n' \
+  >"$seeds/tidy_csv/legislators"
+printf 'pass,phase,loglik,votes,correct,proportion_correct,gmp,weight1,weight2,beta\n1,weights,-100.5,500,450,0.9,0.8,1,0.5,5\n1,"roll\ncalls",-99,500,451,NA,NA,1,NA,5\n' \
+  >"$seeds/tidy_csv/fit"
+
 status=0
-for t in read_record load; do
+for t in $targets; do
   log=build-fuzz/fuzz_$t.log
   if build-fuzz/fuzz/fuzz_$t -max_total_time="$seconds" -print_final_stats=1 \
        -artifact_prefix="$root/findings/$t-" "$root/corpus/$t" "$seeds/$t" >"$log" 2>&1; then

@@ -1,8 +1,18 @@
+#include <cstdio>
+#include <new>
+
 #include "cli/cli.hpp"
 #include "records/environment.hpp"
 
 int main(int argc, char** argv) {
   kestal::guard_standard_descriptors();
   kestal::ignore_broken_pipe();
-  return kestal::cli_main(argc, argv);
+  try {
+    return kestal::cli_main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // A run ends its files itself (run_program); this is what is left: the
+    // import, the start coordinates, the figures.
+    std::fputs("kestal: out of memory (the command needs more than the system gives it)\n", stderr);
+    return 2;
+  }
 }

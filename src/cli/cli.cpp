@@ -1,4 +1,5 @@
 #include "cli/cli.hpp"
+#include "cli/threads.hpp"
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -26,8 +27,7 @@ void add_run_options(CLI::App& app, RunOptions& opt) {
   app.add_option("--threads", opt.threads,
                  "threads of the estimation (default: every processor the run may use); the result "
                  "files are the same for every count but for the time of day (run.json records the count)")
-      ->envname("KESTAL_THREADS")
-      ->check(CLI::Range(0, 4096));
+      ->check(CLI::Range(0, 4096));  // KESTAL_THREADS is read only by an estimation (estimation_threads)
   app.add_flag("-q,--quiet", opt.quiet, "no progress lines on standard error");
   app.add_option("--converge", opt.converge,
                  "stop after the first pass, from the second on, whose log-likelihood after the "
@@ -92,6 +92,14 @@ int cli_main(int argc, char** argv) {
     }
     run_opt.dir = run_dir;
   }
+  const ThreadChoice threads =
+      estimation_threads(app.count("--threads") + run->count("--threads") > 0, run_opt.threads);
+  if (!threads.error.empty()) {
+    std::cerr << "kestal: " << threads.error << "\n";
+    return 2;
+  }
+  if (!threads.warning.empty()) warn(threads.warning);
+  run_opt.threads = threads.threads;
   run_opt.command.assign(argv, argv + argc);
   run_opt.version = KESTAL_VERSION;
   run_opt.commit = KESTAL_GIT_COMMIT;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/interrupt.hpp"
 #include "driver/phases.hpp"
 #include "driver/slot.hpp"
 #include "legislator/legislator.hpp"
@@ -126,6 +127,7 @@ long long legislator_phase(Run& run) {
     run.workers.for_each(n, [&](std::size_t q, int w) {
       const Served& v = items[first + q];
       slots[q].run([&] {
+        stop_if_interrupted();
         legislator_item(run, v.id, v.nserv, v.lastrow, work[static_cast<std::size_t>(w)], slots[q],
                         counts[q]);
       });

@@ -4,6 +4,7 @@
 
 #include "cutting/cutting.hpp"
 #include "cutting/plane_classify.hpp"
+#include "driver/interrupt.hpp"
 #include "driver/phases.hpp"
 #include "driver/slot.hpp"
 #include "likelihood/unit_circle.hpp"
@@ -241,6 +242,7 @@ void rollcall_phase(Run& run, int pass) {
       run.workers.for_each(static_cast<std::size_t>(nitems), [&](std::size_t q, int w) {
         Slot& slot = slots[q];
         slot.run([&] {
+          stop_if_interrupted();
           counts[q] =
               rollcall_item(run, cr, static_cast<int>(q) + 1, pass, work[static_cast<std::size_t>(w)], slot);
         });

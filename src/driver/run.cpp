@@ -2,10 +2,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <new>
+#include <optional>
+#include <string>
 
 #include "control/control.hpp"
 #include "driver/driver.hpp"
+#include "driver/interrupt.hpp"
 #include "driver/phases.hpp"
+#include "driver/run_lock.hpp"
 #include "input/input.hpp"
 #include "likelihood/likelihood.hpp"
 #include "progress/phase_sizes.hpp"
@@ -60,14 +65,19 @@ void run_passes(Run& run) {
   };
   progress.set_passes(st.npass1, st.npass2);
   for (int pass = st.npass1; pass <= st.npass2; ++pass) {
+    test_pause("pass-" + std::to_string(pass));
+    stop_if_interrupted();
     tidy.begin_pass(pass, st.nrctot, st.nuid);
     progress.begin_phase(pass, "weights", 0);
     weights_phase(run);
     tidy.add_fit("weights", evaluate(false), weights());  // the fit at the weights found, not reported
+    stop_if_interrupted();
+    test_pause("rollcalls-" + std::to_string(pass));  // the first roll call's item sees a signal sent here
     progress.begin_phase(pass, "roll calls", rollcalls_in_range(st));
     rollcall_phase(run, pass);
     tidy.add_fit("rollcalls", evaluate(true), weights());  // fit after the roll calls
     run.files.flush_all();
+    stop_if_interrupted();
     progress.begin_phase(pass, "legislators", legislators_in_range(st));
     const long long nvtot = legislator_phase(run);
     const PlogFit after = evaluate(true);
@@ -75,7 +85,10 @@ void run_passes(Run& run) {
     legislator_results(run, nvtot);
     // A run interrupted later keeps every finished half-pass on disk.
     run.files.flush_all();
-    if (end_pass(run, pass, after)) break;
+    {
+      const InterruptHold hold;  // the four CSV files of one pass, renamed together
+      if (end_pass(run, pass, after)) break;
+    }
   }
 }
 
@@ -104,7 +117,7 @@ void run_all(Run& run) {
   files.console.line(l2);
   files.log.line(l1);
   files.log.line(l2);
-  files.flush_all();
+  files.close_all();
   const RunRecord& r = run.ends.record;
   const bool converged = r.passes_run > 0 && meets_rule(run.ends.last, r.verdict_tolerance);
   run.progress.finish(r.passes_run,
@@ -115,15 +128,22 @@ void run_all(Run& run) {
 }  // namespace
 
 int run_program(const RunOptions& options) {
+  const InterruptHandling interrupts;
   Run run(options);
+  std::optional<RunLock> lock;  // held until the run's last file is written
   try {
-    run_all(run);
-    return 0;
+    lock.emplace(options.dir);
+    try {
+      run_all(run);
+      return 0;
+    } catch (const std::bad_alloc&) {
+      fail("out of memory (the run needs more than the system gives it)");
+    }
   } catch (Stop& s) {
     name_weights(s, run.st);
     const int status = finish_stopped(s, run.files);
     try {
-      end_run_record(run, "stopped", status);
+      end_run_record(run, s.kind == Stop::kInterrupted ? "interrupted" : "stopped", status);
     } catch (const Stop& e) {
       std::fprintf(stderr, "kestal: %s\n", e.message.c_str());
     }

@@ -9,6 +9,8 @@
 // into exit status 2.
 #pragma once
 
+#include <csignal>
+
 #include <array>
 #include <filesystem>
 #include <map>
@@ -66,6 +68,7 @@ struct ImportOptions {
   std::string chamber;               // "House", "Senate", or empty: the one the tables hold
   bool with_president = false;       // keep the rows of chamber "President"
   int first = 1, last = 200;         // congresses imported
+  bool latin1 = false;               // the tables' text is Latin-1 (else UTF-8, checked)
   // Column names in the tables, by the standard name (congress, chamber,
   // rollnumber, icpsr, cast_code, state_icpsr, district_code, state_abbrev,
   // party_code, bioname, name); absent keys keep the standard name.
@@ -116,6 +119,10 @@ std::vector<std::vector<std::array<double, 2>>> start_coordinates(const Legislat
 void orient_coordinates(const Legislature& leg, std::vector<std::vector<std::array<double, 2>>>& x, int dims,
                         const Orientation& orient);
 
+// Stops when the rule names a party or a member that no imported congress
+// holds (it would orient nothing).
+void check_orientation(const Legislature& leg, const Orientation& orient);
+
 // Minority share rule of the loaders: yeas or nays, and a minority share not
 // below the single-precision value of 0.025.
 bool usable_rollcall(int yeas, int nays);
@@ -135,6 +142,20 @@ void write_input(const std::filesystem::path& dir, const Legislature& leg,
                  const std::vector<std::vector<std::array<double, 2>>>& starts, const RunSettings& run,
                  const std::string& report);
 
+// The files of an earlier import or run in a directory: the input files an
+// import writes and the results a run writes there (the fixed names, the
+// tidy CSVs, and the result files its control file names in it).
+struct EarlierRun {
+  std::vector<std::string> inputs, results;
+};
+EarlierRun earlier_run(const std::filesystem::path& dir);
+
+// Removes the files `names` of `dir`; throws ImportError.
+void remove_results(const std::filesystem::path& dir, const std::vector<std::string>& names);
+
+// "A, B, C".
+std::string joined(const std::vector<std::string>& names);
+
 // Text of members.csv: congress, id, the whole name, the state as the table
 // has it, the party code and its name, one row per member and congress of
 // the input files (RFC 4180, NA for what is unknown).
@@ -142,6 +163,23 @@ std::string members_csv(const Legislature& leg);
 
 // Text of import_report.txt: the totals per congress and the members left out.
 std::string import_report(const Legislature& leg, const std::vector<LeftOut>& left_out);
+
+// While one lives, SIGINT, SIGTERM and SIGHUP wait: the files of an import
+// (or of kestal start) are written and renamed into place, and earlier
+// results removed, as one step that a signal cannot cut in two; a signal
+// that came meanwhile ends the process when it is gone (the commands are
+// one thread).
+class HeldSignals {
+ public:
+  HeldSignals();
+  ~HeldSignals();
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t previous_{};
+  bool held_ = false;
+};
 
 // ---- kestal start ----
 

@@ -1,5 +1,6 @@
 #include "import/import_cli.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -17,9 +18,35 @@ using import::ImportError;
 struct ImportArgs {
   import::ImportOptions opt;
   import::RunSettings run;
-  std::string out, orient;
+  std::string out, orient, encoding = "utf8";
   std::vector<std::string> columns;
+  bool force = false;
 };
+
+// The standard columns --column may rename.
+constexpr const char* kStandardColumns[] = {"congress",   "chamber",     "rollnumber",    "icpsr",
+                                            "cast_code",  "state_icpsr", "district_code", "state_abbrev",
+                                            "party_code", "bioname",     "name"};
+
+// An import into a directory that holds an earlier input or run: refused
+// unless --force, which also names and removes the earlier results once
+// the new input is in place. Returns the results to remove.
+std::vector<std::string> earlier_results(const ImportArgs& a) {
+  const import::EarlierRun e = import::earlier_run(a.out);
+  if (e.inputs.empty() && e.results.empty()) return {};
+  if (!a.force) {
+    std::string what;
+    if (!e.inputs.empty()) what += "the input of a run (" + import::joined(e.inputs) + ")";
+    if (!e.results.empty())
+      what +=
+          std::string(what.empty() ? "" : " and ") + "results of a run (" + import::joined(e.results) + ")";
+    throw ImportError(a.out + " holds " + what +
+                      ": an import would replace the input, with any edit of its control file, and leave the "
+                      "old results beside it; give another --out, or --force to replace the input and remove "
+                      "those results");
+  }
+  return e.results;
+}
 
 struct StartArgs {
   std::string dir, orient;
@@ -49,17 +76,46 @@ void run_import_command(ImportArgs& a) {
       const std::size_t eq = c.find('=');
       if (eq == std::string::npos || eq == 0 || eq + 1 == c.size())
         throw ImportError("--column " + c + ": give STANDARD=NAME, e.g. --column icpsr=member_id");
-      a.opt.columns[c.substr(0, eq)] = c.substr(eq + 1);
+      const std::string key = c.substr(0, eq);
+      if (std::find_if(std::begin(kStandardColumns), std::end(kStandardColumns),
+                       [&key](const char* k) { return key == k; }) == std::end(kStandardColumns)) {
+        std::string names;
+        for (const char* k : kStandardColumns) {
+          if (!names.empty()) names += ", ";
+          names += k;
+        }
+        std::string msg = "--column ";
+        msg += c;
+        msg += ": \"";
+        msg += key;
+        msg += "\" is not a standard column (";
+        msg += names;
+        msg += ")";
+        throw ImportError(msg);
+      }
+      a.opt.columns[key] = c.substr(eq + 1);
     }
+    if (a.out.empty()) throw ImportError("--out: give the directory to write the input files into");
+    a.opt.latin1 = a.encoding == "latin1";
     if (a.opt.first > a.opt.last)
       throw ImportError("--first " + std::to_string(a.opt.first) + " lies after --last " +
                         std::to_string(a.opt.last));
     const import::Orientation orient = orientation(a.orient);
     a.run.title = title_of(a);
     const auto t0 = std::chrono::steady_clock::now();
+    const std::vector<std::string> stale = earlier_results(a);
     import::ReadResult r = import::read_tables(a.opt);
+    import::check_orientation(r.leg, orient);
     const auto starts = import::start_coordinates(r.leg, a.run.dims, orient);
-    import::write_input(a.out, r.leg, starts, a.run, import::import_report(r.leg, r.left_out));
+    {
+      const import::HeldSignals held;  // the new input and the earlier results' removal as one step
+      import::write_input(a.out, r.leg, starts, a.run, import::import_report(r.leg, r.left_out));
+      if (!stale.empty()) {
+        import::remove_results(a.out, stale);
+        std::fprintf(stderr, "kestal import: removed the results of the earlier run in %s: %s\n",
+                     a.out.c_str(), import::joined(stale).c_str());
+      }
+    }
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     long rows = 0, rcs = 0;
     for (const auto& g : r.leg.congresses) {
@@ -78,7 +134,7 @@ void run_import_command(ImportArgs& a) {
         s += " " + std::to_string(l.congress) + "/" + std::to_string(l.id) + " " + l.name + ";";
       }
       if (s.back() == ';') s.pop_back();
-      std::fprintf(stderr, "%s (all in %s)\n", s.c_str(),
+      std::fprintf(stderr, "%s (every one listed in %s)\n", s.c_str(),
                    (std::filesystem::path(a.out) / "import_report.txt").c_str());
     }
     std::fprintf(
@@ -148,6 +204,12 @@ void add_import_commands(CLI::App& app) {
       ->type_name("RULE");
   imp->add_option("--column", ia->columns, "a table's name for a standard column, e.g. icpsr=member_id")
       ->type_name("STANDARD=NAME");
+  imp->add_option("--encoding", ia->encoding, "text of the tables: utf8 (checked) or latin1 (converted)")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"utf8", "latin1"}, CLI::ignore_case));
+  imp->add_flag("--force", ia->force,
+                "import into a directory that holds an earlier input or run: replace the input and remove "
+                "the earlier results (named on standard error)");
   imp->callback([ia] { run_import_command(*ia); });
 
   auto sa = std::make_shared<StartArgs>();

@@ -8,7 +8,7 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "import/csv_reader.hpp"
+#include "csv/csv_reader.hpp"
 #include "import/import.hpp"
 #include "store/store.hpp"
 
@@ -25,26 +25,46 @@ bool iequal(const std::string& a, const std::string& b) { return strcasecmp(a.c_
 
 std::string at(const std::string& file, long line) { return file + ", line " + std::to_string(line); }
 
-// A header: column positions by lower-case name.
+// A header: column positions by lower-case name, blanks around a name
+// (" Congress ", quoted with its padding) not counted.
 class Header {
  public:
   Header(const CsvReader& in, const CsvRow& row, const ImportOptions& opt)
       : file_(in.name()), line_(row.line), opt_(opt), names_(row.fields) {
     if (!names_.empty() && names_[0].compare(0, 3, "\xEF\xBB\xBF") == 0) names_[0].erase(0, 3);  // BOM
-    for (std::size_t q = 0; q < names_.size(); ++q) pos_.emplace(lower(names_[q]), q);
+    for (std::size_t q = 0; q < names_.size(); ++q) {
+      const auto [it, fresh] = pos_.emplace(lower(trimmed(names_[q])), q);
+      if (!fresh) twice_.emplace(it->first, q);  // the first of each repeated name stays in pos_
+    }
   }
   // The name this table uses for the standard column `key`.
   std::string name_of(const std::string& key) const {
     const auto it = opt_.columns.find(key);
     return it == opt_.columns.end() ? key : it->second;
   }
-  // Position of column `key`, or -1 when absent and not required.
+  // Position of column `key`, or -1 when absent and not required. A name the
+  // header holds twice is not guessed at.
   int find(const std::string& key, bool required = true) const {
-    const auto it = pos_.find(lower(name_of(key)));
-    if (it != pos_.end()) return static_cast<int>(it->second);
+    const std::string want = lower(trimmed(name_of(key)));
+    const auto it = pos_.find(want);
+    if (it != pos_.end()) {
+      const auto again = twice_.find(want);
+      if (again != twice_.end()) {
+        throw ImportError(at(file_, line_) + ": the header has the column \"" + name_of(key) +
+                          "\" twice (columns " + std::to_string(it->second + 1) + " and " +
+                          std::to_string(again->second + 1) +
+                          "); rename the one not meant, or name another "
+                          "column with --column " +
+                          key + "=NAME");
+      }
+      return static_cast<int>(it->second);
+    }
     if (required) {
       throw ImportError(at(file_, line_) + ": the header has no column \"" + name_of(key) +
-                        "\" (columns are found by name; --column " + key + "=NAME names another)");
+                        "\" (columns are found by name; --column " + key +
+                        "=NAME names another); the header "
+                        "read: " +
+                        header_text(names_) + separator_hint(names_));
     }
     return -1;
   }
@@ -53,11 +73,17 @@ class Header {
   long line() const { return line_; }
 
  private:
+  static std::string trimmed(const std::string& s) {
+    const std::size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+  }
   std::string file_;
   long line_;
   const ImportOptions& opt_;
   std::vector<std::string> names_;
   std::unordered_map<std::string, std::size_t> pos_;
+  std::unordered_map<std::string, std::size_t> twice_;  // a repeated name: its second position
 };
 
 // One record's fields with its place, read by column.
@@ -230,7 +256,7 @@ struct Reader {
 
   void read_members(const std::string& path) {
     CsvReader in;
-    in.open(path);
+    in.open(path, encoding());
     CsvRow row;
     if (!in.next(row)) throw ImportError(path + ": empty file (a members table needs a header row)");
     const Header h(in, row, opt);
@@ -238,26 +264,31 @@ struct Reader {
                            h.find("district_code"), h.find("state_abbrev"), h.find("party_code"),
                            h.find("bioname")};
     const int chamber_col = h.find("chamber", false);
+    long rows = 0;
     while (in.next(row)) {
+      ++rows;
       const Record r{h, row};
       if (chamber_col >= 0 && !keep_chamber(r, r.text(chamber_col), true)) continue;
       const int c = congress_of(r, mc.congress);
       if (c == 0) continue;
       add_member(r, mc, c);
     }
+    if (rows == 0) no_rows(in, "a members table");
     member_files.push_back(path);
   }
 
   void read_votes(const std::string& path) {
     CsvReader in;
-    in.open(path);
+    in.open(path, encoding());
     CsvRow row;
     if (!in.next(row)) throw ImportError(path + ": empty file (a votes table needs a header row)");
     const Header h(in, row, opt);
     const int cc = h.find("congress"), rc = h.find("rollnumber"), ic = h.find("icpsr"),
               vc = h.find("cast_code");
     const int chamber_col = h.find("chamber", false);
+    long rows = 0;
     while (in.next(row)) {
+      ++rows;
       const Record r{h, row};
       if (chamber_col >= 0 && !keep_chamber(r, r.text(chamber_col), false)) continue;
       const int c = congress_of(r, cc);
@@ -281,11 +312,12 @@ struct Reader {
       const int jj = rollcall(b, num, r);
       set_vote(b, jj, k, digit, r, "vote");
     }
+    if (rows == 0) no_rows(in, "a votes table");
   }
 
   void read_matrix(const std::string& path) {
     CsvReader in;
-    in.open(path);
+    in.open(path, encoding());
     CsvRow row;
     if (!in.next(row)) throw ImportError(path + ": empty file (a vote matrix needs a header row)");
     const Header h(in, row, opt);
@@ -299,8 +331,9 @@ struct Reader {
                            h.find("state_abbrev", false),
                            h.find("party_code"),
                            name_col};
+    const int chamber_col = h.find("chamber", false);
     const int own[] = {mc.congress, mc.icpsr, mc.state, mc.district,
-                       mc.stname,   mc.party, mc.name,  h.find("chamber", false)};
+                       mc.stname,   mc.party, mc.name,  chamber_col};
     // Every other column is a roll call, numbered by the digits its name
     // ends with ("V12", "rc12", "12"), else by its place among them.
     std::vector<int> vote_cols, numbers;
@@ -324,8 +357,12 @@ struct Reader {
       vote_cols.push_back(q);
       numbers.push_back(static_cast<int>(num));
     }
+    long rows = 0;
     while (in.next(row)) {
+      ++rows;
       const Record r{h, row};
+      // The chamber as in a members table: --chamber and --with-president hold.
+      if (chamber_col >= 0 && !keep_chamber(r, r.text(chamber_col), true)) continue;
       const int c = congress_of(r, mc.congress);
       if (c == 0) continue;
       const int k = add_member(r, mc, c);
@@ -338,6 +375,15 @@ struct Reader {
         set_vote(b, jj, k, digit, r, "vote");
       }
     }
+    if (rows == 0) no_rows(in, "a vote matrix");
+  }
+
+  CsvEncoding encoding() const { return opt.latin1 ? CsvEncoding::kLatin1 : CsvEncoding::kUtf8; }
+
+  // A table with its header and nothing else.
+  [[noreturn]] static void no_rows(const CsvReader& in, const char* what) {
+    throw ImportError(in.name() + ": a header and no rows (" + what + " needs a row per " +
+                      (std::string(what) == "a votes table" ? "vote" : "member and congress") + ")");
   }
 
   // The congresses in the order of the input files; members without a yea
@@ -423,6 +469,28 @@ ReadResult read_tables(const ImportOptions& opt) {
     throw ImportError("no member with a yea or nay vote in congresses " + std::to_string(opt.first) + "-" +
                       std::to_string(opt.last) +
                       (opt.chamber.empty() ? std::string() : " of the " + opt.chamber));
+  }
+  // A run counts only the votes of roll calls that are not lopsided: without
+  // one it would estimate nothing and report a fit of no votes.
+  long usable = 0, total = 0;
+  for (const Congress& g : out.leg.congresses) {
+    for (std::size_t jj = 0; jj < g.rollnumbers.size(); ++jj) {
+      int y = 0, n = 0;
+      for (std::size_t k = 0; k < g.members.size(); ++k) {
+        const char d = g.digit(k, jj);
+        y += d >= '1' && d <= '3';
+        n += d >= '4' && d <= '6';
+      }
+      usable += usable_rollcall(y, n);
+      ++total;
+    }
+  }
+  if (usable == 0) {
+    throw ImportError("none of the " + std::to_string(total) + " roll call(s) of congresses " +
+                      std::to_string(out.leg.congresses.front().number) + "-" +
+                      std::to_string(out.leg.congresses.back().number) +
+                      " has a minority of at least 2.5% (every vote is unanimous or nearly so): the "
+                      "estimation would count no vote");
   }
   return out;
 }

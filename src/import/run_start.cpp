@@ -118,6 +118,7 @@ int run_start(const std::filesystem::path& dir, int dims, const Orientation& ori
   }
   if (leglines.empty()) throw ImportError(lf.name() + " has no legislator rows");
 
+  check_orientation(leg, orient);
   const auto x = start_coordinates(leg, dims, orient);
   // Columns 41-54 replaced, everything else as it was.
   static const Layout kStart("2F7.3");
@@ -135,6 +136,7 @@ int run_start(const std::filesystem::path& dir, int dims, const Orientation& ori
       out += '\n';
     }
   const std::filesystem::path legfile = name(3);
+  const HeldSignals held;
   FileSet set(legfile.parent_path());
   set.write(legfile.filename().string(), out);
   set.commit();

@@ -238,6 +238,21 @@ Orientation parse_orientation(const std::string& text) {
   throw ImportError("--orient " + text + ": give party:CODE or id:NUMBER (e.g. party:200)");
 }
 
+void check_orientation(const Legislature& leg, const Orientation& orient) {
+  if (orient.kind == Orientation::kDefault) return;
+  for (const Congress& g : leg.congresses)
+    for (const Member& m : g.members)
+      if ((orient.kind == Orientation::kParty ? m.party : m.id) == orient.value) return;
+  const std::string rule =
+      (orient.kind == Orientation::kParty ? "party:" : "id:") + std::to_string(orient.value);
+  throw ImportError(
+      "--orient " + rule + ": no " +
+      (orient.kind == Orientation::kParty ? "member of party " : "member with identification number ") +
+      std::to_string(orient.value) + " among the legislators of congresses " +
+      std::to_string(leg.congresses.front().number) + "-" + std::to_string(leg.congresses.back().number) +
+      ", so it would orient nothing");
+}
+
 void orient_coordinates(const Legislature& leg, std::vector<Coords>& x, int dims, const Orientation& orient) {
   const std::size_t nc = leg.congresses.size();
   const Orientation party200{Orientation::kParty, 200};

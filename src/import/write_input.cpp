@@ -2,7 +2,9 @@
 // written through the record writer in the layouts the loaders read.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -29,15 +31,26 @@ FileSet::~FileSet() {
 void FileSet::write(const std::string& name, const std::string& text) {
   const std::filesystem::path p = dir_ / temp_name(name);
   names_.push_back(name);
+  errno = 0;
   std::FILE* fp = std::fopen(p.c_str(), "wb");
   bool ok = fp != nullptr;
-  if (ok) ok = std::fwrite(text.data(), 1, text.size(), fp) == text.size();
-  if (fp) ok = std::fclose(fp) == 0 && ok;
-  if (!ok) throw ImportError("cannot write " + (dir_ / name).string());
+  if (ok) ok = std::fwrite(text.data(), 1, text.size(), fp) == text.size() && std::fflush(fp) == 0;
+  int err = errno;
+  if (fp) {
+    const bool closed = std::fclose(fp) == 0;
+    if (ok && !closed) err = errno;
+    ok = ok && closed;
+  }
+  if (!ok)
+    throw ImportError("cannot write " + (dir_ / name).string() + ": " +
+                      (err != 0 ? std::strerror(err) : "write error") +
+                      " (the earlier files are left as they were)");
 }
 
 void FileSet::commit() {
-  for (const std::string& n : names_) {
+  for (std::size_t k = 0; k < names_.size(); ++k) {
+    const std::string& n = names_[k];
+    if (k == 1) test_pause("import-renames");  // after the first rename
     std::error_code ec;
     std::filesystem::rename(dir_ / temp_name(n), dir_ / n, ec);
     if (ec) throw ImportError("cannot rename a file to " + (dir_ / n).string() + ": " + ec.message());
@@ -90,7 +103,15 @@ std::string import_report(const Legislature& leg, const std::vector<LeftOut>& le
     for (const Congress& g : leg.congresses) written = written || g.number == c;
     if (written) continue;
     s += "congress " + std::to_string(c) + ": no member with a yea or nay; left out " +
-         std::to_string(v.size()) + " member(s)\n";
+         std::to_string(v.size()) + " member(s):";
+    for (const LeftOut* l : v) {
+      s += ' ';
+      s += std::to_string(l->id);
+      s += ' ';
+      s += l->name;
+      s += ';';
+    }
+    s.back() = '\n';
   }
   s += "total: " + std::to_string(leg.congresses.size()) + " congresses " +
        std::to_string(leg.congresses.front().number) + "-" + std::to_string(leg.congresses.back().number) +

@@ -108,6 +108,10 @@ int default_thread_count(std::string* error) {
     if (error && std::string_view(env) != "0" && *env != '\0')
       *error = "KESTAL_THREADS=" + std::string(env) + " is not a thread count from 1 to 4096";
   }
+  return processor_count();
+}
+
+int processor_count() {
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) {

@@ -65,6 +65,9 @@ class Workers {
 // KESTAL_THREADS is set to something else (the default is used then).
 int default_thread_count(std::string* error = nullptr);
 
+// The processors this process may run on (its CPU affinity), at least 1.
+int processor_count();
+
 // Parses a thread count ("1", "8", ...): 0 when `text` is not a whole number
 // from 1 to 4096.
 int parse_thread_count(const char* text);

@@ -1,6 +1,11 @@
 // OutFile, the files of a run, and the stop paths that flush them.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -128,10 +133,12 @@ void OutFile::flush() {
 void OutFile::close() {
   if (mode_ == kFile) {
     flush();
-    if (fp_) std::fclose(fp_);
+    std::FILE* fp = fp_;
     fp_ = nullptr;
+    mode_ = kClosed;
     mem_.clear();
     mem_.shrink_to_fit();
+    if (fp && std::fclose(fp) != 0) fail("cannot write " + name_ + ": " + std::strerror(errno));
   } else if (mode_ == kStdout) {
     std::fflush(stdout);
   }
@@ -156,6 +163,35 @@ void Files::flush_all() {
   std::fflush(stdout);
 }
 
+void Files::close_all() {
+  // The run log last: a file that fails to close is still reported there.
+  for (OutFile* f : {&path, &rcest, &tally, &start, &rccoord, &legres, &grad, &log}) {
+    if (f->is_open()) f->close();
+  }
+  console.flush();
+  std::fflush(stdout);
+}
+
+void test_pause(std::string_view point) {
+  const char* env = std::getenv("KESTAL_TEST_PAUSE");
+  if (!env) return;
+  const std::string_view spec(env);
+  const std::size_t colon = spec.find(':');
+  if (colon == std::string_view::npos || spec.substr(0, colon) != point) return;
+  const std::string fifo(spec.substr(colon + 1));
+  int fd;
+  do {
+    fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return;
+  char buf[64];
+  while (true) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0 || (n < 0 && errno != EINTR)) break;
+  }
+  ::close(fd);
+}
+
 void stop(std::string_view console_line) { throw Stop{Stop::kConsole, std::string(console_line), false}; }
 
 void fail(std::string_view message) { throw Stop{Stop::kError, std::string(message), false}; }
@@ -171,6 +207,11 @@ int finish_stopped(const Stop& s, Files& files) {
       if (b != std::string::npos) std::fwrite(s.message.data() + b, 1, s.message.size() - b, stderr);
       std::fputc('\n', stderr);
     }
+  } else if (s.kind == Stop::kInterrupted) {
+    const std::string why = s.signal == SIGTERM ? "SIGTERM" : s.signal == SIGINT ? "SIGINT" : "a signal";
+    std::fprintf(stderr, "kestal: interrupted by %s; the results hold what was finished before it\n",
+                 why.c_str());
+    if (files.log.is_file()) files.log.line(" THE RUN DID NOT FINISH: " + s.message);
   } else {
     std::fputs("kestal: ", stderr);
     std::fwrite(s.message.data(), 1, s.message.size(), stderr);
@@ -183,7 +224,7 @@ int finish_stopped(const Stop& s, Files& files) {
   int status = s.status();
   for (int tries = 0; tries < 16; ++tries) {
     try {
-      files.flush_all();
+      files.close_all();
       break;
     } catch (const Stop& e) {
       std::fputs("kestal: ", stderr);

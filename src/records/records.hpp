@@ -137,6 +137,9 @@ class OutFile {
   // the lines of a multi-line record).
   void line(std::string_view text);
   void flush();
+  // Writes what is left and closes the file; a write error, also one the
+  // system reports only at the close (a quota, a network file system),
+  // stops the run (see fail()).
   void close();
   const std::string& text() const { return mem_; }
   const std::string& name() const { return name_; }
@@ -173,6 +176,9 @@ struct Files {
   // Flushes every open file and standard output. A file that cannot be
   // written stops the run (see OutFile).
   void flush_all();
+  // Closes every result file (the console is flushed), each checked as it
+  // closes: the end of a run that finishes.
+  void close_all();
   // One record to the run log and the console (in that order).
   void both(std::string_view text);
 };
@@ -183,15 +189,20 @@ struct Files {
 // test, a second run in the same process or a worker thread survives a stop.
 struct Stop {
   enum Kind : std::uint8_t {
-    kConsole,  // the model's own messages (mismatches, " MAJOR ERROR"): the console, status 1
-    kError,    // bad input or a failure of the file layer: standard error, status 2
+    kConsole,      // the model's own messages (mismatches, " MAJOR ERROR"): the console, status 1
+    kError,        // bad input or a failure of the file layer: standard error, status 2
+    kInterrupted,  // SIGINT or SIGTERM, seen at a safe point: status 128 + the signal
   };
   Kind kind = kError;
   std::string message;
   // Set by the table lookup of a probit argument that is not a number: the
   // catcher appends the run's weights to the message.
   bool append_weights = false;
-  int status() const { return kind == kConsole ? 1 : 2; }
+  int signal = 0;  // kInterrupted: the signal's number
+  int status() const {
+    if (kind == kInterrupted) return 128 + signal;
+    return kind == kConsole ? 1 : 2;
+  }
 };
 
 // Stop with a console message (the model's own messages: mismatches,
@@ -210,6 +221,13 @@ struct Stop {
 // standard error, flushes every open file of the run and returns the exit
 // status (2 when a file cannot be written on the way).
 int finish_stopped(const Stop& s, Files& files);
+
+// A hook for the tests that send a signal or start a second run at a known
+// point: when the environment variable KESTAL_TEST_PAUSE is "POINT:FIFO"
+// and `point` is POINT, opens the named pipe FIFO for reading (which waits
+// for its writer, the test) and reads it to its end (the test closes it when
+// it has done what it does at that point). Nothing otherwise.
+void test_pause(std::string_view point);
 
 // A warning on standard error ("kestal: warning: ..."); the run goes on.
 // Inside a parallel task the warning is held with the task's results and

@@ -220,9 +220,10 @@ std::string_view chars(const std::array<char, N>& a) {
   return std::string_view(a.data(), N);
 }
 
-// A CSV file being replaced: its text goes to a temporary file in blocks,
-// renamed over the old file once every row is written; a file that cannot be
-// written leaves the old one as it was.
+// A CSV file being replaced: its text goes to a temporary file in blocks;
+// finish() writes the rest and closes it, and replace() renames it over the
+// old file. Nothing that can fail happens in the destructor: it only
+// removes a temporary file that was not renamed.
 class CsvOut {
  public:
   CsvOut(const std::filesystem::path& dir, const std::string& name) {
@@ -248,12 +249,21 @@ class CsvOut {
   void row_done() {
     if (buf_.size() >= kBlock) drain();
   }
-  // The rest of the text, then the file replaces the old one.
-  void commit() {
+  // The rest of the text, on disk, and the temporary file closed.
+  void finish() {
     drain();
     const int fd = fd_;
     fd_ = -1;
-    if (::fsync(fd) != 0 || ::close(fd) != 0) failed("write");
+    const bool synced = ::fsync(fd) == 0;
+    const int err = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!synced || !closed) {
+      errno = synced ? errno : err;
+      failed("write");
+    }
+  }
+  // The finished file replaces the old one.
+  void replace() {
     if (std::rename(tmp_.c_str(), final_.c_str()) != 0) failed("replace");
     done_ = true;
   }
@@ -285,7 +295,7 @@ class CsvOut {
   std::string buf_;
 };
 
-// One row being formed: fields joined by commas.
+// One row being formed: fields joined by commas, ended by end().
 class Row {
  public:
   explicit Row(CsvOut& out) : file_(out), out_(out.text()) {}
@@ -300,7 +310,8 @@ class Row {
     out_ += s;
     return *this;
   }
-  ~Row() {
+  // The line end; a full block goes to the file (which may fail and stop).
+  void end() {
     out_ += '\n';
     file_.row_done();
   }
@@ -380,6 +391,7 @@ void legislators_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
     } else {
       r.na();
     }
+    r.end();
   }
 }
 
@@ -426,6 +438,7 @@ void paths_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
         }
       }
     }
+    r.end();
   }
 }
 
@@ -456,6 +469,7 @@ void rollcalls_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
     } else {
       r.na().na().na().na();
     }
+    r.end();
   }
 }
 
@@ -494,30 +508,33 @@ void fit_csv(CsvOut& out, const TidyCollector& t) {
     }
     r.f(f.w[static_cast<std::size_t>(std::max(f.ns, 0))]);
     r.e(f.loglik_change).e(f.r_previous);
+    r.end();
   }
 }
 
 }  // namespace
 
 void write_tidy_csv(const Store& s, const TidyCollector& t, const std::filesystem::path& dir) {
-  {
-    CsvOut out(dir, "legislators.csv");
-    legislators_csv(out, s, t);
-    out.commit();
-  }
-  {
-    CsvOut out(dir, "paths.csv");
-    paths_csv(out, s, t);
-    out.commit();
-  }
-  {
-    CsvOut out(dir, "rollcalls.csv");
-    rollcalls_csv(out, s, t);
-    out.commit();
-  }
-  CsvOut out(dir, "fit.csv");
-  fit_csv(out, t);
-  out.commit();
+  // The four files of a pass are written whole under their temporary names
+  // first, then renamed one after the other: a failure before the renames
+  // leaves the four of the pass before.
+  CsvOut legislators(dir, "legislators.csv");
+  legislators_csv(legislators, s, t);
+  legislators.finish();
+  CsvOut paths(dir, "paths.csv");
+  paths_csv(paths, s, t);
+  paths.finish();
+  CsvOut rollcalls(dir, "rollcalls.csv");
+  rollcalls_csv(rollcalls, s, t);
+  rollcalls.finish();
+  CsvOut fit(dir, "fit.csv");
+  fit_csv(fit, t);
+  fit.finish();
+  legislators.replace();
+  test_pause("renames-" + std::to_string(t.pass()));
+  paths.replace();
+  rollcalls.replace();
+  fit.replace();
 }
 
 }  // namespace kestal

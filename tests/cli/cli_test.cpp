@@ -70,10 +70,9 @@ std::map<std::string, std::string> files_of(const std::filesystem::path& dir) {
 
 TEST(CommandLine, BadUsageStopsWithStatus2BeforeAnyFileIsTouched) {
   const char* cases[] = {
-      "{kestal} --bogus",        "{kestal} stray",
-      "{kestal} run . extra",    "{kestal} run --threads -1",
-      "{kestal} --threads many", "KESTAL_THREADS=abc {kestal}",
-      "{kestal} plot --nope",    "{kestal} plot --congress x",
+      "{kestal} --bogus",           "{kestal} stray",          "{kestal} run . extra",
+      "{kestal} run --threads -1",  "{kestal} --threads many", "{kestal} plot --nope",
+      "{kestal} plot --congress x",
   };
   TempDir dir;
   Fixture::small().write(dir.path());
@@ -176,6 +175,46 @@ TEST(CommandLine, RunInAMissingDirectoryStops) {
   EXPECT_NE(r.err.find("kestal: the run directory no-such-dir is not a directory"), std::string::npos)
       << r.err;
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// KESTAL_THREADS matters only to an estimation, and the command line wins
+// over it: a bad value stops a run (naming the variable, before any file is
+// touched) and nothing else; a count beyond the processors is warned about.
+TEST(CommandLine, TheThreadsVariableMattersOnlyToAnEstimation) {
+  TempDir dir;
+  Fixture::small().write(dir.path());
+  const auto before = files_of(dir.path());
+  RunResult r = shell_in(dir.path(), "KESTAL_THREADS=abc {kestal}");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(testing::wildcard_search(r.err, "kestal: KESTAL_THREADS=abc is not a thread count*")) << r.err;
+  EXPECT_EQ(files_of(dir.path()), before);
+  for (const char* c :
+       {"KESTAL_THREADS=abc {kestal} --help", "KESTAL_THREADS=abc {kestal} plot --help",
+        "KESTAL_THREADS=abc {kestal} import --help", "KESTAL_THREADS=abc {kestal} --version"}) {
+    SCOPED_TRACE(c);
+    r = shell_in(dir.path(), c);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+  for (const char* c :
+       {"KESTAL_THREADS=abc {kestal} --threads 2 -q", "KESTAL_THREADS=abc {kestal} run . --threads 0 -q"}) {
+    SCOPED_TRACE(c);
+    r = shell_in(dir.path(), c);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+  // One processor (taskset): four threads are fine, seventeen far too many.
+  r = shell_in(dir.path(), "taskset -c 0 {kestal} --threads 4 -q");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  r = shell_in(dir.path(), "taskset -c 0 {kestal} --threads 17 -q");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(
+      testing::wildcard_search(r.err,
+                               "kestal: warning: --threads 17: 17 threads for the 1 processor(s) this run "
+                               "may use; the results are the "
+                               "same, but the threads beyond the processors only cost time and memory\n"))
+      << r.err;
 }
 
 }  // namespace

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "import/import_support.hpp"
 #include "store/store.hpp"
+#include "support/child.hpp"
 #include "support/text_match.hpp"
 
 namespace kestal {
@@ -356,9 +360,35 @@ const Stop kStops[] = {
     {"MissingColumn", replace(kMembers, ",bioname", ",name"), kVotes, "",
      "m.csv, line 1: the header has no column \"bioname\""},
     {"UnterminatedQuote", replace(kMembers, "\"TWO, B.\"", "\"TWO, B."), kVotes, "",
-     "m.csv, line 3: malformed CSV record"},
-    {"NoVotesAtAll", kMembers, "congress,chamber,rollnumber,icpsr,cast_code\n", "",
-     "no member with a yea or nay vote in congresses 1-200"},
+     "m.csv, line 3: a quoted field opens here and is not closed before the end of the file"},
+    {"UnterminatedQuoteBeforeMoreRows", replace(kMembers, "\"ONE, A.\"", "\"ONE, A."), kVotes, "",
+     "m.csv, line 2: a quoted field opens here and is not closed where the field ends on line 3"},
+    {"HeaderOnlyVotesTable", kMembers, "congress,chamber,rollnumber,icpsr,cast_code\n", "",
+     "v.csv: a header and no rows (a votes table needs a row per vote)"},
+    {"NoVotesInTheRange", kMembers, kVotes, "--first 102",
+     "no member with a yea or nay vote in congresses 102-200"},
+    {"EveryVoteUnanimous", kMembers, replace(replace(kVotes, "1,1002,6", "1,1002,1"), "2,1001,6", "2,1001,1"),
+     "", "none of the 2 roll call(s) of congresses 101-101 has a minority of at least 2.5%"},
+    {"RepeatedColumn", replace(kMembers, "bioname\n", "bioname,party_code\n"), kVotes, "",
+     "m.csv, line 1: the header has the column \"party_code\" twice (columns 7 and 9)"},
+    {"SemicolonSeparated",
+     "congress;chamber;icpsr;state_icpsr;district_code;state_abbrev;party_code;bioname\n"
+     "101;House;1001;41;1;AL;100;ONE\n",
+     kVotes, "",
+     "m.csv, line 1: the header has no column \"congress\"*the header read: \"congress;chamber;*the fields "
+     "seem "
+     "separated by ';'"},
+    {"QuotedSemicolonSeparated", "\"congress\";\"chamber\"\n\"101\";\"House\"\n", kVotes, "",
+     "m.csv, line 1: malformed CSV record*separated by ';'"},
+    {"Latin1Name", replace(kMembers, "\"TWO, B.\"", "\"M\xDCLLER\""), kVotes, "",
+     "m.csv, line 3, column \"bioname\": \"M\" then byte 0xDC, which is not UTF-8; give --encoding latin1"},
+    {"OrientationByAnAbsentParty", kMembers, kVotes, "--orient party:999",
+     "--orient party:999: no member of party 999 among the legislators of congresses 101-101"},
+    {"OrientationByAnAbsentMember", kMembers, kVotes, "--orient id:1",
+     "--orient id:1: no member with identification number 1"},
+    {"UnknownStandardColumn", kMembers, kVotes, "--column bogus=x",
+     "--column bogus=x: \"bogus\" is not a standard column (congress, chamber, rollnumber, icpsr"},
+    {"UnknownEncoding", kMembers, kVotes, "--encoding ebcdic", "--encoding"},
     {"MissingFile", kMembers, kVotes, "--votes nothere.csv", "nothere.csv"},
     {"DimsOutOfRange", kMembers, kVotes, "--dims 3", "--dims"},
     {"UnknownOption", kMembers, kVotes, "--colour red", "--colour"},
@@ -393,9 +423,238 @@ TEST(Import, AFailedImportKeepsTheEarlierInput) {
   const std::vector<std::string> before = files_in(dir / "in");
   const std::string legstart = read_file(dir / "in" / "LEGSTART.DAT");
   write_file(dir / "v.csv", kVotes + "101,House,3,1001,77\n");
-  EXPECT_EQ(run_kestal(dir.path(), "import --members m.csv --votes v.csv --out in").status, 2);
+  EXPECT_EQ(run_kestal(dir.path(), "import --members m.csv --votes v.csv --out in --force").status, 2);
   EXPECT_EQ(files_in(dir / "in"), before);
   EXPECT_EQ(read_file(dir / "in" / "LEGSTART.DAT"), legstart);
+}
+
+// A votes table compressed and cut short (at half its bytes, or inside a
+// line) stops naming the file and the last whole line; nothing is written.
+TEST(Import, ACompressedTableCutShortStops) {
+  TempDir dir;
+  const Tables t = Tables::line(8, 20, 30);
+  t.write(dir.path());
+  gzip(dir / "votes.csv", dir / "votes.csv.gz");
+  ASSERT_EQ(run_kestal(dir.path(), "import --members members.csv --votes votes.csv.gz --out whole").status,
+            0);
+  EXPECT_EQ(read_lines(dir / "whole" / "CONGRESS.DAT").size(), 108u);
+  const std::string gz = read_file(dir / "votes.csv.gz");
+  for (const std::size_t cut : {gz.size() / 2, gz.size() - 9}) {
+    SCOPED_TRACE(cut);
+    write_file(dir / "cut.csv.gz", gz.substr(0, cut));
+    std::filesystem::remove_all(dir / "out");
+    const RunResult r = run_kestal(dir.path(), "import --members members.csv --votes cut.csv.gz --out out");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(testing::wildcard_search(
+        r.err, "cut.csv.gz is truncated (unexpected end of the compressed data after line *)"))
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out" / "CONGRESS.DAT"));
+  }
+}
+
+// A matrix with a chamber column keeps the chamber asked for, and the
+// President's rows only with --with-president, as the two tables do.
+TEST(Import, MatrixKeepsTheChamberAskedFor) {
+  TempDir dir;
+  write_file(dir / "x.csv",
+             "congress,chamber,icpsr,name,party_code,state_icpsr,district_code,V1,V2\n"
+             "101,President,99900,BUSH,200,99,0,1,6\n"
+             "101,Senate,1,ONE,100,41,0,1,6\n101,Senate,2,TWO,200,41,0,6,1\n"
+             "101,House,7,SEVEN,100,41,1,1,6\n101,House,8,EIGHT,200,41,2,6,1\n");
+  const struct {
+    const char* args;
+    std::vector<int> ids;
+  } cases[] = {
+      {"--chamber Senate", {1, 2}},
+      {"--chamber Senate --with-president", {1, 2, 99900}},
+      {"--chamber house", {7, 8}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::filesystem::remove_all(dir / "out");
+    const RunResult r = run_kestal(dir.path(), std::string("import --matrix x.csv --out out ") + c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<int> ids;
+    for (const std::string& l : read_lines(dir / "out" / "LEGSTART.DAT"))
+      ids.push_back(std::stoi(l.substr(4, 6)));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, c.ids);
+  }
+  const RunResult mixed = run_kestal(dir.path(), "import --matrix x.csv --out mixed");
+  EXPECT_EQ(mixed.status, 2);
+  EXPECT_TRUE(testing::wildcard_search(mixed.err,
+                                       "x.csv, line 5: a row of chamber \"House\" after rows of "
+                                       "chamber \"Senate\""))
+      << mixed.err;
+}
+
+// Header names are matched without the blanks a quoted name may carry; a
+// repeated column is fine once --column names which to use; Latin-1 text
+// is converted when asked for.
+TEST(Import, HeaderNamesRepeatedColumnsAndLatin1) {
+  TempDir dir;
+  write_file(dir / "m.csv",
+             replace(replace(kMembers, "congress,", "\" Congress \","), "\"TWO, B.\"", "\"M\xDCLLER\""));
+  write_file(dir / "v.csv", replace(kVotes, "icpsr,cast_code", "icpsr,cast_code,cast_code"));
+  RunResult r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --out a --encoding latin1");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(testing::wildcard_search(r.err, "v.csv, line 1: the header has the column \"cast_code\" twice"))
+      << r.err;
+  // The repeated column left aside: the votes are in "vote".
+  std::string votes = "congress,chamber,rollnumber,icpsr,cast_code,cast_code,vote\n";
+  for (const std::string& l : read_lines(dir / "v.csv"))
+    if (l.rfind("101,", 0) == 0) votes += l.substr(0, l.rfind(',')) + ",x,x" + l.substr(l.rfind(',')) + "\n";
+  write_file(dir / "v2.csv", votes);
+  r = run_kestal(dir.path(),
+                 "import --members m.csv --votes v2.csv --out b --encoding latin1 --column cast_code=vote");
+  ASSERT_EQ(r.status, 0) << r.err;
+  write_file(dir / "v.csv", kVotes);
+  r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --out a --encoding latin1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_lines(dir / "a" / "LEGSTART.DAT")[1].substr(29, 11), "MULLER     ");
+  EXPECT_EQ(read_file(dir / "b" / "LEGVOTES.DAT"), read_file(dir / "a" / "LEGVOTES.DAT"));
+}
+
+// An import into the directory of a run refuses, touching nothing; with
+// --force it replaces the input and removes the old results, naming them.
+TEST(Import, ADirectoryWithARunIsReplacedOnlyWithForce) {
+  TempDir dir;
+  const Tables t = Tables::line(2, 12, 15);
+  t.write(dir.path());
+  ASSERT_EQ(
+      run_kestal(dir.path(), "import --members members.csv --votes votes.csv --out in --passes 1").status, 0);
+  RunResult r = run_kestal(dir / "in", "--quiet");
+  ASSERT_EQ(r.status, 0) << r.err;
+  testing::replace_line(dir / "in" / "KESTALSTART.DAT", 8, "MY OWN TITLE");
+  const auto before = files_in(dir / "in");
+  const std::string control = read_file(dir / "in" / "KESTALSTART.DAT");
+  r = run_kestal(dir.path(), "import --members members.csv --votes votes.csv --out in --passes 2");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(testing::wildcard_search(r.err,
+                                       "in holds the input of a run (KESTALSTART.DAT, CONGRESS.DAT*) and "
+                                       "results of a run (KESTL21.DAT*legislators.csv*)*--force"))
+      << r.err;
+  EXPECT_EQ(files_in(dir / "in"), before);
+  EXPECT_EQ(read_file(dir / "in" / "KESTALSTART.DAT"), control);
+  // Results alone (an input made elsewhere, run, then its input removed) count too.
+  TempDir other;
+  write_file(other / "fit.csv", "pass\n");
+  r = run_kestal(dir.path(),
+                 "import --members members.csv --votes votes.csv --out '" + other.path().string() + "'");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(testing::wildcard_search(r.err, "holds results of a run (fit.csv)")) << r.err;
+
+  r = run_kestal(dir.path(), "import --members members.csv --votes votes.csv --out in --passes 2 --force");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(testing::wildcard_search(r.err,
+                                       "removed the results of the earlier run in in: KESTL21.DAT, "
+                                       "KESTL26.DAT*RCRESULT.DAT, LEGRESULT.DAT, fort.27, legislators.csv*"))
+      << r.err;
+  for (const char* gone : {"KESTL21.DAT", "LEGRESULT.DAT", "fort.27", "legislators.csv", "fit.csv"})
+    EXPECT_FALSE(std::filesystem::exists(dir / "in" / gone)) << gone;
+  EXPECT_NE(read_file(dir / "in" / "KESTALSTART.DAT"), control);
+}
+
+// The output directory: named, writable, with room; otherwise the reason.
+TEST(Import, AnOutputThatCannotBeWrittenGivesTheReason) {
+  TempDir dir;
+  write_file(dir / "m.csv", kMembers);
+  write_file(dir / "v.csv", kVotes);
+  RunResult r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --out ''");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(testing::wildcard_search(r.err, "--out: give the directory")) << r.err;
+  // A file size limit stands for a full disk (SIGXFSZ ignored: the write fails).
+  r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --out full");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::filesystem::remove_all(dir / "full");
+  const Tables t = Tables::line(2, 40, 60);
+  t.write(dir.path());
+  const std::string cmd = "cd '" + dir.path().string() + "' && trap '' XFSZ && ulimit -f 8 && '" +
+                          std::string(KESTAL_BIN) +
+                          "' import --members members.csv --votes votes.csv --out full 2> err.txt";
+  const int rc = std::system(("sh -c \"" + cmd + "\"").c_str());
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2) << rc;
+  const std::string err = read_file(dir / "err.txt");
+  EXPECT_TRUE(testing::wildcard_search(err, "cannot write full/*.DAT: File too large")) << err;
+  EXPECT_EQ(files_in(dir / "full"), std::vector<std::string>{});
+  std::filesystem::create_directory(dir / "ro");
+  if (geteuid() != 0) {
+    std::filesystem::permissions(dir / "ro",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --out ro");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(testing::wildcard_search(r.err, "cannot write ro/*: Permission denied")) << r.err;
+  } else if (std::system(("mount -t tmpfs -o ro,size=64k tmpfs '" + (dir / "ro").string() + "' 2>/dev/null")
+                             .c_str()) == 0) {
+    // Root writes anywhere but on a read-only file system.
+    r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --out ro");
+    EXPECT_EQ(std::system(("umount '" + (dir / "ro").string() + "'").c_str()), 0);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(testing::wildcard_search(r.err, "cannot write ro/*: Read-only file system")) << r.err;
+  }
+}
+
+// Out of memory (an address-space limit, and a name of 40 MB) ends with a
+// message and exit 2, not with std::terminate. Not under the sanitizers,
+// whose shadow memory needs the address space.
+TEST(Import, OutOfMemoryEndsWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "address-space limits do not work under the sanitizers";
+#endif
+  TempDir dir;
+  write_file(dir / "m.csv", replace(kMembers, "\"TWO, B.\"", "\"" + std::string(40'000'000, 'x') + "\""));
+  write_file(dir / "v.csv", kVotes);
+  const std::string cmd = "cd '" + dir.path().string() + "' && ulimit -v 80000 && '" +
+                          std::string(KESTAL_BIN) +
+                          "' import --members m.csv --votes v.csv --out in 2> err.txt";
+  const int rc = std::system(("sh -c \"" + cmd + "\"").c_str());
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2) << rc;
+  EXPECT_EQ(read_file(dir / "err.txt"),
+            "kestal: out of memory (the command needs more than the system gives it)\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "in" / "CONGRESS.DAT"));
+}
+
+// Members left out of a congress where nobody voted are listed by id and
+// name, as those of the other congresses are.
+TEST(Import, EveryMemberLeftOutIsListed) {
+  TempDir dir;
+  write_file(dir / "m.csv", kMembers +
+                                "102,House,1001,41,1,\"AL\",100,\"ONE, A.\"\n"
+                                "102,House,1003,41,3,\"AL\",200,\"THREE, C.\"\n");
+  write_file(dir / "v.csv", kVotes);
+  const RunResult r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --out in");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(
+      testing::wildcard_search(r.err,
+                               "left out 2 member(s) without a yea or nay: 102/1001 ONE, A.; 102/1003 "
+                               "THREE, C. (every one listed in in/import_report.txt)"))
+      << r.err;
+  EXPECT_TRUE(
+      testing::wildcard_search(read_file(dir / "in" / "import_report.txt"),
+                               "congress 102: no member with a yea or nay; left out 2 member(s): 1001 ONE, "
+                               "A.; 1003 THREE, C.\n"));
+}
+
+// A signal while an import renames its files into place waits for the last
+// rename: DIR holds the whole new input, never a mix of two imports, and no
+// temporary file; the signal then ends the import.
+TEST(Import, ASignalDoesNotSplitTheInputFiles) {
+  TempDir dir;
+  Tables::line(2, 12, 15).write(dir.path());
+  ASSERT_EQ(run_kestal(dir.path(), "import --members members.csv --votes votes.csv --out in").status, 0);
+  std::filesystem::rename(dir / "members.csv", dir / "m2.csv");
+  std::filesystem::rename(dir / "votes.csv", dir / "v2.csv");
+  Tables::line(3, 14, 20).write(dir.path());
+  ASSERT_EQ(run_kestal(dir.path(), "import --members members.csv --votes votes.csv --out ref").status, 0);
+  testing::Child imp(
+      dir.path(), "import-renames",
+      {"import", "--members", "members.csv", "--votes", "votes.csv", "--out", "in", "--force"});
+  ASSERT_TRUE(imp.reached());
+  imp.signal(SIGINT);
+  EXPECT_EQ(imp.wait(), 128 + SIGINT);
+  EXPECT_EQ(files_in(dir / "in"), files_in(dir / "ref"));
+  for (const std::string& f : files_in(dir / "ref"))
+    EXPECT_EQ(read_file(dir / "in" / f), read_file(dir / "ref" / f)) << f;
 }
 
 }  // namespace

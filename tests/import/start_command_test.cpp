@@ -105,6 +105,8 @@ const StartStop kStops[] = {
      "LEGVOTES.DAT, line 2, columns 5-10: identification number 10964 where ./LEGSTART.DAT has 10963"},
     {"NoSuchDirectory", "", 0, "", "start nowhere", "nowhere"},
     {"BadDims", "", 0, "", "start . --dims 3", "--dims"},
+    {"OrientationByAnAbsentParty", "", 0, "", "start . --orient party:999",
+     "--orient party:999: no member of party 999 among the legislators of congresses"},
 };
 
 class StartStops : public ::testing::TestWithParam<StartStop> {};

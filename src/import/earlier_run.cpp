@@ -1,0 +1,77 @@
+// What an earlier import or run left in the directory of an import: its
+// input files and its results.
+#include <algorithm>
+#include <system_error>
+
+#include "import/import.hpp"
+#include "records/records.hpp"
+
+namespace kestal::import {
+
+namespace {
+
+bool present(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found && !ec;
+}
+
+// The result files named on control lines 2 and 4 of DIR's control file,
+// when they lie in DIR (a name with a directory part or /dev/null is not
+// this import's to judge).
+std::vector<std::string> named_results(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  InFile ctl;
+  if (!ctl.open((dir / "KESTALSTART.DAT").string())) return out;
+  std::string line;
+  for (int n = 1; n <= 4 && ctl.next(line); ++n) {
+    if (n != 2 && n != 4) continue;
+    std::string name = line.substr(0, std::min<std::size_t>(line.size(), 64));
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    if (!name.empty() && name.find('/') == std::string::npos) out.push_back(name);
+  }
+  return out;
+}
+
+}  // namespace
+
+EarlierRun earlier_run(const std::filesystem::path& dir) {
+  EarlierRun e;
+  static const char* const kInputs[] = {"KESTALSTART.DAT",   "CONGRESS.DAT", "RCSTART.DAT",
+                                        "RCVOTES.DAT",       "LEGSTART.DAT", "LEGVOTES.DAT",
+                                        "import_report.txt", "members.csv"};
+  static const char* const kResults[] = {
+      "KESTL21.DAT",     "KESTL26.DAT",   "KESTL28.DAT",         "KESTL29.DAT",
+      "KESTL40.DAT",     "RCRESULT.DAT",  "LEGRESULT.DAT",       "fort.27",
+      "legislators.csv", "paths.csv",     "rollcalls.csv",       "fit.csv",
+      "run.json",        "bootstrap.csv", "bootstrap_paths.csv", "bootstrap_rollcalls.csv"};
+  for (const char* n : kInputs)
+    if (present(dir / n)) e.inputs.emplace_back(n);
+  std::vector<std::string> results(std::begin(kResults), std::end(kResults));
+  for (const std::string& n : named_results(dir))
+    if (std::find(results.begin(), results.end(), n) == results.end()) results.push_back(n);
+  for (const std::string& n : results) {
+    // An input file named as a result (a control file made by hand) stays.
+    if (std::find(e.inputs.begin(), e.inputs.end(), n) != e.inputs.end()) continue;
+    if (present(dir / n)) e.results.push_back(n);
+  }
+  return e;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string s;
+  for (const std::string& n : names) {
+    if (!s.empty()) s += ", ";
+    s += n;
+  }
+  return s;
+}
+
+void remove_results(const std::filesystem::path& dir, const std::vector<std::string>& names) {
+  for (const std::string& n : names) {
+    std::error_code ec;
+    std::filesystem::remove(dir / n, ec);
+    if (ec) throw ImportError("cannot remove the earlier result " + (dir / n).string() + ": " + ec.message());
+  }
+}
+
+}  // namespace kestal::import
