@@ -42,7 +42,8 @@ written go into its \file{tables} folder.}
 \item{...}{further options of \command{kestal import}, by name:
 \code{chamber = "Senate"}, \code{with_president = TRUE}, \code{first},
 \code{last}, \code{orient = "party:200"},
-\code{column = c(icpsr = "member_id")}.}
+\code{column = c(icpsr = "member_id")}, \code{force = TRUE} (the import
+refuses a directory that holds a run unless forced).}
 }
 \details{
 The program is run with \pkg{processx} when it is installed (progress passes

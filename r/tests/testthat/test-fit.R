@@ -213,10 +213,18 @@ test_that("without processx the program runs through system2, also in a director
                     passes = 1, dir = dir, quiet = TRUE)
   expect_equal(fit$dir, normalizePath(dir))
   expect_match(fit$console, "LNL")
-  err <- tryCatch(kestal_fit(members = file.path(ex, "members.csv"), votes = file.path(ex,
-                  "members.csv"), dir = dir, quiet = TRUE), error = identity)
+  # The import refuses a directory that holds a run unless forced; a
+  # forced import of bad tables still leaves the run as it was.
+  tables <- list(members = file.path(ex, "members.csv"), votes = file.path(ex, "votes.csv.gz"))
+  again <- tryCatch(do.call(kestal_fit, c(tables, dir = dir, quiet = TRUE)), error = identity)
+  expect_s3_class(again, "kestal_error")
+  expect_match(conditionMessage(again), "--force")
+  tables$votes <- tables$members
+  err <- tryCatch(do.call(kestal_fit, c(tables, dir = dir, force = TRUE, quiet = TRUE)),
+                  error = identity)
   expect_s3_class(err, "kestal_error")
   expect_match(conditionMessage(err), "members.csv, line 1: the header has no column")
+  expect_identical(kestal_read(dir)$legislators, fit$legislators)
 })
 
 test_that("a run that stops with the model's message is an R error carrying it", {
