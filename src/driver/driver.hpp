@@ -25,6 +25,7 @@ struct RunOptions {
   // For the run's record (run.json): the command line and the build.
   std::vector<std::string> command;
   std::string version, commit;
+  std::string console = {};  // file that receives the console; empty: standard output
 };
 
 // The end of every pass: the convergence figures, the run's record.

@@ -34,6 +34,8 @@ int thread_count(const RunOptions& options) {
 Run::Run(const RunOptions& opt)
     : options(opt), workers(thread_count(opt)), progress(!opt.quiet, stderr, isatty(2) == 1) {
   files.dir = opt.dir;
+  if (!opt.console.empty() && !files.console.open(opt.console, "the console file"))
+    warn("cannot create " + opt.console + "; the console goes to standard output");
 }
 
 void weights_phase(Run& run) {

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The calibration study's script on one tiny case (scripts/coverage.sh
+# --quick: a few replicates, one pass): it must run to its table. The
+# figures themselves are the README's, from the full study.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+echo "== bootstrap calibration script (quick)"
+out=$(KESTAL_THREADS=${KESTAL_THREADS:-4} scripts/coverage.sh --quick)
+echo "$out"
+case "$out" in
+  skipped:*) exit 0 ;;
+esac
+rows=$(echo "$out" | grep -c '^| 1 | 3 x 20 x 30 |' || true)
+[ "$rows" -eq 1 ] || { echo "coverage: the quick case gave no row of the table" >&2; exit 1; }

@@ -1,0 +1,208 @@
+// The `bootstrap` command: replicates on every core of this machine (or one
+// replicate, for a job array), and the merge.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "bootstrap/bootstrap.hpp"
+#include "parallel/workers.hpp"
+#include "progress/progress.hpp"
+#include "records/records.hpp"
+
+namespace kestal {
+
+namespace {
+
+namespace fs = std::filesystem;
+using boot::Settings;
+
+struct BootstrapArgs {
+  std::string dir = ".";
+  int replicates = 0;
+  int replicate = 0;
+  bool merge = false;
+  std::string start = "original";
+  Settings s;
+};
+
+// Progress of the replicates on standard error:
+//   bootstrap 12/200  elapsed 01:05  left ~03:05
+// at most one line a second on a terminal (rewritten in place), one every 10
+// seconds elsewhere, and the last one always.
+class BootProgress {
+ public:
+  BootProgress(bool enabled, int total)
+      : enabled_(enabled),
+        terminal_(isatty(2) == 1),
+        total_(total),
+        start_(std::chrono::steady_clock::now()) {}
+  void done(int n) {
+    if (!enabled_) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    const double elapsed = std::chrono::duration<double>(now - start_).count();
+    const double gap = terminal_ ? 1.0 : 10.0;
+    if (n < total_ && elapsed - last_ < gap) return;
+    last_ = elapsed;
+    std::string line = "bootstrap " + std::to_string(n) + "/" + std::to_string(total_) + "  elapsed " +
+                       Progress::clock_text(elapsed);
+    if (n < total_) line += "  left ~" + Progress::clock_text(elapsed / n * (total_ - n));
+    if (terminal_)
+      std::fprintf(stderr, "\r%s\033[K%s", line.c_str(), n == total_ ? "\n" : "");
+    else
+      std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+  }
+
+ private:
+  bool enabled_, terminal_;
+  int total_;
+  std::chrono::steady_clock::time_point start_;
+  double last_ = -1e9;
+  std::mutex mutex_;
+};
+
+int thread_total(int asked) {
+  if (asked > 0) return asked;
+  std::string error;
+  const int n = default_thread_count(&error);
+  if (!error.empty()) warn(error + "; using " + std::to_string(n));
+  return n;
+}
+
+// Every replicate 1..R on the threads. A replicate runs fastest per thread
+// on one thread, so full rounds of as many replicates as there are threads
+// run first, one thread each; the last R mod N replicates then share the
+// threads (N / (R mod N) each) instead of leaving most of them idle. The
+// replicates' files do not depend on it.
+int run_all(const boot::FittedRun& run, const BootstrapArgs& a) {
+  const std::vector<std::string> legvotes = boot::read_lines_kept(run.dir / run.control.names[5]);
+  const std::vector<std::string> rcvotes = boot::read_lines_kept(run.dir / run.control.names[6]);
+  const int threads = thread_total(a.s.threads);
+  BootProgress progress(!a.s.quiet, a.replicates);
+  std::atomic<int> finished{0}, stopped{0};
+  std::atomic<bool> failed{false};
+  std::mutex errors_mutex;
+  std::vector<std::string> errors;
+  std::map<std::string, int> warnings;  // message -> replicates that gave it
+  // Replicates first..last, `concurrent` at once with `per` threads each.
+  const auto batch = [&](int first, int last, int concurrent, int per) {
+    std::atomic<int> next{first};
+    const auto worker = [&] {
+      for (int k = next++; k <= last && !failed; k = next++) {
+        std::vector<std::string> held;
+        try {
+          if (boot::run_replicate(run, a.s, k, per, legvotes, rcvotes, held) != 0) ++stopped;
+        } catch (const Stop& s) {
+          const std::lock_guard<std::mutex> lock(errors_mutex);
+          errors.push_back(s.message);
+          failed = true;  // no new replicates after a failure
+        }
+        {
+          const std::lock_guard<std::mutex> lock(errors_mutex);
+          for (const std::string& w : held) ++warnings[w];
+        }
+        progress.done(++finished);
+      }
+    };
+    std::vector<std::thread> team;
+    team.reserve(static_cast<std::size_t>(concurrent));
+    for (int t = 0; t < concurrent; ++t) team.emplace_back(worker);
+    for (std::thread& t : team) t.join();
+  };
+  const int tail = a.replicates % threads;
+  const int full = a.replicates - tail;
+  if (full > 0) batch(1, full, threads, 1);
+  if (tail > 0 && !failed) batch(full + 1, a.replicates, tail, threads / tail);
+  // Each replicate's estimation warns as the run did; once is enough.
+  for (const auto& [message, n] : warnings)
+    warn("(" + std::to_string(n) + " of " + std::to_string(a.replicates) + " replicates) " + message);
+  if (!errors.empty()) fail(errors.front());
+  boot::merge_replicates(run, a.replicates);
+  if (!a.s.quiet)
+    std::fprintf(stderr, "bootstrap: %d replicates (seed %lld) merged into %s\n", a.replicates, a.s.seed,
+                 (run.dir / "bootstrap.csv").c_str());
+  return 0;
+}
+
+int run_bootstrap_command(BootstrapArgs& a) {
+  a.s.fitted = a.start == "fitted";
+  const boot::FittedRun run = boot::read_fitted_run(a.dir);
+  if (a.replicate > 0) {
+    const std::vector<std::string> legvotes = boot::read_lines_kept(run.dir / run.control.names[5]);
+    const std::vector<std::string> rcvotes = boot::read_lines_kept(run.dir / run.control.names[6]);
+    std::vector<std::string> held;
+    const int status =
+        boot::run_replicate(run, a.s, a.replicate, thread_total(a.s.threads), legvotes, rcvotes, held);
+    for (const std::string& w : held) warn("replicate " + std::to_string(a.replicate) + ": " + w);
+    if (status != 0)
+      warn("replicate " + std::to_string(a.replicate) +
+           ": the estimation stopped; the replicate is kept without estimates");
+    return 0;
+  }
+  if (a.merge) {
+    const int n = boot::merge_replicates(run, a.replicates);
+    if (!a.s.quiet)
+      std::fprintf(stderr, "bootstrap: %d replicates merged into %s\n", n,
+                   (run.dir / "bootstrap.csv").c_str());
+    return 0;
+  }
+  return run_all(run, a);
+}
+
+}  // namespace
+
+void add_bootstrap_command(CLI::App& app) {
+  auto a = std::make_shared<BootstrapArgs>();
+  CLI::App* cmd = app.add_subcommand(
+      "bootstrap",
+      "Parametric bootstrap of the finished run in DIR: vote matrices drawn from the fitted model, each "
+      "re-estimated as the run was; writes DIR/bootstrap.csv, bootstrap_paths.csv, bootstrap_rollcalls.csv, "
+      "bootstrap_weights.csv");
+  cmd->add_option("DIR", a->dir, "directory of the finished run (default: the current directory)");
+  CLI::Option* reps = cmd->add_option("--replicates", a->replicates,
+                                      "replicates to run here and merge (at least 2); with --merge: the "
+                                      "replicates 1..R that must be present")
+                          ->check(CLI::Range(2, boot::kMaxReplicates));
+  CLI::Option* one =
+      cmd->add_option("--replicate", a->replicate, "run replicate K only (one task of a job array)")
+          ->check(CLI::Range(1, boot::kMaxReplicates));
+  CLI::Option* merge = cmd->add_flag("--merge", a->merge, "merge the replicates present in DIR/bootstrap");
+  one->excludes(reps);
+  one->excludes(merge);
+  cmd->add_option("--seed", a->s.seed, "seed of the draws (1-2147483647; default 1)")
+      ->check(CLI::Range(1LL, boot::kMaxSeed));
+  cmd->add_option("--threads", a->s.threads,
+                  "threads in all (default: KESTAL_THREADS, else every processor the run may use)")
+      ->check(CLI::Range(0, 4096));
+  cmd->add_option("--passes", a->s.passes, "passes of each replicate (default: the run's)")
+      ->check(CLI::Range(1, 1000));
+  cmd->add_option("--start", a->start,
+                  "original: each replicate starts from the run's start files (default); fitted: from the "
+                  "fitted values (faster, and narrower intervals)")
+      ->check(CLI::IsMember({"original", "fitted"}));
+  cmd->add_flag("--keep", a->s.keep, "keep each replicate's whole run in DIR/bootstrap/replicate-K/run");
+  cmd->add_flag("-q,--quiet", a->s.quiet, "no progress lines on standard error");
+  cmd->callback([cmd, reps, one, merge, a] {
+    if (reps->count() == 0 && one->count() == 0 && merge->count() == 0) {
+      std::fprintf(stderr, "kestal: bootstrap: give --replicates R, --replicate K or --merge\n\n%s",
+                   cmd->help().c_str());
+      throw CLI::RuntimeError(2);
+    }
+    int status = 0;
+    try {
+      status = run_bootstrap_command(*a);
+    } catch (const Stop& s) {
+      Files none;
+      status = finish_stopped(s, none);
+    }
+    if (status != 0) throw CLI::RuntimeError(status);
+  });
+}
+
+}  // namespace kestal

@@ -1,0 +1,291 @@
+// The finished run a bootstrap starts from: its control file and the last
+// pass's estimates, read from the CSV results by column name.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <type_traits>
+
+#include <nlohmann/json.hpp>
+
+#include "bootstrap/bootstrap.hpp"
+#include "records/records.hpp"
+#include "tidy/tidy.hpp"
+
+namespace kestal::boot {
+
+// The CSV files hold single-precision values as 9 digits, which read back
+// exactly into the store's type only if that type is IEEE single.
+static_assert(std::is_same_v<real, float>, "the CSV values are read back as single precision");
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string trim(const std::string& s) {
+  const auto b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  const auto e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+
+std::string read_whole(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) fail("cannot open " + p.string() + ": " + std::strerror(errno));
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// 64-bit FNV-1a, continued over several texts.
+void fnv(std::uint64_t& h, std::string_view text) {
+  for (const char c : text) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ULL;
+  }
+}
+
+// An integer field of the control file's line 9 (blanks ignored, all blank 0).
+int control_int(const std::string& line, std::size_t first, const std::string& file) {
+  std::string f = line.size() > first ? line.substr(first, 5) : "";
+  std::string digits;
+  for (const char c : f)
+    if (c != ' ') digits += c;
+  if (digits.empty()) return 0;
+  char* end = nullptr;
+  const long v = std::strtol(digits.c_str(), &end, 10);
+  if (*end != '\0')
+    fail(file + ", line 9, columns " + std::to_string(first + 1) + "-" + std::to_string(first + 5) +
+         ": not a number: '" + f + "'");
+  return static_cast<int>(v);
+}
+
+Control read_control(const fs::path& path) {
+  Control c;
+  const std::string text = read_whole(path);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(at, nl - at);
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+      c.line_end = "\r\n";
+    }
+    c.lines.push_back(line);
+    at = nl + 1;
+  }
+  const std::string file = path.string();
+  if (c.lines.size() < 10)
+    fail(file + ": " + std::to_string(c.lines.size()) + " lines, a control file has 10");
+  for (std::size_t i = 0; i < 7; ++i) c.names[i] = trim(c.lines[i].substr(0, 64));
+  const std::string& l9 = c.lines[8];
+  int* fields[] = {&c.ns, &c.ndeg, &c.nfirst, &c.nlast, &c.npass1, &c.npass2};
+  for (std::size_t f = 0; f < 6; ++f) *fields[f] = control_int(l9, 5 * f, file);
+  return c;
+}
+
+// A single-precision value of a CSV field, exactly as written ("%.9g"); NA
+// is NaN.
+real csv_float(const CsvTable& t, std::size_t r, std::size_t col) {
+  const std::string& s = t.text(r, col);
+  if (s == "NA") return std::numeric_limits<real>::quiet_NaN();
+  char* end = nullptr;
+  errno = 0;
+  const real v = std::strtof(s.c_str(), &end);
+  if (s.empty() || *end != '\0' || errno == ERANGE)
+    fail(t.file + ", line " + std::to_string(t.line[r]) + ", column " + t.header[col] + ": not a number: '" +
+         s + "'");
+  return v;
+}
+
+int csv_int(const CsvTable& t, std::size_t r, std::size_t col) {
+  const double v = t.number(r, col);
+  if (!std::isfinite(v) || v != std::floor(v))
+    fail(t.file + ", line " + std::to_string(t.line[r]) + ", column " + t.header[col] +
+         ": not an integer: '" + t.text(r, col) + "'");
+  return static_cast<int>(v);
+}
+
+// The column `name`, or none (npos) when the file does not have it.
+std::size_t optional_column(const CsvTable& t, std::string_view name) {
+  for (std::size_t i = 0; i < t.header.size(); ++i)
+    if (t.header[i] == name) return i;
+  return std::string::npos;
+}
+
+// Every row of a results file must be of the last pass.
+void check_pass(const CsvTable& t, int pass) {
+  const std::size_t c = t.column("pass");
+  for (std::size_t r = 0; r < t.rows.size(); ++r)
+    if (csv_int(t, r, c) != pass)
+      fail(t.file + ", line " + std::to_string(t.line[r]) + ": pass " + t.text(r, c) +
+           ", fit.csv ends with pass " + std::to_string(pass) + ": the results are not of one finished pass");
+}
+
+// What run.json, when the run wrote one, says: whether it finished, and the
+// convergence tolerance it ran with (0: none).
+struct RunJson {
+  std::string status;
+  double converge = 0;
+};
+
+RunJson run_json(const fs::path& dir) {
+  RunJson r;
+  std::error_code ec;
+  const fs::path p = dir / "run.json";
+  if (!fs::exists(p, ec)) return r;
+  const nlohmann::json j = nlohmann::json::parse(read_whole(p), nullptr, false);
+  if (j.is_discarded() || !j.is_object()) fail(p.string() + ": not a JSON object");
+  if (j.contains("status") && j["status"].is_string()) r.status = j["status"].get<std::string>();
+  if (j.contains("converge_tolerance") && j["converge_tolerance"].is_number())
+    r.converge = j["converge_tolerance"].get<double>();
+  return r;
+}
+
+}  // namespace
+
+FittedRun read_fitted_run(const fs::path& dir) {
+  FittedRun run;
+  run.dir = dir;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) fail("the run directory " + dir.string() + " is not a directory");
+  const fs::path control = dir / "KESTALSTART.DAT";
+  if (!fs::exists(control, ec)) fail(dir.string() + " holds no control file KESTALSTART.DAT: not a run");
+  for (const char* f : {"fit.csv", "legislators.csv", "rollcalls.csv", "paths.csv"})
+    if (!fs::exists(dir / f, ec))
+      fail(dir.string() + " holds no " + f + ": not a finished run (run kestal there first)");
+  run.control = read_control(control);
+  const Control& c = run.control;
+  if (c.ns != 1 && c.ns != 2)
+    fail(control.string() + ", line 9: " + std::to_string(c.ns) + " dimensions, the bootstrap takes 1 or 2");
+  for (int i : {0, 2, 4, 5, 6})
+    if (!fs::exists(dir / c.names[i], ec))
+      fail(control.string() + ", line " + std::to_string(i + 1) + ": input file " + c.names[i] +
+           " not found in " + dir.string());
+
+  Fitted& f = run.fitted;
+  const CsvTable fit = read_csv(dir / "fit.csv");
+  if (fit.rows.empty()) fail(fit.file + ": no pass finished");
+  const std::size_t last = fit.rows.size() - 1;
+  f.last_pass = csv_int(fit, last, fit.column("pass"));
+  if (fit.text(last, fit.column("phase")) != "legislators")
+    fail(fit.file + ", line " + std::to_string(fit.line[last]) + ": the last pass did not finish");
+  const RunJson record = run_json(dir);
+  const std::string& status = record.status;
+  if (!status.empty() && status != "finished")
+    fail(dir.string() + "/run.json: the run is " + status + ", not finished");
+  run.converge = record.converge;
+  if (status.empty() && f.last_pass != c.npass2)
+    fail(fit.file + ": the results end with pass " + std::to_string(f.last_pass) +
+         ", the control file runs to pass " + std::to_string(c.npass2) + ": not a finished run");
+  f.beta = csv_float(fit, last, fit.column("beta"));
+  f.weight2 =
+      c.ns == 2 ? csv_float(fit, last, fit.column("weight2")) : std::numeric_limits<real>::quiet_NaN();
+
+  const CsvTable leg = read_csv(dir / "legislators.csv");
+  check_pass(leg, f.last_pass);
+  {
+    const std::size_t cc = leg.column("congress"), ci = leg.column("id"), cn = leg.column("name"),
+                      cp = leg.column("party"), c1 = leg.column("dim1"), c2 = leg.column("dim2");
+    for (std::size_t r = 0; r < leg.rows.size(); ++r) {
+      Fitted::Row row;
+      row.congress = csv_int(leg, r, cc);
+      row.id = leg.text(r, ci);
+      row.name = leg.text(r, cn);
+      row.party = leg.text(r, cp);
+      row.x[0] = csv_float(leg, r, c1);
+      row.x[1] = c.ns == 2 ? csv_float(leg, r, c2) : 0.0F;
+      f.rows.push_back(std::move(row));
+    }
+  }
+  const CsvTable rc = read_csv(dir / "rollcalls.csv");
+  check_pass(rc, f.last_pass);
+  {
+    const std::size_t cc = rc.column("congress"), cr = rc.column("rollcall"), cpos = rc.column("position"),
+                      ce = rc.column("estimated"), s1 = rc.column("spread1"), m1 = rc.column("midpoint1"),
+                      s2 = rc.column("spread2"), m2 = rc.column("midpoint2");
+    for (std::size_t r = 0; r < rc.rows.size(); ++r) {
+      Fitted::RollCall j;
+      j.congress = csv_int(rc, r, cc);
+      j.number = csv_int(rc, r, cr);
+      j.position = csv_int(rc, r, cpos);
+      j.estimated = csv_int(rc, r, ce) == 1;
+      j.spr[0] = csv_float(rc, r, s1);
+      j.mid[0] = csv_float(rc, r, m1);
+      if (c.ns == 2) {
+        j.spr[1] = csv_float(rc, r, s2);
+        j.mid[1] = csv_float(rc, r, m2);
+      }
+      f.rollcalls.push_back(j);
+    }
+  }
+  const CsvTable paths = read_csv(dir / "paths.csv");
+  check_pass(paths, f.last_pass);
+  {
+    const std::size_t ci = paths.column("id"), cn = paths.column("name"), cp = paths.column("party"),
+                      cd = paths.column("degree");
+    std::size_t coef[2][4];
+    for (int d = 0; d < 2; ++d)
+      for (int m = 0; m < 4; ++m) {
+        const std::string name = "dim" + std::to_string(d + 1) + "_coef" + std::to_string(m);
+        coef[d][m] = optional_column(paths, name);
+      }
+    for (std::size_t r = 0; r < paths.rows.size(); ++r) {
+      Fitted::Path p;
+      p.id = paths.text(r, ci);
+      p.name = paths.text(r, cn);
+      p.party = paths.text(r, cp);
+      p.degree = csv_int(paths, r, cd);
+      for (int d = 0; d < 2; ++d)
+        for (int m = 0; m < 4; ++m)
+          p.coef[d][m] = coef[d][m] == std::string::npos ? std::numeric_limits<real>::quiet_NaN()
+                                                         : csv_float(paths, r, coef[d][m]);
+      f.paths.push_back(std::move(p));
+    }
+  }
+
+  // Every value a draw reads must be a number.
+  const auto finite = [](real v) { return std::isfinite(v); };
+  if (!finite(f.beta) || (c.ns == 2 && !finite(f.weight2)))
+    fail(fit.file + ", line " + std::to_string(fit.line[last]) + ": the weights are not numbers");
+  for (std::size_t r = 0; r < f.rows.size(); ++r)
+    if (f.rows[r].congress >= c.nfirst && f.rows[r].congress <= c.nlast &&
+        (!finite(f.rows[r].x[0]) || !finite(f.rows[r].x[1])))
+      fail(leg.file + ", line " + std::to_string(leg.line[r]) + ": the position is not a number");
+  for (std::size_t j = 0; j < f.rollcalls.size(); ++j) {
+    const Fitted::RollCall& x = f.rollcalls[j];
+    if (x.estimated && !(finite(x.spr[0]) && finite(x.mid[0]) && finite(x.spr[1]) && finite(x.mid[1])))
+      fail(rc.file + ", line " + std::to_string(rc.line[j]) + ": the spread or midpoint is not a number");
+  }
+
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (const char* name : {"KESTALSTART.DAT", "fit.csv", "legislators.csv", "rollcalls.csv", "paths.csv"}) {
+    fnv(h, name);
+    fnv(h, read_whole(dir / name));
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  run.fingerprint = hex;
+  return run;
+}
+
+std::vector<std::string> read_lines_kept(const fs::path& p) {
+  const std::string text = read_whole(p);
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t nl = text.find('\n', at);
+    nl = nl == std::string::npos ? text.size() : nl + 1;
+    lines.push_back(text.substr(at, nl - at));
+    at = nl;
+  }
+  return lines;
+}
+
+}  // namespace kestal::boot

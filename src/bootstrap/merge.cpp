@@ -1,0 +1,285 @@
+// The merge: the replicates of one seed and one setting, in replicate order,
+// whatever order they ran in, into the spread of every estimate.
+//
+// For each estimate: the standard deviation over the replicates that
+// estimated it (denominator n - 1, in double, summed in replicate order) and
+// the 2.5 % and 97.5 % percentiles, by linear interpolation between the
+// order statistics: with the n values sorted, x(1) <= ... <= x(n), the
+// p-percentile is x(h) + (h - floor h)(x(floor h + 1) - x(floor h)) at
+// h = 1 + (n - 1) p (R's quantile type 7, numpy's default "linear").
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <map>
+
+#include "bootstrap/bootstrap.hpp"
+#include "bootstrap/replicate_file.hpp"
+#include "records/records.hpp"
+#include "tidy/tidy.hpp"
+
+namespace kestal::boot {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr real kNa = std::numeric_limits<real>::quiet_NaN();
+
+real to_real(const std::string& s) {
+  if (s == "NA") return kNa;
+  char* end = nullptr;
+  const real v = std::strtof(s.c_str(), &end);
+  if (s.empty() || *end != '\0') return kNa;
+  return v;
+}
+
+// One replicate's numbers.
+struct Numbers {
+  bool ok = false;         // estimated (status 0)
+  std::vector<real> x;     // row r, dimension d at 2r + d; NaN when the row was not estimated
+  std::vector<real> coef;  // path p, value k at 8p + k (by the run's paths); NaN when absent
+  std::vector<real> rc;    // roll call j, value k at 4j + k; NaN when not estimated
+  real weight2 = kNa, beta = kNa;
+};
+
+struct Spread {
+  int n = 0;
+  double sd = std::nan(""), lo = std::nan(""), hi = std::nan("");
+};
+
+double percentile(const std::vector<double>& sorted, double p) {
+  const double h = static_cast<double>(sorted.size() - 1) * p;
+  const std::size_t lo = static_cast<std::size_t>(std::floor(h));
+  const std::size_t hi = std::min(lo + 1, sorted.size() - 1);
+  return sorted[lo] + (h - static_cast<double>(lo)) * (sorted[hi] - sorted[lo]);
+}
+
+// The spread of values in replicate order (NaN: not estimated there).
+Spread spread_of(const std::vector<double>& values) {
+  Spread s;
+  std::vector<double> v;
+  for (const double x : values)
+    if (std::isfinite(x)) v.push_back(x);
+  s.n = static_cast<int>(v.size());
+  if (v.empty()) return s;
+  if (v.size() >= 2) {
+    double mean = 0;
+    for (const double x : v) mean += x;
+    mean /= static_cast<double>(v.size());
+    double ss = 0;
+    for (const double x : v) ss += (x - mean) * (x - mean);
+    s.sd = std::sqrt(ss / static_cast<double>(v.size() - 1));
+  }
+  std::sort(v.begin(), v.end());
+  s.lo = percentile(v, 0.025);
+  s.hi = percentile(v, 0.975);
+  return s;
+}
+
+// The spread of value `at + stride * i`... gathered over the replicates.
+template <class Get>
+Spread gather(const std::vector<Numbers>& reps, Get get) {
+  std::vector<double> v;
+  v.reserve(reps.size());
+  for (const Numbers& n : reps)
+    if (n.ok) v.push_back(static_cast<double>(get(n)));
+  return spread_of(v);
+}
+
+void add_spread(std::string& line, const Spread& s) {
+  line += "," + csv_double(s.sd) + "," + csv_double(s.lo) + "," + csv_double(s.hi);
+}
+
+// Writes `text` to DIR/name under a temporary name and renames it.
+void write_csv(const fs::path& dir, const std::string& name, const std::string& text) {
+  const fs::path tmp = dir / (name + ".tmp");
+  {
+    std::ofstream out(tmp, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) fail("cannot write " + tmp.string() + ": " + std::strerror(errno));
+  }
+  std::error_code ec;
+  fs::rename(tmp, dir / name, ec);
+  if (ec) fail("cannot rename " + tmp.string() + " to " + name + ": " + ec.message());
+}
+
+// The replicate numbers present in DIR/bootstrap, ascending.
+std::vector<int> present(const fs::path& boot) {
+  std::vector<int> ks;
+  std::error_code ec;
+  if (!fs::is_directory(boot, ec)) return ks;
+  for (const auto& e : fs::directory_iterator(boot, ec)) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind("replicate-", 0) != 0 || !e.is_directory()) continue;
+    const std::string digits = n.substr(10);
+    if (digits.empty() || digits.size() > 7 || digits.find_first_not_of("0123456789") != std::string::npos ||
+        digits[0] == '0')
+      continue;
+    ks.push_back(std::atoi(digits.c_str()));
+  }
+  std::sort(ks.begin(), ks.end());
+  return ks;
+}
+
+}  // namespace
+
+int merge_replicates(const FittedRun& run, int replicates) {
+  const fs::path boot = run.dir / "bootstrap";
+  const std::vector<int> ks = present(boot);
+  if (ks.empty()) fail(boot.string() + " holds no replicate: nothing to merge");
+  const int last = replicates > 0 ? replicates : ks.back();
+  for (int k = 1, i = 0; k <= last; ++k) {
+    while (i < static_cast<int>(ks.size()) && ks[static_cast<std::size_t>(i)] < k) ++i;
+    if (i >= static_cast<int>(ks.size()) || ks[static_cast<std::size_t>(i)] != k)
+      fail("replicate " + std::to_string(k) + " of " + std::to_string(last) + " is missing in " +
+           boot.string() + " (run it with --replicate " + std::to_string(k) + ")");
+  }
+  if (last < 2) fail("only one replicate in " + boot.string() + ": a spread needs at least 2");
+
+  const Fitted& f = run.fitted;
+  std::map<std::string, std::size_t> path_index;
+  for (std::size_t p = 0; p < f.paths.size(); ++p) path_index[f.paths[p].id] = p;
+
+  std::vector<Numbers> reps(static_cast<std::size_t>(last));
+  ReplicateMeta first;
+  int stopped = 0;
+  for (int k = 1; k <= last; ++k) {
+    ReplicateMeta m;
+    ReplicateValues v;
+    const fs::path dir = replicate_dir(run.dir, k);
+    read_replicate_file(dir, m, v);
+    if (m.replicate != k) fail(dir.string() + ": holds replicate " + std::to_string(m.replicate));
+    if (m.run != run.fingerprint)
+      fail(dir.string() + ": drawn from other results than those in " + run.dir.string() +
+           " (the run was estimated again since): remove " + boot.string() + " and run the bootstrap again");
+    if (k == 1) first = m;
+    if (!m.same_setting(first))
+      fail(dir.string() + ": " + m.setting_text() + "; replicate 1: " + first.setting_text() +
+           ": the replicates of one merge must share one seed and one setting");
+    Numbers& n = reps[static_cast<std::size_t>(k - 1)];
+    if (m.status != 0) {
+      ++stopped;
+      continue;
+    }
+    if (v.rows.size() != f.rows.size() || v.rollcalls.size() != f.rollcalls.size())
+      fail(dir.string() + ": " + std::to_string(v.rows.size()) + " legislator rows and " +
+           std::to_string(v.rollcalls.size()) + " roll calls, the run has " + std::to_string(f.rows.size()) +
+           " and " + std::to_string(f.rollcalls.size()));
+    n.ok = true;
+    n.x.resize(2 * v.rows.size(), kNa);
+    for (std::size_t r = 0; r < v.rows.size(); ++r)
+      if (v.rows[r].estimated)
+        for (std::size_t d = 0; d < 2; ++d) n.x[2 * r + d] = to_real(v.rows[r].x[d]);
+    n.coef.assign(8 * f.paths.size(), kNa);
+    for (const ReplicateValues::Path& p : v.paths) {
+      const auto it = path_index.find(p.id);
+      if (it == path_index.end()) continue;
+      for (std::size_t c = 0; c < 8; ++c) n.coef[8 * it->second + c] = to_real(p.coef[c]);
+    }
+    n.rc.assign(4 * v.rollcalls.size(), kNa);
+    for (std::size_t j = 0; j < v.rollcalls.size(); ++j)
+      if (v.rollcalls[j].estimated)
+        for (std::size_t c = 0; c < 4; ++c) n.rc[4 * j + c] = to_real(v.rollcalls[j].v[c]);
+    n.weight2 = to_real(v.weight2);
+    n.beta = to_real(v.beta);
+  }
+  if (stopped > 0)
+    warn(std::to_string(stopped) + " of " + std::to_string(last) +
+         " replicates stopped in their estimation and are left out of the spread");
+
+  const int ns = run.control.ns;
+  std::string t =
+      "congress,id,name,party,dim1,dim1_sd,dim1_lo,dim1_hi,dim2,dim2_sd,dim2_lo,dim2_hi,replicates\n";
+  for (std::size_t r = 0; r < f.rows.size(); ++r) {
+    const Fitted::Row& row = f.rows[r];
+    std::string line = std::to_string(row.congress) + "," + csv_text(row.id) + "," + csv_text(row.name) +
+                       "," + csv_text(row.party);
+    int n = 0;
+    for (std::size_t d = 0; d < 2; ++d) {
+      if (static_cast<int>(d) >= ns) {
+        line += ",NA,NA,NA,NA";
+        continue;
+      }
+      const Spread s = gather(reps, [&](const Numbers& x) { return x.x[2 * r + d]; });
+      line += "," + csv_real(row.x[d]);
+      add_spread(line, s);
+      if (d == 0) n = s.n;
+    }
+    t += line + "," + std::to_string(n) + "\n";
+  }
+  write_csv(run.dir, "bootstrap.csv", t);
+
+  t = "id,name,party,degree";
+  for (int d = 1; d <= 2; ++d)
+    for (int m = 0; m < 4; ++m) {
+      const std::string c = "dim" + std::to_string(d) + "_coef" + std::to_string(m);
+      for (const char* suffix : {"", "_sd", "_lo", "_hi"}) t += "," + c + suffix;
+    }
+  t += ",replicates\n";
+  for (std::size_t p = 0; p < f.paths.size(); ++p) {
+    const Fitted::Path& path = f.paths[p];
+    std::string line = csv_text(path.id) + "," + csv_text(path.name) + "," + csv_text(path.party) + "," +
+                       std::to_string(path.degree);
+    int n = 0;
+    for (std::size_t c = 0; c < 8; ++c) {
+      const real est = path.coef[c / 4][c % 4];
+      const Spread s = gather(reps, [&](const Numbers& x) { return x.coef[8 * p + c]; });
+      line += "," + csv_real(est);
+      if (std::isfinite(est))
+        add_spread(line, s);
+      else
+        line += ",NA,NA,NA";
+      if (c == 0) n = s.n;
+    }
+    t += line + "," + std::to_string(n) + "\n";
+  }
+  write_csv(run.dir, "bootstrap_paths.csv", t);
+
+  t = "congress,rollcall,position";
+  for (const char* c : {"spread1", "midpoint1", "spread2", "midpoint2"})
+    t += std::string(",") + c + "," + c + "_sd," + c + "_lo," + c + "_hi";
+  t += ",replicates\n";
+  for (std::size_t j = 0; j < f.rollcalls.size(); ++j) {
+    const Fitted::RollCall& rc = f.rollcalls[j];
+    std::string line =
+        std::to_string(rc.congress) + "," + std::to_string(rc.number) + "," + std::to_string(rc.position);
+    int n = 0;
+    for (std::size_t c = 0; c < 4; ++c) {
+      const std::size_t d = c / 2;
+      if (static_cast<int>(d) >= ns) {
+        line += ",NA,NA,NA,NA";
+        continue;
+      }
+      const real est = c % 2 == 0 ? rc.spr[d] : rc.mid[d];
+      const Spread s = gather(reps, [&](const Numbers& x) { return x.rc[4 * j + c]; });
+      line += "," + csv_real(est);
+      add_spread(line, s);
+      if (c == 0) n = s.n;
+    }
+    t += line + "," + std::to_string(n) + "\n";
+  }
+  write_csv(run.dir, "bootstrap_rollcalls.csv", t);
+
+  t = "parameter,estimate,sd,lo,hi,replicates\n";
+  if (ns == 2) {
+    const Spread s = gather(reps, [](const Numbers& x) { return x.weight2; });
+    std::string line = "weight2," + csv_real(f.weight2);
+    add_spread(line, s);
+    t += line + "," + std::to_string(s.n) + "\n";
+  }
+  {
+    const Spread s = gather(reps, [](const Numbers& x) { return x.beta; });
+    std::string line = "beta," + csv_real(f.beta);
+    add_spread(line, s);
+    t += line + "," + std::to_string(s.n) + "\n";
+  }
+  write_csv(run.dir, "bootstrap_weights.csv", t);
+  return last;
+}
+
+}  // namespace kestal::boot

@@ -1,0 +1,283 @@
+// One replicate: the drawn input in a work directory of its own, its
+// estimation through run_program, and what the merge needs, kept in
+// DIR/bootstrap/replicate-K (renamed into place at the end, so a replicate
+// killed on the way leaves nothing the merge would take for whole).
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <map>
+
+#include "bootstrap/bootstrap.hpp"
+#include "bootstrap/replicate_file.hpp"
+#include "driver/driver.hpp"
+#include "records/records.hpp"
+#include "tidy/tidy.hpp"
+
+namespace kestal::boot {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_text(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+  out.close();
+  if (!out) fail("cannot write " + p.string() + ": " + std::strerror(errno));
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::size_t n = 0;
+  for (const std::string& l : lines) n += l.size();
+  std::string s;
+  s.reserve(n);
+  for (const std::string& l : lines) s += l;
+  return s;
+}
+
+// A value in an F7.3 field of an input file (no minus sign on a zero).
+std::string f7_3(real v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%7.3f", static_cast<double>(v));
+  std::string s = buf;
+  if (s.size() > 7) return "*******";
+  if (s == " -0.000") s = "  0.000";
+  return s;
+}
+
+// Columns first..first+6 (1-based) of `line` replaced by `field`, the line
+// padded with blanks when shorter; the line end kept.
+void put_field(std::string& line, std::size_t first, const std::string& field) {
+  std::string end;
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+    end.insert(end.begin(), line.back());
+    line.pop_back();
+  }
+  if (line.size() < first - 1 + field.size()) line.resize(first - 1 + field.size(), ' ');
+  line.replace(first - 1, field.size(), field);
+  line += end;
+}
+
+int int_field(const std::string& line, std::size_t first, std::size_t width) {
+  int v = 0;
+  for (std::size_t i = first - 1; i < first - 1 + width && i < line.size(); ++i)
+    if (line[i] >= '0' && line[i] <= '9') v = v * 10 + (line[i] - '0');
+  return v;
+}
+
+// The control file of the replicate: the run's, with plain file names (the
+// files lie beside it) and, as asked, other passes or the fitted weights.
+std::string replicate_control(const FittedRun& run, const Settings& s) {
+  const Control& c = run.control;
+  std::vector<std::string> lines = c.lines;
+  for (int i = 0; i < 7; ++i) {
+    std::string& l = lines[static_cast<std::size_t>(i)];
+    const std::string rest = l.size() > 64 ? l.substr(64) : "";
+    const std::string& name = c.names[i];
+    std::string plain = (i == 1 || i == 3) && name == "/dev/null" ? name : fs::path(name).filename().string();
+    plain.resize(64, ' ');
+    l = plain + rest;
+  }
+  int npass1 = c.npass1, npass2 = c.npass2;
+  const int passes = s.passes > 0 ? s.passes : c.npass2 - c.npass1 + 1;
+  if (s.fitted) npass1 = std::max(2, c.npass1);  // above 1: the roll calls keep their start values
+  npass2 = npass1 + passes - 1;
+  char l9[64];
+  std::snprintf(l9, sizeof l9, "%5d%5d%5d%5d%5d%5d", c.ns, c.ndeg, c.nfirst, c.nlast, npass1, npass2);
+  lines[8] = l9;
+  if (s.fitted) {
+    char l10[40];
+    if (c.ns == 2)
+      std::snprintf(l10, sizeof l10, "%8.4f%8.4f", static_cast<double>(run.fitted.beta),
+                    static_cast<double>(run.fitted.weight2));
+    else
+      std::snprintf(l10, sizeof l10, "%8.4f", static_cast<double>(run.fitted.beta));
+    lines[9] = l10;
+  }
+  std::string text;
+  for (const std::string& l : lines) text += l + c.line_end;
+  return text;
+}
+
+// The start files at the fitted values: the legislators' coordinates
+// (columns 41-54 of the legislator file) and the estimated roll calls'
+// spreads and midpoints (columns 9-36 of the roll-call start file), in the
+// precision of those fields.
+void fitted_starts(const FittedRun& run, std::vector<std::string>& legfile,
+                   std::vector<std::string>& rcstart) {
+  const Control& c = run.control;
+  const Fitted& f = run.fitted;
+  std::size_t r = 0;
+  for (std::string& line : legfile) {
+    if (line.find_first_not_of(" \r\n") == std::string::npos) continue;
+    if (r >= f.rows.size()) break;
+    const Fitted::Row& row = f.rows[r++];
+    if (row.congress < c.nfirst || row.congress > c.nlast) continue;
+    put_field(line, 41, f7_3(row.x[0]));
+    if (c.ns == 2) put_field(line, 48, f7_3(row.x[1]));
+  }
+  std::map<std::pair<int, int>, const Fitted::RollCall*> by_number;
+  for (const Fitted::RollCall& j : f.rollcalls) by_number[{j.congress, j.number}] = &j;
+  for (std::string& line : rcstart) {
+    const auto it = by_number.find({int_field(line, 1, 3), int_field(line, 4, 5)});
+    if (it == by_number.end() || !it->second->estimated) continue;
+    const Fitted::RollCall& j = *it->second;
+    put_field(line, 9, f7_3(j.spr[0]));
+    put_field(line, 16, f7_3(j.mid[0]));
+    if (c.ns == 2) {
+      put_field(line, 23, f7_3(j.spr[1]));
+      put_field(line, 30, f7_3(j.mid[1]));
+    }
+  }
+}
+
+// What the merge needs from the replicate's CSV results.
+ReplicateValues read_results(const fs::path& work, const FittedRun& run) {
+  ReplicateValues v;
+  const int ns = run.control.ns;
+  const CsvTable leg = read_csv(work / "legislators.csv");
+  {
+    const std::size_t cc = leg.column("congress"), cv = leg.column("votes"), c1 = leg.column("dim1"),
+                      c2 = leg.column("dim2");
+    for (std::size_t r = 0; r < leg.rows.size(); ++r) {
+      const int cong = static_cast<int>(leg.number(r, cc));
+      const double votes = leg.number(r, cv);
+      ReplicateValues::Row row;
+      row.estimated = cong >= run.control.nfirst && cong <= run.control.nlast && votes > 0;
+      row.x[0] = leg.text(r, c1);
+      row.x[1] = ns == 2 ? leg.text(r, c2) : "NA";
+      v.rows.push_back(row);
+    }
+  }
+  const CsvTable paths = read_csv(work / "paths.csv");
+  {
+    const std::size_t ci = paths.column("id");
+    std::vector<std::size_t> cols;
+    for (int d = 1; d <= 2; ++d)
+      for (int m = 0; m < 4; ++m)
+        cols.push_back(d <= ns ? paths.column("dim" + std::to_string(d) + "_coef" + std::to_string(m))
+                               : std::string::npos);
+    for (std::size_t r = 0; r < paths.rows.size(); ++r) {
+      ReplicateValues::Path p;
+      p.id = paths.text(r, ci);
+      for (std::size_t k = 0; k < 8; ++k)
+        p.coef[k] = cols[k] == std::string::npos ? "NA" : paths.text(r, cols[k]);
+      v.paths.push_back(std::move(p));
+    }
+  }
+  const CsvTable rc = read_csv(work / "rollcalls.csv");
+  {
+    const std::size_t ce = rc.column("estimated");
+    const std::size_t cols[4] = {rc.column("spread1"), rc.column("midpoint1"), rc.column("spread2"),
+                                 rc.column("midpoint2")};
+    for (std::size_t r = 0; r < rc.rows.size(); ++r) {
+      ReplicateValues::RollCall j;
+      j.estimated = rc.number(r, ce) == 1;
+      for (std::size_t k = 0; k < 4; ++k) j.v[k] = k < 2 || ns == 2 ? rc.text(r, cols[k]) : "NA";
+      v.rollcalls.push_back(j);
+    }
+  }
+  const CsvTable fit = read_csv(work / "fit.csv");
+  if (!fit.rows.empty()) {
+    const std::size_t last = fit.rows.size() - 1;
+    v.weight2 = ns == 2 ? fit.text(last, fit.column("weight2")) : "NA";
+    v.beta = fit.text(last, fit.column("beta"));
+  }
+  return v;
+}
+
+}  // namespace
+
+fs::path replicate_dir(const fs::path& dir, int k) {
+  return dir / "bootstrap" / ("replicate-" + std::to_string(k));
+}
+
+int run_replicate(const FittedRun& run, const Settings& s, int k, int threads,
+                  const std::vector<std::string>& legvotes, const std::vector<std::string>& rcvotes,
+                  std::vector<std::string>& warnings) {
+  const Control& c = run.control;
+  const fs::path boot = run.dir / "bootstrap";
+  const std::string tag = std::to_string(k) + "-" + std::to_string(getpid());
+  const fs::path work = boot / (".work-" + tag);
+  const fs::path staged = boot / (".replicate-" + tag);
+  std::error_code ec;
+  fs::create_directories(boot, ec);
+  fs::remove_all(work, ec);
+  fs::remove_all(staged, ec);
+  if (!fs::create_directories(work, ec))
+    fail("cannot create " + work.string() + (ec ? ": " + ec.message() : ""));
+
+  // The replicate's input; on a failure its work directory goes.
+  try {
+    {
+      std::vector<std::string> lv = legvotes, rv = rcvotes;
+      draw_votes(run, replicate_seed(s.seed, k), lv, rv);
+      write_text(work / fs::path(c.names[5]).filename(), joined(lv));
+      write_text(work / fs::path(c.names[6]).filename(), joined(rv));
+    }
+    for (int i : {0, 2, 4}) {
+      const fs::path from = run.dir / c.names[i];
+      const fs::path to = work / fs::path(c.names[i]).filename();
+      if (s.fitted && i != 4) continue;
+      fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+      if (ec) fail("cannot copy " + from.string() + " to " + to.string() + ": " + ec.message());
+    }
+    if (s.fitted) {
+      std::vector<std::string> legfile = read_lines_kept(run.dir / c.names[2]);
+      std::vector<std::string> rcstart = read_lines_kept(run.dir / c.names[0]);
+      fitted_starts(run, legfile, rcstart);
+      write_text(work / fs::path(c.names[2]).filename(), joined(legfile));
+      write_text(work / fs::path(c.names[0]).filename(), joined(rcstart));
+    }
+    write_text(work / "KESTALSTART.DAT", replicate_control(run, s));
+  } catch (const Stop&) {
+    fs::remove_all(work, ec);
+    throw;
+  }
+
+  RunOptions opt;
+  opt.dir = work.string();
+  opt.threads = threads;
+  opt.quiet = true;
+  opt.converge = run.converge;  // estimated as the run was: with its convergence rule
+  opt.console = (work / "console.txt").string();
+  int status = 0;
+  {
+    const WarningCapture capture(warnings);
+    status = run_program(opt);
+  }
+  if (status == 2)
+    fail("replicate " + std::to_string(k) + ": the estimation stopped on bad input; its files are in " +
+         work.string());
+
+  ReplicateMeta meta;
+  meta.seed = s.seed;
+  meta.replicate = k;
+  meta.run = run.fingerprint;
+  meta.passes = s.passes > 0 ? s.passes : c.npass2 - c.npass1 + 1;
+  meta.start = s.fitted ? "fitted" : "original";
+  meta.status = status;
+  ReplicateValues values;
+  if (status == 0) values = read_results(work, run);
+  if (!fs::create_directories(staged, ec))
+    fail("cannot create " + staged.string() + (ec ? ": " + ec.message() : ""));
+  write_replicate_file(staged, meta, values);
+  if (s.keep) {
+    fs::rename(work, staged / "run", ec);
+    if (ec) fail("cannot move " + work.string() + " into " + staged.string() + ": " + ec.message());
+  }
+  const fs::path final_dir = replicate_dir(run.dir, k);
+  fs::remove_all(final_dir, ec);
+  fs::rename(staged, final_dir, ec);
+  if (ec) fail("cannot rename " + staged.string() + " to " + final_dir.string() + ": " + ec.message());
+  if (!s.keep) fs::remove_all(work, ec);
+  return status;
+}
+
+}  // namespace kestal::boot

@@ -1,0 +1,321 @@
+// The parametric bootstrap: the probability of a yea against the worked vote
+// of the likelihood, the drawn votes against the model, the command's files
+// at every thread count and in every order of the replicates, the merge's
+// statistics on hand-made replicates, and the bad inputs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bootstrap/bootstrap.hpp"
+#include "bootstrap/replicate_file.hpp"
+#include "support/fixture.hpp"
+#include "tidy/tidy.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kestal::real;
+using kestal::testing::read_file;
+using kestal::testing::TempDir;
+namespace boot = kestal::boot;
+
+int sh(const std::string& cmd) {
+  const int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// `kestal ARGS` with standard error in `err` (when given).
+int kestal(const std::string& args, std::string* err = nullptr) {
+  TempDir t;
+  const int rc =
+      sh(std::string("'") + KESTAL_BIN + "' " + args + " > /dev/null 2> '" + (t / "err").string() + "'");
+  if (err) *err = read_file(t / "err");
+  return rc;
+}
+
+// Every file under `dir` (relative name -> bytes), optionally without DIR/bootstrap*.
+std::map<std::string, std::string> files_of(const fs::path& dir, bool with_bootstrap = true) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    const std::string rel = fs::relative(e.path(), dir).string();
+    if (!with_bootstrap && rel.rfind("bootstrap", 0) == 0) continue;
+    out[rel] = read_file(e.path());
+  }
+  return out;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A finished run of a small simulated legislature, made once per suite and
+// copied into each test's directory.
+class Bootstrap : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    source_ = new TempDir;
+    for (int dims : {1, 2}) {
+      const fs::path d = source_->path() / ("run" + std::to_string(dims));
+      ASSERT_EQ(sh(std::string("'") + KESTAL_SIMULATE_BIN + "' --seed 21 --congresses 3 --legislators 30 " +
+                   "--rollcalls 30 --passes 2 --dims " + std::to_string(dims) + " --out '" + d.string() +
+                   "' > /dev/null"),
+                0);
+      ASSERT_EQ(kestal("run '" + d.string() + "' --quiet --threads 2"), 0);
+    }
+  }
+  static void TearDownTestSuite() {
+    delete source_;
+    source_ = nullptr;
+  }
+  // A copy of the run in `dims` dimensions, named `name` in this test's directory.
+  fs::path copy(int dims, const std::string& name = "run") {
+    const fs::path to = tmp_.path() / name;
+    fs::copy(source_->path() / ("run" + std::to_string(dims)), to, fs::copy_options::recursive);
+    return to;
+  }
+  static TempDir* source_;
+  TempDir tmp_;
+};
+TempDir* Bootstrap::source_ = nullptr;
+
+// The worked vote of the likelihood (w = (1, 0.5), beta 5, x = (0.2, -0.1),
+// midpoints (0.1, 0), spreads (0.3, 0.2)): z = -0.446985, table entry 45531,
+// probability 0.32744 by hand; a legislator halfway between the outcomes has
+// z = 0; far from them the lookup clamps at |z| = 4.9999.
+TEST(YeaProbability, ThroughTheLikelihoodsTableLookup) {
+  struct Case {
+    const char* what;
+    int ns;
+    real x[2], spr[2], mid[2], weight2, beta;
+    double p, tol;
+  };
+  const Case cases[] = {
+      {"worked vote", 2, {0.2F, -0.1F}, {0.3F, 0.2F}, {0.1F, 0.0F}, 0.5F, 5.0F, 0.32744, 5e-6},
+      {"halfway", 1, {0.1F, 0}, {0.3F, 0}, {0.1F, 0}, 0, 5.0F, 0.5, 0},
+      {"yea side, clamped", 1, {-0.6F, 0}, {0.5F, 0}, {0.0F, 0}, 0, 50.0F, 0.99999970, 1e-8},
+      {"nay side, clamped", 1, {0.6F, 0}, {0.5F, 0}, {0.0F, 0}, 0, 50.0F, 2.9802322e-7, 1e-12},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(boot::yea_probability(c.ns, c.x, c.spr, c.mid, c.weight2, c.beta), c.p, c.tol) << c.what;
+}
+
+// The drawn votes: every cast vote of an estimated roll call redrawn as 1 or
+// 6, the same digit in both files; every other digit as it was; the yeas as
+// many as the model's probabilities promise (within 4 standard deviations,
+// also among the votes the model expects to be nays, where a draw with the
+// probability turned round would be far off); another replicate draws others.
+TEST_F(Bootstrap, DrawsFollowTheFittedModel) {
+  for (int dims : {1, 2}) {
+    const fs::path dir = copy(dims, "run" + std::to_string(dims));
+    const boot::FittedRun run = boot::read_fitted_run(dir);
+    const auto lv0 = boot::read_lines_kept(dir / run.control.names[5]);
+    const auto rv0 = boot::read_lines_kept(dir / run.control.names[6]);
+    auto lv = lv0, rv = rv0;
+    boot::draw_votes(run, boot::replicate_seed(7, 1), lv, rv);
+    ASSERT_EQ(lv.size(), lv0.size());
+    double yeas = 0, expected = 0, var = 0, low_yeas = 0, low_expected = 0, low_var = 0;
+    int redrawn = 0, changed = 0;
+    std::size_t row = 0;
+    std::map<int, int> row_in_congress;
+    for (std::size_t i = 0; i < lv.size(); ++i, ++row) {
+      const int cong = std::stoi(lv0[i].substr(0, 4));
+      const int k = row_in_congress[cong]++;
+      std::vector<const boot::Fitted::RollCall*> rcs;
+      for (const auto& j : run.fitted.rollcalls)
+        if (j.congress == cong) rcs.push_back(&j);
+      std::vector<std::size_t> rc_lines;
+      for (std::size_t r = 0; r < rv0.size(); ++r)
+        if (std::stoi(rv0[r].substr(0, 4)) == cong) rc_lines.push_back(r);
+      for (std::size_t jj = 0; jj < rcs.size(); ++jj) {
+        const char before = lv0[i][40 + jj], after = lv[i][40 + jj];
+        EXPECT_EQ(after, rv[rc_lines[jj]][10 + static_cast<std::size_t>(k)]) << "the two files disagree";
+        const bool cast = before >= '1' && before <= '6';
+        if (!cast || !rcs[jj]->estimated) {
+          EXPECT_EQ(after, before) << "a digit that is not a cast vote of an estimated roll call changed";
+          continue;
+        }
+        ASSERT_TRUE(after == '1' || after == '6');
+        ++redrawn;
+        changed += (after == '1') != (before <= '3');
+        const double p = boot::yea_probability(dims, run.fitted.rows[row].x, rcs[jj]->spr, rcs[jj]->mid,
+                                               run.fitted.weight2, run.fitted.beta);
+        yeas += after == '1';
+        expected += p;
+        var += p * (1 - p);
+        if (p < 0.5) {
+          low_yeas += after == '1';
+          low_expected += p;
+          low_var += p * (1 - p);
+        }
+      }
+    }
+    EXPECT_GT(redrawn, 1000);
+    EXPECT_GT(changed, 0);
+    EXPECT_LT(std::fabs(yeas - expected), 4 * std::sqrt(var)) << dims << " dimensions";
+    EXPECT_LT(std::fabs(low_yeas - low_expected), 4 * std::sqrt(low_var) + 1) << dims << " dimensions";
+    auto lv2 = lv0, rv2 = rv0;
+    boot::draw_votes(run, boot::replicate_seed(7, 2), lv2, rv2);
+    EXPECT_NE(lv2, lv);
+  }
+}
+
+// The replicates' files and the merge are the same at one thread and at
+// three (a round of three replicates on one thread each, then the fourth on
+// all three threads), and whether the replicates ran together or one by one in reverse
+// order at other thread counts (as the tasks of a job array do).
+TEST_F(Bootstrap, SameFilesAtEveryThreadCountAndInEveryOrder) {
+  const fs::path one = copy(2, "one"), many = copy(2, "many"), tasks = copy(2, "tasks");
+  ASSERT_EQ(kestal("bootstrap '" + one.string() + "' --replicates 4 --seed 3 --threads 1 --quiet"), 0);
+  ASSERT_EQ(kestal("bootstrap '" + many.string() + "' --replicates 4 --seed 3 --threads 3 --quiet"), 0);
+  for (int k : {4, 2, 3, 1})
+    ASSERT_EQ(kestal("bootstrap '" + tasks.string() + "' --replicate " + std::to_string(k) +
+                     " --seed 3 --threads " + std::to_string(k) + " --quiet"),
+              0);
+  ASSERT_EQ(kestal("bootstrap '" + tasks.string() + "' --merge --quiet"), 0);
+  const auto want = files_of(one);
+  for (const fs::path& d : {many, tasks}) {
+    const auto got = files_of(d);
+    EXPECT_EQ(got.size(), want.size()) << d;
+    for (const auto& [name, text] : want)
+      EXPECT_TRUE(got.count(name) && got.at(name) == text) << d << ": " << name;
+  }
+  // One row per legislator-congress row of the run, every one estimated by
+  // the four.
+  const kestal::CsvTable b = kestal::read_csv(one / "bootstrap.csv");
+  const kestal::CsvTable leg = kestal::read_csv(one / "legislators.csv");
+  ASSERT_EQ(b.rows.size(), leg.rows.size());
+  for (std::size_t r = 0; r < b.rows.size(); ++r) {
+    EXPECT_EQ(b.text(r, b.column("replicates")), "4");
+    EXPECT_EQ(b.text(r, b.column("dim1")), leg.text(r, leg.column("dim1")));
+    EXPECT_LE(b.number(r, b.column("dim1_lo")), b.number(r, b.column("dim1_hi")));
+  }
+}
+
+// --passes and --start fitted are settings of their own: a merge refuses to
+// mix them; --keep leaves the replicate's whole run beside its file.
+TEST_F(Bootstrap, SettingsAndKeep) {
+  const fs::path dir = copy(1);
+  ASSERT_EQ(kestal("bootstrap '" + dir.string() + "' --replicate 1 --passes 1 --start fitted --keep --quiet"),
+            0);
+  EXPECT_TRUE(fs::exists(dir / "bootstrap/replicate-1/run/legislators.csv"));
+  EXPECT_NE(
+      read_file(dir / "bootstrap/replicate-1/run/KESTALSTART.DAT").find("    1    1    1    3    2    2"),
+      std::string::npos)
+      << "one pass, from pass 2 so that the roll calls keep their fitted start values";
+  ASSERT_EQ(kestal("bootstrap '" + dir.string() + "' --replicate 2 --quiet"), 0);
+  std::string err;
+  EXPECT_EQ(kestal("bootstrap '" + dir.string() + "' --merge", &err), 2);
+  EXPECT_TRUE(contains(err, "one seed and one setting")) << err;
+}
+
+// A run estimated with a convergence rule has its replicates estimated with
+// the same rule.
+TEST_F(Bootstrap, ReplicatesKeepTheRunsConvergenceRule) {
+  const fs::path dir = copy(1);
+  ASSERT_EQ(kestal("run '" + dir.string() + "' --quiet --converge 0.25"), 0);
+  ASSERT_EQ(kestal("bootstrap '" + dir.string() + "' --replicate 1 --keep --quiet"), 0);
+  const std::string record = read_file(dir / "bootstrap/replicate-1/run/run.json");
+  EXPECT_TRUE(contains(record, "\"converge_tolerance\": 0.25")) << record;
+}
+
+// Bad input: exit 2, a message that says what is wrong, and the run's own
+// files as they were.
+TEST_F(Bootstrap, BadInputStopsAndLeavesTheRunAsItWas) {
+  struct Case {
+    const char* what;
+    std::string prepare;  // shell commands in DIR before the call
+    std::string args;     // after "bootstrap DIR"
+    const char* message;
+  };
+  // Replicate k of seed s, run in DIR.
+  const auto rep = [](int k, int s = 4) {
+    return "'" + std::string(KESTAL_BIN) + "' bootstrap . --quiet --seed " + std::to_string(s) +
+           " --replicate " + std::to_string(k);
+  };
+  const Case cases[] = {
+      {"no run", "rm KESTALSTART.DAT", "--replicates 3", "no control file"},
+      {"no results", "rm fit.csv", "--replicates 3", "not a finished run"},
+      {"unfinished run", "sed -i '$d' fit.csv", "--replicates 3", "the last pass did not finish"},
+      {"a position that is not a number",
+       "awk -F, -v OFS=, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == \"dim1\") c = i } NR == 2 { $c = "
+       "\"NA\" } 1' "
+       "legislators.csv > t && mv t legislators.csv",
+       "--replicates 3", "the position is not a number"},
+      {"an interrupted run", "sed -i 's/\"status\": \"finished\"/\"status\": \"interrupted\"/' run.json",
+       "--replicates 3", "the run is interrupted, not finished"},
+      {"R below 2", "", "--replicates 1", "not in range"},
+      {"seed 0", "", "--replicates 2 --seed 0", "not in range"},
+      {"seed beyond 2^31 - 1", "", "--replicates 2 --seed 2147483648", "not in range"},
+      {"nothing to merge", "", "--merge", "no replicate"},
+      {"a missing replicate", rep(1) + " && " + rep(3), "--merge", "replicate 2 of 3 is missing"},
+      {"fewer than asked", rep(1) + " && " + rep(2), "--merge --replicates 3", "replicate 3 of 3 is missing"},
+      {"another seed", rep(1) + " && " + rep(2, 5), "--merge", "one seed and one setting"},
+      {"a killed replicate",
+       rep(1) + " && " + rep(2) + " && mv bootstrap/replicate-2 bootstrap/.replicate-2-99",
+       "--merge --replicates 2", "replicate 2 of 2 is missing"},
+      {"a replicate cut short",
+       rep(1) + " && " + rep(2) + " && sed -i '$d' bootstrap/replicate-2/replicate.txt", "--merge",
+       "not a whole replicate file"},
+      {"the run changed since", rep(1) + " && " + rep(2) + " && sed -i '8s/^./X/' KESTALSTART.DAT", "--merge",
+       "other results"},
+  };
+  for (const Case& c : cases) {
+    TempDir t;
+    const fs::path dir = t / "run";
+    fs::copy(source_->path() / "run2", dir, fs::copy_options::recursive);
+    if (!c.prepare.empty()) {
+      ASSERT_EQ(sh("cd '" + dir.string() + "' && (" + c.prepare + ") > /dev/null 2>&1"), 0) << c.what;
+    }
+    const auto before = files_of(dir);
+    std::string err;
+    EXPECT_EQ(kestal("bootstrap '" + dir.string() + "' " + c.args, &err), 2) << c.what;
+    EXPECT_TRUE(contains(err, c.message)) << c.what << ": " << err;
+    EXPECT_TRUE(files_of(dir) == before) << c.what << ": a file changed";
+  }
+}
+
+// The merge's statistics on replicates made by hand: the standard deviation
+// (n - 1), the 2.5 % and 97.5 % percentiles by linear interpolation between
+// order statistics (R's type 7), a row not estimated by one replicate counted
+// out, a replicate whose estimation stopped left out of every row.
+TEST(Merge, SpreadAndPercentilesOfHandMadeReplicates) {
+  TempDir t;
+  boot::FittedRun run;
+  run.dir = t.path();
+  run.fingerprint = "f";
+  run.control.ns = 1;
+  run.fitted.rows.resize(2);
+  run.fitted.rows[0] = {1, "7", "A, B", "100", {0.5F, 0}};
+  run.fitted.rows[1] = {1, "8", "C", "200", {-0.5F, 0}};
+  run.fitted.beta = 5.0F;
+  const std::vector<std::string> x0 = {"1", "2", "3", "4", "5"};
+  for (int k = 1; k <= 6; ++k) {
+    boot::ReplicateMeta m{4, k, "f", 2, "original", k == 6 ? 1 : 0};
+    boot::ReplicateValues v;
+    if (k < 6) {
+      v.rows = {{true, {x0[static_cast<std::size_t>(k - 1)], "NA"}}, {k != 2, {"0.25", "NA"}}};
+      v.beta = std::to_string(k);
+    }
+    const fs::path d = boot::replicate_dir(t.path(), k);
+    fs::create_directories(d);
+    boot::write_replicate_file(d, m, v);
+  }
+  EXPECT_EQ(boot::merge_replicates(run, 6), 6);
+  const std::string got = read_file(t / "bootstrap.csv");
+  // Values 1..5: sd sqrt(2.5); h = 4 * 0.025 = 0.1 -> 1.1, h = 3.9 -> 4.9.
+  EXPECT_EQ(got,
+            "congress,id,name,party,dim1,dim1_sd,dim1_lo,dim1_hi,dim2,dim2_sd,dim2_lo,dim2_hi,replicates\n"
+            "1,7,\"A, B\",100,0.5,1.5811388300841898,1.1000000000000001,4.9000000000000004,NA,NA,NA,NA,5\n"
+            "1,8,C,200,-0.5,0,0.25,0.25,NA,NA,NA,NA,4\n");
+  EXPECT_EQ(read_file(t / "bootstrap_weights.csv"),
+            "parameter,estimate,sd,lo,hi,replicates\nbeta,5,1.5811388300841898,1.1000000000000001,"
+            "4.9000000000000004,5\n");
+}
+
+}  // namespace
