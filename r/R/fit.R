@@ -1,0 +1,155 @@
+# Fitting: write the inputs, import them, run, read the results.
+
+kestal_fit <- function(members = NULL, votes = NULL, matrix = NULL, rollcall = NULL,
+                       congress = NULL, dims = 2, degree = 1, passes = 3, threads = NULL,
+                       dir = tempfile("kestal"), quiet = FALSE, ...) {
+  tables_given <- !is.null(members) || !is.null(votes)
+  if (sum(tables_given, !is.null(matrix), !is.null(rollcall)) != 1L) {
+    stop("give the member and vote tables (members, votes), a vote matrix (matrix) or ",
+         "a pscl rollcall object (rollcall), one of them", call. = FALSE)
+  }
+  if (tables_given && (is.null(members) || is.null(votes))) {
+    stop("give both the member table (members) and the vote table (votes)", call. = FALSE)
+  }
+  if (!is.null(congress) && tables_given) {
+    stop("congress is the congress of a rollcall object or of a vote matrix without a ",
+         "congress column; the member and vote tables carry theirs (choose with first, last)",
+         call. = FALSE)
+  }
+  extra <- extra_options(list(...))
+  dir.create(dir, recursive = TRUE, showWarnings = FALSE)
+  if (!dir.exists(dir)) stop("cannot create the directory ", dir, call. = FALSE)
+  dir <- normalizePath(dir)
+  tables <- file.path(dir, "tables")
+  dir.create(tables, showWarnings = FALSE)
+
+  if (tables_given) {
+    inputs <- c("--members", input_files(members, tables, "members"),
+                "--votes", input_files(votes, tables, "votes"))
+  } else if (!is.null(matrix)) {
+    # Row names as the names when the matrix has no name column (as pscl's
+    # vote matrices); congress for a matrix without one.
+    prepare <- function(x) {
+      x <- as.data.frame(x, stringsAsFactors = FALSE)
+      if (!any(c("name", "bioname") %in% names(x)) && .row_names_info(x) > 0L) {
+        x <- cbind(name = rownames(x), x, stringsAsFactors = FALSE)
+      }
+      if (!is.null(congress) && !"congress" %in% names(x)) x <- cbind(congress = congress, x)
+      number_vote_columns(x, quiet)
+    }
+    inputs <- c("--matrix", input_files(matrix, tables, "matrix", prepare))
+  } else {
+    objects <- if (inherits(rollcall, "rollcall")) list(rollcall) else rollcall
+    if (!is.list(objects) || !all(vapply(objects, inherits, logical(1), "rollcall"))) {
+      stop("rollcall must be a pscl rollcall object or a list of them", call. = FALSE)
+    }
+    if (is.null(congress) || length(congress) != length(objects)) {
+      stop("give congress, the congress number of each rollcall object (",
+           length(objects), " of them)", call. = FALSE)
+    }
+    files <- vapply(seq_along(objects), function(i) {
+      write_table(rollcall_matrix(objects[[i]], congress[[i]]),
+                  file.path(tables, sprintf("rollcall-%d.csv", as.integer(congress[[i]]))))
+    }, character(1))
+    inputs <- c("--matrix", files)
+  }
+
+  imp <- run_kestal(c("import", inputs, "--out", dir, "--dims", dims, "--degree", degree,
+                      "--passes", passes, extra), quiet = quiet, what = "import")
+  run <- run_kestal(c("run", dir, if (!is.null(threads)) c("--threads", threads),
+                      if (quiet) "--quiet"), quiet = quiet, what = "run")
+  fit <- kestal_read(dir)
+  fit$console <- run$stdout
+  fit$messages <- paste0(imp$stderr, run$stderr)
+  fit$status <- run$status
+  fit$elapsed <- imp$elapsed + run$elapsed
+  fit
+}
+
+# The tidy CSVs of a run as data frames: text columns as text, a column
+# that is all NA (dimension 2 of a one-dimensional run) as numbers.
+read_result <- function(file) {
+  if (!file.exists(file)) return(NULL)
+  header <- names(utils::read.csv(file, nrows = 1L, check.names = FALSE))
+  text <- intersect(header, c("name", "state_name", "state_abbrev", "party_name", "phase"))
+  classes <- if (length(text) > 0L) stats::setNames(rep("character", length(text)), text) else NA
+  x <- utils::read.csv(file, stringsAsFactors = FALSE, na.strings = "NA", encoding = "UTF-8",
+                       check.names = FALSE, colClasses = classes)
+  for (j in which(vapply(x, is.logical, logical(1)))) x[[j]] <- as.numeric(x[[j]])
+  x
+}
+
+read_run_json <- function(file) {
+  if (!file.exists(file)) return(NULL)
+  tryCatch(jsonlite::fromJSON(file, simplifyVector = TRUE), error = function(e) {
+    warning("cannot read ", file, ": ", conditionMessage(e), call. = FALSE)
+    NULL
+  })
+}
+
+# Full names from the member table the import wrote, by congress and id
+# (a legislator's path by his last congress).
+full_names <- function(x, members, congress_col) {
+  if (is.null(x) || is.null(members) || !all(c("congress", "id", "name") %in% names(members))) {
+    return(x)
+  }
+  at <- match(paste(x[[congress_col]], x$id), paste(members$congress, members$id))
+  found <- !is.na(at)
+  x$name[found] <- members$name[at[found]]
+  x
+}
+
+kestal_read <- function(dir) {
+  if (!dir.exists(dir)) stop("kestal_read(): no directory ", dir, call. = FALSE)
+  dir <- normalizePath(dir)
+  path <- function(name) file.path(dir, name)
+  if (!file.exists(path("legislators.csv"))) {
+    stop("kestal_read(): ", dir, " holds no legislators.csv (the results of a run)",
+         call. = FALSE)
+  }
+  members <- read_result(path("members.csv"))
+  run <- read_run_json(path("run.json"))
+  fit <- list(
+    legislators = full_names(read_result(path("legislators.csv")), members, "congress"),
+    paths = full_names(read_result(path("paths.csv")), members, "last_congress"),
+    rollcalls = read_result(path("rollcalls.csv")),
+    fit = read_result(path("fit.csv")),
+    members = members,
+    bootstrap = read_result(path("bootstrap.csv")),
+    run = run,
+    console = NULL,
+    messages = NULL,
+    status = if (is.null(run$exit_status)) NA_integer_ else as.integer(run$exit_status),
+    elapsed = run_seconds(run),
+    dir = dir)
+  class(fit) <- "kestal_fit"
+  fit
+}
+
+# The length of a run from run.json's start and end times.
+run_seconds <- function(run) {
+  if (!is.character(run$started) || !is.character(run$ended)) return(NA_real_)
+  at <- function(s) as.POSIXct(sub("Z$", "", s), format = "%Y-%m-%dT%H:%M:%OS", tz = "UTC")
+  as.numeric(difftime(at(run$ended), at(run$started), units = "secs"))
+}
+
+kestal_bootstrap <- function(fit, replicates, seed = NULL, threads = NULL, quiet = FALSE, ...) {
+  dir <- if (inherits(fit, "kestal_fit")) fit$dir else fit
+  if (!is.character(dir) || length(dir) != 1L || !dir.exists(dir)) {
+    stop("kestal_bootstrap(): give a kestal_fit or the directory of a finished run",
+         call. = FALSE)
+  }
+  if (!has_command("bootstrap")) {
+    stop("the kestal program ", kestal_path(), " has no bootstrap command (its --help does ",
+         "not list it); build a newer kestal", call. = FALSE)
+  }
+  r <- run_kestal(c("bootstrap", dir, "--replicates", replicates,
+                    if (!is.null(seed)) c("--seed", seed),
+                    if (!is.null(threads)) c("--threads", threads),
+                    if (quiet) "--quiet", extra_options(list(...))),
+                  quiet = quiet, what = "bootstrap")
+  out <- kestal_read(dir)
+  if (inherits(fit, "kestal_fit")) out[c("console", "messages")] <- fit[c("console", "messages")]
+  out$bootstrap_console <- r$stdout
+  out
+}

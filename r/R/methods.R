@@ -1,0 +1,241 @@
+# Methods of kestal_fit: every number shown is one of the program's, except
+# the party medians of summary() when the program has no summary command
+# (medians of the positions it returned, for presentation).
+
+# The position columns that hold values (dimension 2 is NA in one dimension).
+position_columns <- function(leg) {
+  dims <- intersect(c("dim1", "dim2"), names(leg))
+  dims[vapply(dims, function(d) any(!is.na(leg[[d]])), logical(1))]
+}
+
+fit_dims <- function(x) {
+  d <- x$run$control$dimensions
+  if (is.numeric(d)) as.integer(d) else length(position_columns(x$legislators))
+}
+
+# The fit at the end of each pass (fit.csv's legislators rows).
+pass_fit <- function(x) {
+  f <- x$fit
+  if (is.null(f)) return(NULL)
+  if ("phase" %in% names(f)) f <- f[f$phase == "legislators", , drop = FALSE]
+  rownames(f) <- NULL
+  f
+}
+
+print.kestal_fit <- function(x, ...) {
+  leg <- x$legislators
+  cat("kestal fit in ", x$dir, "\n", sep = "")
+  cat(sprintf("  %d legislator-congress rows, %d legislators, congresses %s, %d dimension(s)\n",
+              nrow(leg), length(unique(leg$id)),
+              paste(unique(range(leg$congress)), collapse = "-"), fit_dims(x)))
+  f <- pass_fit(x)
+  if (!is.null(f) && nrow(f) > 0L) {
+    last <- f[nrow(f), , drop = FALSE]
+    cat(sprintf("  pass %d: log-likelihood %.3f, proportion correct %.4f, gmp %.4f\n",
+                as.integer(last$pass), last$loglik, last$proportion_correct, last$gmp))
+  }
+  if (!is.null(x$run)) {
+    conv <- x$run$converged
+    cat("  converged:", if (is.null(conv) || is.na(conv)) "not tested (no tolerance)" else conv,
+        "\n")
+  }
+  if (!is.na(x$status %||% NA)) {
+    cat(sprintf("  exit status %d", as.integer(x$status)),
+        if (!is.na(x$elapsed %||% NA)) sprintf(", %.1f s", x$elapsed), "\n", sep = "")
+  }
+  if (!is.null(x$bootstrap)) cat("  bootstrap: bootstrap.csv present\n")
+  invisible(x)
+}
+
+# Party medians of the returned positions by congress, with the members counted.
+party_medians <- function(leg) {
+  dims <- position_columns(leg)
+  if (length(dims) == 0L || nrow(leg) == 0L) return(NULL)
+  by <- list(congress = leg$congress, party = leg$party)
+  med <- stats::aggregate(leg[dims], by = by, FUN = stats::median, na.rm = TRUE)
+  n <- stats::aggregate(list(members = leg$id), by = by, FUN = length)
+  out <- merge(n, med, by = c("congress", "party"))
+  if ("party_name" %in% names(leg)) {
+    out$party_name <- leg$party_name[match(out$party, leg$party)]
+    out <- out[c("congress", "party", "party_name", "members", dims)]
+  }
+  out <- out[order(out$congress, out$party), , drop = FALSE]
+  rownames(out) <- NULL
+  out
+}
+
+# The party rows of the program's summary table (congress, party,
+# party_name, members, dim1_median, ...; party NA is the whole congress) in
+# the layout of party_medians().
+program_medians <- function(tab) {
+  if (!all(c("congress", "party") %in% names(tab))) return(NULL)
+  rows <- tab[!is.na(tab$party), , drop = FALSE]
+  dims <- grep("^dim[12]_median$", names(rows), value = TRUE)
+  dims <- dims[vapply(dims, function(d) any(!is.na(rows[[d]])), logical(1))]
+  out <- rows[intersect(c("congress", "party", "party_name", "members"), names(rows))]
+  for (d in dims) out[[sub("_median$", "", d)]] <- rows[[d]]
+  rownames(out) <- NULL
+  out
+}
+
+summary.kestal_fit <- function(object, ...) {
+  conv <- if (is.null(object$run)) NULL else object$run$converged %||% NA
+  s <- list(dir = object$dir, dims = fit_dims(object), fit = pass_fit(object),
+            converged = conv, status = object$run$status,
+            program = NULL, party_medians = NULL)
+  # The program's own summary table where it has one.
+  # (A fit read where the program is not installed still has a summary.)
+  if (tryCatch(has_command("summary"), error = function(e) FALSE)) {
+    r <- run_kestal(c("summary", object$dir, "--csv"), quiet = TRUE, check = FALSE)
+    if (r$status == 0) {
+      s$program <- tryCatch(utils::read.csv(text = r$stdout, stringsAsFactors = FALSE,
+                                            check.names = FALSE),
+                            error = function(e) NULL)
+    }
+  }
+  s$party_medians <- if (is.null(s$program)) party_medians(object$legislators)
+                     else program_medians(s$program)
+  class(s) <- "summary.kestal_fit"
+  s
+}
+
+print.summary.kestal_fit <- function(x, ...) {
+  cat("kestal fit in ", x$dir, " (", x$dims, " dimension(s))\n", sep = "")
+  if (!is.null(x$fit)) {
+    cat("\nFit at the end of each pass:\n")
+    keep <- intersect(c("pass", "loglik", "proportion_correct", "gmp", "apre",
+                        "loglik_change", "r_previous", "weight2", "beta"), names(x$fit))
+    keep <- keep[vapply(keep, function(k) any(!is.na(x$fit[[k]])), logical(1))]
+    print(x$fit[keep], row.names = FALSE)
+  }
+  cat("\nConverged: ", if (is.null(x$converged)) "unknown (no run.json)"
+      else if (is.na(x$converged)) "not tested (no tolerance)" else x$converged, "\n", sep = "")
+  if (!is.null(x$program)) {
+    cat("\nSummary by the program (kestal summary --csv):\n")
+    print(x$program, row.names = FALSE)
+  } else if (!is.null(x$party_medians)) {
+    cat("\nParty medians by congress (medians of the positions):\n")
+    print(x$party_medians, row.names = FALSE)
+  }
+  invisible(x)
+}
+
+coef.kestal_fit <- function(object, type = c("legislators", "paths", "rollcalls"), ...) {
+  type <- match.arg(type)
+  if (type == "legislators") {
+    leg <- object$legislators
+    m <- as.matrix(leg[position_columns(leg)])
+    rownames(m) <- paste(leg$congress, leg$id, sep = ":")
+  } else if (type == "paths") {
+    p <- object$paths
+    cols <- grep("^dim[12]_coef[0-3]$", names(p), value = TRUE)
+    cols <- cols[vapply(cols, function(k) any(!is.na(p[[k]])), logical(1))]
+    m <- as.matrix(p[cols])
+    rownames(m) <- p$id
+  } else {
+    rc <- object$rollcalls
+    cols <- intersect(c("spread1", "midpoint1", "spread2", "midpoint2"), names(rc))
+    cols <- cols[vapply(cols, function(k) any(!is.na(rc[[k]])), logical(1))]
+    m <- as.matrix(rc[cols])
+    rownames(m) <- paste(rc$congress, rc$rollcall, sep = ":")
+  }
+  m
+}
+
+as.data.frame.kestal_fit <- function(x, row.names = NULL, optional = FALSE,
+                                     what = c("legislators", "paths", "rollcalls", "fit"), ...) {
+  x[[match.arg(what)]]
+}
+
+# Okabe-Ito colours by party: blue for party 100, vermillion for 200, the
+# others by size.
+party_colours <- function(party) {
+  fixed <- c("100" = "#0072B2", "200" = "#D55E00")
+  rest <- c("#009E73", "#CC79A7", "#E69F00", "#56B4E9", "#F0E442", "#000000")
+  parties <- names(sort(table(party), decreasing = TRUE))
+  others <- setdiff(parties, names(fixed))
+  cols <- c(fixed[intersect(names(fixed), parties)],
+            stats::setNames(rest[(seq_along(others) - 1L) %% length(rest) + 1L], others))
+  cols[parties]
+}
+
+party_labels <- function(leg, parties) {
+  if (!"party_name" %in% names(leg)) return(paste("party", parties))
+  nm <- leg$party_name[match(parties, as.character(leg$party))]
+  ifelse(is.na(nm) | !nzchar(nm), paste("party", parties), nm)
+}
+
+# The interval of each row: the bootstrap percentiles when bootstrap.csv
+# exists, else the position +- 1.96 standard errors where they are known.
+intervals <- function(x, leg, dim) {
+  b <- x$bootstrap
+  lo_col <- paste0("dim", dim, "_lo")
+  if (!is.null(b) && all(c(lo_col, paste0("dim", dim, "_hi")) %in% names(b))) {
+    at <- match(paste(leg$congress, leg$id), paste(b$congress, b$id))
+    return(list(lo = b[[lo_col]][at], hi = b[[paste0("dim", dim, "_hi")]][at],
+                label = "bootstrap 95% interval"))
+  }
+  se <- leg[[paste0("se", dim)]]
+  if (is.null(se) || all(is.na(se))) return(NULL)
+  pos <- leg[[paste0("dim", dim)]]
+  list(lo = pos - 1.96 * se, hi = pos + 1.96 * se, label = "+-1.96 standard errors")
+}
+
+plot.kestal_fit <- function(x, type = NULL, ids = NULL, congress = NULL, dim = 1, ...) {
+  leg <- x$legislators
+  col <- paste0("dim", dim)
+  if (!col %in% position_columns(leg)) stop("the fit has no dimension ", dim, call. = FALSE)
+  if (is.null(type)) type <- if (length(unique(leg$congress)) > 1L) "paths" else "dots"
+  type <- match.arg(type, c("paths", "dots"))
+  colours <- party_colours(leg$party)
+  if (type == "paths") {
+    if (is.null(ids)) {
+      served <- sort(table(leg$id), decreasing = TRUE)
+      ids <- as.numeric(names(served))[seq_len(min(12L, length(served)))]
+    }
+    sel <- leg[leg$id %in% ids, , drop = FALSE]
+    if (nrow(sel) == 0L) stop("none of the ids is in the fit", call. = FALSE)
+    band <- intervals(x, sel, dim)
+    yr <- range(c(sel[[col]], band$lo, band$hi), na.rm = TRUE)
+    # Room on the right for the names.
+    xr <- range(sel$congress) + c(0, max(1, 0.15 * diff(range(sel$congress))))
+    plot(xr, yr, type = "n", xlab = "congress", ylab = paste("dimension", dim), ...)
+    for (id in ids) {
+      r <- which(sel$id == id)
+      r <- r[order(sel$congress[r])]
+      if (length(r) == 0L) next
+      colour <- colours[[as.character(sel$party[r[length(r)]])]]
+      if (!is.null(band) && all(!is.na(band$lo[r]))) {
+        polygon(c(sel$congress[r], rev(sel$congress[r])), c(band$lo[r], rev(band$hi[r])),
+                col = adjustcolor(colour, 0.2), border = NA)
+      }
+      lines(sel$congress[r], sel[[col]][r], col = colour, type = "b", pch = 19, cex = 0.6)
+      last <- r[length(r)]
+      text(sel$congress[last], sel[[col]][last], sel$name[last], pos = 4, cex = 0.6,
+           col = colour, xpd = TRUE)
+    }
+  } else {
+    if (is.null(congress)) congress <- max(leg$congress)
+    sel <- leg[leg$congress == congress & !is.na(leg[[col]]), , drop = FALSE]
+    if (nrow(sel) == 0L) stop("no legislator of congress ", congress, " in the fit", call. = FALSE)
+    sel <- sel[order(sel[[col]]), , drop = FALSE]
+    band <- intervals(x, sel, dim)
+    y <- seq_len(nrow(sel))
+    xr <- range(c(sel[[col]], band$lo, band$hi), na.rm = TRUE)
+    op <- par(mar = c(4, 8, 2, 1))
+    on.exit(par(op))
+    plot(xr, range(y), type = "n", yaxt = "n", xlab = paste("dimension", dim), ylab = "",
+         main = paste("congress", congress), ...)
+    pc <- colours[as.character(sel$party)]
+    if (!is.null(band)) segments(band$lo, y, band$hi, y, col = adjustcolor(pc, 0.6))
+    points(sel[[col]], y, pch = 19, col = pc, cex = 0.7)
+    axis(2, at = y, labels = sel$name, las = 1, cex.axis = max(0.3, min(0.8, 30 / nrow(sel))))
+  }
+  parties <- names(colours)
+  legend("topleft", legend = c(party_labels(leg, parties),
+                               if (!is.null(band)) band$label),
+         col = c(colours, if (!is.null(band)) "grey60"),
+         pch = c(rep(19, length(parties)), if (!is.null(band)) NA),
+         lwd = c(rep(NA, length(parties)), if (!is.null(band)) 6), bty = "n", cex = 0.7)
+  invisible(x)
+}

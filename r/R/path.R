@@ -1,0 +1,104 @@
+# Finding the program and running it.
+
+.kestal <- new.env(parent = emptyenv())
+
+# The program: set_kestal_path() first, then KESTAL_BIN, then the PATH.
+kestal_path <- function() {
+  p <- .kestal$path
+  if (is.null(p)) {
+    env <- Sys.getenv("KESTAL_BIN", "")
+    p <- if (nzchar(env)) env else unname(Sys.which("kestal"))
+  }
+  if (!nzchar(p)) {
+    stop("the kestal program was not found. Build it from the kestal source tree ",
+         "(scripts/setup.sh builds build/kestal), then point to it with ",
+         "set_kestal_path(\"/path/to/build/kestal\") or the environment variable ",
+         "KESTAL_BIN, or put kestal on the PATH", call. = FALSE)
+  }
+  if (!file.exists(p) || dir.exists(p)) {
+    stop("the kestal program ", p, " does not exist; give the path of build/kestal ",
+         "with set_kestal_path() or KESTAL_BIN", call. = FALSE)
+  }
+  normalizePath(p)
+}
+
+set_kestal_path <- function(path = NULL) {
+  if (is.null(path)) {
+    .kestal$path <- NULL
+    return(invisible(NULL))
+  }
+  if (!is.character(path) || length(path) != 1L || !file.exists(path) || dir.exists(path)) {
+    stop("set_kestal_path(): ", paste(format(path), collapse = " "),
+         " is not the path of the kestal program (build/kestal of its source tree)",
+         call. = FALSE)
+  }
+  .kestal$path <- normalizePath(path)
+  .kestal$help <- NULL
+  invisible(.kestal$path)
+}
+
+kestal_version <- function() {
+  r <- run_kestal("--version", quiet = TRUE)
+  sub("^\\s+|\\s+$", "", r$stdout)
+}
+
+# Runs the program with args; stderr passes through unless quiet (live with
+# processx, after the end without it). Returns the status, both streams and
+# the elapsed seconds; a non-zero status becomes an error of class
+# kestal_error unless check = FALSE.
+run_kestal <- function(args, quiet = FALSE, check = TRUE, what = NULL) {
+  bin <- kestal_path()
+  t0 <- Sys.time()
+  # options(kestal.processx = FALSE) runs through system2 even where
+  # processx is installed.
+  if (isTRUE(getOption("kestal.processx", TRUE)) && requireNamespace("processx", quietly = TRUE)) {
+    pass <- if (quiet) NULL else function(x, proc) cat(x, file = stderr())
+    r <- processx::run(bin, args, error_on_status = FALSE, stderr_callback = pass,
+                       encoding = "UTF-8")
+    res <- list(status = r$status, stdout = r$stdout, stderr = r$stderr)
+  } else {
+    out <- tempfile()
+    err <- tempfile()
+    on.exit(unlink(c(out, err)), add = TRUE)
+    status <- suppressWarnings(system2(bin, shQuote(args), stdout = out, stderr = err))
+    slurp <- function(f) {
+      if (!file.exists(f)) return("")
+      paste0(paste(readLines(f, warn = FALSE, encoding = "UTF-8"), collapse = "\n"), "\n")
+    }
+    res <- list(status = status, stdout = slurp(out), stderr = slurp(err))
+    if (!quiet && nzchar(res$stderr)) cat(res$stderr, file = stderr())
+  }
+  res$elapsed <- as.numeric(difftime(Sys.time(), t0, units = "secs"))
+  res$command <- c(bin, args)
+  if (check && res$status != 0) stop(kestal_error(res, what))
+  res
+}
+
+# The program's own messages (the lines of standard error it starts with
+# "kestal"; else the model's stops on the console, " MISMATCH ON ..." and
+# " MAJOR ERROR"), else the end of its output.
+kestal_error <- function(res, what) {
+  lines <- function(s) strsplit(s, "\n", fixed = TRUE)[[1]]
+  err <- lines(res$stderr)
+  out <- lines(res$stdout)
+  said <- grep("^kestal", err, value = TRUE)
+  if (length(said) == 0L) said <- grep("MISMATCH|MAJOR ERROR", out, value = TRUE)
+  if (length(said) == 0L) said <- utils::tail(c(out, err)[nzchar(c(out, err))], 5L)
+  cmd <- if (is.null(what)) "kestal" else paste("kestal", what)
+  msg <- paste0(cmd, " failed (exit status ", res$status, "):\n",
+                paste(sub("^\\s+", "", said), collapse = "\n"))
+  structure(class = c("kestal_error", "error", "condition"),
+            list(message = msg, call = NULL, status = res$status, stdout = res$stdout,
+                 stderr = res$stderr, command = res$command))
+}
+
+# Whether the program has the command `name` (its --help lists it).
+has_command <- function(name) {
+  bin <- kestal_path()
+  if (is.null(.kestal$help) || !identical(.kestal$help_of, bin)) {
+    r <- run_kestal("--help", quiet = TRUE, check = FALSE)
+    .kestal$help <- strsplit(r$stdout, "\n", fixed = TRUE)[[1]]
+    .kestal$help_of <- bin
+  }
+  any(grepl(paste0("^\\s+", name, "(\\s|$)"), .kestal$help))
+}

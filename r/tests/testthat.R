@@ -1,0 +1,4 @@
+library(testthat)
+library(kestal)
+
+test_check("kestal")
