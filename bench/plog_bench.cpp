@@ -1,4 +1,4 @@
-// plog over a synthetic store: 100 congresses x 112 rows x 200 roll calls
+// total_loglik over a synthetic store: 100 congresses x 112 rows x 200 roll calls
 // (2.24 million row-roll-call pairs, about 10% abstentions, so about 2 million
 // votes), two dimensions.
 #include <cmath>
@@ -60,17 +60,10 @@ void build_store() {
 
 void BM_plog(benchmark::State& state) {
   build_store();
-  for (kestal::OutFile* f : {&kestal::files.console, &kestal::files.log, &kestal::files.grad}) {
-    f->close();
-    f->open("/dev/null");
-  }
   long long votes_per_call = 0;
-  real loglik = 0;
-  kestal::WorkVector grad{};
   for (auto _ : state) {
-    kestal::plog(kestal::st, kestal::files, kestal::test_workers(), loglik, grad, kestal::st.nfirst,
-                 kestal::st.nlast, kestal::st.tab);
-    benchmark::DoNotOptimize(loglik);
+    const kestal::PlogFit fit = kestal::total_loglik(kestal::st, kestal::test_workers());
+    benchmark::DoNotOptimize(fit.rounded);
   }
   for (int i = 1; i <= kestal::st.nlegtot; ++i) votes_per_call += kestal::st.nvleg(i, 2);
   state.counters["votes"] = benchmark::Counter(static_cast<double>(votes_per_call));

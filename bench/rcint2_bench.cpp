@@ -21,12 +21,11 @@ constexpr int kRows = 440;
 constexpr int kRollCalls = 32;
 
 struct Setup {
-  NormalTables tab;
   kestal::testing::GeneratedCongress truth;
   std::vector<std::array<real, 2>> mid0, spr0;  // start values off the truth
   Setup() {
-    build_normal_tables(tab);
     truth = kestal::testing::build_generated_congress(2, kRows, kRollCalls, 20240601u, 5.0f, 0.05);
+    build_normal_tables(st.tab);
     kestal::testing::Uniform01 u(7u);
     for (int j = 0; j < kRollCalls; ++j) {
       std::array<real, 2> m{}, s{};
@@ -53,13 +52,10 @@ void BM_rcint2(benchmark::State& state) {
     const std::size_t j = static_cast<std::size_t>(jj);
     real mid[2] = {s.mid0[j][0], s.mid0[j][1]};
     real spr[2] = {s.spr0[j][0], s.spr0[j][1]};
-    int nv = 0;
-    real ll = 0;
-    Counts counts;
-    const long e = rcint2_run(st, 1, jj + 1, st.nlegc(1), nv, st.loff(1), ll, mid, spr, s.tab, counts);
-    benchmark::DoNotOptimize(ll);
-    evals += e;
-    votes += e * nv;
+    const RcEstimate r = estimate_rollcall(RollCall::of(st, 1, jj + 1), mid, spr);
+    benchmark::DoNotOptimize(r.loglik);
+    evals += r.evals;
+    votes += r.evals * r.nv;
     jj = (jj + 1) % kRollCalls;
   }
   state.counters["evals_per_s"] = benchmark::Counter(static_cast<double>(evals), benchmark::Counter::kIsRate);
@@ -75,14 +71,11 @@ void BM_prollc2(benchmark::State& state) {
   int jj = 0;
   for (auto _ : state) {
     const std::size_t j = static_cast<std::size_t>(jj);
-    int nv = 0;
-    real ll = 0, gmid[2], gspr[2];
-    prollc2(st, 1, jj + 1, st.nlegc(1), nv, st.loff(1), ll, s.mid0[j].data(), s.spr0[j].data(), gspr, gmid,
-            s.tab);
-    benchmark::DoNotOptimize(ll);
-    benchmark::DoNotOptimize(gmid);
+    const RcKernelFit f = rollcall_loglik(RollCall::of(st, 1, jj + 1), s.mid0[j].data(), s.spr0[j].data());
+    benchmark::DoNotOptimize(f.loglik);
+    benchmark::DoNotOptimize(f.gmid);
     ++evals;
-    votes += nv;
+    votes += f.nv;
     jj = (jj + 1) % kRollCalls;
   }
   state.counters["evals_per_s"] = benchmark::Counter(static_cast<double>(evals), benchmark::Counter::kIsRate);

@@ -1,6 +1,6 @@
 // The trial points of one line search evaluated one at a time (the value
-// pass per point) against all together in one sweep (prollc2_trials,
-// prox_trials). Roll call: a synthetic congress of 440 rows with about 5%
+// pass per point) against all together in one sweep (rollcall_loglik_trials,
+// legislator_loglik_trials). Roll call: a synthetic congress of 440 rows with about 5%
 // abstentions, 25 trial points along a spread line. Legislator: 10 served
 // congresses of 500 roll calls, 25 trial constants (phase 0) or 10 trial
 // slopes (phase 1). Argument: dimensions. Reported: votes evaluated per
@@ -19,6 +19,7 @@
 #include "rollcall/prollc2_trials.hpp"
 #include "rollcall/rollcall.hpp"
 #include "support/store_builder.hpp"
+#include "support/tables.hpp"
 
 namespace {
 
@@ -28,14 +29,7 @@ constexpr int kRows = 440;
 constexpr int kRollCalls = 16;
 constexpr int kTrialCount = 25;
 
-const NormalTables& tables() {
-  static const NormalTables tab = [] {
-    NormalTables t;
-    build_normal_tables(t);
-    return t;
-  }();
-  return tab;
-}
+using kestal::testing::tables;
 
 // ---- Roll call ----
 
@@ -64,6 +58,7 @@ void report(benchmark::State& state, long votes) {
 void BM_rc_trials_one_at_a_time(benchmark::State& state) {
   const int ns = static_cast<int>(state.range(0));
   const std::vector<RcTrialPoints> lines = rc_setup(ns);
+  tables();
   long votes = 0;
   int jj = 0;
   for (auto _ : state) {
@@ -71,11 +66,9 @@ void BM_rc_trials_one_at_a_time(benchmark::State& state) {
     for (int t = 0; t < p.n; ++t) {
       const real mid[2] = {p.mid[0][t], p.mid[1][t]};
       const real spr[2] = {p.spr[0][t], p.spr[1][t]};
-      int nv = 0;
-      real ll = 0;
-      prollc2_value(st, 1, jj + 1, st.nlegc(1), nv, st.loff(1), ll, mid, spr, tables());
-      benchmark::DoNotOptimize(ll);
-      votes += nv;
+      const RcKernelFit f = rollcall_loglik_value(RollCall::of(st, 1, jj + 1), mid, spr);
+      benchmark::DoNotOptimize(f.loglik);
+      votes += f.nv;
     }
     jj = (jj + 1) % kRollCalls;
   }
@@ -96,7 +89,7 @@ void BM_rc_trials_batched(benchmark::State& state) {
     for (int d = 0; d < ns; ++d) v.x[d] = st.xleg.col(d + 1) + st.loff(1);
     for (int d = 0; d <= ns; ++d) v.w[d] = st.w(d + 1);
     real ll[kMaxTrialPoints];
-    const RcTrialSums r = prollc2_trials(v, lines[static_cast<std::size_t>(jj)], tables(), ll);
+    const RcTrialSums r = rollcall_loglik_trials(v, lines[static_cast<std::size_t>(jj)], tables(), ll);
     benchmark::DoNotOptimize(ll);
     votes += static_cast<long>(r.nv) * kTrialCount;
     jj = (jj + 1) % kRollCalls;
@@ -154,7 +147,7 @@ LegSetup leg_setup(int ns, int mdeg) {
   b.build();
 
   LegSetup s;
-  time_basis(st, 1, 1, 10, s.tb);
+  time_basis(st, 1, s.tb);
   for (int c = 1; c <= 10; ++c) {
     LegServedRow r;
     r.codes = st.lrow(st.rowof(1, c));
@@ -186,17 +179,19 @@ void BM_leg_trials_one_at_a_time(benchmark::State& state) {
   const int ns = static_cast<int>(state.range(0));
   const int mdeg = static_cast<int>(state.range(1));
   const LegSetup s = leg_setup(ns, mdeg);
+  tables();
+  XintResult scratch;
+  Grad lgrad;
   long votes = 0;
   for (auto _ : state) {
     for (int t = 0; t < s.trials.n; ++t) {
       Coef c;
       for (int jo = 1; jo <= mdeg + 1; ++jo)
         for (int d = 1; d <= ns; ++d) c(jo, d) = s.trials.coef[t][jo - 1][d - 1];
-      real L = 0;
-      int N = 0;
-      prox_value(st, 1, s.tb, c, mdeg, 1, 10, tables(), L, N);
-      benchmark::DoNotOptimize(L);
-      votes += N;
+      const LegFit f =
+          legislator_loglik(Legislator{&st, 1, &s.tb}, c, mdeg, scratch.rows, lgrad, scratch.cov);
+      benchmark::DoNotOptimize(f.L);
+      votes += f.N;
     }
   }
   report(state, votes);
@@ -214,7 +209,7 @@ void BM_leg_trials_batched(benchmark::State& state) {
   long votes = 0;
   for (auto _ : state) {
     real L[kMaxTrialPoints];
-    const LegTrialSums r = prox_trials(s.v, s.trials, tables(), L);
+    const LegTrialSums r = legislator_loglik_trials(s.v, s.trials, tables(), L);
     benchmark::DoNotOptimize(L);
     votes += static_cast<long>(r.nv) * s.trials.n;
   }

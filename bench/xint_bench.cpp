@@ -1,5 +1,5 @@
-// xint for one legislator: 10 served congresses of 500 roll calls each, two
-// dimensions, degree 1 (phases 0 and 1). Reports evaluations (prox calls) and
+// estimate_legislator for one legislator: 10 served congresses of 500 roll calls each, two
+// dimensions, degree 1 (phases 0 and 1). Reports evaluations (legislator_loglik calls) and
 // votes evaluated per second.
 #include <benchmark/benchmark.h>
 
@@ -54,18 +54,15 @@ void build_store() {
 
 void BM_xint(benchmark::State& state) {
   build_store();
-  kestal::NormalTables tab;
-  kestal::build_normal_tables(tab);
+  kestal::build_normal_tables(st.tab);
+  st.nfirst = 1;
+  st.nlast = 10;
+  st.ndeg = 1;
   kestal::XintResult r;
-  // Start from the same positions every time.
-  real x0[11][2];
-  for (int c = 1; c <= 10; ++c)
-    for (int d = 1; d <= 2; ++d) x0[c][d - 1] = st.xleg(st.rowof(1, c), d);
   long evals = 0, votes = 0;
+  // estimate_legislator reads the store only: every call starts from the same positions.
   for (auto _ : state) {
-    for (int c = 1; c <= 10; ++c)
-      for (int d = 1; d <= 2; ++d) st.xleg(st.rowof(1, c), d) = x0[c][d - 1];
-    kestal::xint(st, 1, 1, 10, 1, tab, r);
+    kestal::estimate_legislator(st, 1, r);
     benchmark::DoNotOptimize(r.lldeg);
     evals += r.nevals;
     votes += r.nevals * r.nvote;

@@ -59,7 +59,7 @@ void open_result(Files& files, OutFile& f, const std::string& name, const char* 
 }
 
 // The result files of fixed names (created by create_result_files(), fort.27
-// by the first plog call).
+// when the first fit's records are written).
 struct FixedResult {
   const char* name;
   const char* role;
@@ -225,10 +225,8 @@ void create_result_files(Files& files, const InputFiles& in) {
 }
 
 void init_store(Store& st) {
-  st.rowof_ = Mat1<int>();  // the identity index starts empty
+  clear_counts(st);  // the identity index starts empty
   fill_party_table(st);
-  st.nlegc_.fill(0);
-  st.nrcc_.fill(0);
 }
 
 }  // namespace kestal

@@ -44,8 +44,8 @@ void startup(Store& st, Files& files, InputFiles& in, Clock& start,
 
 // Creates (or replaces) the result files once the input is loaded: the run
 // log, which receives the lines kept so far, then KESTL26, 28, 29, 40 and the
-// files of control lines 2 and 4. (fort.27 is created by the first plog
-// call.)
+// files of control lines 2 and 4. (fort.27 is created with the first fit's
+// records.)
 void create_result_files(Files& files, const InputFiles& in);
 
 // Start-up of the data store after the control file: the party table and

@@ -1,9 +1,8 @@
 // The best cut on a line of ascending positions for one polarity: the sweep
 // that counts every cut position, then the choice among equally good cuts
-// (shared by jan11pt and jan1pt).
+// (shared by best_cut_for_polarity and best_cut_1d).
 #include <cassert>
 #include <cmath>
-#include <vector>
 
 #include "cutting/best_cut.hpp"
 #include "cutting/cut_scan.hpp"
@@ -15,41 +14,16 @@ namespace {
 
 // Cut rates within this distance of the smallest count as equally good.
 constexpr real kRateTolerance = 0.00001f;
-// At most this many equally good cuts are weighed by their distance from
-// the origin.
-constexpr int kMaxCandidates = 101;
 // The cut below the lowest position lies this far below it.
 constexpr ext kBelowLowest = 0.001;
-
-// Position table (one row per cut position) and candidate table. One per
-// thread, kept between calls so that a warmed-up search allocates nothing;
-// every call fills what it reads, so no call sees another's values.
-struct Tables {
-  std::vector<real> cut, rate;
-  std::vector<int> ca, wa, cb, wb, posno;
-  real cand_abs[kMaxCandidates];
-  real cand_rate[kMaxCandidates];
-  int cand_pos[kMaxCandidates];  // position number of each candidate
-  int cand_no[kMaxCandidates];   // candidate numbers, sorted with cand_abs
-
-  void reserve(int n) {
-    const auto un = static_cast<std::size_t>(n);
-    if (cut.size() >= un) return;
-    for (auto* v : {&cut, &rate}) v->resize(un);
-    for (auto* v : {&ca, &wa, &cb, &wb, &posno}) v->resize(un);
-  }
-};
-
-Tables& tables() {
-  thread_local Tables t;
-  return t;
-}
+constexpr int kMaxCandidates = kMaxCutCandidates;
 
 }  // namespace
 
-CutResult best_cut(int n, const real* positions, const int* codes, int below_code, int above_code) {
+CutResult best_cut(int n, const real* positions, const int* codes, int below_code, int above_code,
+                   CutScratch& scratch) {
   assert(n >= 1);
-  Tables& tb = tables();
+  CutScratch::BestCut& tb = scratch.best;
   tb.reserve(n);
 
   // Counts at k = 1: everybody above.

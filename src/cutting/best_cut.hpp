@@ -1,7 +1,8 @@
-// The search shared by jan11pt and jan1pt: the best cut on a line of
+// The search shared by best_cut_for_polarity and best_cut_1d: the best cut on a line of
 // ascending positions for one polarity.
 #pragma once
 
+#include "cutting/cut_scratch.hpp"
 #include "store/precision.hpp"
 
 namespace kestal {
@@ -19,6 +20,7 @@ struct CutResult {
 // positions[0..n-1] ascending, codes aligned; a code equal to neither
 // below_code nor above_code counts nowhere. n >= 1 and at least one code
 // equal to a polarity code.
-CutResult best_cut(int n, const real* positions, const int* codes, int below_code, int above_code);
+CutResult best_cut(int n, const real* positions, const int* codes, int below_code, int above_code,
+                   CutScratch& scratch);
 
 }  // namespace kestal

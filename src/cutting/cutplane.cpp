@@ -26,26 +26,35 @@ real mean_projection(int n, const real* y, const int* vcode, int code) {
 
 }  // namespace
 
-void cutplane(int n, int D, const Mat1<real>& x, real* znorm, real* cutrec, int* kpol, int& nerrcp,
-              int& nvotcp, const int* vcode) {
+CutPlane cutting_plane(int n, int D, const Mat1<real>& x, const real* start, const int* vcode,
+                       CutScratch& scratch) {
   assert(n >= 1 && D >= 1 && D <= kMaxPlaneDims);
-  // Projections in legislator order, one array per thread kept between calls.
-  thread_local std::vector<real> projections;
+  // Projections in legislator order.
+  std::vector<real>& projections = scratch.projections;
   if (projections.size() < static_cast<std::size_t>(n)) projections.resize(static_cast<std::size_t>(n));
   real* y = projections.data();
 
-  const PlaneFit f = classify_plane(n, D, x, znorm, vcode, y);
-  cutrec[0] = f.cut;
-  kpol[0] = f.below_code;
-  kpol[1] = f.above_code;
+  CutPlane p;
+  for (int d = 0; d < D; ++d) p.normal[static_cast<std::size_t>(d)] = start[d];
+  const PlaneFit f = classify_plane(n, D, x, p.normal.data(), vcode, y, scratch);
+  p.cut = f.cut;
+  p.below_code = f.below_code;
+  p.above_code = f.above_code;
   if (f.errors() > 0) {
-    search(n, D, x, znorm, kMaxPlaneIterations, cutrec, kpol, y, nerrcp, nvotcp, vcode);
+    const PlaneSearch s =
+        search_cutting_plane(n, D, x, p.normal.data(), kMaxPlaneIterations, y, vcode, scratch);
+    p.cut = s.cut;
+    p.below_code = s.below_code;
+    p.above_code = s.above_code;
+    p.nerr = s.nerr;
+    p.nvot = s.nvot;
   } else {
-    nerrcp = 0;
-    nvotcp = f.votes();
+    p.nerr = 0;
+    p.nvot = f.votes();
   }
-  cutrec[1] = mean_projection(n, y, vcode, 1);
-  cutrec[2] = mean_projection(n, y, vcode, 6);
+  p.yea_mean = mean_projection(n, y, vcode, 1);
+  p.nay_mean = mean_projection(n, y, vcode, 6);
+  return p;
 }
 
 }  // namespace kestal

@@ -1,35 +1,10 @@
 // The classification of the votes along one normal vector: projection onto
-// it, the shared sort, and the best cut of the sorted codes (cutplane and
-// search).
-#include <vector>
-
-#include "cutting/cutting.hpp"
+// it, the shared sort, and the best cut of the sorted codes (cutting_plane and
+// search_cutting_plane).
 #include "cutting/plane_classify.hpp"
+#include "cutting/cutting.hpp"
 
 namespace kestal {
-
-namespace {
-
-// Sorting arrays of classify_plane, one per thread, grown on demand and kept
-// between calls; every call fills what it reads.
-struct PlaneWork {
-  std::vector<real> ysort;
-  std::vector<int> isort, vsort;
-  void reserve(int n) {
-    const auto un = static_cast<std::size_t>(n);
-    if (ysort.size() >= un) return;
-    ysort.resize(un);
-    isort.resize(un);
-    vsort.resize(un);
-  }
-};
-
-PlaneWork& plane_work() {
-  thread_local PlaneWork w;
-  return w;
-}
-
-}  // namespace
 
 void project(int n, int D, const Mat1<real>& x, const real* z, real* y) {
   for (int i = 1; i <= n; ++i) {
@@ -39,8 +14,9 @@ void project(int n, int D, const Mat1<real>& x, const real* z, real* y) {
   }
 }
 
-PlaneFit classify_plane(int n, int D, const Mat1<real>& x, const real* z, const int* vcode, real* y) {
-  PlaneWork& pw = plane_work();
+PlaneFit classify_plane(int n, int D, const Mat1<real>& x, const real* z, const int* vcode, real* y,
+                        CutScratch& scratch) {
+  CutScratch::Plane& pw = scratch.plane;
   pw.reserve(n);
   project(n, D, x, z, y);
   for (int i = 0; i < n; ++i) {
@@ -53,9 +29,15 @@ PlaneFit classify_plane(int n, int D, const Mat1<real>& x, const real* z, const 
     const int code = vcode[pw.isort[static_cast<std::size_t>(p)] - 1];
     pw.vsort[static_cast<std::size_t>(p)] = code == 0 ? 9 : code;
   }
+  const PolarCut pc = best_cut_1d(n, pw.ysort.data(), pw.vsort.data(), scratch);
   PlaneFit f;
-  jan1pt(n, pw.ysort.data(), pw.vsort.data(), f.cut, f.below_code, f.above_code, f.correct_above,
-         f.wrong_above, f.correct_below, f.wrong_below);
+  f.cut = pc.cut.cut;
+  f.below_code = pc.below_code;
+  f.above_code = pc.above_code;
+  f.correct_above = pc.cut.correct_above;
+  f.wrong_above = pc.cut.wrong_above;
+  f.correct_below = pc.cut.correct_below;
+  f.wrong_below = pc.cut.wrong_below;
   return f;
 }
 

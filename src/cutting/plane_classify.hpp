@@ -1,15 +1,12 @@
-// The projection and classification step shared by cutplane and search.
+// The projection and classification step shared by cutting_plane and
+// search_cutting_plane.
 #pragma once
 
+#include "cutting/cut_scratch.hpp"
 #include "store/arrays.hpp"
 #include "store/precision.hpp"
 
 namespace kestal {
-
-// Largest number of dimensions the cutting-plane search handles.
-constexpr int kMaxPlaneDims = 25;
-// Largest number of iterations of the search.
-constexpr int kMaxPlaneIterations = 25;
 
 // y[i-1] = z(1) x(i,1) + ... + z(D) x(i,D), summed in double in ascending
 // dimension and stored in single precision.
@@ -26,7 +23,8 @@ struct PlaneFit {
 
 // Projects onto z (into y, legislator order), sorts the projections with the
 // legislator numbers, puts the codes in the same order (0 as 9) and
-// classifies them with jan1pt.
-PlaneFit classify_plane(int n, int D, const Mat1<real>& x, const real* z, const int* vcode, real* y);
+// classifies them with best_cut_1d.
+PlaneFit classify_plane(int n, int D, const Mat1<real>& x, const real* z, const int* vcode, real* y,
+                        CutScratch& scratch);
 
 }  // namespace kestal

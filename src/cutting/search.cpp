@@ -2,32 +2,11 @@
 // the non-voters onto the plane, fit the plane of least perpendicular squares
 // to the moved cloud, repeat, and keep the iteration with the fewest errors.
 #include <cassert>
-#include <vector>
 
 #include "cutting/cutting.hpp"
 #include "cutting/plane_classify.hpp"
 
 namespace kestal {
-
-namespace {
-
-// The moved-point matrix (n x D, column-major) and V', one per thread, kept
-// between calls; every call fills what it reads.
-struct SearchWork {
-  std::vector<real> w;
-  real vt[kMaxPlaneDims * kMaxPlaneDims];
-  void reserve(int n, int D) {
-    const std::size_t size = static_cast<std::size_t>(n) * static_cast<std::size_t>(D);
-    if (w.size() < size) w.resize(size);
-  }
-};
-
-SearchWork& search_work() {
-  thread_local SearchWork sw;
-  return sw;
-}
-
-}  // namespace
 
 int fewest_errors_iteration(const int* errors, int count) {
   assert(count >= 1 && count <= kMaxPlaneIterations);
@@ -48,11 +27,11 @@ int fewest_errors_iteration(const int* errors, int count) {
   return iter[k - 2];
 }
 
-void search(int n, int D, const Mat1<real>& x, real* znorm, int maxit, real* cutrec, int* kpol, real* y,
-            int& nerr, int& nvot, const int* vcode) {
+PlaneSearch search_cutting_plane(int n, int D, const Mat1<real>& x, real* znorm, int maxit, real* y,
+                                 const int* vcode, CutScratch& scratch) {
   assert(D >= 1 && D <= kMaxPlaneDims);
   assert(maxit >= 1 && maxit <= kMaxPlaneIterations);
-  SearchWork& sw = search_work();
+  CutScratch::Search& sw = scratch.search;
   sw.reserve(n, D);
 
   // Iteration records: the normal each iteration started from, its errors,
@@ -66,20 +45,13 @@ void search(int n, int D, const Mat1<real>& x, real* znorm, int maxit, real* cut
 
   for (int s = 0; s < maxit; ++s) {
     for (int d = 0; d < D; ++d) znorms[s][d] = znorm[d];
-    const PlaneFit f = classify_plane(n, D, x, znorm, vcode, y);
+    const PlaneFit f = classify_plane(n, D, x, znorm, vcode, y, scratch);
     errors[s] = f.errors();
     cuts[s] = f.cut;
     below[s] = f.below_code;
     above[s] = f.above_code;
     votes = f.votes();
-    cutrec[0] = f.cut;
-    kpol[0] = f.below_code;
-    kpol[1] = f.above_code;
-    if (errors[s] == 0) {
-      nerr = 0;
-      nvot = votes;
-      return;
-    }
+    if (errors[s] == 0) return PlaneSearch{f.cut, f.below_code, f.above_code, 0, votes};
 
     // Moved points: a correctly classified voter or a non-voter goes along
     // the normal onto the plane; a misclassified voter, or a legislator
@@ -116,7 +88,7 @@ void search(int n, int D, const Mat1<real>& x, real* znorm, int maxit, real* cut
     // New normal: the right singular vector of the smallest singular value,
     // row D of V', with the sign the decomposition gives. A decomposition
     // that did not converge has been reported; its vector is used as is.
-    svd_right(n, D, w, sw.vt);
+    svd_right(n, D, w, sw.vt, scratch.lapack);
     for (int d = 1; d <= D; ++d) {
       znorm[d - 1] = sw.vt[static_cast<std::size_t>(d - 1) * static_cast<std::size_t>(D) +
                            static_cast<std::size_t>(D - 1)];
@@ -127,12 +99,8 @@ void search(int n, int D, const Mat1<real>& x, real* znorm, int maxit, real* cut
   const int chosen = fewest_errors_iteration(errors, maxit);
   const int s = chosen - 1;
   for (int d = 0; d < D; ++d) znorm[d] = znorms[s][d];
-  cutrec[0] = cuts[s];
-  kpol[0] = below[s];
-  kpol[1] = above[s];
   project(n, D, x, znorm, y);
-  nerr = errors[s];
-  nvot = votes;
+  return PlaneSearch{cuts[s], below[s], above[s], errors[s], votes};
 }
 
 }  // namespace kestal

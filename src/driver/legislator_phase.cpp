@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "driver/interrupt.hpp"
@@ -16,35 +17,37 @@ namespace kestal {
 
 namespace {
 
-template <std::size_t N>
-std::string_view chars(const std::array<char, N>& a) {
-  return std::string_view(a.data(), N);
-}
-
-// What one legislator adds to the phase's summary.
-struct LegCounts {
+// What one legislator gives the ordered replay: his part of the phase's
+// summary, his rows at the estimate, his variance terms (when `set_varc`)
+// and his row of the tidy paths (when `path.set`).
+struct LegItem {
   int nserv = 0;
   long long nvote = 0;
   std::array<real, 4> lldeg{};
+  bool set_varc = false;
+  std::array<real, 6> varc{};  // varc(id, 1..6)
+  PathRow path;
+  std::vector<LegRowFit> rows;  // capacity kept from one window to the next
 };
 
-// Scratch of one thread: xint's results and the coefficient copy.
+// Scratch of one thread: estimate_legislator's results (his rows among them) and the
+// coefficient copy.
 struct LegWork {
   XintResult r;
   Mat1<real> coef{5, kMaxDims};
 };
 
 // Estimates legislator v (who serves nserv congresses of the range, the last
-// in row lastrow): the time path, its records into the slot, his variance
-// terms. Writes only his rows and his variance terms.
-void legislator_item(Run& run, int v, int nserv, int lastrow, LegWork& w, Slot& slot, LegCounts& out) {
-  Store& st = run.st;
-  Files& files = run.files;
+// in row lastrow): the time path, its records into the slot (`files` names
+// their files, nothing is written to them here). Reads the store only; his
+// rows are left in w.r.rows, the rest is returned.
+void legislator_item(const Store& st, Files& files, int v, int nserv, int lastrow, LegWork& w, Slot& slot,
+                     LegItem& out) {
   const int ns = st.ns;
   const int ndeg = st.ndeg;
   XintResult& r = w.r;
   Mat1<real>& coef = w.coef;
-  xint(st, v, st.nfirst, st.nlast, ndeg, st.tab, r);
+  estimate_legislator(st, v, r);
   for (const std::string& line : r.messages) {
     slot.line(files.console, line);
     slot.line(files.log, line);
@@ -67,7 +70,8 @@ void legislator_item(Run& run, int v, int nserv, int lastrow, LegWork& w, Slot& 
                                       st.party(lastrow), chars(st.vname(lastrow)), gm, coef, m, ns));
     slot.line(files.path, path_se_line(ses));
     if (ndeg <= 1) slot.line(files.path, path_cov_line(cov, m, ns));
-    run.tidy.add_path(st.uid_of(v), path_row(st, v, m, r.nvote, gm, coef, ses));
+    out.path = path_row(st, v, PathFit{m, r.nvote, gm}, coef, ses);
+    out.path.set = true;
   }
   if (ndeg == 0 || ndeg == 1) {
     // Variance terms per dimension d: var(constant), var(linear) and their
@@ -76,12 +80,14 @@ void legislator_item(Run& run, int v, int nserv, int lastrow, LegWork& w, Slot& 
     // dimension in one, are 0.
     const int np = (m + 1) * ns;
     const auto cv = [&](int p, int q) { return p <= np && q <= np ? cov(p, q) : 0.0f; };
+    out.set_varc = true;
     for (int d = 1; d <= kMaxDims; ++d) {
       const int c0 = d, c1 = ns + d;  // the constant and the linear term of dimension d
       const bool dim = d <= ns, lin = dim && m >= 1;
-      st.varc(v, 3 * d - 2) = dim ? cv(c0, c0) : 0.0f;
-      st.varc(v, 3 * d - 1) = lin ? cv(c1, c1) : 0.0f;
-      st.varc(v, 3 * d) = lin ? cv(c0, c1) : 0.0f;
+      const auto k = static_cast<std::size_t>(3 * d - 3);  // varc(v, 3d - 2) at index 3d - 3
+      out.varc[k] = dim ? cv(c0, c0) : 0.0f;
+      out.varc[k + 1] = lin ? cv(c1, c1) : 0.0f;
+      out.varc[k + 2] = lin ? cv(c0, c1) : 0.0f;
     }
   }
 }
@@ -121,21 +127,36 @@ long long legislator_phase(Run& run) {
   // written stay few.
   std::vector<LegWork> work(static_cast<std::size_t>(run.workers.size()));
   std::vector<Slot> slots(std::min(items.size(), kWindow));
-  std::vector<LegCounts> counts(slots.size());
+  std::vector<LegItem> results(slots.size());
+  const Store& rst = st;
   for (std::size_t first = 0; first < items.size(); first += kWindow) {
     const std::size_t n = std::min(kWindow, items.size() - first);
     run.workers.for_each(n, [&](std::size_t q, int w) {
       const Served& v = items[first + q];
+      LegWork& scratch = work[static_cast<std::size_t>(w)];
+      LegItem& item = results[q];
+      std::vector<LegRowFit> keep = std::move(item.rows);
+      item = LegItem{};
+      item.rows = std::move(keep);
+      item.rows.clear();
       slots[q].run([&] {
         stop_if_interrupted();
-        legislator_item(run, v.id, v.nserv, v.lastrow, work[static_cast<std::size_t>(w)], slots[q],
-                        counts[q]);
+        legislator_item(rst, run.files, v.id, v.nserv, v.lastrow, scratch, slots[q], item);
+        const LegRows& r = scratch.r.rows;
+        item.rows.assign(r.rows.begin(), r.rows.begin() + r.n);
       });
       run.progress.advance();
     });
+    // In id order: the records, then his rows, variance terms and path row
+    // into the store and the tidy results.
     for (std::size_t q = 0; q < n; ++q) {
       slots[q].replay();
-      const LegCounts& k = counts[q];
+      const LegItem& k = results[q];
+      const int id = items[first + q].id;
+      store_rows(st, k.rows);
+      if (k.set_varc)
+        for (int e = 1; e <= 6; ++e) st.varc(id, e) = k.varc[static_cast<std::size_t>(e - 1)];
+      if (k.path.set) run.tidy.add_path(st.uid_of(id), k.path);
       ++nuniq;
       nge5 += k.nserv >= 5;
       nge6 += k.nserv >= 6;
@@ -159,22 +180,27 @@ void legislator_results(Run& run, long long nvtot) {
   for (int i = 1; i <= st.nlegtot; ++i) {
     sla += static_cast<ext>(st.llleg(i, 1));
     slb += static_cast<ext>(st.llleg(i, 2));
-    const real g1 = gmp(st.llleg(i, 1), st.nvleg(i, 1));
-    const real g2 = gmp(st.llleg(i, 2), st.nvleg(i, 2));
-    const std::array<int, 4> nv{st.nvleg(i, 1), st.nvleg(i, 2), st.nvleg(i, 3), st.nvleg(i, 4)};
+    RowRecord r;
+    r.lcong = st.lcong(i);
+    r.id = st.id(i);
+    r.state = st.state(i);
+    r.dist = st.dist(i);
+    r.party = st.party(i);
+    r.stname = chars(st.stname(i));
+    r.vname = chars(st.vname(i));
+    r.x = {st.xleg(i, 1), st.xleg(i, 2)};
+    r.ll = {st.llleg(i, 1), st.llleg(i, 2)};
+    r.nv = {st.nvleg(i, 1), st.nvleg(i, 2), st.nvleg(i, 3), st.nvleg(i, 4)};
+    r.gmp = {gmp(st.llleg(i, 1), st.nvleg(i, 1)), gmp(st.llleg(i, 2), st.nvleg(i, 2))};
     if (st.ns == 1) {
-      files.legres.line(row_record_1d(st.lcong(i), st.id(i), st.state(i), st.dist(i), chars(st.stname(i)),
-                                      st.party(i), chars(st.vname(i)), st.xleg(i, 1), st.llleg(i, 1),
-                                      st.llleg(i, 2), nv, g1, g2));
+      files.legres.line(row_record_1d(r));
     } else {
       const ext t = static_cast<ext>(st.xleg(i, 3));
       const int v = st.id(i);
       const std::array<real, 6> vt{st.varc(v, 1), st.varc(v, 2), st.varc(v, 3),
                                    st.varc(v, 4), st.varc(v, 5), st.varc(v, 6)};
-      const RowErrors e = row_errors(vt, t);
-      files.legres.line(row_record_2d(st.lcong(i), st.id(i), st.state(i), st.dist(i), chars(st.stname(i)),
-                                      st.party(i), chars(st.vname(i)), st.xleg(i, 1), st.xleg(i, 2), e.e1,
-                                      e.e2, e.s1sq, e.s2sq, st.llleg(i, 1), st.llleg(i, 2), nv, g1, g2));
+      r.errors = row_errors(vt, t);
+      files.legres.line(row_record_2d(r));
     }
   }
   const std::string totals = totals_line(nvtot, sla, slb);

@@ -1,6 +1,7 @@
 // The phases of one pass of the driver.
 #pragma once
 
+#include "cutting/cutting.hpp"
 #include "driver/driver.hpp"
 #include "store/precision.hpp"
 
@@ -35,10 +36,10 @@ void rollcall_phase(Run& run, int pass);
 void start_from_cutpoints(ext p1, ext p2, real cut1, real cut2, real& tspr, real& tmid);
 
 // Pass-1 start values of a roll call in two dimensions from its cutting plane
-// (znorm[0..ns-1], cutrec[0] the cutting point, kpol[0..1] below and above
-// codes, which may be reversed in place): midpoint cut x normal, pulled onto
-// the unit circle; spread +-0.5 x normal by the polarity.
-void start_from_cutplane(int ns, real* znorm, real* cutrec, int* kpol, real* tmid, real* tspr);
+// (normal[0..ns-1], the cutting point and the polarity, which are reversed in
+// place when the normal's first component is negative): midpoint cut x
+// normal, pulled onto the unit circle; spread +-0.5 x normal by the polarity.
+void start_from_cutplane(int ns, CutPlane& plane, real* tmid, real* tspr);
 
 // F: every legislator who served in nfirst..nlast, the time-path records and
 // the legislator summary. Returns the votes counted (for the totals line).

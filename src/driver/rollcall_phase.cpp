@@ -61,51 +61,49 @@ struct CongressRows {
 // Scratch of one thread.
 struct RcWork {
   std::vector<int> vcode, vsort;
+  CutScratch cut;
 };
 
-// Estimates roll call jj of congress cr.c: the report of a disagreement of
-// the two vote files found there at load, its tallies, its start values and
-// its estimate. Records go to the slot;
-// spr(j) and mid(j) are the only values of the store it writes.
-RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWork& w, Slot& slot) {
-  Store& st = run.st;
-  Files& files = run.files;
-  static const Layout kMissMismatch("(' MISMATCH ON MISSING DATA',3I5)");
-  static const Layout kYeaMismatch("(' MISMATCH ON NON-MISSING DATA',3I5)");
-  const int ns = st.ns;
-  const int c = cr.c;
-  const int nlc = cr.nlc;
-  const int loff = cr.loff;
-  const int roff = cr.roff;
-  const int j = roff + jj;
-  RcCounts rc;
+// What one roll call gives the ordered replay: its counts, and the point
+// that replaces spr(j) and mid(j) when `replace` is set.
+struct RcItem {
+  RcCounts counts;
+  bool replace = false;
+  std::array<real, kMaxNs> spr{}, mid{};
+};
+
+// The votes of roll call jj of congress cr.c: their counts and party
+// tallies; the codes by row into w.vcode (1 yea, 6 nay, 0 not voting) and in
+// the sorted order of the first coordinates into w.vsort.
+struct RcTally {
   int nmiss = 0, nyea = 0, nnay = 0;
   Fixed1<int, 12> party;  // the tally record's counts, in its order
-  const Store::VoteMismatch& bad = st.mismatch(c);
-  if (bad.jj == jj) {
-    stop(
-        write_record(bad.on_missing ? kMissMismatch : kYeaMismatch,
-                     {static_cast<long long>(c), static_cast<long long>(jj), static_cast<long long>(bad.k)}));
-  }
+};
+
+RcTally tally_votes(const Store& st, const CongressRows& cr, int jj, RcWork& w) {
+  const int c = cr.c;
+  const int nlc = cr.nlc;
+  RcTally tally;
+  Fixed1<int, 12>& party = tally.party;
   std::vector<int>& vcode = w.vcode;
   std::vector<int>& vsort = w.vsort;
   vcode.assign(static_cast<std::size_t>(std::max(nlc, 1)), 0);
   vsort.resize(vcode.size());
   for (int k = 1; k <= nlc; ++k) {
-    const int i = loff + k;
+    const int i = cr.loff + k;
     const std::size_t q = static_cast<std::size_t>(k - 1);
     const int lm = st.lmiss(i, jj);
     const int ly = st.lyea(i, jj);
     if (lm == 1) {
-      ++nmiss;
+      ++tally.nmiss;
       continue;
     }
     const int nay = ly == 1 ? 0 : 1;  // offset within a tally pair
     if (ly == 1) {
-      ++nyea;
+      ++tally.nyea;
       vcode[q] = 1;
     } else {
-      ++nnay;
+      ++tally.nnay;
       vcode[q] = 6;
     }
     const int r = region1(st.state(i)) ? 1 : 0;
@@ -122,6 +120,54 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
     vsort[static_cast<std::size_t>(k - 1)] =
         vcode[static_cast<std::size_t>(cr.isort[static_cast<std::size_t>(k - 1)] - 1)];
   }
+  return tally;
+}
+
+// The cutting point (one dimension) or plane (two) of roll call jj, its
+// start records into the slot, and on pass 1 the start values from it into
+// tmid and tspr.
+void cut_start(int ns, Files& files, const CongressRows& cr, int jj, const RcTally& tally, int pass,
+               RcWork& w, Slot& slot, real* tmid, real* tspr) {
+  const int c = cr.c;
+  const int nlc = cr.nlc;
+  if (ns == 1) {
+    const CutResult a = best_cut_for_polarity(nlc, cr.xsort.data(), w.vsort.data(), 1, 6, w.cut);
+    slot.line(files.start, start_record_1d(c, jj, nlc, a));
+    const ext p1 = start_percent(a);
+    const CutResult b = best_cut_for_polarity(nlc, cr.xsort.data(), w.vsort.data(), 6, 1, w.cut);
+    slot.line(files.start, start_record_1d(c, jj, nlc, b));
+    const ext p2 = start_percent(b);
+    if (pass == 1) start_from_cutpoints(p1, p2, a.cut, b.cut, tspr[0], tmid[0]);
+  } else {
+    std::array<real, kMaxPlaneDims> start{};
+    start[0] = 1.0f;
+    CutPlane plane = cutting_plane(nlc, ns, cr.xcong, start.data(), w.vcode.data(), w.cut);
+    slot.line(files.start, cutplane_start_record(c, jj, tally.nyea, tally.nnay, plane, ns));
+    if (pass == 1) start_from_cutplane(ns, plane, tmid, tspr);
+  }
+}
+
+// Estimates roll call jj of congress cr.c: the report of a disagreement of
+// the two vote files found there at load, its tallies, its start values and
+// its estimate. Reads the store only; records go to the slot (`files` names
+// their files, nothing is written to them here), the new point is returned.
+RcItem rollcall_item(const Store& st, Files& files, const CongressRows& cr, int jj, int pass, RcWork& w,
+                     Slot& slot) {
+  static const Layout kMissMismatch("(' MISMATCH ON MISSING DATA',3I5)");
+  static const Layout kYeaMismatch("(' MISMATCH ON NON-MISSING DATA',3I5)");
+  const int ns = st.ns;
+  const int c = cr.c;
+  const int j = cr.roff + jj;
+  const Store::VoteMismatch& bad = st.mismatch(c);
+  if (bad.jj == jj) {
+    stop(
+        write_record(bad.on_missing ? kMissMismatch : kYeaMismatch,
+                     {static_cast<long long>(c), static_cast<long long>(jj), static_cast<long long>(bad.k)}));
+  }
+  const RcTally tally = tally_votes(st, cr, jj, w);
+  const int nyea = tally.nyea, nnay = tally.nnay;
+  RcItem item;
+  RcCounts& rc = item.counts;
   ++rc.nrcv;
   const int m = std::min(nyea, nnay);
   const int t = nyea + nnay;
@@ -129,67 +175,43 @@ RcCounts rollcall_item(Run& run, const CongressRows& cr, int jj, int pass, RcWor
   // (minority share below the single-precision 0.025) gets spread and
   // midpoint 0; neither is estimated.
   if (t > 0 && static_cast<ext>(m) / static_cast<ext>(t) < static_cast<ext>(kMinorityShare)) {
-    for (int d = 1; d <= ns; ++d) st.spr(j, d) = st.mid(j, d) = 0;
+    item.replace = true;  // spread and midpoint 0
   } else if (t > 0) {
     rc.nmin += m;
     ++rc.nscal;
-    std::array<real, 2> mj{st.mid(j, 1), ns > 1 ? st.mid(j, 2) : 0.0f};
-    onto_unit_circle(mj.data(), ns);
-    for (int d = 1; d <= ns; ++d) st.mid(j, d) = mj[static_cast<std::size_t>(d - 1)];
-    Fixed1<real, kMaxNs> tmid, tspr, gspr, gmid;
-    for (int d = 1; d <= ns; ++d) {
-      tmid(d) = st.mid(j, d);
-      tspr(d) = st.spr(j, d);
-    }
-    if (ns == 1) {
-      std::array<real, 3> cutrec{};
-      int ca = 0, wa = 0, cb = 0, wb = 0;
-      jan11pt(nlc, cr.xsort.data(), vsort.data(), 1, 6, cutrec[0], ca, wa, cb, wb);
-      slot.line(files.start, start_record_1d(c, jj, nlc, ca, wa, wb, cb, cutrec[0]));
-      const ext p1 = start_percent(ca, wa, wb, cb);
-      jan11pt(nlc, cr.xsort.data(), vsort.data(), 6, 1, cutrec[1], ca, wa, cb, wb);
-      slot.line(files.start, start_record_1d(c, jj, nlc, ca, wa, wb, cb, cutrec[1]));
-      const ext p2 = start_percent(ca, wa, wb, cb);
-      if (pass == 1) start_from_cutpoints(p1, p2, cutrec[0], cutrec[1], tspr(1), tmid(1));
-    } else {
-      std::array<real, kMaxPlaneDims> znorm{};
-      znorm[0] = 1.0f;
-      std::array<real, 3> cutrec{};
-      std::array<int, 2> kpol{};
-      int nerrcp = 0, nvotcp = 0;
-      cutplane(nlc, ns, cr.xcong, znorm.data(), cutrec.data(), kpol.data(), nerrcp, nvotcp, vcode.data());
-      slot.line(files.start,
-                cutplane_start_record(c, jj, nyea, nnay, nerrcp, nvotcp, kpol[0], kpol[1],
-                                      std::span<const real>(znorm.data(), static_cast<std::size_t>(ns)),
-                                      cutrec[0], cutrec[1], cutrec[2]));
-      if (pass == 1)
-        start_from_cutplane(ns, znorm.data(), cutrec.data(), kpol.data(), tmid.data(), tspr.data());
-    }
-    int nvrc = 0;
-    real llrc = 0;
+    // The stored midpoint, pulled onto the unit circle.
+    Fixed1<real, kMaxNs> tmid, tspr;
+    tmid(1) = st.mid(j, 1);
+    if (ns > 1) tmid(2) = st.mid(j, 2);
+    onto_unit_circle(tmid.data(), ns);
+    for (int d = 1; d <= ns; ++d) tspr(d) = st.spr(j, d);
+    cut_start(ns, files, cr, jj, tally, pass, w, slot, tmid.data(), tspr.data());
     const std::span<const real> tsp = tspr.first(ns);
     const std::span<const real> tmp = tmid.first(ns);
-    const Counts k0 =
-        prollc2(st, c, jj, nlc, nvrc, loff, llrc, tmid.data(), tspr.data(), gspr.data(), gmid.data(), st.tab);
-    slot.line(files.rcest, kernel_record(c, jj, nyea, nnay, k0.ncorr, k0.ncyea, k0.nwnay, k0.nwyea, k0.ncnay,
-                                         gmp(llrc, nvrc), tsp, tmp));
-    const Counts k1 = rcint2(st, c, jj, nlc, nvrc, loff, llrc, tmid.data(), tspr.data(), st.tab);
+    const RollCall call{&st, c, jj, cr.nlc, cr.loff};
+    const RcKernelFit f0 = rollcall_loglik(call, tmid.data(), tspr.data());
+    const Counts& k0 = f0.counts;
+    slot.line(files.rcest, kernel_record(c, jj, nyea, nnay, k0, gmp(f0.loglik, f0.nv), tsp, tmp));
+    const RcEstimate est = estimate_rollcall(call, tmid.data(), tspr.data());
+    const Counts& k1 = est.counts;
+    item.replace = true;
     for (int d = 1; d <= ns; ++d) {
-      st.mid(j, d) = tmid(d);
-      st.spr(j, d) = tspr(d);
+      item.mid[static_cast<std::size_t>(d - 1)] = tmid(d);
+      item.spr[static_cast<std::size_t>(d - 1)] = tspr(d);
     }
-    slot.line(files.rcest,
-              estimate_record(k1.ncorr, k1.ncyea, k1.nwnay, k1.nwyea, k1.ncnay, gmp(llrc, nvrc), tsp, tmp));
-    rc.fit = RollcallFit{true, k0.ncorr, k1.ncorr, nvrc, gmp(llrc, nvrc)};
+    const real gm = gmp(est.loglik, est.nv);
+    slot.line(files.rcest, estimate_record(k1, gm, tsp, tmp));
+    rc.fit = RollcallFit{true, k0.ncorr, k1.ncorr, est.nv, gm};
     rc.ncor1 += k0.ncorr;
     rc.ncor2 += k1.ncorr;
     rc.ncast += t;
   }
-  slot.line(files.tally, tally_record(c, jj, nmiss, nyea, nnay, std::span<const int, 12>(party.data(), 12)));
-  rc.nmiss = nmiss;
+  slot.line(files.tally,
+            tally_record(c, jj, tally.nmiss, nyea, nnay, std::span<const int, 12>(tally.party.data(), 12)));
+  rc.nmiss = tally.nmiss;
   rc.nyea = nyea;
   rc.nnay = nnay;
-  return rc;
+  return item;
 }
 
 }  // namespace
@@ -208,7 +230,7 @@ void rollcall_phase(Run& run, int pass) {
 
   std::vector<RcWork> work(static_cast<std::size_t>(run.workers.size()));
   std::vector<Slot> slots;
-  std::vector<RcCounts> counts;
+  std::vector<RcItem> items;
   CongressRows cr;
   for (int c = st.nfirst; c <= st.nlast; ++c) {
     const int nlc = st.nlegc(c);
@@ -238,22 +260,42 @@ void rollcall_phase(Run& run, int pass) {
 
       slots.clear();
       slots.resize(static_cast<std::size_t>(nitems));
-      counts.assign(static_cast<std::size_t>(nitems), RcCounts{});
+      items.assign(static_cast<std::size_t>(nitems), RcItem{});
+      const Store& rst = st;
       run.workers.for_each(static_cast<std::size_t>(nitems), [&](std::size_t q, int w) {
         Slot& slot = slots[q];
         slot.run([&] {
           stop_if_interrupted();
-          counts[q] =
-              rollcall_item(run, cr, static_cast<int>(q) + 1, pass, work[static_cast<std::size_t>(w)], slot);
+          items[q] = rollcall_item(rst, files, cr, static_cast<int>(q) + 1, pass,
+                                   work[static_cast<std::size_t>(w)], slot);
         });
         run.progress.advance();
       });
+      // In roll-call order: the records, then the new point into the store.
       for (std::size_t q = 0; q < slots.size(); ++q) {
         slots[q].replay();
-        const RcCounts& k = counts[q];
-        total += k;
+        const RcItem& item = items[q];
         const int jj = static_cast<int>(q) + 1;
-        run.tidy.add_rollcall(roff + jj, c, jj, k.nmiss, k.nyea, k.nnay, k.fit);
+        if (item.replace) {
+          for (int d = 1; d <= ns; ++d) {
+            st.spr(roff + jj, d) = item.spr[static_cast<std::size_t>(d - 1)];
+            st.mid(roff + jj, d) = item.mid[static_cast<std::size_t>(d - 1)];
+          }
+        }
+        const RcCounts& k = item.counts;
+        total += k;
+        RollcallRow row;
+        row.congress = c;
+        row.jj = jj;
+        row.nmiss = k.nmiss;
+        row.nyea = k.nyea;
+        row.nnay = k.nnay;
+        row.estimated = k.fit.estimated;
+        row.correct_start = k.fit.correct_start;
+        row.correct = k.fit.correct;
+        row.votes = k.fit.votes;
+        row.gmp = k.fit.gmp;
+        run.tidy.add_rollcall(roff + jj, row);
       }
     }
     loff += nlc;

@@ -40,16 +40,17 @@ Run::Run(const RunOptions& opt)
 
 void weights_phase(Run& run) {
   Store& st = run.st;
-  real loglik = 0;
-  WorkVector work{};
   const auto weights = [&st] {
     return std::span<const real>(&st.wv[1], static_cast<std::size_t>(st.ns + 1));
   };
+  const SearchObserver report{
+      [&](const PlogFit& fit) { write_fit_records(run.files, fit, weights()); },
+      [&](ext best, ext trial) { run.files.console.line(weight_step_record(best, trial)); }};
   if (st.ns >= 2) {
-    wint(st, run.files, run.workers, loglik, work, st.nfirst, st.nlast, st.tab);
+    search_weight2(st, run.workers, report);
     run.files.log.line(weights_line(weights()));
   }
-  sigmas(st, run.files, run.workers, loglik, work, st.nfirst, st.nlast, st.tab);
+  search_beta(st, run.workers, report);
   run.files.log.line(weights_line(weights()));
 }
 
@@ -61,9 +62,9 @@ void run_passes(Run& run) {
     return std::span<const real>(&st.wv[1], static_cast<std::size_t>(st.ns + 1));
   };
   const auto evaluate = [&](bool report) {
-    real loglik = 0;
-    WorkVector work{};
-    return plog(st, run.files, run.workers, loglik, work, st.nfirst, st.nlast, st.tab, report);
+    const PlogFit fit = total_loglik(st, run.workers);
+    if (report) write_fit_records(run.files, fit, weights());
+    return fit;
   };
   progress.set_passes(st.npass1, st.npass2);
   for (int pass = st.npass1; pass <= st.npass2; ++pass) {

@@ -13,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "records/records.hpp"
+#include "records/files.hpp"
+#include "records/stop.hpp"
 
 namespace kestal {
 

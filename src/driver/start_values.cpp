@@ -22,19 +22,21 @@ void start_from_cutpoints(ext p1, ext p2, real cut1, real cut2, real& tspr, real
   tmid = cut;
 }
 
-void start_from_cutplane(int ns, real* znorm, real* cutrec, int* kpol, real* tmid, real* tspr) {
+void start_from_cutplane(int ns, CutPlane& plane, real* tmid, real* tspr) {
   // The normal is turned to point along the first axis' positive side; the
   // cutting point and the polarity turn with it. A first component of
   // exactly 0 is left as it is.
+  real* znorm = plane.normal.data();
   if (znorm[0] < 0) {
     for (int d = 0; d < ns; ++d) znorm[d] = -znorm[d];
-    cutrec[0] = -cutrec[0];
-    std::swap(kpol[0], kpol[1]);
+    plane.cut = -plane.cut;
+    std::swap(plane.below_code, plane.above_code);
   }
   for (int d = 0; d < ns; ++d) {
-    tmid[d] = sgl(static_cast<ext>(cutrec[0]) * static_cast<ext>(znorm[d]));
-    if (kpol[0] == 1) tspr[d] = sgl(0.5 * static_cast<ext>(znorm[d]));  // yea predicted below the cut
-    if (kpol[1] == 1) tspr[d] = sgl(-0.5 * static_cast<ext>(znorm[d]));
+    tmid[d] = sgl(static_cast<ext>(plane.cut) * static_cast<ext>(znorm[d]));
+    if (plane.below_code == 1)
+      tspr[d] = sgl(0.5 * static_cast<ext>(znorm[d]));  // yea predicted below the cut
+    if (plane.above_code == 1) tspr[d] = sgl(-0.5 * static_cast<ext>(znorm[d]));
   }
   onto_unit_circle(tmid, ns);
 }

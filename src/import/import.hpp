@@ -14,16 +14,15 @@
 #include <array>
 #include <filesystem>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "records/stop.hpp"
+
 namespace kestal::import {
 
-class ImportError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// Bad tables or options: the program's one error type, with status 2.
+using ImportError = Stop;
 
 // ---- The legislature as the input files hold it ----
 

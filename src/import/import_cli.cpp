@@ -142,9 +142,7 @@ void run_import_command(ImportArgs& a) {
         "kestal import: %zu congresses %d-%d, %ld legislator rows, %ld roll calls written to %s in %.2f s\n",
         r.leg.congresses.size(), r.leg.congresses.front().number, r.leg.congresses.back().number, rows, rcs,
         a.out.c_str(), secs);
-  } catch (const ImportError& e) {
-    bad_input(e.what());
-  } catch (const Stop& e) {  // a malformed record of a file read through the records reader
+  } catch (const Stop& e) {  // bad tables, or a malformed record of a file read through the records reader
     bad_input(e.message);
   }
 }
@@ -154,9 +152,7 @@ void run_start_command(const StartArgs& a) {
     const int rows = import::run_start(a.dir, a.dims, orientation(a.orient));
     std::fprintf(stderr, "kestal start: new start coordinates for %d legislator rows in %s\n", rows,
                  a.dir.c_str());
-  } catch (const ImportError& e) {
-    bad_input(e.what());
-  } catch (const Stop& e) {  // a malformed record of the five-file input
+  } catch (const Stop& e) {  // bad input, or a malformed record of the five-file input
     bad_input(e.message);
   }
 }

@@ -10,15 +10,7 @@
 #include <unordered_map>
 
 #include "import/import.hpp"
-
-// LAPACK's double-precision symmetric eigen driver for selected eigenpairs
-// (relatively robust representations); the three trailing arguments are the
-// hidden lengths of the character arguments.
-extern "C" void dsyevr_(const char* jobz, const char* range, const char* uplo, const int* n, double* a,
-                        const int* lda, const double* vl, const double* vu, const int* il, const int* iu,
-                        const double* abstol, int* m, double* w, double* z, const int* ldz, int* isuppz,
-                        double* work, const int* lwork, int* iwork, const int* liwork, int* info,
-                        std::size_t jobz_len, std::size_t range_len, std::size_t uplo_len);
+#include "lapack/lapack.hpp"
 
 namespace kestal::import {
 
@@ -34,25 +26,12 @@ using Coords = std::vector<std::array<double, 2>>;
 // positive one (no convergence) leaves the congress at zero.
 bool leading_eigenpairs(int n, int count, std::vector<double>& a, std::vector<double>& lambda,
                         std::vector<double>& z) {
-  const int il = n - count + 1, iu = n;
-  const double vl = 0, vu = 0, abstol = 0;
-  int m = 0, info = 0, lwork = -1, liwork = -1, isize = 0;
-  double size = 0;
   lambda.assign(static_cast<std::size_t>(n), 0.0);
   z.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(count), 0.0);
-  std::vector<int> isuppz(2 * static_cast<std::size_t>(count));
-  dsyevr_("V", "I", "U", &n, a.data(), &n, &vl, &vu, &il, &iu, &abstol, &m, lambda.data(), z.data(), &n,
-          isuppz.data(), &size, &lwork, &isize, &liwork, &info, 1, 1, 1);
-  lwork = std::max(static_cast<int>(size), 26 * n);
-  liwork = std::max(isize, 10 * n);
-  std::vector<double> work(static_cast<std::size_t>(lwork));
-  std::vector<int> iwork(static_cast<std::size_t>(liwork));
-  dsyevr_("V", "I", "U", &n, a.data(), &n, &vl, &vu, &il, &iu, &abstol, &m, lambda.data(), z.data(), &n,
-          isuppz.data(), work.data(), &lwork, iwork.data(), &liwork, &info, 1, 1, 1);
-  if (info < 0) {
-    std::fprintf(stderr, "kestal: dsyevr argument %d is invalid (order %d)\n", -info, n);
-    std::abort();
-  }
+  LapackWork work;
+  int m = 0;
+  const int info =
+      lapack_symmetric_eigen_range(n, n - count + 1, n, a.data(), lambda.data(), z.data(), m, work);
   return info == 0 && m == count;
 }
 

@@ -21,9 +21,7 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
   std::vector<ReadField> f, v;
   std::string line;
 
-  for (int c = 1; c <= kMaxCongress; ++c) {
-    st.lwidth_[static_cast<std::size_t>(c)] = std::max(st.kcong(c, 2), st.nrcc(c));
-  }
+  set_row_widths(st);
 
   struct Row {
     int cong, id, state, dist, party;

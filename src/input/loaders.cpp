@@ -17,7 +17,7 @@ void check_service(const Store& st) {
   for (int u = 1; u <= st.nuid; ++u) {
     int nserv = 0;
     for (int c = std::max(st.nfirst, 1); c <= std::min(st.nlast, st.maxcong); ++c)
-      nserv += st.rowof_(c, u) != 0;
+      nserv += st.rowof_uid(u, c) != 0;
     if (nserv > kMaxServed) {
       int idv = 0;
       for (int i = 1; i <= st.nlegtot && idv == 0; ++i)

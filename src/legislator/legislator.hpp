@@ -1,19 +1,25 @@
 // Legislator estimation: time values and the Legendre basis, the start
 // regression, the evaluation of one legislator's votes, and the
-// coefficient-by-coefficient search with its covariance matrices.
+// coefficient-by-coefficient search with its covariance matrices. Short
+// names of the model's description: estimate_legislator is xint,
+// legislator_loglik is prox, regress_on_basis is rega.
 //
 // Parameter order (covariances, outer-product sums): coefficient j of
 // dimension d is parameter p = (j - 1) * ns + d.
 //
-// No routine here allocates: the per-call work arrays are fixed-capacity
-// values, and the covariance arrays belong to the caller's XintResult.
+// No routine here allocates once warmed up: the per-call work arrays are
+// fixed-capacity values, and the covariance arrays and the LAPACK workspace
+// belong to the caller's XintResult (the workspace grows on the first call of
+// each order and is kept).
 #pragma once
 
 #include <array>
 #include <cassert>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "lapack/lapack.hpp"
 #include "store/store.hpp"
 
 namespace kestal {
@@ -25,10 +31,11 @@ inline constexpr int kMaxDims = 2;
 // than kMaxServed served congresses before estimation; this only guarantees
 // that such a case reads and writes nothing out of bounds).
 inline constexpr int kBasisRows = kMaxCongress;
-// Covariance arrays are kCovDim x kCovDim, column-major; only the leading
-// 4 * ns block is ever used.
-inline constexpr int kCovDim = 99;
+// Parameters of a time path: four coefficients in each dimension.
 inline constexpr int kMaxParams = 4 * kMaxDims;
+// Covariance arrays are kCovDim x kCovDim, column-major: one row and column
+// per parameter.
+inline constexpr int kCovDim = kMaxParams;
 
 // A small one-based, column-major matrix of fixed capacity (no allocation).
 template <int R, int C>
@@ -50,14 +57,57 @@ using Coef = FixedMat<5, kMaxDims>;           // coef(j, d): j = 1 constant .. 4
 using Grad = FixedMat<4, kMaxDims>;           // lgrad(j, d)
 using CovArrays = std::array<Mat1<real>, 4>;  // cov[m]: kCovDim x kCovDim each
 
-// Results of xint for one legislator. Construct once and reuse: the
-// constructor sizes the covariance arrays, xint never reallocates them.
+// What an evaluation leaves for one served row i of the legislator: his
+// position and time value xleg(i, 1..ns+1), llleg(i,1), nvleg(i,1) (votes)
+// and nvleg(i,3) (votes with z < 0).
+struct LegRowFit {
+  int row = 0;
+  std::array<real, kMaxDims + 1> x{};
+  real ll = 0;
+  int nv = 0, wrong = 0;
+};
+
+// Writes rows into the store: xleg(i, 1..ns+1), llleg(i,1), nvleg(i,1),
+// nvleg(i,3) of every row i given.
+void store_rows(Store& st, std::span<const LegRowFit> rows);
+
+// The served rows of one legislator as his last evaluation left them, in
+// served order.
+struct LegRows {
+  int n = 0;
+  std::array<LegRowFit, kBasisRows> rows{};
+  // Writes them into the store (see store_rows).
+  void store_into(Store& store) const {
+    store_rows(store, std::span<const LegRowFit>(rows.data(), static_cast<std::size_t>(n)));
+  }
+};
+
+// One legislator as his evaluation sees him: the store (its range
+// st.nfirst..st.nlast, the weights, the roll calls, the normal tables), his
+// id and the time basis of the congresses he served in the range.
+struct Legislator {
+  const Store* st = nullptr;
+  int id = 0;
+  const Basis* tbasis = nullptr;
+};
+
+// The value of one evaluation: L, the single-precision running sum of
+// ln Phi, over N cast votes.
+struct LegFit {
+  real L = 0;
+  int N = 0;
+};
+
+// Results of estimate_legislator for one legislator. Construct once and reuse: the
+// constructor sizes the covariance arrays, estimate_legislator never reallocates them.
 struct XintResult {
   std::array<real, 4> lldeg{};  // lldeg(m), m = 0..3, at index m
   int nvote = 0;                // cast votes counted by the last evaluation
   Coef coef;                    // coef(j, d)
   CovArrays cov;                // cov[m]: covariance of degree m, leading (m+1)*ns block
-  long nevals = 0;              // prox evaluations made by the call
+  long nevals = 0;              // legislator_loglik evaluations made by the call
+  LegRows rows;                 // his rows as the last evaluation left them
+  LapackWork lapack;            // workspace of the eigen-decompositions
   // Lines the call wrote for the console and the run log (the loss-check
   // message of phase 0), in order; the caller writes them to both.
   std::vector<std::string> messages;
@@ -66,20 +116,22 @@ struct XintResult {
 
 // ---- Start values ----
 
-// Served congresses of `id` in nfirst..nlast, their time values and basis:
-// tbasis(l, 1..4) = (1, P1, P2, P3) at t(l). Returns nserv.
-int time_basis(const Store& st, int id, int nfirst, int nlast, Basis& tbasis);
+// Served congresses of `id` in the store's range st.nfirst..st.nlast, their
+// time values and basis: tbasis(l, 1..4) = (1, P1, P2, P3) at t(l). Returns
+// nserv.
+int time_basis(const Store& st, int id, Basis& tbasis);
 
 // Start coefficients from the legislator's current positions xleg: for every
 // dimension the regression on the first 2, 3 or 4 basis columns (nserv 5, 6,
 // >= 7), or the first served position (nserv <= 4); constants outside the
 // unit circle scaled to distance 0.75. Rows 1..4 of coef are set, row 5 is 0.
-void start_values(const Store& st, int id, int nfirst, int nlast, int nserv, const Basis& tbasis, Coef& coef);
+void start_values(const Store& st, int id, int nserv, const Basis& tbasis, Coef& coef, LapackWork& work);
 
 // Least squares B = (X'X)+ X'Y on the first np (1..4) columns of X, rows
 // 1..nobs; Y[0..nobs-1]. Eigenvalues of X'X at or below 0.01 in absolute value
 // are dropped. B(p) is B[p-1]; entries beyond np are 0.
-void rega(int nobs, int np, const Basis& X, const real* Y, std::array<real, 4>& B);
+void regress_on_basis(int nobs, int np, const Basis& X, const real* Y, std::array<real, 4>& B,
+                      LapackWork& work);
 
 // ---- Eigen-decomposition ----
 
@@ -89,7 +141,7 @@ void rega(int nobs, int np, const Basis& X, const real* Y, std::array<real, 4>& 
 // columns of z (n x n, leading dimension n). Returns 0 on success, 10 * n
 // when n exceeds lda or kCovDim (nothing computed), otherwise LAPACK's
 // positive info (eigenvalues that did not converge).
-int eigen_sym(int n, const real* A, int lda, real* lambda, real* z);
+int eigen_sym(int n, const real* A, int lda, real* lambda, real* z, LapackWork& work);
 
 // Writes a warning on standard error when eigen_sym returned a non-zero
 // status; the eigenpairs are used as they came back.
@@ -97,29 +149,25 @@ void eigen_status_warning(int info, const char* caller, int n);
 
 // ---- Likelihood of one legislator ----
 
-// Evaluates the time path coef (rows 1..mdeg+1) of `id` against his cast
-// votes in nfirst..nlast. Writes xleg(i, 1..ns+1), llleg(i,1), nvleg(i,1) and
-// nvleg(i,3) of every served row. Returns L (single-precision running sum of
-// ln Phi), N, lgrad (all four orders; the log-likelihood derivative times
-// -sqrt(2 pi) / (2 beta)) and the outer-product sums in cov[0] and cov[mdeg]
-// (the leading 4 * ns blocks of all four arrays are cleared first).
-void prox(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
-          const NormalTables& tab, real& L, int& N, Grad& lgrad, CovArrays& cov);
-
-// prox without the gradient sums and outer products (lgrad and cov are left
-// as they are): the same L, N, positions and per-row results.
-void prox_value(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
-                const NormalTables& tab, real& L, int& N);
+// Evaluates the time path coef (rows 1..mdeg+1) of the legislator against
+// his cast votes in the store's range. Returns L and N; leaves every served
+// row's results in `rows`, lgrad (all four orders; the log-likelihood
+// derivative times -sqrt(2 pi) / (2 beta)) and the outer-product sums in
+// cov[0] and cov[mdeg] (the leading 4 * ns blocks of all four arrays are
+// cleared first).
+LegFit legislator_loglik(const Legislator& leg, const Coef& coef, int mdeg, LegRows& rows, Grad& lgrad,
+                         CovArrays& cov);
 
 // ---- Estimation ----
 
-// Estimates the time path of legislator `id` (see XintResult). Writes only
-// the rows of `id` (positions and per-row results) and nothing else of the
-// store, so legislators can be estimated at the same time.
-void xint(Store& st, int id, int nfirst, int nlast, int ndeg, const NormalTables& tab, XintResult& r);
+// Estimates the time path of legislator `id` over the store's range
+// st.nfirst..st.nlast, up to degree st.ndeg (see XintResult). Reads the store
+// only: his rows at the estimate are left in r.rows for the caller to store,
+// so legislators can be estimated at the same time.
+void estimate_legislator(const Store& st, int id, XintResult& r);
 
-// The order of the eigenvalues in the sum of a pseudo-inverse: xint sums
-// from the last (k = n) down to the first, rega from the first up.
+// The order of the eigenvalues in the sum of a pseudo-inverse: estimate_legislator sums
+// from the last (k = n) down to the first, regress_on_basis from the first up.
 enum class SumOrder { kLastFirst, kFirstLast };
 
 // Pseudo-inverse of the symmetric leading n x n block (n <= kMaxParams) of
@@ -130,11 +178,12 @@ enum class SumOrder { kLastFirst, kFirstLast };
 // stored in single. A non-zero status of eigen_sym is reported under
 // `caller`.
 void pseudo_inverse(int n, const real* a, int lda, real cutoff, SumOrder order, const char* caller, real* out,
-                    int ldo);
+                    int ldo, LapackWork& work);
 
 // The loss-check failure of phase m: " MAJOR ERROR" and the id. Phase 0
-// appends it ns times to `messages` (for the console and the run log) and
-// returns; phases 1-3 stop the run with it on the console (exit status 1).
-void major_error(int id, int m, int ns, std::vector<std::string>& messages);
+// appends it `copies` times (the dimensions) to `messages` (for the console
+// and the run log) and returns; phases 1-3 stop the run with it on the
+// console (exit status 1).
+void major_error(int id, int m, std::vector<std::string>& messages, int copies);
 
 }  // namespace kestal

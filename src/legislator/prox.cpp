@@ -5,24 +5,22 @@
 
 namespace kestal {
 
-namespace {
-
-// kGradients false leaves out rho, the gradient sums and the outer products
-// (lgrad and cov are not touched): the trial points of a search need only L
-// and N, and the positions and per-row results come out the same.
-template <bool kGradients>
-void prox_impl(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
-               const NormalTables& tab, real& L, int& N, Grad* lgrad_out, CovArrays* cov) {
+LegFit legislator_loglik(const Legislator& leg, const Coef& coef, int mdeg, LegRows& out, Grad& lgrad,
+                         CovArrays& cov) {
+  const Store& st = *leg.st;
+  const int id = leg.id;
+  const Basis& tbasis = *leg.tbasis;
+  const int nfirst = st.nfirst;
+  const int nlast = st.nlast;
+  const NormalTables& tab = st.tab;
+  real L = 0.0f;
+  int N = 0;
   const int ns = st.ns;
   const int np = 4 * ns;
-  L = 0.0f;
-  N = 0;
-  if constexpr (kGradients) {
-    for (auto& m : *cov)
-      for (int q = 1; q <= np; ++q)
-        for (int p = 1; p <= np; ++p) m(p, q) = 0.0f;
-    lgrad_out->fill(0.0f);
-  }
+  for (auto& m : cov)
+    for (int q = 1; q <= np; ++q)
+      for (int p = 1; p <= np; ++p) m(p, q) = 0.0f;
+  lgrad.fill(0.0f);
 
   // Positions. The roll calls of congress c follow those of every congress
   // below it in file order, so the offset is the count read below c: it
@@ -38,13 +36,16 @@ void prox_impl(Store& st, int id, const Basis& tbasis, const Coef& coef, int mde
     row(l) = i;
     nrc(l) = st.kcong(c, 2);
     roff(l) = st.roff(c);
-    st.xleg(i, ns + 1) = mdeg >= 1 ? tbasis(l, 2) : 0.0f;
+    LegRowFit& rf = out.rows[static_cast<std::size_t>(l - 1)];
+    rf.row = i;
+    rf.x[static_cast<std::size_t>(ns)] = mdeg >= 1 ? tbasis(l, 2) : 0.0f;
     for (int d = 1; d <= ns; ++d) {
       ext x = 0.0;
       for (int j = 1; j <= mdeg + 1; ++j) x += static_cast<ext>(coef(j, d)) * static_cast<ext>(tbasis(l, j));
-      st.xleg(i, d) = sgl(x);
+      rf.x[static_cast<std::size_t>(d - 1)] = sgl(x);
     }
   }
+  out.n = nserv;
 
   Fixed1<ext, kMaxDims> w2;  // w(d)^2 in double
   for (int d = 1; d <= ns; ++d) w2(d) = static_cast<ext>(st.w(d)) * static_cast<ext>(st.w(d));
@@ -57,7 +58,8 @@ void prox_impl(Store& st, int id, const Basis& tbasis, const Coef& coef, int mde
     const int n = nrc(l);
     const std::uint8_t* votes = st.lrow(i);
     Fixed1<real, kMaxDims> x;
-    for (int d = 1; d <= ns; ++d) x(d) = st.xleg(i, d);
+    LegRowFit& rf = out.rows[static_cast<std::size_t>(l - 1)];
+    for (int d = 1; d <= ns; ++d) x(d) = rf.x[static_cast<std::size_t>(d - 1)];
     Fixed1<ext, 4> tb;  // basis of this congress, in double
     for (int j = 1; j <= 4; ++j) tb(j) = static_cast<ext>(tbasis(l, j));
 
@@ -98,19 +100,10 @@ void prox_impl(Store& st, int id, const Basis& tbasis, const Coef& coef, int mde
       const ext z = beta * (static_cast<ext>(e1) - static_cast<ext>(e2));
 
       if (z < 0) ++rowwrong;
-      if constexpr (!kGradients) {
-        // Only the log-probability is needed: read it from its own column.
-        const real lp = tab.zlogcdf(table_entry(tab, z));
-        acc_add(L, static_cast<ext>(lp));
-        rowll += static_cast<ext>(lp);
-        ++rown;
-        continue;
-      }
       const TableValue tv = table_lookup(tab, z);
       acc_add(L, static_cast<ext>(tv.lp));
       rowll += static_cast<ext>(tv.lp);
       ++rown;
-      Grad& lgrad = *lgrad_out;
 
       // rho = exp(-z^2/2) / Phi: the density without its 1/sqrt(2 pi).
       const ext rho = static_cast<ext>(sexp(-(z * z) / 2.0)) / static_cast<ext>(tv.p);
@@ -124,31 +117,29 @@ void prox_impl(Store& st, int id, const Basis& tbasis, const Coef& coef, int mde
         for (int jo = 1; jo <= mdeg + 1; ++jo) v((jo - 1) * ns + d) = g * tb(jo);
       }
 
-      Mat1<real>& c0 = (*cov)[0];
+      Mat1<real>& c0 = cov[0];
       for (int q = 1; q <= ns; ++q)
         for (int p = 1; p <= ns; ++p) acc_add(c0(p, q), v(p) * v(q));
       if (mdeg >= 1) {
-        Mat1<real>& cm = (*cov)[static_cast<std::size_t>(mdeg)];
+        Mat1<real>& cm = cov[static_cast<std::size_t>(mdeg)];
         for (int q = 1; q <= nv; ++q)
           for (int p = 1; p <= nv; ++p) acc_add(cm(p, q), v(p) * v(q));
       }
     }
-    st.llleg(i, 1) = sgl(rowll);
-    st.nvleg(i, 1) = rown;
-    st.nvleg(i, 3) = rowwrong;
+    rf.ll = sgl(rowll);
+    rf.nv = rown;
+    rf.wrong = rowwrong;
   }
+  return LegFit{L, N};
 }
 
-}  // namespace
-
-void prox(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
-          const NormalTables& tab, real& L, int& N, Grad& lgrad, CovArrays& cov) {
-  prox_impl<true>(st, id, tbasis, coef, mdeg, nfirst, nlast, tab, L, N, &lgrad, &cov);
-}
-
-void prox_value(Store& st, int id, const Basis& tbasis, const Coef& coef, int mdeg, int nfirst, int nlast,
-                const NormalTables& tab, real& L, int& N) {
-  prox_impl<false>(st, id, tbasis, coef, mdeg, nfirst, nlast, tab, L, N, nullptr, nullptr);
+void store_rows(Store& st, std::span<const LegRowFit> rows) {
+  for (const LegRowFit& rf : rows) {
+    for (int d = 1; d <= st.ns + 1; ++d) st.xleg(rf.row, d) = rf.x[static_cast<std::size_t>(d - 1)];
+    st.llleg(rf.row, 1) = rf.ll;
+    st.nvleg(rf.row, 1) = rf.nv;
+    st.nvleg(rf.row, 3) = rf.wrong;
+  }
 }
 
 }  // namespace kestal

@@ -3,7 +3,7 @@
 // For each served congress the trials' positions are formed lane by lane; for
 // each vote the trials are the lanes of fixed-length loops (8, 16 or 32 lanes,
 // the unused ones repeating the last trial) that the compiler keeps in vector
-// registers. Each lane does exactly the operations of prox_value for its
+// registers. Each lane does exactly the operations of legislator_loglik for its
 // point: the offsets from the outcomes in double rounded to single, their
 // squares in single, the weighted sums in double, the exponentials (by
 // vexp_core, unsure lanes redone by sexp), the probit argument, the table
@@ -87,7 +87,7 @@ template <int NS, int L>
       }
       for (int t = 0; t < L; ++t) {
         const ext z = beta * dif[t];
-        const real lp = lt.zlogcdf[lane_entry(lt, z, bad)];
+        const real lp = lt.zlogcdf[lane_index(lt, z, bad)];
         acc_add(acc[t], static_cast<ext>(lp));
       }
     }
@@ -111,7 +111,8 @@ KESTAL_SWEEP(2, 32)
 
 }  // namespace
 
-LegTrialSums prox_trials(const LegVotes& v, const LegTrialCoefs& trials, const NormalTables& tab, real* L) {
+LegTrialSums legislator_loglik_trials(const LegVotes& v, const LegTrialCoefs& trials, const NormalTables& tab,
+                                      real* L) {
   const LaneTable lt(tab);
   if (v.ns == 1) {
     if (trials.n <= 8) return sweep_1_8(v, trials, lt, L);

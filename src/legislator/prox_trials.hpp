@@ -1,12 +1,12 @@
 // The legislator evaluation's value path for every trial point of a
 // coefficient line search at once: one sweep over the legislator's votes, each
 // trial keeping its own single-precision running sum in vote order, so that
-// every trial's L has the bits prox_value gives for that point alone.
+// every trial's L has the bits legislator_loglik gives for that point alone.
 //
 // Reads only what it is handed (no store, no state kept between calls) and
 // writes nothing but its results: it may run on many threads at once. Unlike
-// prox_value it leaves the stored positions and per-row results alone (the
-// search evaluates the kept point in full afterwards, which writes them).
+// legislator_loglik it leaves no rows (the search evaluates the kept point in
+// full afterwards, which leaves them).
 #pragma once
 
 #include <cstdint>
@@ -50,6 +50,7 @@ struct LegTrialSums {
 };
 
 // L[t], t < trials.n: the log-likelihood of trial t.
-LegTrialSums prox_trials(const LegVotes& v, const LegTrialCoefs& trials, const NormalTables& tab, real* L);
+LegTrialSums legislator_loglik_trials(const LegVotes& v, const LegTrialCoefs& trials, const NormalTables& tab,
+                                      real* L);
 
 }  // namespace kestal

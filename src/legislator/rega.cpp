@@ -4,7 +4,8 @@
 
 namespace kestal {
 
-void rega(int nobs, int np, const Basis& X, const real* Y, std::array<real, 4>& B) {
+void regress_on_basis(int nobs, int np, const Basis& X, const real* Y, std::array<real, 4>& B,
+                      LapackWork& work) {
   assert(np >= 1 && np <= 4 && nobs >= 0 && nobs <= kBasisRows);
   B.fill(0.0f);
 
@@ -21,7 +22,7 @@ void rega(int nobs, int np, const Basis& X, const real* Y, std::array<real, 4>& 
   // Pseudo-inverse over the eigenvalues beyond the cut-off, k = 1..np.
   const real cutoff = 0.01f;  // 0.0099999998: drops near-singular directions of X'X
   std::array<real, 16> ainv{};
-  pseudo_inverse(np, A.data(), np, cutoff, SumOrder::kFirstLast, "rega", ainv.data(), np);
+  pseudo_inverse(np, A.data(), np, cutoff, SumOrder::kFirstLast, "rega", ainv.data(), np, work);
 
   // H = Ainv X', observations from nobs down to 1.
   std::array<real, 4 * kBasisRows> h{};

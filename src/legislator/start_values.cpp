@@ -1,10 +1,13 @@
+#include <cassert>
+
 #include "legislator/legislator.hpp"
 #include "likelihood/unit_circle.hpp"
 
 namespace kestal {
 
-void start_values(const Store& st, int id, int nfirst, int nlast, int nserv, const Basis& tbasis,
-                  Coef& coef) {
+void start_values(const Store& st, int id, int nserv, const Basis& tbasis, Coef& coef, LapackWork& work) {
+  const int nfirst = st.nfirst;
+  const int nlast = st.nlast;
   coef.fill(0.0f);
   std::array<real, kBasisRows> y{};
   for (int d = 1; d <= st.ns; ++d) {
@@ -17,7 +20,7 @@ void start_values(const Store& st, int id, int nfirst, int nlast, int nserv, con
     if (nserv >= 5) {
       // Regressors by service: 5 congresses a line, 6 a quadratic, 7 or more a cubic.
       const int np = nserv >= 7 ? 4 : nserv - 3;
-      rega(nserv, np, tbasis, y.data(), b);
+      regress_on_basis(nserv, np, tbasis, y.data(), b, work);
     } else if (nserv >= 1) {
       b[0] = y[0];  // too short for a path: the first served position
     }
@@ -27,10 +30,12 @@ void start_values(const Store& st, int id, int nfirst, int nlast, int nserv, con
   // Constants outside the unit circle move to distance 0.75; on the circle
   // (s2 exactly 1) they stay.
   const real start_radius = 0.75f;
+  const int ns = st.ns;
+  assert(ns >= 1 && ns <= kMaxDims);
   std::array<real, kMaxDims> c0{};
-  for (int d = 1; d <= st.ns; ++d) c0[static_cast<std::size_t>(d - 1)] = coef(1, d);
-  if (pull_back(c0.data(), st.ns, squared_length(c0.data(), st.ns), start_radius))
-    for (int d = 1; d <= st.ns; ++d) coef(1, d) = c0[static_cast<std::size_t>(d - 1)];
+  for (int d = 1; d <= ns; ++d) c0[static_cast<std::size_t>(d - 1)] = coef(1, d);
+  if (pull_back(c0.data(), ns, squared_length(c0.data(), ns), start_radius))
+    for (int d = 1; d <= ns; ++d) coef(1, d) = c0[static_cast<std::size_t>(d - 1)];
 }
 
 }  // namespace kestal

@@ -2,7 +2,9 @@
 
 namespace kestal {
 
-int time_basis(const Store& st, int id, int nfirst, int nlast, Basis& tbasis) {
+int time_basis(const Store& st, int id, Basis& tbasis) {
+  const int nfirst = st.nfirst;
+  const int nlast = st.nlast;
   int nserv = 0;
   for (int c = nfirst; c <= nlast; ++c) nserv += st.present(id, c) ? 1 : 0;
   if (nserv > kBasisRows) nserv = kBasisRows;  // cannot happen: one row per congress number

@@ -6,7 +6,8 @@
 #include "legislator/prox_trials.hpp"
 #include "likelihood/likelihood.hpp"
 #include "likelihood/unit_circle.hpp"
-#include "records/records.hpp"
+#include "records/layout.hpp"
+#include "records/stop.hpp"
 
 namespace kestal {
 
@@ -21,10 +22,10 @@ constexpr int kMaxTrials = 25;    // trials per iteration in phase 0 (the consta
 constexpr int kLaterTrials = 10;  // trials per iteration in phases 1-3
 static_assert(kLaterTrials <= kMaxTrials && kMaxTrials <= kMaxSortedTrials);
 
-// One call's evaluation context: everything prox needs besides the
+// One call's evaluation context: everything legislator_loglik needs besides the
 // coefficients, and the outputs of the last evaluation.
 struct Eval {
-  Store& st;
+  const Store& st;
   int id, nfirst, nlast;
   const Basis& tbasis;
   const NormalTables& tab;
@@ -34,12 +35,14 @@ struct Eval {
   Grad lgrad;
 
   real operator()(const Coef& c, int mdeg) {
-    prox(st, id, tbasis, c, mdeg, nfirst, nlast, tab, L, N, lgrad, r.cov);
+    const LegFit f = legislator_loglik(Legislator{&st, id, &tbasis}, c, mdeg, r.rows, lgrad, r.cov);
+    L = f.L;
+    N = f.N;
     ++r.nevals;
     return gmp(L, N);
   }
   // Every trial point of a line search in one sweep (only L and N are
-  // used, as prox_value gives them): keys[t] the geometric mean of trial t;
+  // used, as legislator_loglik gives them): keys[t] the geometric mean of trial t;
   // L and N are those of the last trial.
   void trials(const LegTrialCoefs& tc, int mdeg, real* keys) {
     std::array<LegServedRow, kBasisRows> rows;
@@ -48,7 +51,7 @@ struct Eval {
     v.mdeg = mdeg;
     for (int c = nfirst; c <= nlast; ++c) {
       if (!st.present(id, c)) continue;
-      if (v.nserv == kBasisRows) break;  // as prox
+      if (v.nserv == kBasisRows) break;  // as legislator_loglik
       LegServedRow& row = rows[static_cast<std::size_t>(v.nserv)];
       ++v.nserv;
       row.codes = st.lrow(st.rowof(id, c));
@@ -64,7 +67,7 @@ struct Eval {
     }
     for (int d = 0; d <= v.ns; ++d) v.w[d] = st.w(d + 1);
     real ll[kMaxTrialPoints];
-    const LegTrialSums s = prox_trials(v, tc, tab, ll);
+    const LegTrialSums s = legislator_loglik_trials(v, tc, tab, ll);
     if (s.nan) probit_nan_stop();
     for (int t = 0; t < tc.n; ++t) keys[t] = gmp(ll[t], s.nv);
     L = ll[tc.n - 1];
@@ -151,22 +154,27 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
 
   const real gf = eval(coef, m);
   if (static_cast<ext>(gmp0) - static_cast<ext>(gf) > static_cast<ext>(loss_tol))
-    major_error(eval.id, m, ns, eval.r.messages);
+    major_error(eval.id, m, eval.r.messages, ns);
   for (int k = m; k <= 3; ++k) eval.r.lldeg[static_cast<std::size_t>(k)] = eval.L;
   return PhaseEnd::kDone;
 }
 
 }  // namespace
 
-void major_error(int id, int m, int ns, std::vector<std::string>& messages) {
+void major_error(int id, int m, std::vector<std::string>& messages, int copies) {
   static const Layout layout("(' MAJOR ERROR',I6)");
   const std::string line = write_record(layout, {static_cast<long long>(id)});
   if (m >= 1) stop(line);
-  for (int d = 1; d <= ns; ++d) messages.push_back(line);
+  for (int d = 1; d <= copies; ++d) messages.push_back(line);
 }
 
-void xint(Store& st, int id, int nfirst, int nlast, int ndeg, const NormalTables& tab, XintResult& r) {
+void estimate_legislator(const Store& st, int id, XintResult& r) {
   const int ns = st.ns;
+  const int nfirst = st.nfirst;
+  const int nlast = st.nlast;
+  const int ndeg = st.ndeg;
+  const NormalTables& tab = st.tab;
+  r.rows.n = 0;
   r.lldeg.fill(0.0f);
   r.nvote = 0;
   r.nevals = 0;
@@ -176,8 +184,8 @@ void xint(Store& st, int id, int nfirst, int nlast, int ndeg, const NormalTables
       for (int p = 1; p <= 4 * ns; ++p) m(p, q) = 0.0f;
 
   Basis tbasis;
-  const int nserv = time_basis(st, id, nfirst, nlast, tbasis);
-  start_values(st, id, nfirst, nlast, nserv, tbasis, r.coef);
+  const int nserv = time_basis(st, id, tbasis);
+  start_values(st, id, nserv, tbasis, r.coef, r.lapack);
   const Coef start = r.coef;
 
   Eval eval{st, id, nfirst, nlast, tbasis, tab, r, 0.0f, 0, Grad{}};
@@ -205,7 +213,7 @@ void xint(Store& st, int id, int nfirst, int nlast, int ndeg, const NormalTables
   for (int m = 0; m <= 3; ++m) {
     if (m != 0 && nserv < m + 4) continue;
     real* cov = r.cov[static_cast<std::size_t>(m)].col(1);
-    pseudo_inverse((m + 1) * ns, cov, kCovDim, cutoff, SumOrder::kLastFirst, "xint", cov, kCovDim);
+    pseudo_inverse((m + 1) * ns, cov, kCovDim, cutoff, SumOrder::kLastFirst, "xint", cov, kCovDim, r.lapack);
   }
 }
 

@@ -26,28 +26,28 @@ inline constexpr int kMaxTrialPoints = 32;
 
 // The normal table as the lanes read it.
 struct LaneTable {
-  const real* zlogcdf = nullptr;  // entry e at [e]
+  const real* zlogcdf = nullptr;  // entry e at [e - 1]
   ext zscale = 0;
-  ext limit = 0;  // ntab - 1: |z| * zscale + 0.5 at or above it is clamped
-  ext clamp = 0;  // ntab - 2
-  int ntab = 0;
+  ext limit = 0;   // ntab - 1: |z| * zscale + 0.5 at or above it is clamped
+  ext clamp = 0;   // ntab - 2
+  int centre = 0;  // ntab - 1: the index of entry ntab
 
   explicit LaneTable(const NormalTables& tab)
-      : zlogcdf(tab.zlogcdf.data() - 1),
+      : zlogcdf(tab.zlogcdf.data()),
         zscale(static_cast<ext>(tab.zscale)),
         limit(static_cast<ext>(tab.ntab - 1)),
         clamp(static_cast<ext>(tab.ntab - 2)),
-        ntab(tab.ntab) {}
+        centre(tab.ntab - 1) {}
 };
 
-// table_entry(tab, z) without the stop: a z that is not a number sets `bad`
-// and reads the clamped entry.
-inline int lane_entry(const LaneTable& lt, ext z, std::int64_t& bad) {
+// The index into lt.zlogcdf of table_entry(tab, z), without the stop: a z
+// that is not a number sets `bad` and reads the clamped entry.
+inline int lane_index(const LaneTable& lt, ext z, std::int64_t& bad) {
   const ext a = std::fabs(z * lt.zscale) + 0.5;
   bad |= static_cast<std::int64_t>(!(a == a));
   const ext ac = a < lt.limit ? a : lt.clamp;
   const int k = static_cast<int>(ac);  // truncation toward zero; ac >= 0.5
-  return z >= 0 ? lt.ntab + k : lt.ntab - k;
+  return z >= 0 ? lt.centre + k : lt.centre - k;
 }
 
 }  // namespace kestal

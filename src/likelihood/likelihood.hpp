@@ -1,12 +1,13 @@
 // Normal tables, the table lookup, the whole-matrix log-likelihood and the
-// weight searches.
+// weight searches. Short names of the model's description: total_loglik is
+// plog, search_beta is sigmas, search_weight2 is wint.
 #pragma once
 
 #include <array>
 #include <functional>
 
 #include "parallel/workers.hpp"
-#include "records/records.hpp"
+#include "records/stop.hpp"
 #include "store/store.hpp"
 
 namespace kestal {
@@ -68,10 +69,11 @@ inline real gmp(real loglik, int n) {
 
 // ---- Whole-matrix log-likelihood ----
 
-// Work vector handed through the weight searches (no caller reads it).
-using WorkVector = std::array<real, 100>;
+// Dimensions the whole-matrix evaluation handles: gradient sums 1..2ns+2.
+inline constexpr int kPlogMaxNs = 2;
 
-// The fit of one whole-matrix evaluation, as its report lines print it.
+// The fit of one whole-matrix evaluation: what its report lines print and
+// what the weight searches compare.
 struct PlogFit {
   long long votes = 0;    // votes that entered
   long long correct = 0;  // classified correctly
@@ -79,35 +81,47 @@ struct PlogFit {
   ext proportion = 0;     // correct / votes (0 without votes)
   real gmp = 0;           // geometric mean probability (0 without votes)
   Counts counts;          // the classification counters
+  real rounded = 0;       // loglik rounded to single precision: the searches' objective
+  real lp_sum = 0;        // single-precision running sum of the votes' ln Phi, in row order
+  // grad_sums[1..2ns+2]: the gradient sums of the rows in row order (element
+  // 0 unused): d/dw(1..ns), d/dbeta, then their squares.
+  std::array<real, 2 * kPlogMaxNs + 3> grad_sums{};
 };
 
-// Log-likelihood of the votes of congresses nfirst..nlast; writes llleg(i,2),
-// nvleg(i,2), nvleg(i,4) and its report lines (run log, gradient trace file
-// "fort.27", console; none with report false); returns the fit. loglik = T
-// rounded. The rows are evaluated by `workers`; every total is formed
+// Log-likelihood of the votes of congresses st.nfirst..st.nlast under the
+// normal tables st.tab; writes llleg(i,2), nvleg(i,2), nvleg(i,4) of every
+// row of the range and returns the fit (it writes no file: the report layer
+// prints it). The rows are evaluated by `workers`; every total is formed
 // afterwards in row order, so the result is the same for any team.
-PlogFit plog(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst, int nlast,
-             const NormalTables& tab, bool report = true);
+PlogFit total_loglik(Store& st, Workers& workers);
 
 // ---- Weight searches ----
+
+// What a weight search reports as it goes: the fit of every evaluation, and
+// after each upward step the best value so far and that step's value. Either
+// may be empty.
+struct SearchObserver {
+  std::function<void(const PlogFit&)> fit;
+  std::function<void(ext best, ext trial)> step;
+};
 
 // The step search on one stored weight p with initial step d0 (single
 // precision throughout; the objective is held in double):
 //   L0 at p0; Lp at p0 + d0; Lm at p0 - d0; p back at p0 + d0 - d0 - d0 + d0.
-//   Upward only if Lp > L0: p0 + d0 again, then 15 steps, each followed by the
-//   console record "(2F15.3)" (best so far, this trial).
+//   Upward only if Lp > L0: p0 + d0 again, then 15 steps, each followed by
+//   on_step(best so far, this trial).
 //   Downward only if Lm beats the best value so far: one step down from where
 //   p stands, then 15 steps, silent.
 //   A worse trial steps back and halves the step; an equal one stays and
 //   keeps the step.
 // 3, 19 or 35 evaluations of `objective`.
-void weight_search(Files& files, real& p, real d0, const std::function<ext()>& objective);
+void weight_search(real& p, real d0, const std::function<ext()>& objective,
+                   const std::function<void(ext best, ext trial)>& on_step = {});
 
-// beta = w(ns+1), initial step 0.1.
-void sigmas(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst, int nlast,
-            const NormalTables& tab);
+// beta = w(ns+1), initial step 0.1; every evaluation is total_loglik over the
+// store's range. Returns the fit of the last evaluation.
+PlogFit search_beta(Store& st, Workers& workers, const SearchObserver& observer = {});
 // w(2), initial step 0.01.
-void wint(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst, int nlast,
-          const NormalTables& tab);
+PlogFit search_weight2(Store& st, Workers& workers, const SearchObserver& observer = {});
 
 }  // namespace kestal

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "likelihood/likelihood.hpp"
-#include "records/records.hpp"
+#include "records/stop.hpp"
 
 namespace kestal {
 

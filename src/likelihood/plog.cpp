@@ -1,4 +1,4 @@
-// plog: log-likelihood of the whole vote matrix of a range of congresses.
+// total_loglik: log-likelihood of the whole vote matrix of a range of congresses.
 //
 // Every vote of every row of the range on a usable roll call enters once. The
 // per-vote work is the voting model (two exponentials), the shared table
@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "likelihood/likelihood.hpp"
-#include "records/records.hpp"
 
 namespace kestal {
 
 namespace {
 
-constexpr int kMaxNs = 2;  // mid, spr and xleg hold two coordinate columns
+constexpr int kMaxNs = kPlogMaxNs;  // mid, spr and xleg hold two coordinate columns
 
 // Sums of one call that the rows feed.
 struct PlogTotals {
@@ -131,8 +130,8 @@ void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs], const
 }
 
 template <int NS>
-void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const NormalTables& tab, WorkVector& grad,
-                real (&gsum)[2 * kMaxNs + 3], PlogTotals& tot) {
+void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const NormalTables& tab,
+                std::array<real, 2 * kMaxNs + 3>& gsum, PlogTotals& tot) {
   ext w2[kMaxNs] = {};   // w(d)^2, in double
   ext m2w[kMaxNs] = {};  // -2 w(d), exact
   for (int d = 0; d < NS; ++d) {
@@ -177,11 +176,9 @@ void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const Normal
       tot.t = tot.t + rs.r;
       tot.n += rs.n;
       tot.counts += rs.counts;
-      for (int m = 1; m <= 2 * NS + 2; ++m) gsum[m] = gsum[m] + rs.grad[m];
+      for (int m = 1; m <= 2 * NS + 2; ++m)
+        gsum[static_cast<std::size_t>(m)] = gsum[static_cast<std::size_t>(m)] + rs.grad[m];
     }
-    // grad is left as the last row left it.
-    if (!rows.empty())
-      for (int m = 1; m <= 2 * NS + 2; ++m) grad[static_cast<std::size_t>(m)] = rows.back().grad[m];
     row_off += nl;
     rc_off += nrc;
   }
@@ -189,69 +186,27 @@ void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const Normal
 
 }  // namespace
 
-PlogFit plog(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst, int nlast,
-             const NormalTables& tab, bool report) {
-  const int ns = st.ns;
-  real gsum[2 * kMaxNs + 3] = {};  // 1-based: gsum(1..2ns+2)
-  for (int m = 1; m <= 2 * ns + 2; ++m) grad[static_cast<std::size_t>(m)] = 0;
+PlogFit total_loglik(Store& st, Workers& workers) {
+  PlogFit fit;
   PlogTotals tot;
-  if (ns == 1) {
-    plog_range<1>(st, workers, nfirst, nlast, tab, grad, gsum, tot);
+  if (st.ns == 1) {
+    plog_range<1>(st, workers, st.nfirst, st.nlast, st.tab, fit.grad_sums, tot);
   } else {
-    plog_range<2>(st, workers, nfirst, nlast, tab, grad, gsum, tot);
+    plog_range<2>(st, workers, st.nfirst, st.nlast, st.tab, fit.grad_sums, tot);
   }
 
   // Geometric mean probability and proportion correct; with no vote both are
-  // written as 0.
-  real g = 0;
-  ext q = 0;
+  // 0.
   if (tot.n > 0) {
-    g = sexp(tot.t / static_cast<ext>(tot.n));
-    q = static_cast<ext>(tot.counts.ncorr) / static_cast<ext>(tot.n);
+    fit.gmp = sexp(tot.t / static_cast<ext>(tot.n));
+    fit.proportion = static_cast<ext>(tot.counts.ncorr) / static_cast<ext>(tot.n);
   }
-  const PlogFit fit{tot.n, tot.counts.ncorr, tot.t, q, g, tot.counts};
-  if (!report) {
-    loglik = sgl(tot.t);
-    return fit;
-  }
-
-  static const Layout kTotal("(I10,11F20.3)");
-  static const Layout kLogL("(' LOG-L',2I10,10F8.5)");
-  static const Layout kLnl("(' LNL',2I10,F15.3,10F8.4)");
-  const long long n = tot.n;
-  const long long ncorr = tot.counts.ncorr;
-
-  files.log.line(write_record(kTotal, {n, static_cast<ext>(tot.loglik), tot.t}));
-
-  OutValue vals[4 + 2 * kMaxNs + 2];
-  std::size_t nv = 0;
-  vals[nv++] = n;
-  vals[nv++] = ncorr;
-  vals[nv++] = q;
-  vals[nv++] = static_cast<ext>(g);
-  for (int d = 1; d <= ns + 1; ++d) vals[nv++] = static_cast<ext>(st.w(d));
-  files.log.line(write_record(kLogL, std::span<const OutValue>(vals, nv)));
-
-  if (!files.grad.is_open() && !files.grad.open(files.path_of("fort.27"), "fort.27"))
-    fail("cannot create the gradient trace file fort.27");
-  for (int half = 0; half < 2; ++half) {
-    nv = 0;
-    vals[nv++] = n;
-    vals[nv++] = tot.t;
-    for (int m = 1; m <= ns + 1; ++m) vals[nv++] = static_cast<ext>(gsum[half * (ns + 1) + m]);
-    files.grad.line(write_record(kTotal, std::span<const OutValue>(vals, nv)));
-  }
-
-  nv = 0;
-  vals[nv++] = n;
-  vals[nv++] = ncorr;
-  vals[nv++] = tot.t;
-  vals[nv++] = q;
-  vals[nv++] = static_cast<ext>(g);
-  for (int d = 1; d <= ns + 1; ++d) vals[nv++] = static_cast<ext>(st.w(d));
-  files.console.line(write_record(kLnl, std::span<const OutValue>(vals, nv)));
-
-  loglik = sgl(tot.t);
+  fit.votes = tot.n;
+  fit.correct = tot.counts.ncorr;
+  fit.loglik = tot.t;
+  fit.counts = tot.counts;
+  fit.rounded = sgl(tot.t);
+  fit.lp_sum = tot.loglik;
   return fit;
 }
 

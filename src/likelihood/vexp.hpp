@@ -129,8 +129,4 @@ template <int L>
   }
 }
 
-// out[i] = sexp(x[i]), i < n, by the lane loop the kernels use (built for
-// each instruction set like them).
-void sexp_block(const real* x, real* out, long n);
-
 }  // namespace kestal

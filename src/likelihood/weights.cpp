@@ -1,6 +1,5 @@
-// sigmas and wint: the step searches for beta and the second-dimension weight.
+// search_beta and search_weight2: the step searches for beta and the second-dimension weight.
 #include "likelihood/likelihood.hpp"
-#include "records/records.hpp"
 
 namespace kestal {
 
@@ -11,9 +10,8 @@ constexpr real kStepFactor = 0.5f;  // step factor after a failed step (exact)
 
 }  // namespace
 
-void weight_search(Files& files, real& p, real d0, const std::function<ext()>& objective) {
-  static const Layout kTrace("(2F15.3)");
-
+void weight_search(real& p, real d0, const std::function<ext()>& objective,
+                   const std::function<void(ext best, ext trial)>& on_step) {
   const ext l0 = objective();
   p = p + d0;
   const ext lp = objective();
@@ -35,7 +33,7 @@ void weight_search(Files& files, real& p, real d0, const std::function<ext()>& o
       } else if (l > cur) {
         cur = l;
       }
-      files.console.line(write_record(kTrace, {cur, l}));
+      if (on_step) on_step(cur, l);
     }
     best = cur;
   }
@@ -57,24 +55,27 @@ void weight_search(Files& files, real& p, real d0, const std::function<ext()>& o
 
 namespace {
 
-void search_weight(Store& st, Files& files, Workers& workers, int k, real d0, real& loglik, WorkVector& grad,
-                   int nfirst, int nlast, const NormalTables& tab) {
-  weight_search(files, st.w(k), d0, [&]() {
-    plog(st, files, workers, loglik, grad, nfirst, nlast, tab);
-    return static_cast<ext>(loglik);
-  });
+PlogFit search_weight(Store& st, Workers& workers, int k, real d0, const SearchObserver& observer) {
+  PlogFit last;
+  weight_search(
+      st.w(k), d0,
+      [&]() {
+        last = total_loglik(st, workers);
+        if (observer.fit) observer.fit(last);
+        return static_cast<ext>(last.rounded);
+      },
+      observer.step);
+  return last;
 }
 
 }  // namespace
 
-void sigmas(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst, int nlast,
-            const NormalTables& tab) {
-  search_weight(st, files, workers, st.ns + 1, 0.1f, loglik, grad, nfirst, nlast, tab);
+PlogFit search_beta(Store& st, Workers& workers, const SearchObserver& observer) {
+  return search_weight(st, workers, st.ns + 1, 0.1f, observer);
 }
 
-void wint(Store& st, Files& files, Workers& workers, real& loglik, WorkVector& grad, int nfirst, int nlast,
-          const NormalTables& tab) {
-  search_weight(st, files, workers, 2, 0.01f, loglik, grad, nfirst, nlast, tab);
+PlogFit search_weight2(Store& st, Workers& workers, const SearchObserver& observer) {
+  return search_weight(st, workers, 2, 0.01f, observer);
 }
 
 }  // namespace kestal

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "records/records.hpp"
+#include "records/files.hpp"
+#include "records/stop.hpp"
 
 namespace kestal {
 namespace {

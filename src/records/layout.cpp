@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "records/records.hpp"
+#include "records/layout.hpp"
 
 namespace kestal {
 namespace {

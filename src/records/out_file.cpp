@@ -9,7 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "records/records.hpp"
+#include "records/files.hpp"
+#include "records/run_files.hpp"
+#include "records/stop.hpp"
 
 namespace kestal {
 namespace {

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "records/records.hpp"
+#include "records/layout.hpp"
+#include "records/stop.hpp"
 #include "store/precision.hpp"
 
 namespace kestal {

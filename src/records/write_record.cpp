@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "records/records.hpp"
+#include "records/layout.hpp"
 #include "store/precision.hpp"
 
 namespace kestal {
@@ -19,7 +19,9 @@ namespace {
 void asterisks(std::string& out, int w) { out.append(static_cast<std::size_t>(w), '*'); }
 
 // Iw and Iw.m: right-aligned, at least m digits (zero-padded).
-void put_int(std::string& out, long long x, int w, int m) {
+void put_int(std::string& out, long long x, const LayoutItem& item) {
+  const int w = item.width;
+  const int m = item.digits;
   char digits[24];
   const bool neg = x < 0;
   const unsigned long long mag =
@@ -118,7 +120,7 @@ std::string write_record(const Layout& layout, std::span<const OutValue> values)
     const OutValue& val = values[v++];
     if (it.kind == LayoutItem::kInt) {
       if (const long long* p = std::get_if<long long>(&val)) {
-        put_int(out, *p, it.width, it.digits);
+        put_int(out, *p, it);
       } else {
         misuse(layout, "integer field given a non-integer value");
       }

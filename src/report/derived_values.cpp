@@ -6,15 +6,16 @@
 #include <cmath>
 #include <cstdio>
 
-#include "records/records.hpp"
+#include "records/stop.hpp"
 #include "report/report.hpp"
 
 namespace kestal {
 
-ext start_percent(int correct_above, int wrong_above, int wrong_below, int correct_below) {
-  const long long total = static_cast<long long>(correct_above) + wrong_above + wrong_below + correct_below;
+ext start_percent(const CutResult& cut) {
+  const long long total =
+      static_cast<long long>(cut.correct_above) + cut.wrong_above + cut.wrong_below + cut.correct_below;
   if (total == 0) return 0;
-  return 100.0 * static_cast<ext>(static_cast<long long>(correct_above) + correct_below) /
+  return 100.0 * static_cast<ext>(static_cast<long long>(cut.correct_above) + cut.correct_below) /
          static_cast<ext>(total);
 }
 

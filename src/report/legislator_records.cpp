@@ -3,7 +3,7 @@
 #include <array>
 #include <cassert>
 
-#include "records/records.hpp"
+#include "records/layout.hpp"
 #include "report/record_values.hpp"
 #include "report/report.hpp"
 
@@ -51,26 +51,24 @@ std::string path_cov_line(const Mat1<real>& cov, int m, int ns) {
   return write_record(layout, v.view());
 }
 
-std::string row_record_1d(int lcong, int id, int state, int dist, std::string_view stname, int party,
-                          std::string_view vname, real x1, real ll1, real ll2, std::span<const int, 4> nv,
-                          real g1, real g2) {
+std::string row_record_1d(const RowRecord& r) {
   static const Layout layout("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,F7.3,2F12.5,4I5,2F7.3)");
   RecordValues v;
-  v.i(lcong).i(id).i(state).i(dist).name(stname, 7).i(party).name(vname, 11).f(x1).f(ll1).f(ll2);
-  for (int n : nv) v.i(n);
-  v.f(g1).f(g2);
+  v.i(r.lcong).i(r.id).i(r.state).i(r.dist).name(r.stname, 7).i(r.party).name(r.vname, 11);
+  v.f(r.x[0]).f(r.ll[0]).f(r.ll[1]);
+  for (int n : r.nv) v.i(n);
+  v.f(r.gmp[0]).f(r.gmp[1]);
   return write_record(layout, v.view());
 }
 
-std::string row_record_2d(int lcong, int id, int state, int dist, std::string_view stname, int party,
-                          std::string_view vname, real x1, real x2, ext e1, ext e2, ext s1sq, ext s2sq,
-                          real ll1, real ll2, std::span<const int, 4> nv, real g1, real g2) {
+std::string row_record_2d(const RowRecord& r) {
   static const Layout layout("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,6F7.3,2F12.5,4I5,2F7.3)");
   RecordValues v;
-  v.i(lcong).i(id).i(state).i(dist).name(stname, 7).i(party).name(vname, 11);
-  v.f(x1).f(x2).f(e1).f(e2).f(s1sq).f(s2sq).f(ll1).f(ll2);
-  for (int n : nv) v.i(n);
-  v.f(g1).f(g2);
+  v.i(r.lcong).i(r.id).i(r.state).i(r.dist).name(r.stname, 7).i(r.party).name(r.vname, 11);
+  v.f(r.x[0]).f(r.x[1]).f(r.errors.e1).f(r.errors.e2).f(r.errors.s1sq).f(r.errors.s2sq);
+  v.f(r.ll[0]).f(r.ll[1]);
+  for (int n : r.nv) v.i(n);
+  v.f(r.gmp[0]).f(r.gmp[1]);
   return write_record(layout, v.view());
 }
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "records/records.hpp"
+#include "records/layout.hpp"
 #include "store/precision.hpp"
 
 namespace kestal::report_detail {

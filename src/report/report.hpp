@@ -10,10 +10,14 @@
 // (ns for midpoints and spreads, ns + 1 for the weights).
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "cutting/cutting.hpp"
+#include "likelihood/likelihood.hpp"
+#include "records/run_files.hpp"
 #include "store/arrays.hpp"
 #include "store/precision.hpp"
 
@@ -24,7 +28,7 @@ namespace kestal {
 // Percent of votes classified correctly at a cutting point:
 // 100 (correct above + correct below) / (sum of the four counts), in double;
 // 0 when the four counts sum to 0.
-ext start_percent(int correct_above, int wrong_above, int wrong_below, int correct_below);
+ext start_percent(const CutResult& cut);
 
 // The two fit ratios of the roll-call summary, in double:
 // r1 = ncor2 / ncast (share classified correctly) and
@@ -77,33 +81,57 @@ std::string totals_line(long long nvtot, ext sla, ext slb);
 std::string start_time_line(int hour, int minute, int second, int hundredth);
 std::string end_time_line(int hour, int minute, int second, int hundredth);
 
+// ---- One whole-matrix evaluation ----
+//
+// w: the weights w(1..ns+1) of the evaluation.
+
+// Totals "(I10,11F20.3)" on the run log: votes, the single-precision running
+// sum of ln Phi, the extended total.
+std::string fit_totals_record(const PlogFit& fit);
+// "(' LOG-L',2I10,10F8.5)" on the run log: votes, correct, proportion,
+// geometric mean probability, the weights.
+std::string fit_log_record(const PlogFit& fit, std::span<const real> w);
+// Gradient trace "(I10,11F20.3)" of fort.27: votes, the extended total, then
+// the gradient sums ns+1 at a time (half 0: the sums, half 1: their squares).
+std::string fit_trace_record(const PlogFit& fit, int ns, int half);
+// Console "(' LNL',2I10,F15.3,10F8.4)": votes, correct, the extended total,
+// proportion, geometric mean probability, the weights.
+std::string fit_console_record(const PlogFit& fit, std::span<const real> w);
+// Writes the records of one evaluation, in the order the run has them: the
+// two run-log records, the two lines of the gradient trace file "fort.27"
+// (created on the first call; one that cannot be created stops the run),
+// the console record.
+void write_fit_records(Files& files, const PlogFit& fit, std::span<const real> w);
+
+// Console trace "(2F15.3)" of an upward weight-search step: the best value so
+// far, the step's value.
+std::string weight_step_record(ext best, ext trial);
+
 // ---- Start-value file ----
 
 // One-dimensional start record "(I4,I5,5I4,4F7.3)": c, jj, nlc, the four
-// counts in the order correct above, wrong above, wrong below, correct below,
-// the cutting point, and start_percent() of the counts.
-std::string start_record_1d(int c, int jj, int nlc, int correct_above, int wrong_above, int wrong_below,
-                            int correct_below, real cut);
+// counts of the cut in the order correct above, wrong above, wrong below,
+// correct below, the cutting point, and start_percent() of the counts.
+std::string start_record_1d(int c, int jj, int nlc, const CutResult& cut);
 
-// Cutting-plane start record "(I4,I5,4I4,2I2,30F7.3)": c, jj, nyea, nnay,
-// nerrcp, nvotcp, kpol(1), kpol(2), znorm(1..ns), then the cut record:
-// cutting point, mean projection of the yeas, mean projection of the nays.
-std::string cutplane_start_record(int c, int jj, int nyea, int nnay, int nerrcp, int nvotcp, int kpol1,
-                                  int kpol2, std::span<const real> znorm, real cut, real yea_mean,
-                                  real nay_mean);
+// Cutting-plane start record "(I4,I5,4I4,2I2,30F7.3)": c, jj, nyea, nnay, the
+// plane's errors and votes, its below and above codes, its normal(1..ns),
+// then its cutting point, mean projection of the yeas, of the nays.
+std::string cutplane_start_record(int c, int jj, int nyea, int nnay, const CutPlane& plane, int ns);
 
 // ---- Roll-call estimate file ----
 
 // Kernel record "(I4,I5,7I4,5F7.3)": c, jj, nyea, nnay, the five counters
-// (ncorr, ncyea, nwnay, nwyea, ncnay), the geometric mean probability, then
-// spr(d), mid(d) for d = 1..ns (ns = spr.size() = mid.size()).
-std::string kernel_record(int c, int jj, int nyea, int nnay, int ncorr, int ncyea, int nwnay, int nwyea,
-                          int ncnay, real gm, std::span<const real> spr, std::span<const real> mid);
+// in the record's order ncorr, ncyea, nwnay, nwyea, ncnay, the geometric mean
+// probability, then spr(d), mid(d) for d = 1..ns (ns = spr.size() =
+// mid.size()).
+std::string kernel_record(int c, int jj, int nyea, int nnay, const Counts& counts, real gm,
+                          std::span<const real> spr, std::span<const real> mid);
 
 // Estimate record "(17X,5I4,5F7.3)": the five counters as in the kernel
 // record, the geometric mean probability, then the spr(d), mid(d) pairs.
-std::string estimate_record(int ncorr, int ncyea, int nwnay, int nwyea, int ncnay, real gm,
-                            std::span<const real> spr, std::span<const real> mid);
+std::string estimate_record(const Counts& counts, real gm, std::span<const real> spr,
+                            std::span<const real> mid);
 
 // ---- Roll-call tally file ----
 
@@ -140,22 +168,29 @@ std::string path_cov_line(const Mat1<real>& cov, int m, int ns);
 
 // ---- Legislator result file ----
 
+// The values of one legislator-congress row's result record.
+struct RowRecord {
+  int lcong = 0, id = 0, state = 0, dist = 0, party = 0;
+  std::string_view stname, vname;  // as read (7 and 11 columns)
+  std::array<real, 2> x{};         // xleg(i, 1..ns)
+  RowErrors errors;                // two dimensions only
+  std::array<real, 2> ll{};        // llleg(i, 1..2)
+  std::array<int, 4> nv{};         // nvleg(i, 1..4)
+  std::array<real, 2> gmp{};       // geometric mean probabilities of the two evaluations
+};
+
 // Row record, one dimension,
 // "(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,F7.3,2F12.5,4I5,2F7.3)": lcong, id,
 // state, dist, stname, party, vname, xleg(i,1), llleg(i,1..2),
-// nvleg(i,1..4), g1, g2.
-std::string row_record_1d(int lcong, int id, int state, int dist, std::string_view stname, int party,
-                          std::string_view vname, real x1, real ll1, real ll2, std::span<const int, 4> nv,
-                          real g1, real g2);
+// nvleg(i,1..4), the two geometric mean probabilities.
+std::string row_record_1d(const RowRecord& r);
 
 // Row record, two dimensions,
 // "(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,6F7.3,2F12.5,4I5,2F7.3)": as the
 // one-dimensional record with xleg(i,1..2), then the standard errors e1, e2
 // and the variances s1sq, s2sq (double, printed as they are), then
-// llleg(i,1..2), nvleg(i,1..4), g1, g2. Columns 1-54 read back as a
-// legislator record.
-std::string row_record_2d(int lcong, int id, int state, int dist, std::string_view stname, int party,
-                          std::string_view vname, real x1, real x2, ext e1, ext e2, ext s1sq, ext s2sq,
-                          real ll1, real ll2, std::span<const int, 4> nv, real g1, real g2);
+// llleg(i,1..2), nvleg(i,1..4), the two geometric mean probabilities.
+// Columns 1-54 read back as a legislator record.
+std::string row_record_2d(const RowRecord& r);
 
 }  // namespace kestal

@@ -1,6 +1,6 @@
 // Records of the roll-call phase: start values, kernel and estimate, tallies
 // and the roll-call coordinates.
-#include "records/records.hpp"
+#include "records/layout.hpp"
 #include "report/record_values.hpp"
 #include "report/report.hpp"
 
@@ -8,41 +8,46 @@ namespace kestal {
 
 using report_detail::RecordValues;
 
-std::string start_record_1d(int c, int jj, int nlc, int correct_above, int wrong_above, int wrong_below,
-                            int correct_below, real cut) {
+std::string start_record_1d(int c, int jj, int nlc, const CutResult& cut) {
   static const Layout layout("(I4,I5,5I4,4F7.3)");
   RecordValues v;
-  v.i(c).i(jj).i(nlc).i(correct_above).i(wrong_above).i(wrong_below).i(correct_below);
-  v.f(cut).f(start_percent(correct_above, wrong_above, wrong_below, correct_below));
+  v.i(c).i(jj).i(nlc).i(cut.correct_above).i(cut.wrong_above).i(cut.wrong_below).i(cut.correct_below);
+  v.f(cut.cut).f(start_percent(cut));
   return write_record(layout, v.view());
 }
 
-std::string cutplane_start_record(int c, int jj, int nyea, int nnay, int nerrcp, int nvotcp, int kpol1,
-                                  int kpol2, std::span<const real> znorm, real cut, real yea_mean,
-                                  real nay_mean) {
+std::string cutplane_start_record(int c, int jj, int nyea, int nnay, const CutPlane& plane, int ns) {
   static const Layout layout("(I4,I5,4I4,2I2,30F7.3)");
   RecordValues v;
-  v.i(c).i(jj).i(nyea).i(nnay).i(nerrcp).i(nvotcp).i(kpol1).i(kpol2);
-  for (real z : znorm) v.f(z);
-  v.f(cut).f(yea_mean).f(nay_mean);
+  v.i(c).i(jj).i(nyea).i(nnay).i(plane.nerr).i(plane.nvot).i(plane.below_code).i(plane.above_code);
+  for (int d = 0; d < ns; ++d) v.f(plane.normal[static_cast<std::size_t>(d)]);
+  v.f(plane.cut).f(plane.yea_mean).f(plane.nay_mean);
   return write_record(layout, v.view());
 }
 
-std::string kernel_record(int c, int jj, int nyea, int nnay, int ncorr, int ncyea, int nwnay, int nwyea,
-                          int ncnay, real gm, std::span<const real> spr, std::span<const real> mid) {
+namespace {
+
+// The five counters in the order the roll-call estimate file prints them.
+void counters(RecordValues& v, const Counts& k) { v.i(k.ncorr).i(k.ncyea).i(k.nwnay).i(k.nwyea).i(k.ncnay); }
+
+}  // namespace
+
+std::string kernel_record(int c, int jj, int nyea, int nnay, const Counts& counts, real gm,
+                          std::span<const real> spr, std::span<const real> mid) {
   static const Layout layout("(I4,I5,7I4,5F7.3)");
   RecordValues v;
-  v.i(c).i(jj).i(nyea).i(nnay).i(ncorr).i(ncyea).i(nwnay).i(nwyea).i(ncnay).f(gm);
-  v.pairs(spr, mid);
+  v.i(c).i(jj).i(nyea).i(nnay);
+  counters(v, counts);
+  v.f(gm).pairs(spr, mid);
   return write_record(layout, v.view());
 }
 
-std::string estimate_record(int ncorr, int ncyea, int nwnay, int nwyea, int ncnay, real gm,
-                            std::span<const real> spr, std::span<const real> mid) {
+std::string estimate_record(const Counts& counts, real gm, std::span<const real> spr,
+                            std::span<const real> mid) {
   static const Layout layout("(17X,5I4,5F7.3)");
   RecordValues v;
-  v.i(ncorr).i(ncyea).i(nwnay).i(nwyea).i(ncnay).f(gm);
-  v.pairs(spr, mid);
+  counters(v, counts);
+  v.f(gm).pairs(spr, mid);
   return write_record(layout, v.view());
 }
 

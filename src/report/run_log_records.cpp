@@ -1,6 +1,6 @@
 // Records of the run log and the console: the weights line, the two phase
 // summaries, the totals line and the time lines.
-#include "records/records.hpp"
+#include "records/layout.hpp"
 #include "report/record_values.hpp"
 #include "report/report.hpp"
 

@@ -33,8 +33,9 @@ constexpr int kBlock = 128;
 // r): trial points of a line search need only the log-likelihood, the vote
 // count and the counters, which come out the same either way.
 template <int NS, bool kDirections>
-Counts prollc2_rows(const Store& st, const std::uint8_t* flags, int nl, int off, int& nv, real& loglik,
-                    const real* tmid, const real* tspr, real* gspr, real* gmid, const NormalTables& tab) {
+RcKernelFit prollc2_rows(const Store& st, const std::uint8_t* flags, int nl, int off, const real* tmid,
+                         const real* tspr) {
+  const NormalTables& tab = st.tab;
   const real* x[NS];
   ext w2[NS];  // w(d)^2, formed in double
   real m[NS], s[NS];
@@ -47,7 +48,7 @@ Counts prollc2_rows(const Store& st, const std::uint8_t* flags, int nl, int off,
   }
   const ext beta = static_cast<ext>(st.w(NS + 1));
   const std::array<real, 2>* zpair = tab.pair.data();  // entry e at [e]: {zcdf, zlogcdf}
-  const real* zlogcdf = tab.zlogcdf.data() - 1;        // entry e at [e]
+  const real* zlogcdf = tab.zlogcdf.data();            // entry e at [e - 1]
 
   real ll = 0;
   real gm[NS], gs[NS];
@@ -114,7 +115,7 @@ Counts prollc2_rows(const Store& st, const std::uint8_t* flags, int nl, int off,
         lpb[b] = zpair[entry[b]][1];
       }
     } else {
-      for (int b = 0; b < nb; ++b) lpb[b] = zlogcdf[entry[b]];
+      for (int b = 0; b < nb; ++b) lpb[b] = zlogcdf[entry[b] - 1];
     }
     if constexpr (!kDirections) {
       for (int b = 0; b < nb; ++b) ll = ll + lpb[b];  // single-precision running sum
@@ -142,32 +143,33 @@ Counts prollc2_rows(const Store& st, const std::uint8_t* flags, int nl, int off,
     n += nb;
   }
 
-  nv = n;
-  loglik = ll;
+  RcKernelFit fit;
+  fit.nv = n;
+  fit.loglik = ll;
   if constexpr (kDirections) {
     for (int d = 0; d < NS; ++d) {
-      gmid[d] = gm[d];
-      gspr[d] = gs[d];
+      fit.gmid[d] = gm[d];
+      fit.gspr[d] = gs[d];
     }
   }
-  return Counts{corr, cyea, wyea, wnay, cnay};
+  fit.counts = Counts{corr, cyea, wyea, wnay, cnay};
+  return fit;
 }
 
 }  // namespace
 
-Counts prollc2(const Store& st, int c, int jj, int nl, int& nv, int off, real& loglik, const real* tmid,
-               const real* tspr, real* gspr, real* gmid, const NormalTables& tab) {
-  const std::uint8_t* flags = st.lcol(c, jj);
-  if (st.ns == 1) return prollc2_rows<1, true>(st, flags, nl, off, nv, loglik, tmid, tspr, gspr, gmid, tab);
-  return prollc2_rows<2, true>(st, flags, nl, off, nv, loglik, tmid, tspr, gspr, gmid, tab);
+RcKernelFit rollcall_loglik(const RollCall& rc, const real* tmid, const real* tspr) {
+  const Store& st = *rc.st;
+  const std::uint8_t* flags = st.lcol(rc.c, rc.jj);
+  if (st.ns == 1) return prollc2_rows<1, true>(st, flags, rc.nl, rc.off, tmid, tspr);
+  return prollc2_rows<2, true>(st, flags, rc.nl, rc.off, tmid, tspr);
 }
 
-Counts prollc2_value(const Store& st, int c, int jj, int nl, int& nv, int off, real& loglik, const real* tmid,
-                     const real* tspr, const NormalTables& tab) {
-  const std::uint8_t* flags = st.lcol(c, jj);
-  if (st.ns == 1)
-    return prollc2_rows<1, false>(st, flags, nl, off, nv, loglik, tmid, tspr, nullptr, nullptr, tab);
-  return prollc2_rows<2, false>(st, flags, nl, off, nv, loglik, tmid, tspr, nullptr, nullptr, tab);
+RcKernelFit rollcall_loglik_value(const RollCall& rc, const real* tmid, const real* tspr) {
+  const Store& st = *rc.st;
+  const std::uint8_t* flags = st.lcol(rc.c, rc.jj);
+  if (st.ns == 1) return prollc2_rows<1, false>(st, flags, rc.nl, rc.off, tmid, tspr);
+  return prollc2_rows<2, false>(st, flags, rc.nl, rc.off, tmid, tspr);
 }
 
 }  // namespace kestal

@@ -6,7 +6,7 @@
 // weighted sums in double, the exponentials by vexp_core (lanes it is unsure
 // of redone by sexp), the probit argument, the table entry, and the
 // single-precision running sum of each trial. Each lane does exactly the
-// operations of prollc2_value's single-point pass, so the sums carry the same
+// operations of rollcall_loglik_value's single-point pass, so the sums carry the same
 // bits.
 
 #include "rollcall/prollc2_trials.hpp"
@@ -74,7 +74,7 @@ template <int NS, int L>
     }
     for (int t = 0; t < L; ++t) {
       const ext z = dif[t] * beta;
-      const real lp = lt.zlogcdf[lane_entry(lt, z, bad)];
+      const real lp = lt.zlogcdf[lane_index(lt, z, bad)];
       ll[t] = ll[t] + lp;  // single-precision running sum
     }
   }
@@ -97,8 +97,8 @@ KESTAL_SWEEP(2, 32)
 
 }  // namespace
 
-RcTrialSums prollc2_trials(const RcVoters& v, const RcTrialPoints& pts, const NormalTables& tab,
-                           real* loglik) {
+RcTrialSums rollcall_loglik_trials(const RcVoters& v, const RcTrialPoints& pts, const NormalTables& tab,
+                                   real* loglik) {
   const LaneTable lt(tab);
   if (v.ns == 1) {
     if (pts.n <= 8) return sweep_1_8(v, pts, lt, loglik);

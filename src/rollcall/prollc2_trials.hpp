@@ -1,7 +1,7 @@
 // The roll-call kernel's value path for every trial point of a line search at
 // once: one sweep over the roll call's voters, each trial keeping its own
 // single-precision running sum in row order, so that every trial's
-// log-likelihood has the bits prollc2_value gives for that point alone.
+// log-likelihood has the bits rollcall_loglik_value gives for that point alone.
 //
 // Reads only what it is handed (no store, no state kept between calls): it may
 // run on many threads at once.
@@ -37,7 +37,7 @@ struct RcTrialSums {
 };
 
 // loglik[t], t < pts.n: the log-likelihood of trial t.
-RcTrialSums prollc2_trials(const RcVoters& v, const RcTrialPoints& pts, const NormalTables& tab,
-                           real* loglik);
+RcTrialSums rollcall_loglik_trials(const RcVoters& v, const RcTrialPoints& pts, const NormalTables& tab,
+                                   real* loglik);
 
 }  // namespace kestal

@@ -24,31 +24,24 @@ namespace kestal {
 static_assert(kTrials <= kMaxSortedTrials);
 
 void rc_eval(RcContext& ctx, const real* tmid, const real* tspr) {
-  ctx.counts = prollc2(*ctx.st, ctx.c, ctx.jj, ctx.nl, ctx.nv, ctx.off, ctx.loglik, tmid, tspr, ctx.gspr,
-                       ctx.gmid, *ctx.tab);
-  ++ctx.evals;
-}
-
-void rc_eval_value(RcContext& ctx, const real* tmid, const real* tspr) {
-  ctx.counts =
-      prollc2_value(*ctx.st, ctx.c, ctx.jj, ctx.nl, ctx.nv, ctx.off, ctx.loglik, tmid, tspr, *ctx.tab);
+  ctx.last = rollcall_loglik(ctx.rc, tmid, tspr);
   ++ctx.evals;
 }
 
 void rc_eval_trials(RcContext& ctx, const RcTrialPoints& trials, real* g) {
-  const Store& st = *ctx.st;
+  const Store& st = *ctx.rc.st;
   RcVoters v;
   v.ns = st.ns;
-  v.nl = ctx.nl;
-  v.codes = st.lcol(ctx.c, ctx.jj);
-  for (int d = 0; d < st.ns; ++d) v.x[d] = st.xleg.col(d + 1) + ctx.off;
+  v.nl = ctx.rc.nl;
+  v.codes = st.lcol(ctx.rc.c, ctx.rc.jj);
+  for (int d = 0; d < st.ns; ++d) v.x[d] = st.xleg.col(d + 1) + ctx.rc.off;
   for (int d = 0; d <= st.ns; ++d) v.w[d] = st.w(d + 1);
   real ll[kMaxTrialPoints];
-  const RcTrialSums r = prollc2_trials(v, trials, *ctx.tab, ll);
+  const RcTrialSums r = rollcall_loglik_trials(v, trials, st.tab, ll);
   if (r.nan) probit_nan_stop();
   for (int i = 0; i < trials.n; ++i) g[i] = gmp(ll[i], r.nv);
-  ctx.nv = r.nv;
-  ctx.loglik = ll[trials.n - 1];
+  ctx.last.nv = r.nv;
+  ctx.last.loglik = ll[trials.n - 1];
   ctx.evals += trials.n;
 }
 
@@ -58,10 +51,10 @@ namespace {
 // the reciprocal in double. With no votes (which the driver never passes) the
 // sums are zero and so is the direction.
 void form_dir(const RcContext& ctx, int ns, real* dir) {
-  const ext inv = ctx.nv > 0 ? 1.0 / static_cast<ext>(ctx.nv) : 0.0;
+  const ext inv = ctx.last.nv > 0 ? 1.0 / static_cast<ext>(ctx.last.nv) : 0.0;
   for (int d = 0; d < ns; ++d) {
-    dir[d] = sgl(static_cast<ext>(ctx.gmid[d]) * inv);
-    dir[ns + d] = sgl(static_cast<ext>(ctx.gspr[d]) * inv);
+    dir[d] = sgl(static_cast<ext>(ctx.last.gmid[d]) * inv);
+    dir[ns + d] = sgl(static_cast<ext>(ctx.last.gspr[d]) * inv);
   }
 }
 
@@ -76,15 +69,23 @@ real dir_length(const real* dir, int first, int ns) {
   return ssqrt(sq);
 }
 
+// How one line search of a phase ended.
+struct LineSearchEnd {
+  int ntrial = 0;      // trials searched
+  int chosen = 0;      // trial kept
+  bool reset = false;  // a spread was reset
+  real best = 0;       // highest geometric mean
+};
+
 // What iteration `it` of a phase did, for the tests' trace.
-void record_iteration(RcPhaseTrace& trace, int it, int ntrial, int chosen, bool reset, real best, int ns,
-                      const real* tmid, const real* tspr) {
+void record_iteration(RcPhaseTrace& trace, int it, const LineSearchEnd& end, int ns, const real* tmid,
+                      const real* tspr) {
   const int k = it - 1;
   trace.niter = it;
-  trace.ntrial[k] = ntrial;
-  trace.chosen[k] = chosen;
-  trace.reset[k] = reset;
-  trace.best[k] = best;
+  trace.ntrial[k] = end.ntrial;
+  trace.chosen[k] = end.chosen;
+  trace.reset[k] = end.reset;
+  trace.best[k] = end.best;
   for (int d = 0; d < ns; ++d) {
     trace.mid[k][d] = tmid[d];
     trace.spr[k][d] = tspr[d];
@@ -99,7 +100,7 @@ bool too_little_gain(const real* best, int it) {
 }  // namespace
 
 void rc_spread_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace) {
-  const int ns = ctx.st->ns;
+  const int ns = ctx.rc.st->ns;
   real base[4], dir[4];
   real g[kTrials];
   real pt[kTrials][4];
@@ -151,14 +152,15 @@ void rc_spread_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace
     }
     best[it - 1] = g[kTrials - 1];
 
-    if (trace) record_iteration(*trace, it, kTrials, chosen, reset, best[it - 1], ns, tmid, tspr);
+    if (trace)
+      record_iteration(*trace, it, LineSearchEnd{kTrials, chosen, reset, best[it - 1]}, ns, tmid, tspr);
     if (reset) return;
     if (too_little_gain(best, it)) return;
   }
 }
 
 void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace) {
-  const int ns = ctx.st->ns;
+  const int ns = ctx.rc.st->ns;
   real base[4], dir[4];
   real g[kTrials];
   real pt[kTrials][4];
@@ -211,20 +213,14 @@ void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* tra
     }
     best[it - 1] = g[n - 1];
 
-    if (trace) record_iteration(*trace, it, n, chosen, false, best[it - 1], ns, tmid, tspr);
+    if (trace) record_iteration(*trace, it, LineSearchEnd{n, chosen, false, best[it - 1]}, ns, tmid, tspr);
     if (too_little_gain(best, it)) return;
   }
 }
 
-long rcint2_run(const Store& st, int c, int jj, int nl, int& nv, int off, real& loglik, real* tmid,
-                real* tspr, const NormalTables& tab, Counts& counts) {
+RcEstimate estimate_rollcall(const RollCall& rc, real* tmid, real* tspr) {
   RcContext ctx;
-  ctx.st = &st;
-  ctx.c = c;
-  ctx.jj = jj;
-  ctx.nl = nl;
-  ctx.off = off;
-  ctx.tab = &tab;
+  ctx.rc = rc;
   for (int cycle = 1; cycle <= kCycles; ++cycle) {
     rc_spread_phase(ctx, tmid, tspr);
     rc_midpoint_phase(ctx, tmid, tspr);
@@ -232,17 +228,7 @@ long rcint2_run(const Store& st, int c, int jj, int nl, int& nv, int off, real& 
     // after the last cycle these are what the caller reads.
     rc_eval(ctx, tmid, tspr);
   }
-  nv = ctx.nv;
-  loglik = ctx.loglik;
-  counts = ctx.counts;
-  return ctx.evals;
-}
-
-Counts rcint2(const Store& st, int c, int jj, int nl, int& nv, int off, real& loglik, real* tmid, real* tspr,
-              const NormalTables& tab) {
-  Counts counts;
-  rcint2_run(st, c, jj, nl, nv, off, loglik, tmid, tspr, tab, counts);
-  return counts;
+  return RcEstimate{ctx.last.counts, ctx.last.nv, ctx.last.loglik, ctx.evals};
 }
 
 }  // namespace kestal

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "rollcall/prollc2_trials.hpp"
+#include "rollcall/rollcall.hpp"
 #include "store/store.hpp"
 
 namespace kestal {
@@ -30,37 +31,24 @@ struct RcPhaseTrace {
   real spr[kMaxIter][2] = {};   // spreads after the iteration
 };
 
-// The roll call being estimated and the count of kernel evaluations made.
+// The roll call being estimated, the count of kernel evaluations made and
+// the last kernel results.
 struct RcContext {
-  const Store* st = nullptr;
-  int c = 0, jj = 0, nl = 0, off = 0;
-  const NormalTables* tab = nullptr;
+  RollCall rc;
   long evals = 0;
-  // Last kernel results.
-  int nv = 0;
-  real loglik = 0;
-  real gmid[2] = {}, gspr[2] = {};
-  Counts counts;
+  RcKernelFit last;
 };
 
-// Evaluates the kernel at (tmid, tspr) into ctx and counts it.
+// Evaluates the kernel at (tmid, tspr) into ctx.last and counts it.
 void rc_eval(RcContext& ctx, const real* tmid, const real* tspr);
 
-// The same without the direction sums (trial points).
-void rc_eval_value(RcContext& ctx, const real* tmid, const real* tspr);
-
 // The same for every trial point of a line search in one sweep: g[t] the
-// geometric mean of trial t; ctx keeps the vote count and the log-likelihood
-// of the last trial, and counts every trial. Stops the run on a probit
-// argument that is not a number.
+// geometric mean of trial t; ctx.last keeps the vote count and the
+// log-likelihood of the last trial, and every trial is counted. Stops the
+// run on a probit argument that is not a number.
 void rc_eval_trials(RcContext& ctx, const RcTrialPoints& trials, real* g);
 
 void rc_spread_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace = nullptr);
 void rc_midpoint_phase(RcContext& ctx, real* tmid, real* tspr, RcPhaseTrace* trace = nullptr);
-
-// rcint2 itself; returns the number of kernel evaluations made and leaves
-// the counters of the estimate in `counts`.
-long rcint2_run(const Store& st, int c, int jj, int nl, int& nv, int off, real& loglik, real* tmid,
-                real* tspr, const NormalTables& tab, Counts& counts);
 
 }  // namespace kestal

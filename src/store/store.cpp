@@ -91,13 +91,28 @@ Store::VoteMismatch first_mismatch(const Store& st, int c) {
 
 }  // namespace
 
-void finish_loading(Store& st) {
+void clear_counts(Store& st) {
+  st.rowof_ = Mat1<int>();
+  st.nlegc_.fill(0);
+  st.nrcc_.fill(0);
+}
+
+void set_row_widths(Store& st) {
+  for (int c = 1; c <= kMaxCongress; ++c)
+    st.lwidth_[static_cast<std::size_t>(c)] = std::max(st.kcong(c, 2), st.nrcc(c));
+}
+
+void set_offsets(Store& st) {
   st.loff_[1] = 0;
   st.roff_[1] = 0;
   for (int c = 1; c <= kMaxCongress; ++c) {
     st.loff_[static_cast<std::size_t>(c + 1)] = st.loff(c) + st.nlegc(c);
     st.roff_[static_cast<std::size_t>(c + 1)] = st.roff(c) + st.nrcc(c);
   }
+}
+
+void finish_loading(Store& st) {
+  set_offsets(st);
   // A congress whose roll-call count disagrees with the congress table stops
   // the roll-call phase before any of its votes are compared.
   for (int c = 1; c <= kMaxCongress; ++c)

@@ -36,6 +36,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/arrays.hpp"
@@ -66,6 +67,13 @@ inline std::uint8_t vote_code(int digit) {
   if (digit >= 1 && digit <= 3) return kVoteYea;
   if (digit >= 4 && digit <= 6) return kVoteNay;
   return kVoteMiss;  // 0, 7, 8, 9
+}
+
+// The bytes of a fixed-width text field of the store (a state name, a
+// name), all N of them, as read.
+template <std::size_t N>
+std::string_view chars(const std::array<char, N>& a) {
+  return std::string_view(a.data(), N);
 }
 
 // Capacities that the record layouts and per-congress tables impose.
@@ -173,8 +181,8 @@ struct Store {
   // evaluation (0 for degree 0). Three columns.
   Mat1<real> xleg;
   Mat1<real> llleg;  // (i,1) legislator phase, (i,2) whole-matrix evaluation
-  Mat1<int> nvleg;   // (i,1) votes legislator phase, (i,2) votes plog,
-                     // (i,3) wrong legislator phase, (i,4) wrong plog
+  Mat1<int> nvleg;   // (i,1) votes legislator phase, (i,2) votes total_loglik,
+                     // (i,3) wrong legislator phase, (i,4) wrong total_loglik
   // Legislator-side flags by row: row i's codes for jj = 1..lwidth(lcong(i))
   // start at byte lvotes[lvoff(i)].
   std::vector<std::uint8_t> lvotes;
@@ -199,6 +207,8 @@ struct Store {
   int maxcong = 0;   // highest congress of a legislator row
   int nuid = 0;
   bool present(int idv, int c) const { return rowof(idv, c) != 0; }
+  // The row of legislator u (1..nuid) in congress c (1..maxcong), 0 when absent.
+  int rowof_uid(int u, int c) const { return rowof_(c, u); }
   int rowof(int idv, int c) const {
     if (idv < 1 || idv > kMaxId || c < 1 || c > maxcong) return 0;
     int u = uid_of(idv);
@@ -207,6 +217,8 @@ struct Store {
   // varc(id,1..6): variance terms of the legislator's time path.
   Mat1<real> varc_;  // 6 x nuid
   real& varc(int idv, int k) { return varc_(k, uid_of(idv)); }
+  real varc(int idv, int k) const { return varc_(k, uid_of(idv)); }
+  real varc_uid(int u, int k) const { return varc_(k, u); }
 
   // ---- Normal tables ----
   NormalTables tab;
@@ -233,6 +245,10 @@ struct Counts {
 // Fill kpty with the built-in table (needs nlast).
 void fill_party_table(Store& st);
 
+// Before loading: an empty identity index and no rows or roll calls counted
+// in any congress.
+void clear_counts(Store& st);
+
 // Sizes the roll-call table for m roll calls (nrctot = m), zero-filled.
 void size_rollcalls(Store& st, int m);
 
@@ -244,6 +260,15 @@ void size_rows(Store& st, int n);
 // order of first appearance, rowof of each (id, congress) pair (the last row
 // of a repeated pair wins), maxcong, and varc sized for them.
 void build_identity_index(Store& st);
+
+// The row widths W(c) = max(kcong(c,2), nrcc(c)) of every congress, from the
+// congress table and the roll calls read (before the legislator flags are
+// laid out).
+void set_row_widths(Store& st);
+
+// The offsets L(c) and R(c) of every congress from nlegc and nrcc (part of
+// finish_loading()).
+void set_offsets(Store& st);
 
 // After the loaders: offsets loff/roff, the cross-check of the two vote
 // files (the first disagreement of every congress; the roll-call-side copy is

@@ -57,21 +57,11 @@ void TidyCollector::set_pass_figures(ext loglik_change, ext r_previous) {
   fits_.back().r_previous = r_previous;
 }
 
-void TidyCollector::add_rollcall(int j, int congress, int jj, int nmiss, int nyea, int nnay,
-                                 const RollcallFit& fit) {
+void TidyCollector::add_rollcall(int j, const RollcallRow& row) {
   if (j < 1 || static_cast<std::size_t>(j) > rollcalls_.size()) return;
   RollcallRow& r = rollcalls_[static_cast<std::size_t>(j - 1)];
+  r = row;
   r.set = true;
-  r.congress = congress;
-  r.jj = jj;
-  r.nmiss = nmiss;
-  r.nyea = nyea;
-  r.nnay = nnay;
-  r.estimated = fit.estimated;
-  r.correct_start = fit.correct_start;
-  r.correct = fit.correct;
-  r.votes = fit.votes;
-  r.gmp = fit.gmp;
 }
 
 void TidyCollector::add_path(int u, const PathRow& row) {
@@ -80,8 +70,9 @@ void TidyCollector::add_path(int u, const PathRow& row) {
   paths_[static_cast<std::size_t>(u - 1)].set = true;
 }
 
-PathRow path_row(const Store& s, int id, int m, int nvote, real gmp, const Mat1<real>& coef,
+PathRow path_row(const Store& s, int id, const PathFit& fit, const Mat1<real>& coef,
                  std::span<const ext> se) {
+  const int m = fit.degree;
   PathRow r;
   r.id = id;
   const int clo = std::max(s.nfirst, 1);
@@ -94,8 +85,8 @@ PathRow path_row(const Store& s, int id, int m, int nvote, real gmp, const Mat1<
     r.row = i;
   }
   r.degree = m;
-  r.votes = nvote;
-  r.gmp = gmp;
+  r.votes = fit.votes;
+  r.gmp = fit.gmp;
   const int ns = s.ns;
   for (int j = 1; j <= m + 1 && j <= 4; ++j) {
     for (int d = 1; d <= ns && d <= 2; ++d) {
@@ -214,11 +205,6 @@ std::string csv_text(std::string_view s) {
 }
 
 namespace {
-
-template <std::size_t N>
-std::string_view chars(const std::array<char, N>& a) {
-  return std::string_view(a.data(), N);
-}
 
 // A CSV file being replaced: its text goes to a temporary file in blocks;
 // finish() writes the rest and closes it, and replace() renames it over the
@@ -373,7 +359,7 @@ void legislators_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
                            t.paths()[static_cast<std::size_t>(u - 1)].set;
     if (with_se && estimated) {
       std::array<real, 6> v{};
-      for (int k = 1; k <= 6; ++k) v[static_cast<std::size_t>(k - 1)] = s.varc_(k, u);
+      for (int k = 1; k <= 6; ++k) v[static_cast<std::size_t>(k - 1)] = s.varc_uid(u, k);
       const RowErrors e = row_errors(v, static_cast<ext>(tv));
       r.e(e.e1);
       if (s.ns == 2) {

@@ -125,8 +125,9 @@ class TidyCollector {
   void add_fit(std::string_view phase, const PlogFit& fit, std::span<const real> w);
   // The convergence figures of the pass, onto its last fit row.
   void set_pass_figures(ext loglik_change, ext r_previous);
-  // Roll call j (1..nrctot) of the roll-call table.
-  void add_rollcall(int j, int congress, int jj, int nmiss, int nyea, int nnay, const RollcallFit& fit);
+  // Roll call j (1..nrctot) of the roll-call table: its row (`set` is set
+  // here).
+  void add_rollcall(int j, const RollcallRow& row);
   // Legislator u (1..nuid of the identity index).
   void add_path(int u, const PathRow& row);
 
@@ -147,12 +148,18 @@ class TidyCollector {
   std::vector<PathRow> paths_;
 };
 
+// The fit of a time path as paths.csv shows it.
+struct PathFit {
+  int degree = 0;  // the degree shown, m
+  int votes = 0;   // votes counted
+  real gmp = 0;    // geometric mean probability at that degree
+};
+
 // A path row for legislator `id` from the store (served congresses of the
-// range, his last row) and the estimate: the degree shown m, the votes, the
-// geometric mean probability, coef(j, d) for j = 1..m+1, and the standard
-// errors se[p - 1] of parameter p = (j - 1) ns + d.
-PathRow path_row(const Store& s, int id, int m, int nvote, real gmp, const Mat1<real>& coef,
-                 std::span<const ext> se);
+// range, his last row) and the estimate: its fit, coef(j, d) for
+// j = 1..m+1, and the standard errors se[p - 1] of parameter
+// p = (j - 1) ns + d.
+PathRow path_row(const Store& s, int id, const PathFit& fit, const Mat1<real>& coef, std::span<const ext> se);
 
 // The four files into `dir`. Stops the run (exit status 2) when one cannot be
 // written; the file of that name is then left as it was.

@@ -36,20 +36,18 @@ class SeparatedAtStart : public ::testing::TestWithParam<PlaneCase> {};
 TEST_P(SeparatedAtStart, KeepsStartAxis) {
   const PlaneCase& c = GetParam();
   const Mat1<real> x = coords(c.pts);
-  real znorm[2] = {1, 0};
-  real cutrec[3] = {-9, -9, -9};
-  int kpol[2] = {0, 0};
-  int nerr = -1, nvot = -1;
-  cutplane(x.rows(), 2, x, znorm, cutrec, kpol, nerr, nvot, c.codes.data());
-  EXPECT_EQ(znorm[0], 1.0f);
-  EXPECT_EQ(znorm[1], 0.0f);
-  EXPECT_EQ(cutrec[0], c.want_cut);
-  EXPECT_FLOAT_EQ(cutrec[1], c.want_yea_mean);
-  EXPECT_FLOAT_EQ(cutrec[2], c.want_nay_mean);
-  EXPECT_EQ(kpol[0], c.want_below);
-  EXPECT_EQ(kpol[1], c.want_above);
-  EXPECT_EQ(nerr, 0);
-  EXPECT_EQ(nvot, 4);
+  const real start[2] = {1, 0};
+  CutScratch scratch;
+  const CutPlane p = cutting_plane(x.rows(), 2, x, start, c.codes.data(), scratch);
+  EXPECT_EQ(p.normal[0], 1.0f);
+  EXPECT_EQ(p.normal[1], 0.0f);
+  EXPECT_EQ(p.cut, c.want_cut);
+  EXPECT_FLOAT_EQ(p.yea_mean, c.want_yea_mean);
+  EXPECT_FLOAT_EQ(p.nay_mean, c.want_nay_mean);
+  EXPECT_EQ(p.below_code, c.want_below);
+  EXPECT_EQ(p.above_code, c.want_above);
+  EXPECT_EQ(p.nerr, 0);
+  EXPECT_EQ(p.nvot, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"single_iteration", {4}, 1}),
     [](const ::testing::TestParamInfo<ChoiceCase>& tp) { return std::string(tp.param.name); });
 
-// Errors of the projections on z, classified as cutplane does it.
+// Errors of the projections on z, classified as cutting_plane does it.
 int errors_along(const Mat1<real>& x, const real* z, const std::vector<int>& codes, real& cut, int& below,
                  int& above) {
   const int n = x.rows();
@@ -127,9 +125,12 @@ int errors_along(const Mat1<real>& x, const real* z, const std::vector<int>& cod
     const int code = codes[static_cast<std::size_t>(idx[static_cast<std::size_t>(p)] - 1)];
     sorted[static_cast<std::size_t>(p)] = code == 0 ? 9 : code;
   }
-  int ca = 0, wa = 0, cb = 0, wb = 0;
-  jan1pt(n, y.data(), sorted.data(), cut, below, above, ca, wa, cb, wb);
-  return wa + wb;
+  CutScratch scratch;
+  const PolarCut pc = best_cut_1d(n, y.data(), sorted.data(), scratch);
+  cut = pc.cut.cut;
+  below = pc.below_code;
+  above = pc.above_code;
+  return pc.cut.wrong_above + pc.cut.wrong_below;
 }
 
 // Generated roll calls: legislators uniform on the square, yea below the
@@ -164,35 +165,33 @@ TEST(Search, ImprovesOnStartAxisInTwoDimensions) {
     const int start_errors = errors_along(x, axis, codes, cut0, b0, a0);
     ASSERT_GT(start_errors, 5) << "seed " << seed;
 
-    real znorm[2] = {1, 0};
-    real cutrec[3] = {0, 0, 0};
-    int kpol[2] = {0, 0};
-    int nerr = -1, nvot = -1;
-    cutplane(n, 2, x, znorm, cutrec, kpol, nerr, nvot, codes.data());
-    EXPECT_LT(nerr, start_errors) << "seed " << seed;
-    EXPECT_EQ(nvot, votes);
-    EXPECT_NEAR(std::hypot(znorm[0], znorm[1]), 1.0, 1e-5);
+    const real start[2] = {1, 0};
+    CutScratch scratch;
+    const CutPlane p = cutting_plane(n, 2, x, start, codes.data(), scratch);
+    EXPECT_LT(p.nerr, start_errors) << "seed " << seed;
+    EXPECT_EQ(p.nvot, votes);
+    EXPECT_NEAR(std::hypot(p.normal[0], p.normal[1]), 1.0, 1e-5);
 
     // The restored normal reproduces the returned cut, polarity and errors.
     real cut = 0;
     int below = 0, above = 0;
-    EXPECT_EQ(errors_along(x, znorm, codes, cut, below, above), nerr) << "seed " << seed;
-    EXPECT_EQ(cut, cutrec[0]);
-    EXPECT_EQ(below, kpol[0]);
-    EXPECT_EQ(above, kpol[1]);
+    EXPECT_EQ(errors_along(x, p.normal.data(), codes, cut, below, above), p.nerr) << "seed " << seed;
+    EXPECT_EQ(cut, p.cut);
+    EXPECT_EQ(below, p.below_code);
+    EXPECT_EQ(above, p.above_code);
 
     // Mean projections of the yea and the nay voters on that normal.
     double ysum = 0, nsum = 0;
     int ny = 0, nn = 0;
     for (int i = 1; i <= n; ++i) {
-      const real y = static_cast<real>(static_cast<double>(znorm[0]) * static_cast<double>(x(i, 1)) +
-                                       static_cast<double>(znorm[1]) * static_cast<double>(x(i, 2)));
+      const real y = static_cast<real>(static_cast<double>(p.normal[0]) * static_cast<double>(x(i, 1)) +
+                                       static_cast<double>(p.normal[1]) * static_cast<double>(x(i, 2)));
       const int c = codes[static_cast<std::size_t>(i - 1)];
       if (c == 1) ysum += static_cast<double>(y), ++ny;
       if (c == 6) nsum += static_cast<double>(y), ++nn;
     }
-    EXPECT_FLOAT_EQ(cutrec[1], static_cast<real>(ysum / ny));
-    EXPECT_FLOAT_EQ(cutrec[2], static_cast<real>(nsum / nn));
+    EXPECT_FLOAT_EQ(p.yea_mean, static_cast<real>(ysum / ny));
+    EXPECT_FLOAT_EQ(p.nay_mean, static_cast<real>(nsum / nn));
   }
 }
 
@@ -209,17 +208,15 @@ TEST(Search, StopsAtErrorFreeIteration) {
                                {0.1f, 0.2f},
                                {-0.3f, 0.8f}});
   const std::vector<int> codes = {1, 1, 1, 6, 6, 6, 6, 6};
-  real znorm[2] = {1, 0};
-  real cutrec[3] = {0, 0, 0};
-  int kpol[2] = {0, 0};
-  int nerr = -1, nvot = -1;
-  cutplane(x.rows(), 2, x, znorm, cutrec, kpol, nerr, nvot, codes.data());
-  EXPECT_EQ(nerr, 0);
-  EXPECT_EQ(nvot, 8);
+  const real start[2] = {1, 0};
+  CutScratch scratch;
+  const CutPlane p = cutting_plane(x.rows(), 2, x, start, codes.data(), scratch);
+  EXPECT_EQ(p.nerr, 0);
+  EXPECT_EQ(p.nvot, 8);
   real cut = 0;
   int below = 0, above = 0;
-  EXPECT_EQ(errors_along(x, znorm, codes, cut, below, above), 0);
-  EXPECT_EQ(cut, cutrec[0]);
+  EXPECT_EQ(errors_along(x, p.normal.data(), codes, cut, below, above), 0);
+  EXPECT_EQ(cut, p.cut);
 }
 
 // The cloud the first iteration fits its plane to: the correctly classified
@@ -272,7 +269,8 @@ TEST(Search, MovesNonVotersOnBothSidesOntoThePlane) {
       for (int i = 0; i < n; ++i) col[i] = static_cast<real>(static_cast<double>(col[i]) - mean);
     }
     real vt[4];
-    EXPECT_EQ(svd_right(n, 2, w.data(), vt), 0);
+    LapackWork lapack;
+    EXPECT_EQ(svd_right(n, 2, w.data(), vt, lapack), 0);
     return std::array<real, 2>{vt[1], vt[3]};
   };
   std::vector<bool> moves;
@@ -287,15 +285,13 @@ TEST(Search, MovesNonVotersOnBothSidesOntoThePlane) {
     EXPECT_NE(normal_of(kept), want) << "legislator " << i + 1;
   }
 
-  real znorm[2] = {1, 0};
-  real cutrec[3] = {0, 0, 0};
-  int kpol[2] = {0, 0};
-  int nerr = -1, nvot = -1;
-  cutplane(n, 2, x, znorm, cutrec, kpol, nerr, nvot, codes.data());
-  EXPECT_EQ(nerr, 0);
-  EXPECT_EQ(nvot, 8);
-  EXPECT_EQ(znorm[0], want[0]);
-  EXPECT_EQ(znorm[1], want[1]);
+  const real start[2] = {1, 0};
+  CutScratch scratch;
+  const CutPlane p = cutting_plane(n, 2, x, start, codes.data(), scratch);
+  EXPECT_EQ(p.nerr, 0);
+  EXPECT_EQ(p.nvot, 8);
+  EXPECT_EQ(p.normal[0], want[0]);
+  EXPECT_EQ(p.normal[1], want[1]);
 }
 
 }  // namespace

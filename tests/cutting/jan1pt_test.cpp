@@ -1,4 +1,4 @@
-// The best cut on a line: jan11pt for one polarity, jan1pt over both.
+// The best cut on a line: best_cut_for_polarity for one polarity, best_cut_1d over both.
 // Expected cuts and counts are derived by hand from the positions.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,10 @@ struct Counts {
   int correct_above, wrong_above, correct_below, wrong_below;
   bool operator==(const Counts&) const = default;
 };
+
+Counts counts_of(const CutResult& r) {
+  return Counts{r.correct_above, r.wrong_above, r.correct_below, r.wrong_below};
+}
 
 void PrintTo(const Counts& c, std::ostream* os) {
   *os << "(" << c.correct_above << "," << c.wrong_above << "," << c.correct_below << "," << c.wrong_below
@@ -33,12 +37,11 @@ class Jan11ptCases : public ::testing::TestWithParam<LineCase> {};
 TEST_P(Jan11ptCases, ChoosesCutAndCounts) {
   const LineCase& c = GetParam();
   const int n = static_cast<int>(c.positions.size());
-  real cut = -99;
-  Counts got{};
-  jan11pt(n, c.positions.data(), c.codes.data(), c.below_code, c.above_code, cut, got.correct_above,
-          got.wrong_above, got.correct_below, got.wrong_below);
-  EXPECT_EQ(cut, c.want_cut);
-  EXPECT_EQ(got, c.want);
+  CutScratch scratch;
+  const CutResult r =
+      best_cut_for_polarity(n, c.positions.data(), c.codes.data(), c.below_code, c.above_code, scratch);
+  EXPECT_EQ(r.cut, c.want_cut);
+  EXPECT_EQ(counts_of(r), c.want);
 }
 
 // Positions -150, ..., -1 with one nay vote at the top and nobody else
@@ -92,15 +95,12 @@ class Jan1ptCases : public ::testing::TestWithParam<BothCase> {};
 TEST_P(Jan1ptCases, ChoosesPolarity) {
   const BothCase& c = GetParam();
   const int n = static_cast<int>(c.positions.size());
-  real cut = -99;
-  int below = 0, above = 0;
-  Counts got{};
-  jan1pt(n, c.positions.data(), c.codes.data(), cut, below, above, got.correct_above, got.wrong_above,
-         got.correct_below, got.wrong_below);
-  EXPECT_EQ(below, c.want_below);
-  EXPECT_EQ(above, c.want_above);
-  EXPECT_EQ(cut, c.want_cut);
-  EXPECT_EQ(got, c.want);
+  CutScratch scratch;
+  const PolarCut r = best_cut_1d(n, c.positions.data(), c.codes.data(), scratch);
+  EXPECT_EQ(r.below_code, c.want_below);
+  EXPECT_EQ(r.above_code, c.want_above);
+  EXPECT_EQ(r.cut.cut, c.want_cut);
+  EXPECT_EQ(counts_of(r.cut), c.want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,22 +115,18 @@ INSTANTIATE_TEST_SUITE_P(
                           "code_9_not_voting", {-1, -0.5f, 0, 1}, {6, 9, 9, 1}, 6, 1, -0.25f, {1, 0, 1, 0}}),
     [](const ::testing::TestParamInfo<BothCase>& tp) { return std::string(tp.param.name); });
 
-// Repeated calls of different sizes reuse the working tables; each result
-// depends on its own call only.
+// Repeated calls of different sizes reuse the working tables of one scratch;
+// each result depends on its own call only.
 TEST(Jan11pt, ResultsIndependentOfEarlierCalls) {
   const LineCase big = many_ties();
-  real cut = 0;
-  Counts got{};
   const std::vector<real> small_pos = {-1, 1};
   const std::vector<int> small_codes = {1, 6};
+  CutScratch scratch;
   for (int round = 0; round < 2; ++round) {
-    jan11pt(150, big.positions.data(), big.codes.data(), 1, 6, cut, got.correct_above, got.wrong_above,
-            got.correct_below, got.wrong_below);
-    EXPECT_EQ(cut, -50.5f);
-    jan11pt(2, small_pos.data(), small_codes.data(), 1, 6, cut, got.correct_above, got.wrong_above,
-            got.correct_below, got.wrong_below);
-    EXPECT_EQ(cut, 0.0f);
-    EXPECT_EQ(got, (Counts{1, 0, 1, 0}));
+    EXPECT_EQ(best_cut_for_polarity(150, big.positions.data(), big.codes.data(), 1, 6, scratch).cut, -50.5f);
+    const CutResult r = best_cut_for_polarity(2, small_pos.data(), small_codes.data(), 1, 6, scratch);
+    EXPECT_EQ(r.cut, 0.0f);
+    EXPECT_EQ(counts_of(r), (Counts{1, 0, 1, 0}));
   }
 }
 

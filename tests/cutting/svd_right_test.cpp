@@ -10,6 +10,9 @@
 namespace kestal {
 namespace {
 
+// Workspace of the decompositions of this test program.
+LapackWork lapack;
+
 // Points spread along (1, 1) with a small offset along (1, -1): the smallest
 // singular value belongs to (1, -1) / sqrt(2), the largest to (1, 1) / sqrt(2).
 TEST(SvdRight, LastRowIsDirectionOfLeastSpread) {
@@ -22,7 +25,7 @@ TEST(SvdRight, LastRowIsDirectionOfLeastSpread) {
     w[static_cast<std::size_t>(n + i)] = along[i] - across[i];  // column 2
   }
   real vt[4] = {};
-  EXPECT_EQ(svd_right(n, D, w.data(), vt), 0);
+  EXPECT_EQ(svd_right(n, D, w.data(), vt, lapack), 0);
   const double h = 1.0 / std::sqrt(2.0);
   // vt is column-major D x D: V'(r, c) = vt[(c - 1) * D + (r - 1)].
   EXPECT_NEAR(std::fabs(vt[0]), h, 1e-6);
@@ -51,7 +54,7 @@ TEST(LapackBuild, SgesvdBitForBit) {
   const real want_vt[9] = {0x1.bce7bap-1f, -0x1.89bf8ap-3f, -0x1.d2f674p-2f, 0x1.c1e2cp-2f, -0x1.fdd4d2p-4f,
                            0x1.c780e2p-1f, -0x1.d28bd8p-3f, -0x1.f263e4p-1f, -0x1.8429ep-6f};
   real vt[9];
-  ASSERT_EQ(svd_right(n, D, w.data(), vt), 0);
+  ASSERT_EQ(svd_right(n, D, w.data(), vt, lapack), 0);
   for (int k = 0; k < D * D; ++k)
     EXPECT_EQ(vt[k], want_vt[k]) << "row " << k % D + 1 << " column " << k / D + 1;
 }
@@ -62,7 +65,7 @@ TEST(SvdRight, FewerRowsThanColumnsGivesFullBasis) {
   real w[3] = {3, 0, 4};
   real vt[9];
   for (real& v : vt) v = -99;
-  EXPECT_EQ(svd_right(n, D, w, vt), 0);
+  EXPECT_EQ(svd_right(n, D, w, vt, lapack), 0);
   for (int r = 0; r < D; ++r) {
     for (int s = 0; s < D; ++s) {
       double dot = 0;

@@ -56,21 +56,29 @@ TEST(StartValues, CuttingPlaneReversesANegativeNormal) {
       {0.0f, -1.0f, 0.25f, 6, 1, 0.0f, -0.25f, 0.0f, 0.5f, 0.25f},
   };
   for (const Case& c : cases) {
-    real z[2] = {c.z1, c.z2};
-    real cutrec[3] = {c.cut, 0, 0};
-    int kpol[2] = {c.below, c.above};
+    CutPlane plane;
+    plane.normal[0] = c.z1;
+    plane.normal[1] = c.z2;
+    plane.cut = c.cut;
+    plane.below_code = c.below;
+    plane.above_code = c.above;
     real mid[2] = {9, 9}, spr[2] = {9, 9};
-    start_from_cutplane(2, z, cutrec, kpol, mid, spr);
+    start_from_cutplane(2, plane, mid, spr);
     EXPECT_FLOAT_EQ(mid[0], c.mid1);
     EXPECT_FLOAT_EQ(mid[1], c.mid2);
     EXPECT_FLOAT_EQ(spr[0], c.spr1);
     EXPECT_FLOAT_EQ(spr[1], c.spr2);
-    EXPECT_EQ(cutrec[0], c.out_cut);
+    EXPECT_EQ(plane.cut, c.out_cut);
   }
   // A midpoint outside the unit circle is pulled onto it.
-  real z[2] = {0.6f, 0.8f}, cutrec[3] = {2.0f, 0, 0}, mid[2], spr[2];
-  int kpol[2] = {6, 1};
-  start_from_cutplane(2, z, cutrec, kpol, mid, spr);
+  CutPlane plane;
+  plane.normal[0] = 0.6f;
+  plane.normal[1] = 0.8f;
+  plane.cut = 2.0f;
+  plane.below_code = 6;
+  plane.above_code = 1;
+  real mid[2], spr[2];
+  start_from_cutplane(2, plane, mid, spr);
   EXPECT_NEAR(mid[0] * mid[0] + mid[1] * mid[1], 1.0, 1e-6);
   EXPECT_FLOAT_EQ(spr[0], -0.3f);
 }

@@ -16,11 +16,6 @@
 namespace kestal {
 namespace {
 
-template <std::size_t N>
-std::string_view chars(const std::array<char, N>& a) {
-  return std::string_view(a.data(), N);
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
   std::size_t b = 0;
@@ -71,7 +66,7 @@ TEST(LegislatorPhase, VarianceTermsAndStandardErrorsFromTheTimePathCovariances) 
   for (const auto& [id, m] : {std::pair{1, 0}, std::pair{2, 1}}) {
     Store copy = run.st;
     XintResult r;
-    xint(copy, id, copy.nfirst, copy.nlast, copy.ndeg, copy.tab, r);
+    estimate_legislator(copy, id, r);
     const Mat1<real>& c = r.cov[static_cast<std::size_t>(m)];
     Want w{id, m, {}};
     if (m == 0)
@@ -102,12 +97,20 @@ TEST(LegislatorPhase, VarianceTermsAndStandardErrorsFromTheTimePathCovariances) 
     const double s2 =
         static_cast<double>(v[4]) + t * t * static_cast<double>(v[5]) + 2.0 * t * static_cast<double>(v[6]);
     with_slope += w.m == 1 && t != 0.0;
-    const std::array<int, 4> nv{rs.nvleg(i, 1), rs.nvleg(i, 2), rs.nvleg(i, 3), rs.nvleg(i, 4)};
-    EXPECT_EQ(rows[static_cast<std::size_t>(i - 1)],
-              row_record_2d(rs.lcong(i), rs.id(i), rs.state(i), rs.dist(i), chars(rs.stname(i)), rs.party(i),
-                            chars(rs.vname(i)), rs.xleg(i, 1), rs.xleg(i, 2), std::sqrt(std::fabs(s1)),
-                            std::sqrt(std::fabs(s2)), s1, s2, rs.llleg(i, 1), rs.llleg(i, 2), nv,
-                            gmp(rs.llleg(i, 1), rs.nvleg(i, 1)), gmp(rs.llleg(i, 2), rs.nvleg(i, 2))));
+    RowRecord r;
+    r.lcong = rs.lcong(i);
+    r.id = rs.id(i);
+    r.state = rs.state(i);
+    r.dist = rs.dist(i);
+    r.party = rs.party(i);
+    r.stname = chars(rs.stname(i));
+    r.vname = chars(rs.vname(i));
+    r.x = {rs.xleg(i, 1), rs.xleg(i, 2)};
+    r.errors = RowErrors{s1, s2, std::sqrt(std::fabs(s1)), std::sqrt(std::fabs(s2))};
+    r.ll = {rs.llleg(i, 1), rs.llleg(i, 2)};
+    r.nv = {rs.nvleg(i, 1), rs.nvleg(i, 2), rs.nvleg(i, 3), rs.nvleg(i, 4)};
+    r.gmp = {gmp(rs.llleg(i, 1), rs.nvleg(i, 1)), gmp(rs.llleg(i, 2), rs.nvleg(i, 2))};
+    EXPECT_EQ(rows[static_cast<std::size_t>(i - 1)], row_record_2d(r));
   }
   EXPECT_GE(with_slope, 6);
 }

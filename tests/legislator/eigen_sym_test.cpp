@@ -9,6 +9,9 @@
 namespace kestal {
 namespace {
 
+// Workspace of the eigen-decompositions of this test program.
+LapackWork lapack;
+
 // The second-difference matrix of order 3, embedded with leading dimension 5
 // and with junk above the diagonal (only the lower triangle may be read).
 // Its eigenvalues are 2 - sqrt 2, 2, 2 + sqrt 2 (by hand).
@@ -25,7 +28,7 @@ TEST(EigenSym, SecondDifferenceMatrix) {
   const std::vector<real> before = a;
 
   real lambda[3], z[9];
-  ASSERT_EQ(eigen_sym(n, a.data(), lda, lambda, z), 0);
+  ASSERT_EQ(eigen_sym(n, a.data(), lda, lambda, z, lapack), 0);
   EXPECT_EQ(a, before);
   const double expect[3] = {2 - std::sqrt(2.0), 2.0, 2 + std::sqrt(2.0)};
   for (int k = 0; k < n; ++k) {
@@ -61,7 +64,7 @@ TEST(LapackBuild, SsyevBitForBit) {
                            0x1.04f74ap-2f,  -0x1.c4b6d2p-1f, -0x1.05ee54p-2f, 0x1.2f6becp-2f,
                            -0x1.983dcep-1f, -0x1.4a7cc2p-2f, 0x1.f4b7ep-2f,   0x1.289624p-3f};
   real lambda[4], z[16];
-  ASSERT_EQ(eigen_sym(n, a, n, lambda, z), 0);
+  ASSERT_EQ(eigen_sym(n, a, n, lambda, z, lapack), 0);
   for (int k = 0; k < n; ++k) EXPECT_EQ(lambda[k], want_lambda[k]) << "eigenvalue " << k + 1;
   for (int k = 0; k < n * n; ++k)
     EXPECT_EQ(z[k], want_z[k]) << "vector " << k / n + 1 << " element " << k % n + 1;
@@ -72,7 +75,7 @@ TEST(EigenSym, OrderBeyondLeadingDimension) {
   std::vector<real> a(16, 1.0f);
   real lambda[5] = {7, 7, 7, 7, 7};
   real z[25];
-  EXPECT_EQ(eigen_sym(5, a.data(), 4, lambda, z), 50);
+  EXPECT_EQ(eigen_sym(5, a.data(), 4, lambda, z, lapack), 50);
   EXPECT_EQ(lambda[0], 7.0f);
 }
 

@@ -23,7 +23,9 @@ struct ProxOut {
 };
 
 void run_prox(int id, const Basis& tb, const Coef& c, int mdeg, ProxOut& o) {
-  prox(st, id, tb, c, mdeg, st.nfirst, st.nlast, tables(), o.L, o.N, o.lgrad, o.cov);
+  const LegFit f = testing::evaluate(id, tb, c, mdeg, o.lgrad, o.cov);
+  o.L = f.L;
+  o.N = f.N;
 }
 
 // Log-likelihood of legislator 1's votes in double with the exact normal
@@ -72,7 +74,7 @@ TEST_P(ProxGradient, MatchesFiniteDifference) {
   s.seed = 11;
   testing::simulate(s).build();
   Basis tb;
-  ASSERT_EQ(time_basis(st, 1, st.nfirst, st.nlast, tb), 7);
+  ASSERT_EQ(time_basis(st, 1, tb), 7);
 
   sim::Rng rng(5);
   Coef c;
@@ -113,7 +115,7 @@ TEST_P(ProxGradient, OuterProductArrays) {
   s.seed = 3;
   testing::simulate(s).build();
   Basis tb;
-  time_basis(st, 1, st.nfirst, st.nlast, tb);
+  time_basis(st, 1, tb);
   Coef c;
   c(1, 1) = 0.2f, c(1, 2) = -0.1f, c(2, 1) = 0.1f, c(3, 2) = -0.05f, c(4, 1) = 0.02f;
   ProxOut o;
@@ -168,7 +170,7 @@ TEST(ProxVote, SingleVoteTable) {
     b.rcs = {{.cong = 1, .spr = k.spr, .mid = k.mid}};
     b.build();
     Basis tb;
-    time_basis(st, 1, 1, 1, tb);
+    time_basis(st, 1, tb);
     Coef c;
     c(1, 1) = k.x[0], c(1, 2) = k.x[1];
     ProxOut o;
@@ -216,7 +218,7 @@ TEST(ProxAddressing, ReadsOwnRollCallsAndWritesRows) {
   ASSERT_EQ(st.rcok(st.roff(4) + 2), 0);
 
   Basis tb;
-  ASSERT_EQ(time_basis(st, 1, 2, 5, tb), 3);
+  ASSERT_EQ(time_basis(st, 1, tb), 3);
   Coef c;
   c(1, 1) = 0.1f, c(1, 2) = -0.2f, c(2, 1) = 0.2f, c(2, 2) = 0.4f;
   ProxOut o;

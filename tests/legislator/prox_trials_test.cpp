@@ -16,7 +16,7 @@ namespace {
 
 using testing::tables;
 
-// Legislator 1's votes as xint hands them over.
+// Legislator 1's votes as estimate_legislator hands them over.
 struct Votes {
   std::vector<LegServedRow> rows;
   LegVotes v;
@@ -65,7 +65,7 @@ TEST_P(BatchedLegTrials, EveryTrialAsItsOwnValuePass) {
   st.rcok(st.roff(2) + 4) = 0;
   set_vote(st.lvotes.data() + st.lvoff(st.rowof(1, 5)), 6, kVoteMiss);
   Basis tb;
-  ASSERT_EQ(time_basis(st, 1, st.nfirst, st.nlast, tb), 7);
+  ASSERT_EQ(time_basis(st, 1, tb), 7);
   const Votes votes(tb, p.mdeg);
 
   std::mt19937 gen(17);
@@ -78,7 +78,7 @@ TEST_P(BatchedLegTrials, EveryTrialAsItsOwnValuePass) {
 
   const Mat1<real> xleg_before = st.xleg;
   real L[kMaxTrialPoints];
-  const LegTrialSums r = prox_trials(votes.v, trials, tables(), L);
+  const LegTrialSums r = legislator_loglik_trials(votes.v, trials, tables(), L);
   EXPECT_FALSE(r.nan);
   for (int i = 1; i <= st.nlegtot; ++i)
     for (int d = 1; d <= 3; ++d) ASSERT_EQ(st.xleg(i, d), xleg_before(i, d));
@@ -87,9 +87,11 @@ TEST_P(BatchedLegTrials, EveryTrialAsItsOwnValuePass) {
     Coef c;
     for (int jo = 1; jo <= p.mdeg + 1; ++jo)
       for (int d = 1; d <= p.ns; ++d) c(jo, d) = trials.coef[t][jo - 1][d - 1];
-    real want = 0;
-    int N = -1;
-    prox_value(st, 1, tb, c, p.mdeg, st.nfirst, st.nlast, tables(), want, N);
+    XintResult scratch;
+    Grad lgrad;
+    const LegFit f = legislator_loglik(Legislator{&st, 1, &tb}, c, p.mdeg, scratch.rows, lgrad, scratch.cov);
+    const real want = f.L;
+    const int N = f.N;
     EXPECT_EQ(r.nv, N);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(L[t]), std::bit_cast<std::uint32_t>(want))
         << "trial " << t << ": " << L[t] << " vs " << want;

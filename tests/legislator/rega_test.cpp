@@ -9,6 +9,9 @@
 namespace kestal {
 namespace {
 
+// Workspace of the eigen-decompositions of this test program.
+LapackWork lapack;
+
 // A straight line in the first two basis columns is recovered; unused
 // coefficients are exactly zero.
 TEST(Rega, RecoversLine) {
@@ -21,7 +24,7 @@ TEST(Rega, RecoversLine) {
     y[k - 1] = 2.0f + 3.0f * t[k - 1];
   }
   std::array<real, 4> B{9, 9, 9, 9};
-  rega(5, 2, X, y, B);
+  regress_on_basis(5, 2, X, y, B, lapack);
   EXPECT_NEAR(B[0], 2.0, 1e-6);
   EXPECT_NEAR(B[1], 3.0, 1e-6);
   EXPECT_EQ(B[2], 0.0f);
@@ -36,7 +39,7 @@ TEST(Rega, SingularDirectionDropped) {
   const real y[4] = {1.0f, 2.0f, 3.0f, 4.0f};
   for (int k = 1; k <= 4; ++k) X(k, 1) = X(k, 2) = 1.0f;
   std::array<real, 4> B{};
-  rega(4, 2, X, y, B);
+  regress_on_basis(4, 2, X, y, B, lapack);
   EXPECT_NEAR(B[0], 1.25, 1e-6);
   EXPECT_NEAR(B[1], 1.25, 1e-6);
 }
@@ -53,13 +56,13 @@ TEST(Rega, CutOffOnEigenvalue) {
     Basis X;
     X(1, 1) = c.x;
     std::array<real, 4> B{};
-    rega(1, 1, X, &c.y, B);
+    regress_on_basis(1, 1, X, &c.y, B, lapack);
     EXPECT_NEAR(B[0], c.b, 1e-5);
   }
 }
 
 // The pseudo-inverse of X'X sums its terms z_p z_q / lambda_k in double from
-// k = 1 up (xint's sums from k = n down). Observations 1-3 are the unit rows,
+// k = 1 up (estimate_legislator's sums from k = n down). Observations 1-3 are the unit rows,
 // so with Y the unit vector of observation q, B is column q of (X'X)+ as the
 // sum left it, bit for bit. Here X'X = I + r4 r4' + r5 r5' (exact), on which
 // summing from k = 3 down rounds differently in some elements.
@@ -71,14 +74,14 @@ TEST(Rega, PseudoInverseSumsFromTheFirstEigenvalueUp) {
     for (int q = 1; q <= np; ++q) X(k, q) = rows[k - 1][q - 1];
   const real A[9] = {2.25f, -0.75f, 0.75f, -0.75f, 1.5f, -0.25f, 0.75f, -0.25f, 2.25f};  // X'X by hand
   real lambda[3], z[9];
-  ASSERT_EQ(eigen_sym(np, A, np, lambda, z), 0);
+  ASSERT_EQ(eigen_sym(np, A, np, lambda, z, lapack), 0);
 
   int order_shows = 0;
   for (int q = 1; q <= np; ++q) {
     real y[nobs] = {};
     y[q - 1] = 1.0f;
     std::array<real, 4> B{};
-    rega(nobs, np, X, y, B);
+    regress_on_basis(nobs, np, X, y, B, lapack);
     for (int p = 1; p <= np; ++p) {
       const auto term = [&](int k) {
         const real* zk = z + (k - 1) * np;

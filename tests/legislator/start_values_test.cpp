@@ -10,6 +10,9 @@
 namespace kestal {
 namespace {
 
+// Workspace of the eigen-decompositions of this test program.
+LapackWork lapack;
+
 using testing::StoreBuilder;
 
 // Legislator 1 in congresses 1..nserv at positions pos(l, d); returns nserv
@@ -20,7 +23,7 @@ int serve(int ns, const std::vector<std::array<real, 2>>& pos, Basis& tb) {
   for (std::size_t l = 0; l < pos.size(); ++l)
     b.rows.push_back({.cong = static_cast<int>(l) + 1, .id = 1, .x = pos[l], .votes = ""});
   b.build();
-  return time_basis(st, 1, st.nfirst, st.nlast, tb);
+  return time_basis(st, 1, tb);
 }
 
 // A legislator with the same position in every congress regresses to that
@@ -33,7 +36,7 @@ TEST(StartValues, ConstantPositionRegressesToItself) {
     ASSERT_EQ(serve(2, pos, tb), nserv);
     Coef c;
     c.fill(5.0f);
-    start_values(st, 1, st.nfirst, st.nlast, nserv, tb, c);
+    start_values(st, 1, nserv, tb, c, lapack);
     EXPECT_NEAR(c(1, 1), 0.4, 1e-6);
     EXPECT_NEAR(c(1, 2), -0.3, 1e-6);
     for (int j = 2; j <= 5; ++j)
@@ -55,7 +58,7 @@ TEST(StartValues, RegressionSizeByService) {
     Basis tb;
     serve(1, pos, tb);
     Coef c;
-    start_values(st, 1, st.nfirst, st.nlast, nserv, tb, c);
+    start_values(st, 1, nserv, tb, c, lapack);
     if (nserv == 7) {
       EXPECT_NEAR(c(1, 1), 0.1, 1e-6);
       EXPECT_NEAR(c(2, 1), 0.2, 1e-6);
@@ -79,7 +82,7 @@ TEST(StartValues, ShortServiceTakesFirstPosition) {
   ASSERT_EQ(nserv, 4);
   Coef c;
   c.fill(3.0f);
-  start_values(st, 1, st.nfirst, st.nlast, nserv, tb, c);
+  start_values(st, 1, nserv, tb, c, lapack);
   EXPECT_EQ(c(1, 1), 0.2f);
   EXPECT_EQ(c(1, 2), 0.1f);
   for (int j = 2; j <= 5; ++j) EXPECT_EQ(c(j, 1), 0.0f);
@@ -103,7 +106,7 @@ TEST(StartValues, ConstantsBeyondUnitCircleScaled) {
     Basis tb;
     const int nserv = serve(k.ns, {k.x}, tb);
     Coef c;
-    start_values(st, 1, st.nfirst, st.nlast, nserv, tb, c);
+    start_values(st, 1, nserv, tb, c, lapack);
     if (!k.scaled) {
       EXPECT_EQ(c(1, 1), k.x[0]);
       if (k.ns == 2) {

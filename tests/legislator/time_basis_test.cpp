@@ -28,7 +28,7 @@ TEST_P(TimeBasis, EvenlySpacedOverServedCongresses) {
   b.build(k.nfirst, k.nlast);
 
   Basis tb;
-  const int nserv = time_basis(st, 1, k.nfirst, k.nlast, tb);
+  const int nserv = time_basis(st, 1, tb);
   ASSERT_EQ(nserv, static_cast<int>(k.t.size()));
   for (int l = 1; l <= nserv; ++l) {
     const double t = k.t[static_cast<std::size_t>(l - 1)];
@@ -62,11 +62,11 @@ TEST(TimeBasis, ExactValues) {
   b.rows.push_back({.cong = 6, .id = 7, .x = {}, .votes = ""});
   b.build(1, 6);
   Basis tb;
-  ASSERT_EQ(time_basis(st, 7, 1, 6, tb), 1);
+  ASSERT_EQ(time_basis(st, 7, tb), 1);
   EXPECT_EQ(tb(1, 2), -1.0f);
   EXPECT_EQ(tb(1, 3), 1.0f);
   EXPECT_EQ(tb(1, 4), -1.0f);
-  ASSERT_EQ(time_basis(st, 1, 1, 6, tb), 5);
+  ASSERT_EQ(time_basis(st, 1, tb), 5);
   EXPECT_EQ(tb(4, 2), 0.5f);
   EXPECT_EQ(tb(4, 3), -0.125f);
   EXPECT_EQ(tb(4, 4), -0.4375f);

@@ -14,6 +14,9 @@
 namespace kestal {
 namespace {
 
+// Workspace of the eigen-decompositions of this test program.
+LapackWork lapack;
+
 using testing::block_nonzero;
 using testing::StoreBuilder;
 using testing::tables;
@@ -43,13 +46,13 @@ TEST_P(XintPhases, PhasesAndCovariances) {
     st.xleg(st.rowof(1, c), 2) = -0.2f + 0.01f * static_cast<real>(c * c % 5);
   }
   Basis tb;
-  const int nserv = time_basis(st, 1, st.nfirst, st.nlast, tb);
+  const int nserv = time_basis(st, 1, tb);
   ASSERT_EQ(nserv, k.nserv);
   Coef start;
-  start_values(st, 1, st.nfirst, st.nlast, nserv, tb, start);
+  start_values(st, 1, nserv, tb, start, lapack);
 
   XintResult r;
-  xint(st, 1, st.nfirst, st.nlast, k.ndeg, tables(), r);
+  testing::estimate(1, st.nfirst, st.nlast, k.ndeg, r);
   const int M = k.last_phase;
   const int ns = k.ns;
 
@@ -83,10 +86,7 @@ TEST_P(XintPhases, PhasesAndCovariances) {
   Grad lg;
   CovArrays S;
   for (auto& m : S) m.assign(kCovDim, kCovDim, 0.0f);
-  real L;
-  int N;
-  prox(st, 1, tb, r.coef, M, st.nfirst, st.nlast, tables(), L, N, lg, S);
-  EXPECT_EQ(L, r.lldeg[3]);
+  EXPECT_EQ(testing::evaluate(1, tb, r.coef, M, lg, S).L, r.lldeg[3]);
   for (int m : {0, M}) {
     const int n = (m + 1) * ns;
     const auto& C = r.cov[static_cast<std::size_t>(m)];
@@ -123,7 +123,7 @@ TEST(XintSearch, FindsDriftingPath) {
   testing::simulate(s).build();
   for (int c = 1; c <= 8; ++c) st.xleg(st.rowof(1, c), 1) = 0.5f;
   XintResult r;
-  xint(st, 1, 1, 8, 1, tables(), r);
+  testing::estimate(1, 1, 8, 1, r);
   EXPECT_NEAR(r.coef(1, 1), -0.02, 0.15);
   EXPECT_NEAR(r.coef(2, 1), 0.28, 0.15);
 }
@@ -142,7 +142,7 @@ TEST(XintSearch, TrialOutsideUnitCircleEndsIteration) {
   for (int k = 0; k < 10; ++k) b.rcs.push_back({.cong = 1, .spr = {-1.0f, 0}, .mid = {1.5f, 0}});
   b.build();
   XintResult r;
-  xint(st, 1, 1, 1, 3, tables(), r);
+  testing::estimate(1, 1, 1, 3, r);
   EXPECT_EQ(r.coef(1, 1), 1.0f);
   EXPECT_EQ(st.xleg(1, 1), 1.0f);
   EXPECT_EQ(r.nevals, 20);
@@ -173,11 +173,11 @@ TEST(XintSearch, NoDirectionKeepsStartValues) {
     b.build();
     Basis tb;
     Coef start;
-    start_values(st, 1, 1, 7, time_basis(st, 1, 1, 7, tb), tb, start);
+    start_values(st, 1, time_basis(st, 1, tb), tb, start, lapack);
 
     XintResult r;
     for (auto& m : r.cov) m.fill(3.0f);  // left over from an earlier legislator
-    xint(st, 1, 1, 7, 3, tables(), r);
+    testing::estimate(1, 1, 7, 3, r);
     EXPECT_EQ(r.nvote, k.nvote);
     EXPECT_EQ(r.coef.v, start.v);
     for (real ll : r.lldeg) EXPECT_EQ(ll, 0.0f);
@@ -206,9 +206,9 @@ TEST(XintPseudoInverse, SumsTermsFromTheLastEigenvalueDown) {
   for (int q = 1; q <= n; ++q)
     for (int p = 1; p <= n; ++p) cov(p, q) = m[p - 1][q - 1];
   real lambda[3], z[9];
-  ASSERT_EQ(eigen_sym(n, cov.col(1), kCovDim, lambda, z), 0);
+  ASSERT_EQ(eigen_sym(n, cov.col(1), kCovDim, lambda, z, lapack), 0);
 
-  pseudo_inverse(n, cov.col(1), kCovDim, 0.0001f, SumOrder::kLastFirst, "xint", cov.col(1), kCovDim);
+  pseudo_inverse(n, cov.col(1), kCovDim, 0.0001f, SumOrder::kLastFirst, "xint", cov.col(1), kCovDim, lapack);
   int order_shows = 0;
   for (int q = 1; q <= n; ++q) {
     for (int p = 1; p <= n; ++p) {
@@ -230,12 +230,12 @@ TEST(XintPseudoInverse, SumsTermsFromTheLastEigenvalueDown) {
 }
 
 // Phase 0: the message goes to the console and the run log once per
-// dimension (the caller writes the lines xint hands back), and the run goes
+// dimension (the caller writes the lines estimate_legislator hands back), and the run goes
 // on.
 TEST(XintMajorError, PhaseZeroWritesPerDimension) {
   for (int ns : {1, 2}) {
     std::vector<std::string> lines;
-    major_error(123, 0, ns, lines);
+    major_error(123, 0, lines, ns);
     EXPECT_EQ(lines, std::vector<std::string>(static_cast<std::size_t>(ns), " MAJOR ERROR   123"));
   }
 }
@@ -246,7 +246,7 @@ TEST(XintMajorError, LaterPhaseStopsRun) {
     SCOPED_TRACE(m);
     std::vector<std::string> lines;
     try {
-      major_error(4567, m, 2, lines);
+      major_error(4567, m, lines, 2);
       ADD_FAILURE() << "no stop";
     } catch (const Stop& s) {
       EXPECT_EQ(s.status(), 1);

@@ -10,10 +10,31 @@
 #include <thread>
 #include <vector>
 
+#include "likelihood/lanes.hpp"
 #include "likelihood/vexp.hpp"
 
 namespace kestal {
 namespace {
+
+// out[i] = sexp(x[i]), i < n, by a lane loop like the kernels' (built for
+// each instruction set like them): blocks of a fixed length, the vector core
+// unless one lane of the block is unsure.
+KESTAL_LANE_CLONES void sexp_block(const real* x, real* out, long n) {
+  constexpr int kBlock = 64;
+  long i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    std::int64_t unsure = 0;
+    for (int t = 0; t < kBlock; ++t) {
+      const ext xd = static_cast<ext>(x[i + t]);
+      const ext y = vexp_core(xd);
+      unsure |= vexp_unsure(xd, y);
+      out[i + t] = sgl(y);
+    }
+    if (unsure)
+      for (int t = 0; t < kBlock; ++t) out[i + t] = vexp_single(x[i + t]);
+  }
+  for (; i < n; ++i) out[i] = vexp_single(x[i]);
+}
 
 // Bit patterns of the floats from -0.0 down to -87 are consecutive integers.
 constexpr std::uint32_t kFirst = 0x80000000u;  // -0.0

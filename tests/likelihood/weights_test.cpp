@@ -1,6 +1,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,9 +13,6 @@
 namespace kestal {
 namespace {
 
-using testing::cols;
-using testing::lines_of;
-using testing::MemoryFiles;
 using testing::StoreBuilder;
 using testing::tables;
 
@@ -34,39 +32,42 @@ struct SearchCase {
 
 std::ostream& operator<<(std::ostream& os, const SearchCase& c) { return os << c.what; }
 
-class WeightSearch : public MemoryFiles, public ::testing::WithParamInterface<SearchCase> {
+class WeightSearch : public ::testing::TestWithParam<SearchCase> {
  protected:
-  // Runs the search on a stored weight and returns the trial positions.
+  // Runs the search on a stored weight and returns the trial positions; the
+  // steps it reports go to `steps` (best so far, the step's value).
   std::vector<real> run(const SearchCase& c) {
     st.w(2) = c.p0;
     std::vector<real> trials;
-    weight_search(files, st.w(2), c.d0, [&]() {
-      trials.push_back(st.w(2));
-      return c.f(st.w(2));
-    });
+    weight_search(
+        st.w(2), c.d0,
+        [&]() {
+          trials.push_back(st.w(2));
+          return c.f(st.w(2));
+        },
+        [&](ext best, ext trial) { steps.emplace_back(best, trial); });
     return trials;
   }
+  std::vector<std::pair<ext, ext>> steps;
 };
 
 TEST_P(WeightSearch, EvaluationsRecordsAndEndPoint) {
   const SearchCase& c = GetParam();
   const std::vector<real> trials = run(c);
   EXPECT_EQ(static_cast<int>(trials.size()), c.evals) << c.what;
-  const auto con = lines_of(files.console.text());
-  EXPECT_EQ(static_cast<int>(con.size()), c.records) << c.what;
+  EXPECT_EQ(static_cast<int>(steps.size()), c.records) << c.what;
   EXPECT_EQ(st.w(2), c.final_p) << c.what;
   ASSERT_GE(trials.size(), 3u);
   EXPECT_EQ(trials[0], c.p0);
   EXPECT_EQ(trials[1], c.p0 + c.d0);
   EXPECT_EQ(trials[2], c.p0 - c.d0);
-  // Each record: best value so far, then this step's trial value.
+  // Each step reported: best value so far, then this step's trial value.
   double best = c.f(c.p0 + c.d0);
-  for (std::size_t s = 0; s < con.size(); ++s) {
+  for (std::size_t s = 0; s < steps.size(); ++s) {
     const double l = c.f(trials[4 + s]);
     best = std::max(best, l);
-    char want[64];
-    std::snprintf(want, sizeof want, "%15.3f%15.3f", best, l);
-    EXPECT_EQ(con[s], want) << c.what << " step " << s + 1;
+    EXPECT_EQ(steps[s].first, best) << c.what << " step " << s + 1;
+    EXPECT_EQ(steps[s].second, l) << c.what << " step " << s + 1;
   }
 }
 
@@ -128,7 +129,7 @@ TEST_F(WeightSearch, DownwardStartsFromTheEndOfTheUpwardSearch) {
   };
   st.w(2) = 1.0f;
   std::vector<real> trials;
-  weight_search(files, st.w(2), 0.125f, [&]() {
+  weight_search(st.w(2), 0.125f, [&]() {
     trials.push_back(st.w(2));
     return f(st.w(2));
   });
@@ -180,60 +181,64 @@ StoreBuilder model_store(int ns) {
   return b;
 }
 
-int count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
-  int n = 0;
-  for (const auto& l : lines) n += l.rfind(prefix, 0) == 0;
-  return n;
+// What a search reported, in order: a fit ('F', its objective) or a step
+// ('S', the step's value).
+struct Event {
+  char kind;
+  ext value;
+};
+
+SearchObserver recorder(std::vector<Event>& events) {
+  return SearchObserver{[&events](const PlogFit& f) {
+                          events.push_back({'F', static_cast<ext>(f.rounded)});
+                        },
+                        [&events](ext, ext trial) {
+                          events.push_back({'S', trial});
+                        }};
 }
 
-TEST_F(MemoryFiles, SigmasClimbsAndInterleavesItsRecords) {
+TEST(WeightSearches, SigmasClimbsAndReportsEachStepAfterItsEvaluation) {
   model_store(2).build();
-  real loglik = 0;
-  WorkVector grad{};
-  plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
-  const real start = loglik;
-  files.console.close();
-  files.console.open_memory();
+  testing::tables();
+  const real start = total_loglik(st, test_workers()).rounded;
 
-  sigmas(st, files, test_workers(), loglik, grad, 1, 1, tables());
-  const auto con = lines_of(files.console.text());
-  const int evals = count_prefix(con, " LNL");
+  std::vector<Event> ev;
+  const PlogFit last = search_beta(st, test_workers(), recorder(ev));
+  int evals = 0;
+  for (const Event& e : ev) evals += e.kind == 'F';
   EXPECT_TRUE(evals == 19 || evals == 35) << evals;
-  ASSERT_EQ(con.size(), static_cast<std::size_t>(evals + 15));
-  // Four evaluations before the first step; then each step's plog line comes
-  // before its "(2F15.3)" record.
+  ASSERT_EQ(ev.size(), static_cast<std::size_t>(evals + 15));
+  // Four evaluations before the first step; then each step is reported
+  // right after its evaluation, with that evaluation's value.
   for (int s = 0; s < 15; ++s) {
-    EXPECT_EQ(con[static_cast<std::size_t>(4 + 2 * s)].rfind(" LNL", 0), 0u);
-    EXPECT_EQ(con[static_cast<std::size_t>(5 + 2 * s)].size(), 30u);
-    // Its second field is that plog call's total.
-    EXPECT_NEAR(std::stod(cols(con[static_cast<std::size_t>(5 + 2 * s)], 16, 30)),
-                std::stod(cols(con[static_cast<std::size_t>(4 + 2 * s)], 25, 39)), 0.0015);
+    const Event& f = ev[static_cast<std::size_t>(4 + 2 * s)];
+    const Event& k = ev[static_cast<std::size_t>(5 + 2 * s)];
+    EXPECT_EQ(f.kind, 'F');
+    EXPECT_EQ(k.kind, 'S');
+    EXPECT_EQ(k.value, f.value);
   }
-  EXPECT_EQ(lines_of(files.log.text()).size(), 2u * (1 + static_cast<std::size_t>(evals)));
-  EXPECT_EQ(lines_of(files.grad.text()).size(), 2u * (1 + static_cast<std::size_t>(evals)));
+  EXPECT_EQ(static_cast<ext>(last.rounded), ev.back().value);
   EXPECT_GT(st.w(3), 2.0f);
   EXPECT_EQ(st.w(1), 1.0f);
   EXPECT_EQ(st.w(2), 0.5f);
-  plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
-  EXPECT_GT(loglik, start);
+  EXPECT_GT(total_loglik(st, test_workers()).rounded, start);
 }
 
-TEST_F(MemoryFiles, WintMovesOnlyTheSecondWeight) {
+TEST(WeightSearches, WintMovesOnlyTheSecondWeight) {
   StoreBuilder b = model_store(2);
   b.weights = {1.0f, 0.3f, 8.0f};
   b.build();
-  real loglik = 0;
-  WorkVector grad{};
-  plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
-  const real start = loglik;
-  wint(st, files, test_workers(), loglik, grad, 1, 1, tables());
-  const int evals = count_prefix(lines_of(files.console.text()), " LNL") - 1;
+  testing::tables();
+  const real start = total_loglik(st, test_workers()).rounded;
+  std::vector<Event> ev;
+  search_weight2(st, test_workers(), recorder(ev));
+  int evals = 0;
+  for (const Event& e : ev) evals += e.kind == 'F';
   EXPECT_TRUE(evals == 3 || evals == 19 || evals == 35) << evals;
   EXPECT_EQ(st.w(1), 1.0f);
   EXPECT_EQ(st.w(3), 8.0f);
   EXPECT_NE(st.w(2), 0.3f);
-  plog(st, files, test_workers(), loglik, grad, 1, 1, tables());
-  EXPECT_GE(loglik, start);
+  EXPECT_GE(total_loglik(st, test_workers()).rounded, start);
 }
 
 }  // namespace

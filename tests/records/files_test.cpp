@@ -192,6 +192,32 @@ TEST_F(TempDir, FailWritesStderrFlushesAndGivesTwo) {
   EXPECT_EQ(slurp(p), "kept\n");
 }
 
+// The one error type is a std::exception: code that knows only the standard
+// type (a thread pool, a library callback) still sees the message, and the
+// catcher the status.
+TEST(Stop, IsAStandardExceptionWithItsStatus) {
+  const struct {
+    void (*raise)();
+    int status;
+    const char* text;
+  } cases[] = {
+      {[] { stop(" MAJOR ERROR     3"); }, 1, " MAJOR ERROR     3"},
+      {[] { fail("LEGIS.DAT, line 2: malformed"); }, 2, "LEGIS.DAT, line 2: malformed"},
+      {[] { throw Stop("bad table"); }, 2, "bad table"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.raise();
+      ADD_FAILURE() << "did not throw";
+    } catch (const std::exception& e) {
+      EXPECT_STREQ(e.what(), c.text);
+      const Stop* s = dynamic_cast<const Stop*>(&e);
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s->status(), c.status);
+    }
+  }
+}
+
 // Inside a task the warnings wait in the task's list; outside they go out.
 TEST(Warn, HeldByACaptureThenWritten) {
   std::vector<std::string> held;

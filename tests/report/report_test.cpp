@@ -39,6 +39,40 @@ Mat1<real> numbered_coef(int ns) {
 
 constexpr std::array<int, 4> kNv = {400, 410, 30, 35};
 
+// A cut with its counts: correct above, wrong above, wrong below, correct
+// below (the start record's order).
+CutResult cut_of(real at, int correct_above, int wrong_above, int wrong_below, int correct_below) {
+  CutResult r;
+  r.cut = at;
+  r.correct_above = correct_above;
+  r.wrong_above = wrong_above;
+  r.wrong_below = wrong_below;
+  r.correct_below = correct_below;
+  return r;
+}
+
+// Counters whose two error counts differ, so that their order in a record
+// shows: 19 nay and 21 yea votes classified wrongly.
+constexpr Counts kCounters{.ncorr = 400, .ncyea = 230, .nwyea = 21, .nwnay = 19, .ncnay = 170};
+
+// A row of the legislator result file.
+RowRecord row(int lcong, int id, std::string_view stname, std::string_view vname, std::array<real, 2> x,
+              std::array<real, 2> ll, std::array<int, 4> nv, std::array<real, 2> gmp) {
+  RowRecord r;
+  r.lcong = lcong;
+  r.id = id;
+  r.state = 24;
+  r.dist = 7;
+  r.party = 100;
+  r.stname = stname;
+  r.vname = vname;
+  r.x = x;
+  r.ll = ll;
+  r.nv = nv;
+  r.gmp = gmp;
+  return r;
+}
+
 // A value whose three-decimal form differs between double (0.234) and its
 // single-precision rounding (0.235): shows a double printed without a
 // rounding to single.
@@ -59,7 +93,7 @@ const RecordCase kRecords[] = {
      blanks(10) + "  1.000000"
                   "  0.500000"
                   " 12.345679"},
-    {"StartRecord1d", [] { return start_record_1d(93, 7, 440, 200, 10, 20, 190, -0.25f); },
+    {"StartRecord1d", [] { return start_record_1d(93, 7, 440, cut_of(-0.25f, 200, 10, 20, 190)); },
      // percent 100 (200 + 190) / 420
      "  93"
      "    7"
@@ -70,7 +104,8 @@ const RecordCase kRecords[] = {
      " 190"
      " -0.250"
      " 92.857"},
-    {"StartRecord1dNoVotesHasZeroPercent", [] { return start_record_1d(93, 8, 440, 0, 0, 0, 0, 1.5f); },
+    {"StartRecord1dNoVotesHasZeroPercent",
+     [] { return start_record_1d(93, 8, 440, cut_of(1.5f, 0, 0, 0, 0)); },
      "  93"
      "    8"
      " 440"
@@ -82,7 +117,7 @@ const RecordCase kRecords[] = {
      "  0.000"},
     {"StartRecord1dCountOrder",
      // correct above, wrong above, wrong below, correct below: percent 100 (3 + 4) / 10
-     [] { return start_record_1d(1, 1, 10, 3, 1, 2, 4, 0.0f); },
+     [] { return start_record_1d(1, 1, 10, cut_of(0.0f, 3, 1, 2, 4)); },
      "   1"
      "    1"
      "  10"
@@ -94,8 +129,18 @@ const RecordCase kRecords[] = {
      " 70.000"},
     {"CuttingPlaneStartRecord",
      [] {
-       const real z[] = {0.6f, -0.8f};
-       return cutplane_start_record(101, 1234, 210, 200, 15, 410, 1, 6, z, 0.125f, -0.3f, 0.4f);
+       CutPlane p;
+       p.normal[0] = 0.6f;
+       p.normal[1] = -0.8f;
+       p.normal[2] = 9.0f;  // beyond ns: not printed
+       p.cut = 0.125f;
+       p.yea_mean = -0.3f;
+       p.nay_mean = 0.4f;
+       p.below_code = 1;
+       p.above_code = 6;
+       p.nerr = 15;
+       p.nvot = 410;
+       return cutplane_start_record(101, 1234, 210, 200, p, 2);
      },
      " 101"
      " 1234"
@@ -114,7 +159,7 @@ const RecordCase kRecords[] = {
      [] {
        const real spr[] = {1000.0f};
        const real mid[] = {-10.5f};
-       return kernel_record(93, 7, 250, 190, 400, 230, 20, 20, 170, 0.8123f, spr, mid);
+       return kernel_record(93, 7, 250, 190, kCounters, 0.8123f, spr, mid);
      },
      "  93"
      "    7"
@@ -122,8 +167,8 @@ const RecordCase kRecords[] = {
      " 190"
      " 400"
      " 230"
-     "  20"
-     "  20"
+     "  19"
+     "  21"
      " 170"
      "  0.812"
      "*******"
@@ -132,7 +177,7 @@ const RecordCase kRecords[] = {
      [] {
        const real spr[] = {0.5f, -100.0f};
        const real mid[] = {0.25f, 999.999f};
-       return kernel_record(93, 7, 250, 190, 400, 230, 20, 20, 170, 0.0f, spr, mid);
+       return kernel_record(93, 7, 250, 190, kCounters, 0.0f, spr, mid);
      },
      "  93"
      "    7"
@@ -140,8 +185,8 @@ const RecordCase kRecords[] = {
      " 190"
      " 400"
      " 230"
-     "  20"
-     "  20"
+     "  19"
+     "  21"
      " 170"
      "  0.000"
      "  0.500"
@@ -152,12 +197,12 @@ const RecordCase kRecords[] = {
      [] {
        const real spr[] = {0.5f};
        const real mid[] = {-0.25f};
-       return estimate_record(400, 230, 20, 20, 170, 0.9f, spr, mid);
+       return estimate_record(kCounters, 0.9f, spr, mid);
      },
      blanks(17) + " 400"
                   " 230"
-                  "  20"
-                  "  20"
+                  "  19"
+                  "  21"
                   " 170"
                   "  0.900"
                   "  0.500"
@@ -344,8 +389,8 @@ const RecordCase kRecords[] = {
     {"TimeLinePadsEachField", [] { return start_time_line(7, 5, 3, 9); }, blanks(22) + "07.05.03.09."},
     {"RowRecord1d",
      [] {
-       return row_record_1d(93, 14852, 24, 7, "OHIO   ", 100, "SMITH      ", -0.375f, -123.45678f, -130.5f,
-                            kNv, 0.735f, 0.728f);
+       return row_record_1d(row(93, 14852, "OHIO   ", "SMITH      ", {-0.375f, 0.5f}, {-123.45678f, -130.5f},
+                                kNv, {0.735f, 0.728f}));
      },
      "  93"
      " 14852"
@@ -369,7 +414,11 @@ const RecordCase kRecords[] = {
     {"RowRecord1dNoVotesHasZeroMeans",
      [] {
        const std::array<int, 4> nv = {0, 0, 0, 0};
-       return row_record_1d(93, 1, 1, 0, "X", 0, "Y", 0.0f, 0.0f, 0.0f, nv, gmp(-3.0f, 0), gmp(0.0f, 0));
+       RowRecord r = row(93, 1, "X", "Y", {0.0f, 0.0f}, {0.0f, 0.0f}, nv, {gmp(-3.0f, 0), gmp(0.0f, 0)});
+       r.state = 1;
+       r.dist = 0;
+       r.party = 0;
+       return row_record_1d(r);
      },
      "  93"
      "     1"
@@ -392,8 +441,10 @@ const RecordCase kRecords[] = {
      "  0.000"},
     {"RowRecord2dPrintsDoublesUnrounded",
      [] {
-       return row_record_2d(93, 14852, 24, 7, "OHIO   ", 100, "SMITH      ", 0.5f, -0.25f, kJustBelowTie, 0.1,
-                            kJustBelowTie, 0.01, -123.45678f, -130.5f, kNv, 0.735f, 0.728f);
+       RowRecord r = row(93, 14852, "OHIO   ", "SMITH      ", {0.5f, -0.25f}, {-123.45678f, -130.5f}, kNv,
+                         {0.735f, 0.728f});
+       r.errors = RowErrors{.s1sq = kJustBelowTie, .s2sq = 0.01, .e1 = kJustBelowTie, .e2 = 0.1};
+       return row_record_2d(r);
      },
      "  93"
      " 14852"
@@ -439,8 +490,9 @@ INSTANTIATE_TEST_SUITE_P(Records, RecordTest, testing::ValuesIn(kRecords),
 TEST(RecordWidth, OneDimensionRecordsEndWhereTheirLastPairEnds) {
   const real spr[] = {0.5f};
   const real mid[] = {0.5f};
-  EXPECT_EQ(kernel_record(1, 1, 1, 1, 1, 1, 1, 1, 1, 0.5f, spr, mid).size(), 58u);
-  EXPECT_EQ(estimate_record(1, 1, 1, 1, 1, 0.5f, spr, mid).size(), 58u);
+  const Counts k{1, 1, 1, 1, 1};
+  EXPECT_EQ(kernel_record(1, 1, 1, 1, k, 0.5f, spr, mid).size(), 58u);
+  EXPECT_EQ(estimate_record(k, 0.5f, spr, mid).size(), 58u);
   EXPECT_EQ(coordinate_record(1, 1, spr, mid).size(), 22u);
 }
 
@@ -456,8 +508,13 @@ TEST(RecordWidth, DegreeShownDecidesTheHeaderNotNdeg) {
 // Columns 1-54 of a two-dimensional row record are a legislator record that a
 // later run reads back with the loader's layout.
 TEST(RowRecord2d, FirstColumnsReadBackAsLegislatorRecord) {
-  const std::string line = row_record_2d(107, 29143, 44, 12, "TEXAS  ", 200, "O'NEILL    ", -0.625f, 0.875f,
-                                         0.05, 0.06, 0.0025, 0.0036, -80.0f, -85.0f, kNv, 0.8f, 0.79f);
+  RowRecord r =
+      row(107, 29143, "TEXAS  ", "O'NEILL    ", {-0.625f, 0.875f}, {-80.0f, -85.0f}, kNv, {0.8f, 0.79f});
+  r.state = 44;
+  r.dist = 12;
+  r.party = 200;
+  r.errors = RowErrors{.s1sq = 0.0025, .s2sq = 0.0036, .e1 = 0.05, .e2 = 0.06};
+  const std::string line = row_record_2d(r);
   const Layout legislator("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,2F7.3,I5)");
   std::vector<ReadField> fields;
   read_record(legislator, std::string_view(line).substr(0, 54), Where{"row record", 1}, fields);
@@ -536,7 +593,7 @@ TEST(StartPercent, CorrectAboveAndBelowOverAllFour) {
       {0, 5, 5, 0, 0},
   };
   for (const PercentCase& c : cases)
-    EXPECT_DOUBLE_EQ(start_percent(c.ca, c.wa, c.wb, c.cb), c.percent)
+    EXPECT_DOUBLE_EQ(start_percent(cut_of(0.0f, c.ca, c.wa, c.wb, c.cb)), c.percent)
         << c.ca << " " << c.wa << " " << c.wb << " " << c.cb;
 }
 

@@ -49,14 +49,14 @@ TEST_P(BatchedTrials, EveryTrialAsItsOwnValuePass) {
         pts.spr[d][t] = static_cast<real>(u.in(-c.spread, c.spread));
       }
     real ll[kMaxTrialPoints];
-    const RcTrialSums r = prollc2_trials(voters(jj), pts, tables(), ll);
+    const RcTrialSums r = rollcall_loglik_trials(voters(jj), pts, tables(), ll);
     EXPECT_FALSE(r.nan);
     for (int t = 0; t < c.n; ++t) {
       real mid[2] = {pts.mid[0][t], pts.mid[1][t]};
       real spr[2] = {pts.spr[0][t], pts.spr[1][t]};
-      int nv = -1;
-      real want = 0;
-      prollc2_value(st, 1, jj, st.nlegc(1), nv, st.loff(1), want, mid, spr, tables());
+      const RcKernelFit f = rollcall_loglik_value(RollCall::of(st, 1, jj), mid, spr);
+      const int nv = f.nv;
+      const real want = f.loglik;
       EXPECT_EQ(r.nv, nv);
       EXPECT_EQ(std::bit_cast<std::uint32_t>(ll[t]), std::bit_cast<std::uint32_t>(want))
           << "roll call " << jj << ", trial " << t << ": " << ll[t] << " vs " << want;
@@ -90,9 +90,9 @@ TEST(BatchedTrials, ProbitArgumentNotANumber) {
   for (int t = 0; t < 3; ++t) pts.spr[0][t] = pts.spr[1][t] = 0.2f;
   pts.mid[0][1] = std::numeric_limits<real>::quiet_NaN();
   real ll[kMaxTrialPoints];
-  EXPECT_TRUE(prollc2_trials(voters(1), pts, tables(), ll).nan);
+  EXPECT_TRUE(rollcall_loglik_trials(voters(1), pts, tables(), ll).nan);
   pts.mid[0][1] = 0.0f;
-  EXPECT_FALSE(prollc2_trials(voters(1), pts, tables(), ll).nan);
+  EXPECT_FALSE(rollcall_loglik_trials(voters(1), pts, tables(), ll).nan);
 }
 
 }  // namespace

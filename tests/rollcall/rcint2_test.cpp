@@ -17,13 +17,9 @@ namespace kestal::testing {
 namespace {
 
 RcContext context(int jj) {
+  tables();
   RcContext ctx;
-  ctx.st = &st;
-  ctx.c = 1;
-  ctx.jj = jj;
-  ctx.nl = st.nlegc(1);
-  ctx.off = st.loff(1);
-  ctx.tab = &tables();
+  ctx.rc = RollCall::of(st, 1, jj);
   return ctx;
 }
 
@@ -40,8 +36,11 @@ Estimate estimate(int jj, const real* mid0, const real* spr0) {
     e.mid[d] = mid0[d];
     e.spr[d] = spr0[d];
   }
-  Counts counts;
-  e.evals = rcint2_run(st, 1, jj, st.nlegc(1), e.nv, st.loff(1), e.loglik, e.mid, e.spr, tables(), counts);
+  tables();
+  const RcEstimate r = estimate_rollcall(RollCall::of(st, 1, jj), e.mid, e.spr);
+  e.nv = r.nv;
+  e.loglik = r.loglik;
+  e.evals = r.evals;
   return e;
 }
 
@@ -111,7 +110,7 @@ TEST_P(SpreadFloor, SmallStartSpreadsReplacedBeforeFirstEvaluation) {
   EXPECT_TRUE(tr.stopped_on_dir);
   EXPECT_EQ(tr.niter, 0);
   EXPECT_EQ(ctx.evals, 1);
-  EXPECT_EQ(ctx.nv, 5);
+  EXPECT_EQ(ctx.last.nv, 5);
   EXPECT_EQ(spr[0], p.after[0]);
   EXPECT_EQ(spr[1], p.after[1]);
   EXPECT_EQ(mid[0], 0.2f);
@@ -240,10 +239,9 @@ TEST_P(Search, EstimateNeverLowersGeometricMeanOfStart) {
     // The counters are the ones the kernel leaves at the estimate.
     kernel(jj, mid0, spr0);
     real mid[2] = {mid0[0], mid0[1]}, spr[2] = {spr0[0], spr0[1]};
-    int nv = 0;
-    real ll = 0;
-    const Counts got = rcint2(st, 1, jj, st.nlegc(1), nv, st.loff(1), ll, mid, spr, tables());
-    EXPECT_EQ(ll, e.loglik);
+    const RcEstimate est = estimate_rollcall(RollCall::of(st, 1, jj), mid, spr);
+    const Counts& got = est.counts;
+    EXPECT_EQ(est.loglik, e.loglik);
     EXPECT_EQ(got.ncorr, k.ncorr);
     EXPECT_EQ(got.ncyea, k.ncyea);
     EXPECT_EQ(got.nwyea, k.nwyea);

@@ -22,11 +22,18 @@ struct KernelResult {
   int ncorr = 0, ncyea = 0, nwyea = 0, nwnay = 0, ncnay = 0;
 };
 
-// prollc2 on roll call jj of congress 1 at (tmid, tspr).
+// rollcall_loglik on roll call jj of congress 1 at (tmid, tspr).
 inline KernelResult kernel(int jj, const real* tmid, const real* tspr) {
   KernelResult r;
-  const Counts k =
-      prollc2(st, 1, jj, st.nlegc(1), r.nv, st.loff(1), r.loglik, tmid, tspr, r.gspr, r.gmid, tables());
+  tables();
+  const RcKernelFit f = rollcall_loglik(RollCall::of(st, 1, jj), tmid, tspr);
+  const Counts& k = f.counts;
+  r.nv = f.nv;
+  r.loglik = f.loglik;
+  for (int d = 0; d < 2; ++d) {
+    r.gmid[d] = f.gmid[d];
+    r.gspr[d] = f.gspr[d];
+  }
   r.ncorr = k.ncorr;
   r.ncyea = k.ncyea;
   r.nwyea = k.nwyea;

@@ -70,8 +70,8 @@ struct StoreBuilder {
       st.kcong(c, 1) = c;
       st.kcong(c, 2) = st.nrcc(c);
       st.kcong(c, 3) = st.nlegc(c);
-      st.lwidth_[static_cast<std::size_t>(c)] = st.nrcc(c);
     }
+    set_row_widths(st);
 
     // Rows.
     const int n = static_cast<int>(rows.size());
@@ -104,7 +104,7 @@ struct StoreBuilder {
     // Roll calls, with the roll-call-side flags copied from the rows.
     const int m = static_cast<int>(rcs.size());
     size_rollcalls(st, m);
-    finish_offsets();
+    set_offsets(st);
     std::int64_t rtotal = 0;
     for (int j = 1; j <= m; ++j) {
       const int c = rcs[static_cast<std::size_t>(j - 1)].cong;
@@ -141,12 +141,6 @@ struct StoreBuilder {
   static void copy_chars(std::array<char, N>& dst, const std::string& s) {
     dst.fill(' ');
     std::memcpy(dst.data(), s.data(), std::min(N, s.size()));
-  }
-  static void finish_offsets() {
-    for (int c = 1; c <= kMaxCongress; ++c) {
-      st.loff_[static_cast<std::size_t>(c + 1)] = st.loff(c) + st.nlegc(c);
-      st.roff_[static_cast<std::size_t>(c + 1)] = st.roff(c) + st.nrcc(c);
-    }
   }
 };
 

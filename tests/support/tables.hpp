@@ -1,18 +1,15 @@
-// The normal tables, built once per test program (store_reset() does not
-// touch them; no test writes them).
+// The normal tables of the tests' store, built on the first call (store_reset()
+// keeps them; no test writes them). The routines under test read st.tab.
 #pragma once
 
 #include "likelihood/likelihood.hpp"
+#include "support/test_run.hpp"
 
 namespace kestal::testing {
 
 inline const NormalTables& tables() {
-  static const NormalTables tab = [] {
-    NormalTables t;
-    build_normal_tables(t);
-    return t;
-  }();
-  return tab;
+  if (st.tab.pair.empty()) build_normal_tables(st.tab);
+  return st.tab;
 }
 
 }  // namespace kestal::testing

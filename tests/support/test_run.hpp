@@ -3,6 +3,8 @@
 // tests of a binary (each test sets up what it reads).
 #pragma once
 
+#include <utility>
+
 #include "parallel/workers.hpp"
 #include "records/records.hpp"
 #include "store/store.hpp"
@@ -17,7 +19,13 @@ inline Workers& test_workers() {
   return w;
 }
 
-// Back to the program-start state (all zero).
-inline void store_reset() { st = Store(); }
+// Back to the program-start state (all zero), except the normal tables,
+// which are built once per test program (support/tables.hpp) and which no
+// test writes.
+inline void store_reset() {
+  NormalTables tab = std::move(st.tab);
+  st = Store();
+  st.tab = std::move(tab);
+}
 
 }  // namespace kestal
