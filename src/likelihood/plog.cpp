@@ -51,8 +51,10 @@ void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs], const
   ext r = 0;  // row total R
   int v = 0;  // row votes
   int e = 0;  // row votes with z < 0
-  real* grad = out.grad;
-  for (int m = 1; m <= 2 * NS + 2; ++m) grad[m] = 0;
+  // The gradient sums are kept here and copied into the row's slot at the
+  // end: the slots of neighbouring rows share cache lines, and rows run on
+  // different threads.
+  real grad[2 * kMaxNs + 3] = {};
 
   for (int jj = 0; jj < nrc; ++jj) {
     if (!ok[jj]) continue;
@@ -121,6 +123,7 @@ void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs], const
     acc_add(grad[2 * NS + 2], gb * gb);
   }
 
+  for (int m = 1; m <= 2 * NS + 2; ++m) out.grad[m] = grad[m];
   st.llleg(i, 2) = sgl(r);
   st.nvleg(i, 2) = v;
   st.nvleg(i, 4) = e;
