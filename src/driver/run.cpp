@@ -10,10 +10,10 @@
 #include "driver/driver.hpp"
 #include "driver/interrupt.hpp"
 #include "driver/phases.hpp"
-#include "driver/run_lock.hpp"
 #include "input/input.hpp"
 #include "likelihood/likelihood.hpp"
 #include "progress/phase_sizes.hpp"
+#include "records/run_lock.hpp"
 #include "report/report.hpp"
 #include "store/store.hpp"
 

@@ -8,6 +8,7 @@
 
 #include "import/import.hpp"
 #include "records/records.hpp"
+#include "records/run_lock.hpp"
 
 namespace kestal {
 
@@ -103,6 +104,9 @@ void run_import_command(ImportArgs& a) {
     const import::Orientation orient = orientation(a.orient);
     a.run.title = title_of(a);
     const auto t0 = std::chrono::steady_clock::now();
+    // A run estimating in DIR holds its lock: an import there, forced or
+    // not, would replace its input and remove the results it is writing.
+    const RunLock lock(a.out);
     const std::vector<std::string> stale = earlier_results(a);
     import::ReadResult r = import::read_tables(a.opt);
     import::check_orientation(r.leg, orient);
@@ -149,6 +153,7 @@ void run_import_command(ImportArgs& a) {
 
 void run_start_command(const StartArgs& a) {
   try {
+    const RunLock lock(a.dir);  // not while a run estimates from this legislator file
     const int rows = import::run_start(a.dir, a.dims, orientation(a.orient));
     std::fprintf(stderr, "kestal start: new start coordinates for %d legislator rows in %s\n", rows,
                  a.dir.c_str());

@@ -138,10 +138,20 @@ TEST(RunLock, ASecondRunInTheSameDirectoryStopsAtOnce) {
   std::map<std::string, std::string> before;
   for (const auto& e : fs::directory_iterator(dir.path()))
     if (e.is_regular_file()) before[e.path().filename().string()] = read_file(e.path());
-  // From inside the directory and from elsewhere with `run DIR`.
-  for (const fs::path& from : {dir.path(), elsewhere.path()}) {
-    SCOPED_TRACE(from);
-    const std::string args = from == dir.path() ? "--quiet" : "run '" + dir.path().string() + "' --quiet";
+  // A second run from inside the directory and from elsewhere with `run
+  // DIR`; a forced import into it and new start coordinates for it, which
+  // would replace the input the run reads and remove what it writes.
+  const std::string quoted = "'" + dir.path().string() + "'";
+  const std::string csv = std::string(KESTAL_SOURCE_DIR) + "/examples/csv/";
+  const std::pair<fs::path, std::string> commands[] = {
+      {dir.path(), "--quiet"},
+      {elsewhere.path(), "run " + quoted + " --quiet"},
+      {elsewhere.path(), "import --members '" + csv + "members.csv' --votes '" + csv +
+                             "votes.csv.gz' --out " + quoted + " --force"},
+      {elsewhere.path(), "start " + quoted},
+  };
+  for (const auto& [from, args] : commands) {
+    SCOPED_TRACE(args);
     const std::string cmd = "cd '" + from.string() + "' && '" + KESTAL_BIN + "' " + args + " > '" +
                             (elsewhere / "out").string() + "' 2> '" + (elsewhere / "err").string() + "'";
     const int rc = std::system(cmd.c_str());
