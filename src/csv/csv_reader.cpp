@@ -23,8 +23,14 @@ constexpr unsigned kChunk = 1 << 16;
 // libcsv's parser states (libcsv.c): inside a field that has begun.
 constexpr int kFieldBegun = 2;
 
-// Length of the valid UTF-8 sequence at s[k], or 0.
-std::size_t utf8_length(const std::string& s, std::size_t k) {
+std::string hex_byte(unsigned char c) {
+  static const char kHex[] = "0123456789ABCDEF";
+  return std::string("0x") + kHex[c >> 4] + kHex[c & 15];
+}
+
+}  // namespace
+
+std::size_t utf8_length(std::string_view s, std::size_t k) {
   const auto b = [&](std::size_t q) { return static_cast<unsigned char>(s[q]); };
   const unsigned char c = b(k);
   std::size_t n;
@@ -49,13 +55,6 @@ std::size_t utf8_length(const std::string& s, std::size_t k) {
     if (b(k + q) < 0x80 || b(k + q) > 0xBF) return 0;
   return n;
 }
-
-std::string hex_byte(unsigned char c) {
-  static const char kHex[] = "0123456789ABCDEF";
-  return std::string("0x") + kHex[c >> 4] + kHex[c & 15];
-}
-
-}  // namespace
 
 std::string separator_hint(const std::vector<std::string>& header) {
   if (header.size() != 1) return {};

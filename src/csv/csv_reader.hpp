@@ -15,11 +15,16 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct csv_parser;
 
 namespace kestal {
+
+// The length of the valid UTF-8 sequence that starts at s[k], or 0 when the
+// bytes there are not one (shared with the CSV writer, which replaces them).
+std::size_t utf8_length(std::string_view s, std::size_t k);
 
 // One record of a table: its fields (quotes removed, blanks around unquoted
 // fields trimmed) and the line of the file where it starts.

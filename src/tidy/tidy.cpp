@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "csv/csv_reader.hpp"
 #include "parties/parties.hpp"
 #include "records/records.hpp"
 #include "report/report.hpp"
@@ -152,37 +153,6 @@ std::string csv_double(ext v) {
   std::snprintf(buf, sizeof buf, "%.17g", v);
   return buf;
 }
-
-namespace {
-
-// Length of the valid UTF-8 sequence at s[k], or 0.
-std::size_t utf8_length(std::string_view s, std::size_t k) {
-  const auto b = [&](std::size_t q) { return static_cast<unsigned char>(s[q]); };
-  const unsigned char c = b(k);
-  std::size_t n;
-  unsigned lo = 0x80, hi = 0xBF;  // range of the second byte
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (k + n > s.size()) return 0;
-  if (b(k + 1) < lo || b(k + 1) > hi) return 0;
-  for (std::size_t q = 2; q < n; ++q)
-    if (b(k + q) < 0x80 || b(k + q) > 0xBF) return 0;
-  return n;
-}
-
-}  // namespace
 
 std::string csv_text(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
