@@ -19,40 +19,23 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.hpp"
 #include "import/import.hpp"
 #include "records/records.hpp"
 #include "store/store.hpp"
 
 namespace {
 
+using kestal::fuzz::check;
+using kestal::fuzz::put;
+
 using namespace kestal;
-
-std::filesystem::path scratch;
-
-void remove_scratch() {
-  std::error_code ec;
-  std::filesystem::remove_all(scratch, ec);
-}
-
-void put(const char* name, std::string_view bytes) {
-  std::FILE* fp = std::fopen(name, "wb");
-  if (!fp) std::abort();
-  std::fwrite(bytes.data(), 1, bytes.size(), fp);
-  std::fclose(fp);
-}
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 void read_and_check(const import::ImportOptions& opt) {
   import::ReadResult r;
   try {
     r = import::read_tables(opt);
-  } catch (const import::ImportError& e) {
-    check(*e.what() != '\0');
-    return;
-  } catch (const Stop& s) {
+  } catch (const Stop& s) {  // ImportError is a Stop
     check(!s.message.empty());
     return;
   }
@@ -85,11 +68,7 @@ void read_and_check(const import::ImportOptions& opt) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "kestal-fuzz-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) std::abort();
-  scratch = tmpl;
-  std::filesystem::current_path(scratch);
-  std::atexit(remove_scratch);
+  kestal::fuzz::enter_scratch();
   return 0;
 }
 
@@ -97,14 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const unsigned flags = data[0];
   const std::string_view all(reinterpret_cast<const char*>(data) + 1, size - 1);
-  std::vector<std::string_view> parts;
-  for (std::size_t p = 0;;) {
-    const std::size_t q = all.find('\x1e', p);
-    parts.push_back(all.substr(p, q == std::string_view::npos ? std::string_view::npos : q - p));
-    if (q == std::string_view::npos) break;
-    p = q + 1;
-  }
-  parts.resize(3);
+  const std::vector<std::string_view> parts = kestal::fuzz::split_parts(all, 3);
   put("m.csv", parts[0]);
   put("v.csv", parts[1]);
   put("x.csv", parts[2]);

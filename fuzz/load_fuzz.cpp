@@ -17,53 +17,28 @@
 #include <vector>
 
 #include "control/control.hpp"
+#include "fuzz_support.hpp"
 #include "input/input.hpp"
 #include "records/records.hpp"
 #include "store/store.hpp"
 
 namespace {
 
+using kestal::fuzz::check;
+using kestal::fuzz::put;
+
 using namespace kestal;
-
-std::filesystem::path scratch;
-
-void remove_scratch() {
-  std::error_code ec;
-  std::filesystem::remove_all(scratch, ec);
-}
-
-void put(const char* name, std::string_view bytes) {
-  std::FILE* fp = std::fopen(name, "wb");
-  if (!fp) std::abort();
-  std::fwrite(bytes.data(), 1, bytes.size(), fp);
-  std::fclose(fp);
-}
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "kestal-fuzz-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) std::abort();
-  scratch = tmpl;
-  std::filesystem::current_path(scratch);
-  std::atexit(remove_scratch);
+  kestal::fuzz::enter_scratch();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view all(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string_view> parts;
-  for (std::size_t p = 0;;) {
-    const std::size_t q = all.find('\x1e', p);
-    parts.push_back(all.substr(p, q == std::string_view::npos ? std::string_view::npos : q - p));
-    if (q == std::string_view::npos) break;
-    p = q + 1;
-  }
-  parts.resize(6);
+  const std::vector<std::string_view> parts = kestal::fuzz::split_parts(all, 6);
   static const char* const kNames[5] = {"CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT", "LEGSTART.DAT",
                                         "LEGVOTES.DAT"};
   for (int k = 0; k < 5; ++k) put(kNames[k], parts[static_cast<std::size_t>(k)]);

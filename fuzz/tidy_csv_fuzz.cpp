@@ -2,46 +2,29 @@
 // A stop (which throws) ends the input; a table read must have as many
 // fields in every row as in its header, a line for every row that never
 // goes back, and every field must read as a number or stop with a message.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
+#include <string_view>
 
+#include "fuzz_support.hpp"
 #include "records/records.hpp"
 #include "tidy/tidy.hpp"
 
 namespace {
 
-std::filesystem::path scratch;
-
-void remove_scratch() {
-  std::error_code ec;
-  std::filesystem::remove_all(scratch, ec);
-}
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
+using kestal::fuzz::check;
+using kestal::fuzz::put;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "kestal-fuzz-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) std::abort();
-  scratch = tmpl;
-  std::filesystem::current_path(scratch);
-  std::atexit(remove_scratch);
+  kestal::fuzz::enter_scratch();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* fp = std::fopen("t.csv", "wb");
-  if (!fp) std::abort();
-  std::fwrite(data, 1, size, fp);
-  std::fclose(fp);
+  put("t.csv", std::string_view(reinterpret_cast<const char*>(data), size));
   kestal::CsvTable t;
   try {
     t = kestal::read_csv("t.csv");

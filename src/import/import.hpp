@@ -125,6 +125,8 @@ void check_orientation(const Legislature& leg, const Orientation& orient);
 // Minority share rule of the loaders: yeas or nays, and a minority share not
 // below the single-precision value of 0.025.
 bool usable_rollcall(int yeas, int nays);
+// The roll calls of congress g that the rule keeps.
+int usable_rollcalls(const Congress& g);
 
 // ---- Writing ----
 

@@ -474,16 +474,8 @@ ReadResult read_tables(const ImportOptions& opt) {
   // one it would estimate nothing and report a fit of no votes.
   long usable = 0, total = 0;
   for (const Congress& g : out.leg.congresses) {
-    for (std::size_t jj = 0; jj < g.rollnumbers.size(); ++jj) {
-      int y = 0, n = 0;
-      for (std::size_t k = 0; k < g.members.size(); ++k) {
-        const char d = g.digit(k, jj);
-        y += d >= '1' && d <= '3';
-        n += d >= '4' && d <= '6';
-      }
-      usable += usable_rollcall(y, n);
-      ++total;
-    }
+    usable += usable_rollcalls(g);
+    total += static_cast<long>(g.rollnumbers.size());
   }
   if (usable == 0) {
     throw ImportError("none of the " + std::to_string(total) + " roll call(s) of congresses " +

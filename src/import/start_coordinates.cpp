@@ -200,6 +200,20 @@ bool usable_rollcall(int yeas, int nays) {
          static_cast<double>(std::min(yeas, nays)) / static_cast<double>(t) >= static_cast<double>(0.025f);
 }
 
+int usable_rollcalls(const Congress& g) {
+  int usable = 0;
+  for (std::size_t jj = 0; jj < g.rollnumbers.size(); ++jj) {
+    int y = 0, n = 0;
+    for (std::size_t k = 0; k < g.members.size(); ++k) {
+      const char d = g.digit(k, jj);
+      y += d >= '1' && d <= '3';
+      n += d >= '4' && d <= '6';
+    }
+    usable += usable_rollcall(y, n);
+  }
+  return usable;
+}
+
 Orientation parse_orientation(const std::string& text) {
   Orientation o;
   const std::size_t colon = text.find(':');

@@ -64,16 +64,7 @@ std::string import_report(const Legislature& leg, const std::vector<LeftOut>& le
   std::string s;
   long rows = 0, rcs = 0;
   for (const Congress& g : leg.congresses) {
-    int usable = 0;
-    for (std::size_t jj = 0; jj < g.rollnumbers.size(); ++jj) {
-      int y = 0, n = 0;
-      for (std::size_t k = 0; k < g.members.size(); ++k) {
-        const char d = g.digit(k, jj);
-        y += d >= '1' && d <= '3';
-        n += d >= '4' && d <= '6';
-      }
-      usable += usable_rollcall(y, n);
-    }
+    const int usable = usable_rollcalls(g);
     rows += static_cast<long>(g.members.size());
     rcs += static_cast<long>(g.rollnumbers.size());
     char line[160];
