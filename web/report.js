@@ -1,5 +1,5 @@
 // The glue of the page that `kestal report` writes: it reads the inline data
-// and chart specifications, draws the charts with vega-embed, and wires the
+// and chart definitions, draws the charts with vega-embed, and wires the
 // congress chooser, the roll-call table and the member search. Every text
 // from the data goes into the page as text (textContent), never as markup.
 (function () {

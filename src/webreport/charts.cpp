@@ -1,4 +1,4 @@
-// The Vega-Lite specifications of the report's charts. The fit and the party
+// The Vega-Lite definitions of the report's charts. The fit and the party
 // trends carry their data; the congress map and the member path read the
 // named data sets "members", "cut" and "path" that the glue script fills.
 #include <algorithm>
@@ -220,7 +220,7 @@ json path_chart(const json& data, int dim) {
 
 }  // namespace
 
-nlohmann::json chart_specs(const nlohmann::json& data) {
+nlohmann::json chart_definitions(const nlohmann::json& data) {
   const int dims = data["dims"].get<int>();
   json trends = trend_chart(data, 1);
   json paths = path_chart(data, 1);

@@ -113,7 +113,7 @@ std::string html_text(std::string_view s) {
 
 std::string render_page(const RunFiles& f, const Assets& a, std::string_view nonce) {
   const nlohmann::json data = page_data(f);
-  const nlohmann::json specs = chart_specs(data);
+  const nlohmann::json specs = chart_definitions(data);
   const std::string dir = data["directory"].get<std::string>();
   const std::string n(nonce);
   std::string h;
@@ -157,7 +157,7 @@ vega-embed, inlined with their licences:</p>
 <details><summary>licences</summary><pre id="licences">)";
   h += html_text(a.licences);
   h += "</pre></details>\n";
-  // The data: the main block, the chart specifications, and one block of
+  // The data: the main block, the chart definitions, and one block of
   // roll calls per congress, parsed when the congress is chosen.
   h += "<script type=\"application/json\" id=\"kestal-data\">" + script_json(data) + "</script>\n";
   h += "<script type=\"application/json\" id=\"kestal-specs\">" + script_json(specs) + "</script>\n";

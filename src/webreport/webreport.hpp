@@ -2,7 +2,7 @@
 // run in the browser (offline: the data, the chart libraries, the glue script
 // and the styles are inline). The program reads the tidy CSV results, the
 // member table, run.json and bootstrap.csv where they exist, and writes the
-// data and the Vega-Lite chart specifications; web/report.js draws them with
+// data and the Vega-Lite chart definitions; web/report.js draws them with
 // vega-embed and wires the controls (congress chooser, roll-call table,
 // member search).
 //
@@ -115,9 +115,9 @@ std::vector<std::string> run_warnings(const RunFiles& f, const std::vector<Membe
 nlohmann::json page_data(const RunFiles& f);
 std::map<int, nlohmann::json> rollcall_blocks(const RunFiles& f);
 
-// The Vega-Lite specifications of the charts (their data filled in by the
+// The Vega-Lite definitions of the charts (their data filled in by the
 // glue script where it changes: the congress map, the member path).
-nlohmann::json chart_specs(const nlohmann::json& data);
+nlohmann::json chart_definitions(const nlohmann::json& data);
 
 // ---- The page ----
 
