@@ -7,6 +7,8 @@
 // search sees through the returned total, so none may move.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,8 +29,8 @@ struct PlogTotals {
 };
 
 // What one row gives: its total R, its votes, their counters, its gradient
-// vector grad(1..2ns+2); the votes' lp go to the row's place in the
-// congress's buffer.
+// vector grad(1..2ns+2); the votes' lp go to the block's buffer, after
+// those of the rows before it in the block.
 struct RowSums {
   ext r = 0;
   int n = 0;
@@ -132,6 +134,65 @@ void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs], const
   out.counts = k;
 }
 
+// The rows of the range are evaluated in blocks of consecutive rows (a block
+// may span congresses), about kBlockSlots row-roll-call pairs each, so that
+// the loop is balanced and has no barrier per congress. Every block leaves
+// its rows' sums and their votes' lp in a slot; the slots are summed in block
+// order, each row in row order, which is the serial order: the totals do not
+// depend on the blocks or the threads. The sums run while later blocks are
+// evaluated: the thread that finishes the next block in order sums it and
+// every finished block after it, one thread at a time, and hands the slots
+// back for reuse, so that the slots in use stay about one per thread.
+constexpr std::size_t kBlockSlots = std::size_t{1} << 15;
+
+// The rows and roll calls of one congress of the range.
+struct CongressRows {
+  int row_first = 0;  // its first row i
+  int nl = 0;         // its rows
+  int rc_off = 0;     // roll calls of the congresses below it
+  int nrc = 0;        // its roll calls
+};
+
+// A block: rows row_first.. of congress index `cong` in the range, `nrows`
+// of them (continuing into the following congresses), `slots` row-roll-call
+// pairs in all.
+struct RowBlock {
+  std::size_t cong = 0;
+  int row_first = 0;
+  int nrows = 0;
+  std::size_t slots = 0;
+};
+
+// What a block leaves for the sums: each row's sums, and the lp of the
+// votes of its rows one after another.
+struct BlockSums {
+  std::vector<RowSums> rows;
+  std::vector<real> lps;
+};
+
+std::vector<RowBlock> row_blocks(const std::vector<CongressRows>& congs) {
+  std::vector<RowBlock> blocks;
+  RowBlock b;
+  bool open = false;
+  for (std::size_t c = 0; c < congs.size(); ++c) {
+    const CongressRows& cr = congs[c];
+    for (int k = 0; k < cr.nl; ++k) {
+      if (!open) {
+        b = RowBlock{c, cr.row_first + k, 0, 0};
+        open = true;
+      }
+      ++b.nrows;
+      b.slots += static_cast<std::size_t>(cr.nrc);
+      if (b.slots >= kBlockSlots) {
+        blocks.push_back(b);
+        open = false;
+      }
+    }
+  }
+  if (open) blocks.push_back(b);
+  return blocks;
+}
+
 template <int NS>
 void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const NormalTables& tab,
                 std::array<real, 2 * kMaxNs + 3>& gsum, PlogTotals& tot) {
@@ -151,40 +212,86 @@ void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const Normal
     row_off += st.nlegc(c);
     rc_off += st.nrcc(c);
   }
-  // One congress at a time: its rows in parallel, each into its slot and its
-  // part of the lp buffer (nrc values a row); then the sums in row order.
-  std::vector<RowSums> rows;
-  std::vector<real> lps;
+  std::vector<CongressRows> congs;
   for (int c = nfirst; c <= nlast; ++c) {
-    const int nrc = st.nrcc(c);
-    const int nl = st.nlegc(c);
-    const real* mid[kMaxNs] = {};
-    const real* spr[kMaxNs] = {};
-    for (int d = 0; d < NS; ++d) {
-      mid[d] = st.mid.col(d + 1) + rc_off;
-      spr[d] = st.spr.col(d + 1) + rc_off;
-    }
-    const std::uint8_t* ok = st.rcok.data() + rc_off;
-    rows.assign(static_cast<std::size_t>(nl), RowSums{});
-    lps.resize(std::max(lps.size(), static_cast<std::size_t>(nl) * static_cast<std::size_t>(nrc)));
-    workers.for_each(static_cast<std::size_t>(nl), [&](std::size_t k, int) {
-      const int i = row_off + 1 + static_cast<int>(k);
-      plog_row<NS>(st, i, nrc, mid, spr, ok, st.lrow(i), tab, w2, m2w, beta, inv_root_2pi,
-                   lps.data() + k * static_cast<std::size_t>(nrc), rows[k]);
-    });
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-      const RowSums& rs = rows[k];
-      const real* lp = lps.data() + k * static_cast<std::size_t>(nrc);
+    congs.push_back(CongressRows{row_off + 1, st.nlegc(c), rc_off, st.nrcc(c)});
+    row_off += st.nlegc(c);
+    rc_off += st.nrcc(c);
+  }
+  const std::vector<RowBlock> blocks = row_blocks(congs);
+
+  // Adds one block's rows into the totals, in row order.
+  const auto add_block = [&](const BlockSums& bs) {
+    const real* lp = bs.lps.data();
+    for (const RowSums& rs : bs.rows) {
       for (int q = 0; q < rs.n; ++q) tot.loglik = tot.loglik + lp[q];  // single-precision running sum
+      lp += rs.n;
       tot.t = tot.t + rs.r;
       tot.n += rs.n;
       tot.counts += rs.counts;
       for (int m = 1; m <= 2 * NS + 2; ++m)
         gsum[static_cast<std::size_t>(m)] = gsum[static_cast<std::size_t>(m)] + rs.grad[m];
     }
-    row_off += nl;
-    rc_off += nrc;
-  }
+  };
+
+  std::mutex mutex;
+  std::vector<std::unique_ptr<BlockSums>> spare;         // slots free for a block (guarded)
+  std::vector<std::unique_ptr<BlockSums>> held(blocks.size());  // finished blocks not yet summed (guarded)
+  std::size_t next_sum = 0;                              // the next block to sum (guarded)
+  bool summing = false;                                  // a thread is summing (guarded)
+
+  workers.for_each(blocks.size(), [&](std::size_t b, int) {
+    std::unique_ptr<BlockSums> bs;
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (!spare.empty()) {
+        bs = std::move(spare.back());
+        spare.pop_back();
+      }
+    }
+    if (!bs) bs = std::make_unique<BlockSums>();
+    const RowBlock& blk = blocks[b];
+    bs->rows.assign(static_cast<std::size_t>(blk.nrows), RowSums{});
+    if (bs->lps.size() < blk.slots) bs->lps.resize(blk.slots);
+
+    std::size_t c = blk.cong;
+    const real* mid[kMaxNs] = {};
+    const real* spr[kMaxNs] = {};
+    const auto enter = [&] {
+      for (int d = 0; d < NS; ++d) {
+        mid[d] = st.mid.col(d + 1) + congs[c].rc_off;
+        spr[d] = st.spr.col(d + 1) + congs[c].rc_off;
+      }
+    };
+    enter();
+    real* lp = bs->lps.data();
+    for (int k = 0; k < blk.nrows; ++k) {
+      const int i = blk.row_first + k;
+      while (i >= congs[c].row_first + congs[c].nl) {
+        ++c;
+        enter();
+      }
+      const CongressRows& cr = congs[c];
+      RowSums& rs = bs->rows[static_cast<std::size_t>(k)];
+      plog_row<NS>(st, i, cr.nrc, mid, spr, st.rcok.data() + cr.rc_off, st.lrow(i), tab, w2, m2w, beta,
+                   inv_root_2pi, lp, rs);
+      lp += rs.n;
+    }
+
+    std::unique_lock<std::mutex> lock(mutex);
+    held[b] = std::move(bs);
+    if (summing || b != next_sum) return;  // summed by the thread that sums now, or later
+    summing = true;
+    while (next_sum < blocks.size() && held[next_sum]) {
+      std::unique_ptr<BlockSums> done = std::move(held[next_sum]);
+      lock.unlock();
+      add_block(*done);
+      lock.lock();
+      spare.push_back(std::move(done));
+      ++next_sum;
+    }
+    summing = false;
+  });
 }
 
 }  // namespace
