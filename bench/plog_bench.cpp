@@ -58,11 +58,13 @@ void build_store() {
   kestal::build_normal_tables(kestal::st.tab);
 }
 
+// Argument: the threads of the team (1 is the tests' team).
 void BM_plog(benchmark::State& state) {
   build_store();
+  kestal::Workers team(static_cast<int>(state.range(0)));
   long long votes_per_call = 0;
   for (auto _ : state) {
-    const kestal::PlogFit fit = kestal::total_loglik(kestal::st, kestal::test_workers());
+    const kestal::PlogFit fit = kestal::total_loglik(kestal::st, team);
     benchmark::DoNotOptimize(fit.rounded);
   }
   for (int i = 1; i <= kestal::st.nlegtot; ++i) votes_per_call += kestal::st.nvleg(i, 2);
@@ -71,7 +73,7 @@ void BM_plog(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(votes_per_call) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_plog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_plog)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
