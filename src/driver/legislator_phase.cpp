@@ -31,8 +31,9 @@ struct LegItem {
 };
 
 // Scratch of one thread: estimate_legislator's results (his rows among them) and the
-// coefficient copy.
-struct LegWork {
+// coefficient copy, on cache lines of its own (the threads' scratch lies side
+// by side in one vector, and the evaluations write its fixed arrays).
+struct alignas(64) LegWork {
   XintResult r;
   Mat1<real> coef{5, kMaxDims};
 };

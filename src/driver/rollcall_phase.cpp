@@ -58,8 +58,10 @@ struct CongressRows {
   std::vector<int> isort;   // the row k of each sorted position
 };
 
-// Scratch of one thread.
-struct RcWork {
+// Scratch of one thread, on cache lines of its own: the scratch of the
+// threads lies side by side in one vector, and the cut searches write into
+// its fixed arrays all the time.
+struct alignas(64) RcWork {
   std::vector<int> vcode, vsort;
   CutScratch cut;
 };
