@@ -6,6 +6,7 @@
 // the normal density). The rounding points below are the ones the weight
 // search sees through the returned total, so none may move.
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -142,7 +143,7 @@ void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs], const
 // depend on the blocks or the threads. The sums run while later blocks are
 // evaluated: the thread that finishes the next block in order sums it and
 // every finished block after it, one thread at a time, and hands the slots
-// back for reuse, so that the slots in use stay about one per thread.
+// back for reuse, so that the slots in use stay about two per thread.
 constexpr std::size_t kBlockSlots = std::size_t{1} << 15;
 
 // The rows and roll calls of one congress of the range.
@@ -234,48 +235,68 @@ void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const Normal
     }
   };
 
+  // A block starts only within `ahead` blocks of the next one to sum: the
+  // slots in use stay at most `ahead` when the sums lag (a thread descheduled
+  // on a busy machine), and the next block to sum never waits.
+  const std::size_t ahead = 2 * static_cast<std::size_t>(workers.size());
   std::mutex mutex;
+  std::condition_variable summed;                        // next_sum moved on
   std::vector<std::unique_ptr<BlockSums>> spare;         // slots free for a block (guarded)
   std::vector<std::unique_ptr<BlockSums>> held(blocks.size());  // finished blocks not yet summed (guarded)
   std::size_t next_sum = 0;                              // the next block to sum (guarded)
   bool summing = false;                                  // a thread is summing (guarded)
+  bool failed = false;  // a block stopped (a probit argument not a number): nothing more starts (guarded)
+  spare.reserve(ahead);  // the slots never exceed `ahead`: handing one back cannot fail
 
   workers.for_each(blocks.size(), [&](std::size_t b, int) {
     std::unique_ptr<BlockSums> bs;
     {
-      const std::lock_guard<std::mutex> lock(mutex);
+      std::unique_lock<std::mutex> lock(mutex);
+      summed.wait(lock, [&] { return failed || b < next_sum + ahead; });
+      if (failed) return;
       if (!spare.empty()) {
         bs = std::move(spare.back());
         spare.pop_back();
       }
     }
-    if (!bs) bs = std::make_unique<BlockSums>();
-    const RowBlock& blk = blocks[b];
-    bs->rows.assign(static_cast<std::size_t>(blk.nrows), RowSums{});
-    if (bs->lps.size() < blk.slots) bs->lps.resize(blk.slots);
+    try {
+      if (!bs) bs = std::make_unique<BlockSums>();
+      const RowBlock& blk = blocks[b];
+      bs->rows.assign(static_cast<std::size_t>(blk.nrows), RowSums{});
+      if (bs->lps.size() < blk.slots) bs->lps.resize(blk.slots);
 
-    std::size_t c = blk.cong;
-    const real* mid[kMaxNs] = {};
-    const real* spr[kMaxNs] = {};
-    const auto enter = [&] {
-      for (int d = 0; d < NS; ++d) {
-        mid[d] = st.mid.col(d + 1) + congs[c].rc_off;
-        spr[d] = st.spr.col(d + 1) + congs[c].rc_off;
+      std::size_t c = blk.cong;
+      const real* mid[kMaxNs] = {};
+      const real* spr[kMaxNs] = {};
+      const auto enter = [&] {
+        for (int d = 0; d < NS; ++d) {
+          mid[d] = st.mid.col(d + 1) + congs[c].rc_off;
+          spr[d] = st.spr.col(d + 1) + congs[c].rc_off;
+        }
+      };
+      enter();
+      real* lp = bs->lps.data();
+      for (int k = 0; k < blk.nrows; ++k) {
+        const int i = blk.row_first + k;
+        while (i >= congs[c].row_first + congs[c].nl) {
+          ++c;
+          enter();
+        }
+        const CongressRows& cr = congs[c];
+        RowSums& rs = bs->rows[static_cast<std::size_t>(k)];
+        plog_row<NS>(st, i, cr.nrc, mid, spr, st.rcok.data() + cr.rc_off, st.lrow(i), tab, w2, m2w, beta,
+                     inv_root_2pi, lp, rs);
+        lp += rs.n;
       }
-    };
-    enter();
-    real* lp = bs->lps.data();
-    for (int k = 0; k < blk.nrows; ++k) {
-      const int i = blk.row_first + k;
-      while (i >= congs[c].row_first + congs[c].nl) {
-        ++c;
-        enter();
+    } catch (...) {
+      // The block (a stop, or no memory) is never summed: the blocks waiting
+      // to start are let go.
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        failed = true;
       }
-      const CongressRows& cr = congs[c];
-      RowSums& rs = bs->rows[static_cast<std::size_t>(k)];
-      plog_row<NS>(st, i, cr.nrc, mid, spr, st.rcok.data() + cr.rc_off, st.lrow(i), tab, w2, m2w, beta,
-                   inv_root_2pi, lp, rs);
-      lp += rs.n;
+      summed.notify_all();
+      throw;
     }
 
     std::unique_lock<std::mutex> lock(mutex);
@@ -289,6 +310,7 @@ void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const Normal
       lock.lock();
       spare.push_back(std::move(done));
       ++next_sum;
+      summed.notify_all();
     }
     summing = false;
   });

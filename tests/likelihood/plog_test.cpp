@@ -198,7 +198,7 @@ TEST(Plog, ReturnsTheExtendedTotalNotTheRunningSum) {
 }
 
 TEST(Plog, TotalsInRowOrderWhateverTheBlocksAndThreads) {
-  // Four congresses of different widths, about 95 000 row-roll-call pairs:
+  // Five congresses of different widths, about 175 000 row-roll-call pairs:
   // several blocks of rows, some spanning a congress boundary. Every yea has
   // the worked yea's lp and every nay the worked nay's, in a pattern that
   // makes the single-precision running sum depend on the order of the votes;
@@ -206,10 +206,10 @@ TEST(Plog, TotalsInRowOrderWhateverTheBlocksAndThreads) {
   struct Congress {
     int rows, rcs;
   };
-  const Congress congs[] = {{80, 300}, {30, 700}, {400, 50}, {60, 500}};
+  const Congress congs[] = {{80, 300}, {30, 700}, {400, 50}, {60, 500}, {200, 400}};
   StoreBuilder b;
   std::vector<std::string> votes;
-  for (int c = 1; c <= 4; ++c) {
+  for (int c = 1; c <= 5; ++c) {
     const Congress& cg = congs[c - 1];
     for (int j = 0; j < cg.rcs; ++j) b.rcs.push_back({.cong = c, .spr = kSpr, .mid = kMid});
     for (int k = 0; k < cg.rows; ++k) {
@@ -222,7 +222,7 @@ TEST(Plog, TotalsInRowOrderWhateverTheBlocksAndThreads) {
       votes.push_back(v);
     }
   }
-  b.build(1, 4);
+  b.build(1, 5);
   for (int j = 1; j <= st.nrctot; ++j) st.rcok(j) = j % 97 != 0;  // a few roll calls unusable
 
   const real y = tables().zlogcdf(45531), n = tables().zlogcdf(54471);
@@ -248,7 +248,7 @@ TEST(Plog, TotalsInRowOrderWhateverTheBlocksAndThreads) {
     rc_off += cg.rcs;
   }
 
-  const PlogFit one = evaluate(1, 4);
+  const PlogFit one = evaluate(1, 5);
   EXPECT_EQ(one.lp_sum, running);
   EXPECT_EQ(one.loglik, total);
   EXPECT_EQ(one.votes, nvotes);
@@ -268,6 +268,27 @@ TEST(Plog, TotalsInRowOrderWhateverTheBlocksAndThreads) {
     EXPECT_EQ(fit.correct, one.correct);
     EXPECT_EQ(fit.grad_sums, one.grad_sums);
     for (int i = 1; i <= st.nlegtot; ++i) ASSERT_EQ(st.llleg(i, 2), ll[static_cast<std::size_t>(i)]) << "row " << i;
+  }
+}
+
+TEST(Plog, AStopLetsGoTheBlocksWaitingForTheSums) {
+  // Congress 1 (the first block) votes, and its last row's position is not a
+  // number; the rows of congress 2 never vote and cost next to nothing, so
+  // the other threads run far ahead and wait for the first block's sums.
+  StoreBuilder b;
+  for (int j = 0; j < 320; ++j) b.rcs.push_back({.cong = 1, .spr = kSpr, .mid = kMid});
+  for (int j = 0; j < 200; ++j) b.rcs.push_back({.cong = 2, .spr = kSpr, .mid = kMid});
+  for (int k = 0; k < 100; ++k) b.rows.push_back({.cong = 1, .id = k + 1, .x = kX, .votes = std::string(320, '1')});
+  for (int k = 0; k < 1000; ++k) b.rows.push_back({.cong = 2, .id = k + 1, .x = kX, .votes = std::string(200, '0')});
+  b.build(1, 2);
+  for (int j = 1; j <= st.nrctot; ++j) st.rcok(j) = 1;
+  st.xleg(100, 1) = std::nanf("");
+  st.nfirst = 1;
+  st.nlast = 2;
+  tables();
+  for (int threads : {1, 2, 3}) {
+    Workers team(threads);
+    EXPECT_THROW(total_loglik(st, team), Stop) << threads << " threads";
   }
 }
 
