@@ -8,6 +8,7 @@
 #include "driver/phases.hpp"
 #include "driver/slot.hpp"
 #include "likelihood/unit_circle.hpp"
+#include "parallel/lines_in_order.hpp"
 #include "records/records.hpp"
 #include "report/report.hpp"
 #include "rollcall/rollcall.hpp"
@@ -310,13 +311,18 @@ void rollcall_phase(Run& run, int pass) {
   files.console.line(summary);
   files.log.line(summary);
 
-  for (int j = 1; j <= st.nrctot; ++j) {
-    const std::array<real, 2> s{st.spr(j, 1), st.spr(j, 2)};
-    const std::array<real, 2> m{st.mid(j, 1), st.mid(j, 2)};
-    files.rccoord.line(coordinate_record(st.rccong(j), st.rcnum(j),
-                                         std::span<const real>(s.data(), static_cast<std::size_t>(ns)),
-                                         std::span<const real>(m.data(), static_cast<std::size_t>(ns))));
-  }
+  // The coordinate records, formed in parallel and written in roll-call order.
+  const Store& cst = st;
+  const auto record = [&cst, ns](std::size_t k) {
+    const int j = static_cast<int>(k) + 1;
+    const std::array<real, 2> s{cst.spr(j, 1), cst.spr(j, 2)};
+    const std::array<real, 2> m{cst.mid(j, 1), cst.mid(j, 2)};
+    return coordinate_record(cst.rccong(j), cst.rcnum(j),
+                             std::span<const real>(s.data(), static_cast<std::size_t>(ns)),
+                             std::span<const real>(m.data(), static_cast<std::size_t>(ns)));
+  };
+  lines_in_order(run.workers, static_cast<std::size_t>(std::max(st.nrctot, 0)), record,
+                 [&files](std::size_t, const std::string& line) { files.rccoord.line(line); });
 }
 
 }  // namespace kestal
