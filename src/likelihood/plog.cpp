@@ -144,7 +144,7 @@ void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs], const
 // evaluated: the thread that finishes the next block in order sums it and
 // every finished block after it, one thread at a time, and hands the slots
 // back for reuse, so that the slots in use stay about two per thread.
-constexpr std::size_t kBlockSlots = std::size_t{1} << 15;
+constexpr std::size_t kBlockSlots = std::size_t{1} << 13;
 
 // The rows and roll calls of one congress of the range.
 struct CongressRows {
@@ -167,7 +167,8 @@ struct RowBlock {
 // What a block leaves for the sums: each row's sums, and the lp of the
 // votes of its rows one after another.
 struct BlockSums {
-  std::vector<RowSums> rows;
+  std::size_t n = 0;          // rows of the block, in rows[0..n)
+  std::vector<RowSums> rows;  // every field set by plog_row
   std::vector<real> lps;
 };
 
@@ -224,7 +225,8 @@ void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const Normal
   // Adds one block's rows into the totals, in row order.
   const auto add_block = [&](const BlockSums& bs) {
     const real* lp = bs.lps.data();
-    for (const RowSums& rs : bs.rows) {
+    for (std::size_t k = 0; k < bs.n; ++k) {
+      const RowSums& rs = bs.rows[k];
       for (int q = 0; q < rs.n; ++q) tot.loglik = tot.loglik + lp[q];  // single-precision running sum
       lp += rs.n;
       tot.t = tot.t + rs.r;
@@ -246,7 +248,19 @@ void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const Normal
   std::size_t next_sum = 0;                              // the next block to sum (guarded)
   bool summing = false;                                  // a thread is summing (guarded)
   bool failed = false;  // a block stopped (a probit argument not a number): nothing more starts (guarded)
-  spare.reserve(ahead);  // the slots never exceed `ahead`: handing one back cannot fail
+  // The slots, made here at the largest block's size: no block allocates
+  // (nor spreads freed memory over the threads' heaps).
+  std::size_t max_rows = 0, max_slots = 0;
+  for (const RowBlock& blk : blocks) {
+    max_rows = std::max(max_rows, static_cast<std::size_t>(blk.nrows));
+    max_slots = std::max(max_slots, blk.slots);
+  }
+  spare.resize(std::min(ahead, blocks.size()));
+  for (auto& bs : spare) {
+    bs = std::make_unique<BlockSums>();
+    bs->rows.resize(max_rows);
+    bs->lps.resize(max_slots);
+  }
 
   workers.for_each(blocks.size(), [&](std::size_t b, int) {
     std::unique_ptr<BlockSums> bs;
@@ -254,16 +268,12 @@ void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const Normal
       std::unique_lock<std::mutex> lock(mutex);
       summed.wait(lock, [&] { return failed || b < next_sum + ahead; });
       if (failed) return;
-      if (!spare.empty()) {
-        bs = std::move(spare.back());
-        spare.pop_back();
-      }
+      bs = std::move(spare.back());  // one is free: at most `ahead` blocks hold one
+      spare.pop_back();
     }
     try {
-      if (!bs) bs = std::make_unique<BlockSums>();
       const RowBlock& blk = blocks[b];
-      bs->rows.assign(static_cast<std::size_t>(blk.nrows), RowSums{});
-      if (bs->lps.size() < blk.slots) bs->lps.resize(blk.slots);
+      bs->n = static_cast<std::size_t>(blk.nrows);
 
       std::size_t c = blk.cong;
       const real* mid[kMaxNs] = {};
