@@ -12,7 +12,6 @@
 #include "support/fixture.hpp"
 #include "support/store_builder.hpp"
 #include "support/stops.hpp"
-#include "support/test_run.hpp"
 #include "tidy/tidy.hpp"
 
 namespace kestal {
@@ -58,7 +57,8 @@ TEST(CsvFiles, RowsInFileOrderWhateverTheTeam) {
     for (int k = 0; k < 900; ++k)
       b.rows.push_back({.cong = c, .id = k + 1, .x = {0.001f * static_cast<real>(k), 0}, .votes = std::string(300, '1')});
   }
-  b.build(1, 5);
+  Store st;
+  b.build(st, 1, 5);
   TidyCollector t;
   t.begin_pass(3, st.nrctot, st.nuid);
   for (int j = 1; j <= st.nrctot; j += 2) t.add_rollcall(j, RollcallRow{.congress = st.rccong(j), .jj = j});
