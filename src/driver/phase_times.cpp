@@ -19,7 +19,9 @@ double wall_seconds() {
 double cpu_seconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  const auto s = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+  };
   return s(u.ru_utime) + s(u.ru_stime);
 }
 
@@ -47,8 +49,8 @@ void PhaseTimes::end() {
   const double wall = wall_seconds() - wall_;
   const double cpu = cpu_seconds() - cpu_;
   open_ = false;
-  std::fprintf(stderr, "phase-time pass %d %-12s wall %8.3f s  cpu %8.3f s  cores %5.2f\n", pass_, name_, wall, cpu,
-               wall > 0 ? cpu / wall : 0.0);
+  std::fprintf(stderr, "phase-time pass %d %-12s wall %8.3f s  cpu %8.3f s  cores %5.2f\n", pass_, name_,
+               wall, cpu, wall > 0 ? cpu / wall : 0.0);
 }
 
 }  // namespace kestal

@@ -242,11 +242,11 @@ void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const Normal
   // on a busy machine), and the next block to sum never waits.
   const std::size_t ahead = 2 * static_cast<std::size_t>(workers.size());
   std::mutex mutex;
-  std::condition_variable summed;                        // next_sum moved on
-  std::vector<std::unique_ptr<BlockSums>> spare;         // slots free for a block (guarded)
+  std::condition_variable summed;                               // next_sum moved on
+  std::vector<std::unique_ptr<BlockSums>> spare;                // slots free for a block (guarded)
   std::vector<std::unique_ptr<BlockSums>> held(blocks.size());  // finished blocks not yet summed (guarded)
-  std::size_t next_sum = 0;                              // the next block to sum (guarded)
-  bool summing = false;                                  // a thread is summing (guarded)
+  std::size_t next_sum = 0;                                     // the next block to sum (guarded)
+  bool summing = false;                                         // a thread is summing (guarded)
   bool failed = false;  // a block stopped (a probit argument not a number): nothing more starts (guarded)
   // The slots, made here at the largest block's size: no block allocates
   // (nor spreads freed memory over the threads' heaps).

@@ -105,7 +105,8 @@ void legislators_csv(CsvOut& out, const Store& s, const TidyCollector& t, Worker
   // Standard errors of a row exist where the variance terms of its path are
   // kept (degree 0 or 1) and his path was estimated in the pass.
   const bool with_se = s.ndeg == 0 || s.ndeg == 1;
-  csv_rows(out, workers, static_cast<std::size_t>(std::max(s.nlegtot, 0)), [&](std::string& text, std::size_t row) {
+  const auto nrows = static_cast<std::size_t>(std::max(s.nlegtot, 0));
+  csv_rows(out, workers, nrows, [&](std::string& text, std::size_t row) {
     const int i = static_cast<int>(row) + 1;
     Row r(text);
     r.i(t.pass()).i(s.lcong(i)).i(s.id(i));

@@ -166,7 +166,8 @@ PathRow path_row(const Store& s, int id, const PathFit& fit, const Mat1<real>& c
 // The four files into `dir`, their rows formed by `workers` (the bytes do not
 // depend on the team). Stops the run (exit status 2) when one cannot be
 // written; the file of that name is then left as it was.
-void write_tidy_csv(const Store& s, const TidyCollector& t, const std::filesystem::path& dir, Workers& workers);
+void write_tidy_csv(const Store& s, const TidyCollector& t, const std::filesystem::path& dir,
+                    Workers& workers);
 
 // ---- Field formatting, shared with the plots' reader and the tests ----
 

@@ -75,7 +75,8 @@ void CsvOut::failed(const char* what) {
 
 using tidy_detail::CsvOut;
 
-void write_tidy_csv(const Store& s, const TidyCollector& t, const std::filesystem::path& dir, Workers& workers) {
+void write_tidy_csv(const Store& s, const TidyCollector& t, const std::filesystem::path& dir,
+                    Workers& workers) {
   // The four files of a pass are written whole under their temporary names
   // first, then renamed one after the other: a failure before the renames
   // leaves the four of the pass before.

@@ -274,7 +274,8 @@ TEST_F(Plog, TotalsInRowOrderWhateverTheBlocksAndThreads) {
     EXPECT_EQ(fit.votes, one.votes);
     EXPECT_EQ(fit.correct, one.correct);
     EXPECT_EQ(fit.grad_sums, one.grad_sums);
-    for (int i = 1; i <= st.nlegtot; ++i) ASSERT_EQ(st.llleg(i, 2), ll[static_cast<std::size_t>(i)]) << "row " << i;
+    for (int i = 1; i <= st.nlegtot; ++i)
+      ASSERT_EQ(st.llleg(i, 2), ll[static_cast<std::size_t>(i)]) << "row " << i;
   }
 }
 
@@ -285,8 +286,10 @@ TEST_F(Plog, AStopLetsGoTheBlocksWaitingForTheSums) {
   StoreBuilder b;
   for (int j = 0; j < 320; ++j) b.rcs.push_back({.cong = 1, .spr = kSpr, .mid = kMid});
   for (int j = 0; j < 200; ++j) b.rcs.push_back({.cong = 2, .spr = kSpr, .mid = kMid});
-  for (int k = 0; k < 100; ++k) b.rows.push_back({.cong = 1, .id = k + 1, .x = kX, .votes = std::string(320, '1')});
-  for (int k = 0; k < 1000; ++k) b.rows.push_back({.cong = 2, .id = k + 1, .x = kX, .votes = std::string(200, '0')});
+  for (int k = 0; k < 100; ++k)
+    b.rows.push_back({.cong = 1, .id = k + 1, .x = kX, .votes = std::string(320, '1')});
+  for (int k = 0; k < 1000; ++k)
+    b.rows.push_back({.cong = 2, .id = k + 1, .x = kX, .votes = std::string(200, '0')});
   b.build(st, 1, 2);
   for (int j = 1; j <= st.nrctot; ++j) st.rcok(j) = 1;
   st.xleg(100, 1) = std::nanf("");

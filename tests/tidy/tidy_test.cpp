@@ -10,8 +10,8 @@
 #include <string>
 
 #include "support/fixture.hpp"
-#include "support/store_builder.hpp"
 #include "support/stops.hpp"
+#include "support/store_builder.hpp"
 #include "tidy/tidy.hpp"
 
 namespace kestal {
@@ -53,9 +53,11 @@ TEST(CsvFiles, RowsInFileOrderWhateverTheTeam) {
   // 4500 rows and 1500 roll calls: rows formed in many blocks and windows.
   testing::StoreBuilder b;
   for (int c = 1; c <= 5; ++c) {
-    for (int j = 0; j < 300; ++j) b.rcs.push_back({.cong = c, .spr = {0.1f * static_cast<real>(j % 7), 0}, .mid = {}});
+    for (int j = 0; j < 300; ++j)
+      b.rcs.push_back({.cong = c, .spr = {0.1f * static_cast<real>(j % 7), 0}, .mid = {}});
     for (int k = 0; k < 900; ++k)
-      b.rows.push_back({.cong = c, .id = k + 1, .x = {0.001f * static_cast<real>(k), 0}, .votes = std::string(300, '1')});
+      b.rows.push_back(
+          {.cong = c, .id = k + 1, .x = {0.001f * static_cast<real>(k), 0}, .votes = std::string(300, '1')});
   }
   Store st;
   b.build(st, 1, 5);
@@ -74,15 +76,18 @@ TEST(CsvFiles, RowsInFileOrderWhateverTheTeam) {
       const std::vector<std::string> legs = read_lines(dir / "legislators.csv");
       ASSERT_EQ(legs.size(), 4501u);
       for (int i = 1; i <= st.nlegtot; ++i)
-        ASSERT_EQ(legs[static_cast<std::size_t>(i)].rfind("3," + std::to_string(st.lcong(i)) + "," +
-                                                          std::to_string(st.id(i)) + ",", 0), 0u)
+        ASSERT_EQ(legs[static_cast<std::size_t>(i)].rfind(
+                      "3," + std::to_string(st.lcong(i)) + "," + std::to_string(st.id(i)) + ",", 0),
+                  0u)
             << "row " << i;
       const std::vector<std::string> rcs = read_lines(dir / "rollcalls.csv");
       ASSERT_EQ(rcs.size(), 751u);
       for (std::size_t q = 1; q < rcs.size(); ++q) {
         const int j = static_cast<int>(2 * q - 1);
         ASSERT_EQ(rcs[q].rfind("3," + std::to_string(st.rccong(j)) + "," + std::to_string(st.rcnum(j)) + "," +
-                                   std::to_string(j) + ",", 0), 0u)
+                                   std::to_string(j) + ",",
+                               0),
+                  0u)
             << "roll call " << j;
       }
       want[0] = got[0];
