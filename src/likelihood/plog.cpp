@@ -143,8 +143,15 @@ void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs], const
 // depend on the blocks or the threads. The sums run while later blocks are
 // evaluated: the thread that finishes the next block in order sums it and
 // every finished block after it, one thread at a time, and hands the slots
-// back for reuse, so that the slots in use stay about two per thread.
+// back for reuse, so that the slots in use stay bounded (kMinAhead, or two
+// per thread).
 constexpr std::size_t kBlockSlots = std::size_t{1} << 13;
+constexpr int kBlockRows = 64;  // and at most this many rows (a short congress's rows are many)
+// Blocks that may run ahead of the sums, at least: about a million
+// row-roll-call pairs (4 MB of lp), so that a thread descheduled on a busy
+// machine while it holds the next block to sum does not stop the others
+// soon.
+constexpr std::size_t kMinAhead = 128;
 
 // The rows and roll calls of one congress of the range.
 struct CongressRows {
@@ -185,7 +192,7 @@ std::vector<RowBlock> row_blocks(const std::vector<CongressRows>& congs) {
       }
       ++b.nrows;
       b.slots += static_cast<std::size_t>(cr.nrc);
-      if (b.slots >= kBlockSlots) {
+      if (b.slots >= kBlockSlots || b.nrows >= kBlockRows) {
         blocks.push_back(b);
         open = false;
       }
@@ -240,7 +247,7 @@ void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const Normal
   // A block starts only within `ahead` blocks of the next one to sum: the
   // slots in use stay at most `ahead` when the sums lag (a thread descheduled
   // on a busy machine), and the next block to sum never waits.
-  const std::size_t ahead = 2 * static_cast<std::size_t>(workers.size());
+  const std::size_t ahead = std::max(2 * static_cast<std::size_t>(workers.size()), kMinAhead);
   std::mutex mutex;
   std::condition_variable summed;                               // next_sum moved on
   std::vector<std::unique_ptr<BlockSums>> spare;                // slots free for a block (guarded)

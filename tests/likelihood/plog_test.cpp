@@ -280,23 +280,26 @@ TEST_F(Plog, TotalsInRowOrderWhateverTheBlocksAndThreads) {
 }
 
 TEST_F(Plog, AStopLetsGoTheBlocksWaitingForTheSums) {
-  // Congress 1 (the first block) votes, and its last row's position is not a
-  // number; the rows of congress 2 never vote and cost next to nothing, so
-  // the other threads run far ahead and wait for the first block's sums.
+  // Congress 1 (four blocks of three rows of 2900 votes) votes, and its last
+  // row's position is not a number; the rows of congresses 2-21 (some 160
+  // blocks) never vote and cost next to nothing, so the other threads run
+  // far ahead and wait for the sums of congress 1.
   StoreBuilder b;
-  for (int j = 0; j < 320; ++j) b.rcs.push_back({.cong = 1, .spr = kSpr, .mid = kMid});
-  for (int j = 0; j < 200; ++j) b.rcs.push_back({.cong = 2, .spr = kSpr, .mid = kMid});
-  for (int k = 0; k < 100; ++k)
-    b.rows.push_back({.cong = 1, .id = k + 1, .x = kX, .votes = std::string(320, '1')});
-  for (int k = 0; k < 1000; ++k)
-    b.rows.push_back({.cong = 2, .id = k + 1, .x = kX, .votes = std::string(200, '0')});
-  b.build(st, 1, 2);
+  for (int j = 0; j < 2900; ++j) b.rcs.push_back({.cong = 1, .spr = kSpr, .mid = kMid});
+  for (int c = 2; c <= 21; ++c)
+    for (int j = 0; j < 10; ++j) b.rcs.push_back({.cong = c, .spr = kSpr, .mid = kMid});
+  for (int k = 0; k < 12; ++k)
+    b.rows.push_back({.cong = 1, .id = k + 1, .x = kX, .votes = std::string(2900, '1')});
+  for (int c = 2; c <= 21; ++c)
+    for (int k = 0; k < 500; ++k)
+      b.rows.push_back({.cong = c, .id = k + 1, .x = kX, .votes = std::string(10, '0')});
+  b.build(st, 1, 21);
   for (int j = 1; j <= st.nrctot; ++j) st.rcok(j) = 1;
-  st.xleg(100, 1) = std::nanf("");
+  st.xleg(12, 1) = std::nanf("");
   st.nfirst = 1;
-  st.nlast = 2;
+  st.nlast = 21;
   tables(st);
-  for (int threads : {1, 2, 3}) {
+  for (int threads : {1, 2, 8}) {
     Workers team(threads);
     EXPECT_THROW(total_loglik(st, team), Stop) << threads << " threads";
   }
