@@ -5,6 +5,7 @@
 // call sees another's values.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "lapack/lapack.hpp"
@@ -38,16 +39,19 @@ struct CutScratch {
     }
   };
   // The classification along one normal: the sorted projections, the
-  // legislator numbers and the codes in their order.
+  // legislator numbers and the codes in their order, and the radix sort's
+  // two buffers of keys.
   struct Plane {
     std::vector<real> ysort;
     std::vector<int> isort, vsort;
+    std::vector<std::uint64_t> radix;
     void reserve(int n) {
       const auto un = static_cast<std::size_t>(n);
       if (ysort.size() >= un) return;
       ysort.resize(un);
       isort.resize(un);
       vsort.resize(un);
+      radix.resize(2 * un);
     }
   };
   // The plane search: the moved-point matrix (n x D, column-major) and V'.

@@ -29,6 +29,12 @@ int fewest_errors_iteration(const int* errors, int count) {
 
 PlaneSearch search_cutting_plane(int n, int D, const Mat1<real>& x, real* znorm, int maxit, real* y,
                                  const int* vcode, CutScratch& scratch) {
+  const PlaneFit start = classify_plane(n, D, x, znorm, vcode, y, scratch);
+  return search_cutting_plane_from(n, D, x, znorm, maxit, y, vcode, start, scratch);
+}
+
+PlaneSearch search_cutting_plane_from(int n, int D, const Mat1<real>& x, real* znorm, int maxit, real* y,
+                                      const int* vcode, const PlaneFit& start, CutScratch& scratch) {
   assert(D >= 1 && D <= kMaxPlaneDims);
   assert(maxit >= 1 && maxit <= kMaxPlaneIterations);
   CutScratch::Search& sw = scratch.search;
@@ -45,7 +51,7 @@ PlaneSearch search_cutting_plane(int n, int D, const Mat1<real>& x, real* znorm,
 
   for (int s = 0; s < maxit; ++s) {
     for (int d = 0; d < D; ++d) znorms[s][d] = znorm[d];
-    const PlaneFit f = classify_plane(n, D, x, znorm, vcode, y, scratch);
+    const PlaneFit f = s == 0 ? start : classify_plane(n, D, x, znorm, vcode, y, scratch);
     errors[s] = f.errors();
     cuts[s] = f.cut;
     below[s] = f.below_code;
