@@ -25,7 +25,7 @@ struct CutScratch {
   // The best cut: the position table (one row per cut position) and the
   // candidate table.
   struct BestCut {
-    std::vector<real> cut, rate;
+    std::vector<real> cut, rate, rate_nay;  // rate_nay: best_cuts_both's rates with nays below
     std::vector<int> ca, wa, cb, wb, posno;
     real cand_abs[kMaxCutCandidates];
     real cand_rate[kMaxCutCandidates];
@@ -34,7 +34,7 @@ struct CutScratch {
     void reserve(int n) {
       const auto un = static_cast<std::size_t>(n);
       if (cut.size() >= un) return;
-      for (auto* v : {&cut, &rate}) v->resize(un);
+      for (auto* v : {&cut, &rate, &rate_nay}) v->resize(un);
       for (auto* v : {&ca, &wa, &cb, &wb, &posno}) v->resize(un);
     }
   };
