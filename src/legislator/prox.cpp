@@ -1,3 +1,4 @@
+#include <cassert>
 #include <cmath>
 
 #include "legislator/legislator.hpp"
@@ -21,6 +22,7 @@ LegFit legislator_loglik(const Legislator& leg, const Coef& coef, int mdeg, LegR
   real L = 0.0f;
   int N = 0;
   const int ns = st.ns;
+  assert(ns >= 1 && ns <= kMaxDims);
   const int np = 4 * ns;
   for (auto& m : cov)
     for (int q = 1; q <= np; ++q)
