@@ -93,8 +93,10 @@ void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs], const
       yb[nb] = yea;
       ++nb;
     }
-    // The weighted sums read the stored squares back (the single values, in a
-    // loop of their own).
+    // The weighted sums read the stored squares back, in a loop of their own:
+    // with the squares and the sums in one loop, GCC 12's basic-block
+    // vectoriser multiplied w(d)^2 by the double squares of the second
+    // dimension instead of their single-precision roundings.
     for (int b = 0; b < nb; ++b) {
       ext sc = 0, so = 0;
       for (int d = 0; d < NS; ++d) {
