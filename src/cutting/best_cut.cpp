@@ -108,4 +108,59 @@ CutResult best_cut(int n, const real* positions, const int* codes, int below_cod
   return result(static_cast<std::size_t>(tb.cand_pos[chosen - 1] - 1), tb.cand_rate[chosen - 1]);
 }
 
+void best_cuts_both(int n, const real* positions, const int* codes, CutResult& yea_below, CutResult& nay_below,
+                    CutScratch& scratch) {
+  assert(n >= 1);
+  CutScratch::BestCut& tb = scratch.best;
+  tb.reserve(n);
+  int nyea = 0, nnay = 0;
+  for (int q = 0; q < n; ++q) {
+    if (codes[q] == 1) {
+      ++nyea;
+    } else if (codes[q] == 6) {
+      ++nnay;
+    }
+  }
+  const int votes = nyea + nnay;
+  assert(votes > 0);
+
+  // One sweep for both polarities: at cut k, yb yeas and nb nays lie below.
+  // With yeas below the errors are the yeas above and the nays below; with
+  // nays below, the others.
+  int yb = 0, nb = 0;
+  for (int k = 1; k <= n; ++k) {
+    const auto uk = static_cast<std::size_t>(k - 1);
+    if (k == 1) {
+      tb.cut[uk] = sgl(static_cast<ext>(positions[0]) - kBelowLowest);
+    } else {
+      const int moved = codes[k - 2];
+      if (moved == 1) {
+        ++yb;
+      } else if (moved == 6) {
+        ++nb;
+      }
+      tb.cut[uk] = sgl((static_cast<ext>(positions[k - 2]) + static_cast<ext>(positions[k - 1])) * 0.5);
+    }
+    tb.cb[uk] = yb;
+    tb.wb[uk] = nb;
+    tb.rate[uk] = sgl(static_cast<ext>(nyea - yb + nb) / static_cast<ext>(votes));
+    tb.rate_nay[uk] = sgl(static_cast<ext>(nnay - nb + yb) / static_cast<ext>(votes));
+  }
+
+  // The scans read the table; the searches that need the sorts refill it,
+  // so they come after both.
+  const int qy = best_cut_scan(n, tb.rate.data(), tb.cut.data(), kRateTolerance, kMaxCandidates);
+  const int qn = best_cut_scan(n, tb.rate_nay.data(), tb.cut.data(), kRateTolerance, kMaxCandidates);
+  if (qy >= 0) {
+    const auto u = static_cast<std::size_t>(qy);
+    yea_below = CutResult{tb.cut[u], nnay - tb.wb[u], nyea - tb.cb[u], tb.cb[u], tb.wb[u], tb.rate[u]};
+  }
+  if (qn >= 0) {
+    const auto u = static_cast<std::size_t>(qn);
+    nay_below = CutResult{tb.cut[u], nyea - tb.cb[u], nnay - tb.wb[u], tb.wb[u], tb.cb[u], tb.rate_nay[u]};
+  }
+  if (qy < 0) yea_below = best_cut(n, positions, codes, 1, 6, scratch);
+  if (qn < 0) nay_below = best_cut(n, positions, codes, 6, 1, scratch);
+}
+
 }  // namespace kestal

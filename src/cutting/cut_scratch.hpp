@@ -5,6 +5,7 @@
 // call sees another's values.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "lapack/lapack.hpp"
@@ -24,7 +25,7 @@ struct CutScratch {
   // The best cut: the position table (one row per cut position) and the
   // candidate table.
   struct BestCut {
-    std::vector<real> cut, rate;
+    std::vector<real> cut, rate, rate_nay;  // rate_nay: best_cuts_both's rates with nays below
     std::vector<int> ca, wa, cb, wb, posno;
     real cand_abs[kMaxCutCandidates];
     real cand_rate[kMaxCutCandidates];
@@ -33,21 +34,24 @@ struct CutScratch {
     void reserve(int n) {
       const auto un = static_cast<std::size_t>(n);
       if (cut.size() >= un) return;
-      for (auto* v : {&cut, &rate}) v->resize(un);
+      for (auto* v : {&cut, &rate, &rate_nay}) v->resize(un);
       for (auto* v : {&ca, &wa, &cb, &wb, &posno}) v->resize(un);
     }
   };
   // The classification along one normal: the sorted projections, the
-  // legislator numbers and the codes in their order.
+  // legislator numbers and the codes in their order, and the radix sort's
+  // two buffers of keys.
   struct Plane {
     std::vector<real> ysort;
     std::vector<int> isort, vsort;
+    std::vector<std::uint64_t> radix;
     void reserve(int n) {
       const auto un = static_cast<std::size_t>(n);
       if (ysort.size() >= un) return;
       ysort.resize(un);
       isort.resize(un);
       vsort.resize(un);
+      radix.resize(2 * un);
     }
   };
   // The plane search: the moved-point matrix (n x D, column-major) and V'.

@@ -42,7 +42,7 @@ CutPlane cutting_plane(int n, int D, const Mat1<real>& x, const real* start, con
   p.above_code = f.above_code;
   if (f.errors() > 0) {
     const PlaneSearch s =
-        search_cutting_plane(n, D, x, p.normal.data(), kMaxPlaneIterations, y, vcode, scratch);
+        search_cutting_plane_from(n, D, x, p.normal.data(), kMaxPlaneIterations, y, vcode, f, scratch);
     p.cut = s.cut;
     p.below_code = s.below_code;
     p.above_code = s.above_code;
