@@ -67,20 +67,32 @@ inline constexpr std::int64_t kBand = 64;
 // Lowest argument the vector form covers (exp(-87) is a normal single).
 inline constexpr double kVexpLowest = -87.0;
 
-// exp(x) in double for x in [-87, 0]; meaningless (but harmless: the table
-// index is masked) elsewhere.
-inline double vexp_core(double x) {
+// The two halves of vexp_core, for kernels that look the table up for a
+// block of lanes at once: vexp_reduce gives n (the table entry is
+// kExp2j[n & 63]) and returns exp(r) - 1; vexp_scale forms the result from
+// the entry. vexp_core(x) is vexp_scale(kExp2j[n & 63], vexp_reduce(x, n), n).
+inline double vexp_reduce(double x, std::int64_t& n) {
   using namespace vexp_detail;
   const double t = x * kInvLn2N + kShift;
   const double kd = t - kShift;  // n, exactly
-  const std::int64_t n = std::bit_cast<std::int64_t>(t) - std::bit_cast<std::int64_t>(kShift);
+  n = std::bit_cast<std::int64_t>(t) - std::bit_cast<std::int64_t>(kShift);
   const double r = (x - kd * kLn2HiN) - kd * kLn2LoN;
-  const double p = r + (r * r) * (kC2 + r * (kC3 + r * (kC4 + r * kC5)));  // exp(r) - 1
-  const double tj = kExp2j[n & 63];
+  return r + (r * r) * (kC2 + r * (kC3 + r * (kC4 + r * kC5)));  // exp(r) - 1
+}
+
+inline double vexp_scale(double tj, double p, std::int64_t n) {
   const double y = tj + tj * p;  // within (0.99, 2)
   // Times 2^(n div 64): the exponent added into the bit pattern.
   const std::uint64_t scale = static_cast<std::uint64_t>(n - (n & 63)) << 46;
   return std::bit_cast<double>(std::bit_cast<std::uint64_t>(y) + scale);
+}
+
+// exp(x) in double for x in [-87, 0]; meaningless (but harmless: the table
+// index is masked) elsewhere.
+inline double vexp_core(double x) {
+  std::int64_t n = 0;
+  const double p = vexp_reduce(x, n);
+  return vexp_scale(vexp_detail::kExp2j[n & 63], p, n);
 }
 
 // 1 when float(y), y = vexp_core(x), might differ from sexp(x): x outside
