@@ -107,11 +107,11 @@ long long legislator_phase(Run& run) {
   long long nuniq = 0, nge5 = 0, nge6 = 0, nge7 = 0, nvtot = 0;
   std::array<ext, 4> sll{};
   const int clo = std::max(st.nfirst, 1);
-  const int chi = std::min(st.nlast, st.maxcong);
+  const int chi = std::min(st.nlast, st.maxcong());
   // Identification numbers in ascending order; only those with a row can serve.
   std::vector<Served> items;
   for (int v = 1; v <= kMaxId; ++v) {
-    if (st.uid_of.size() == 0 || st.uid_of(v) == 0) continue;
+    if (!st.indexed() || st.uid_of(v) == 0) continue;
     int nserv = 0, lastrow = 0;
     for (int c = clo; c <= chi; ++c) {
       const int i = st.rowof(v, c);

@@ -14,9 +14,9 @@ namespace {
 
 void check_service(const Store& st) {
   // The legislator estimation holds at most 99 served congresses per legislator.
-  for (int u = 1; u <= st.nuid; ++u) {
+  for (int u = 1; u <= st.nuid(); ++u) {
     int nserv = 0;
-    for (int c = std::max(st.nfirst, 1); c <= std::min(st.nlast, st.maxcong); ++c)
+    for (int c = std::max(st.nfirst, 1); c <= std::min(st.nlast, st.maxcong()); ++c)
       nserv += st.rowof_uid(u, c) != 0;
     if (nserv > kMaxServed) {
       int idv = 0;

@@ -77,7 +77,7 @@ PathRow path_row(const Store& s, int id, const PathFit& fit, const Mat1<real>& c
   PathRow r;
   r.id = id;
   const int clo = std::max(s.nfirst, 1);
-  const int chi = std::min(s.nlast, s.maxcong);
+  const int chi = std::min(s.nlast, s.maxcong());
   for (int c = clo; c <= chi; ++c) {
     const int i = s.rowof(id, c);
     if (i == 0) continue;
@@ -324,7 +324,7 @@ void legislators_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
     } else {
       r.na();
     }
-    const int u = s.uid_of.size() > 0 ? s.uid_of(s.id(i)) : 0;
+    const int u = s.indexed() ? s.uid_of(s.id(i)) : 0;
     const bool estimated = u > 0 && static_cast<std::size_t>(u) <= t.paths().size() &&
                            t.paths()[static_cast<std::size_t>(u - 1)].set;
     if (with_se && estimated) {

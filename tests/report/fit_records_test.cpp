@@ -25,7 +25,7 @@ using testing::StoreBuilder;
 PlogFit evaluate_and_report() {
   testing::tables();
   const PlogFit fit = total_loglik(st, test_workers());
-  write_fit_records(files, fit, std::span<const real>(&st.wv[1], static_cast<std::size_t>(st.ns + 1)));
+  write_fit_records(files, fit, st.weights());
   return fit;
 }
 
