@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <iterator>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace kestal {
@@ -26,7 +27,7 @@ namespace kestal {
 // A count or offset as the unsigned size type; n must not be negative.
 template <std::integral I>
 constexpr std::size_t to_size(I n) {
-  assert(n >= 0);
+  if constexpr (std::is_signed_v<I>) assert(n >= 0);
   return static_cast<std::size_t>(n);
 }
 
