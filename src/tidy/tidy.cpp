@@ -15,13 +15,14 @@
 #include "parties/parties.hpp"
 #include "records/records.hpp"
 #include "report/report.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
 void TidyCollector::begin_pass(int pass, int nrctot, int nuid) {
   pass_ = pass;
-  rollcalls_.assign(static_cast<std::size_t>(std::max(nrctot, 0)), RollcallRow{});
-  paths_.assign(static_cast<std::size_t>(std::max(nuid, 0)), PathRow{});
+  rollcalls_.assign(to_size(std::max(nrctot, 0)), RollcallRow{});
+  paths_.assign(to_size(std::max(nuid, 0)), PathRow{});
 }
 
 void TidyCollector::add_fit(std::string_view phase, const PlogFit& fit, std::span<const real> w) {
@@ -59,16 +60,16 @@ void TidyCollector::set_pass_figures(ext loglik_change, ext r_previous) {
 }
 
 void TidyCollector::add_rollcall(int j, const RollcallRow& row) {
-  if (j < 1 || static_cast<std::size_t>(j) > rollcalls_.size()) return;
-  RollcallRow& r = rollcalls_[static_cast<std::size_t>(j - 1)];
+  if (j < 1 || to_size(j) > rollcalls_.size()) return;
+  RollcallRow& r = at1(rollcalls_, j);
   r = row;
   r.set = true;
 }
 
 void TidyCollector::add_path(int u, const PathRow& row) {
-  if (u < 1 || static_cast<std::size_t>(u) > paths_.size()) return;
-  paths_[static_cast<std::size_t>(u - 1)] = row;
-  paths_[static_cast<std::size_t>(u - 1)].set = true;
+  if (u < 1 || to_size(u) > paths_.size()) return;
+  at1(paths_, u) = row;
+  at1(paths_, u).set = true;
 }
 
 PathRow path_row(const Store& s, int id, const PathFit& fit, const Mat1<real>& coef,
@@ -91,9 +92,9 @@ PathRow path_row(const Store& s, int id, const PathFit& fit, const Mat1<real>& c
   const int ns = s.ns;
   for (int j = 1; j <= m + 1 && j <= 4; ++j) {
     for (int d = 1; d <= ns && d <= 2; ++d) {
-      const std::size_t p = static_cast<std::size_t>((j - 1) * ns + d - 1);
-      r.coef[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(d - 1)] = coef(j, d);
-      r.se[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(d - 1)] = p < se.size() ? se[p] : 0;
+      const std::size_t p = to_size((j - 1) * ns + d - 1);
+      at1(at1(r.coef, j), d) = coef(j, d);
+      at1(at1(r.se, j), d) = p < se.size() ? se[p] : 0;
     }
   }
   return r;
@@ -123,7 +124,7 @@ void MemberTable::load(const std::filesystem::path& path) {
     }
     MemberInfo m;
     const auto field = [&](long col) {
-      const std::string& v = col >= 0 ? t.text(r, static_cast<std::size_t>(col)) : std::string();
+      const std::string& v = col >= 0 ? t.text(r, to_size(col)) : std::string();
       return v == "NA" ? std::string() : v;
     };
     m.name = field(nc);
@@ -235,7 +236,7 @@ class CsvOut {
         if (errno == EINTR) continue;
         failed("write");
       }
-      done += static_cast<std::size_t>(n);
+      done += to_size(n);
     }
     buf_.clear();
   }
@@ -325,11 +326,11 @@ void legislators_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
       r.na();
     }
     const int u = s.indexed() ? s.uid_of(s.id(i)) : 0;
-    const bool estimated = u > 0 && static_cast<std::size_t>(u) <= t.paths().size() &&
-                           t.paths()[static_cast<std::size_t>(u - 1)].set;
+    const bool estimated = u > 0 && to_size(u) <= t.paths().size() &&
+                           at1(t.paths(), u).set;
     if (with_se && estimated) {
       std::array<real, 6> v{};
-      for (int k = 1; k <= 6; ++k) v[static_cast<std::size_t>(k - 1)] = s.varc_uid(u, k);
+      for (int k = 1; k <= 6; ++k) at1(v, k) = s.varc_uid(u, k);
       const RowErrors e = row_errors(v, static_cast<ext>(tv));
       r.e(e.e1);
       if (s.ns == 2) {
@@ -381,14 +382,14 @@ void paths_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
       const bool dim = d < s.ns;
       for (int j = 0; j < 4; ++j) {
         if (dim && j <= p.degree) {
-          r.f(p.coef[static_cast<std::size_t>(j)][static_cast<std::size_t>(d)]);
+          r.f(at0(at0(p.coef, j), d));
         } else {
           r.na();
         }
       }
       for (int j = 0; j < 4; ++j) {
         if (dim && j <= p.degree) {
-          r.e(p.se[static_cast<std::size_t>(j)][static_cast<std::size_t>(d)]);
+          r.e(at0(at0(p.se, j), d));
         } else {
           r.na();
         }
@@ -462,7 +463,7 @@ void fit_csv(CsvOut& out, const TidyCollector& t) {
     } else {
       r.na();
     }
-    r.f(f.w[static_cast<std::size_t>(std::max(f.ns, 0))]);
+    r.f(at0(f.w, std::max(f.ns, 0)));
     r.e(f.loglik_change).e(f.r_previous);
     r.end();
   }
