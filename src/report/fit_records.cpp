@@ -5,6 +5,7 @@
 #include "records/stop.hpp"
 #include "report/record_values.hpp"
 #include "report/report.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
@@ -37,7 +38,7 @@ std::string fit_trace_record(const PlogFit& fit, int ns, int half) {
   RecordValues v;
   v.i(fit.votes).f(fit.loglik);
   for (int m = 1; m <= ns + 1; ++m)
-    v.f(static_cast<ext>(fit.grad_sums[static_cast<std::size_t>(half * (ns + 1) + m)]));
+    v.f(static_cast<ext>(at0(fit.grad_sums, half * (ns + 1) + m)));
   return write_record(totals_layout(), v.view());
 }
 
