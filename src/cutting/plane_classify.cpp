@@ -3,6 +3,7 @@
 // search_cutting_plane).
 #include "cutting/plane_classify.hpp"
 #include "cutting/cutting.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
@@ -20,14 +21,14 @@ PlaneFit classify_plane(int n, int D, const Mat1<real>& x, const real* z, const 
   pw.reserve(n);
   project(n, D, x, z, y);
   for (int i = 0; i < n; ++i) {
-    const auto ui = static_cast<std::size_t>(i);
+    const auto ui = to_size(i);
     pw.ysort[ui] = y[i];
     pw.isort[ui] = i + 1;
   }
   rsort(pw.ysort.data(), n, pw.isort.data());
   for (int p = 0; p < n; ++p) {
-    const int code = vcode[pw.isort[static_cast<std::size_t>(p)] - 1];
-    pw.vsort[static_cast<std::size_t>(p)] = code == 0 ? 9 : code;
+    const int code = vcode[at0(pw.isort, p) - 1];
+    at0(pw.vsort, p) = code == 0 ? 9 : code;
   }
   const PolarCut pc = best_cut_1d(n, pw.ysort.data(), pw.vsort.data(), scratch);
   PlaneFit f;

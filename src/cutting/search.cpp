@@ -5,6 +5,7 @@
 
 #include "cutting/cutting.hpp"
 #include "cutting/plane_classify.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
@@ -70,15 +71,14 @@ PlaneSearch search_cutting_plane(int n, int D, const Mat1<real>& x, real* znorm,
       }
       const ext dist = c - static_cast<ext>(yi);
       for (int d = 1; d <= D; ++d) {
-        real& wid = w[static_cast<std::size_t>(d - 1) * static_cast<std::size_t>(n) +
-                      static_cast<std::size_t>(i - 1)];
+        real& wid = w[to_size(d - 1) * to_size(n) + to_size(i - 1)];
         wid = move ? sgl(static_cast<ext>(x(i, d)) + dist * static_cast<ext>(znorm[d - 1])) : x(i, d);
       }
     }
 
     // Centre every column on its mean.
     for (int d = 1; d <= D; ++d) {
-      real* col = w + static_cast<std::size_t>(d - 1) * static_cast<std::size_t>(n);
+      real* col = w + to_size(d - 1) * to_size(n);
       ext sum = 0;
       for (int i = 0; i < n; ++i) sum += static_cast<ext>(col[i]);
       const ext mean = sum / static_cast<ext>(n);
@@ -90,8 +90,7 @@ PlaneSearch search_cutting_plane(int n, int D, const Mat1<real>& x, real* znorm,
     // that did not converge has been reported; its vector is used as is.
     svd_right(n, D, w, sw.vt, scratch.lapack);
     for (int d = 1; d <= D; ++d) {
-      znorm[d - 1] = sw.vt[static_cast<std::size_t>(d - 1) * static_cast<std::size_t>(D) +
-                           static_cast<std::size_t>(D - 1)];
+      znorm[d - 1] = sw.vt[to_size(d - 1) * to_size(D) + to_size(D - 1)];
     }
   }
 
