@@ -133,8 +133,7 @@ void read_replicate_file(const fs::path& dir, ReplicateMeta& m, ReplicateValues&
   v.beta = w[2];
   const auto count = [&](const std::string& key) {
     const long long n = to_int(next(key, 2)[1], file, at);
-    if (n < 0 || to_size(n) > lines.size() - at)
-      bad("'" + key + "' counts more lines than follow");
+    if (n < 0 || to_size(n) > lines.size() - at) bad("'" + key + "' counts more lines than follow");
     return to_size(n);
   };
   const auto row = [&](std::size_t fields) {

@@ -162,8 +162,7 @@ long long legislator_phase(Run& run) {
       nge6 += k.nserv >= 6;
       nge7 += k.nserv >= 7;
       nvtot += k.nvote;
-      for (int m = 0; m <= 3; ++m)
-        at0(sll, m) += static_cast<ext>(at0(k.lldeg, m));
+      for (int m = 0; m <= 3; ++m) at0(sll, m) += static_cast<ext>(at0(k.lldeg, m));
     }
   }
   run.progress.end_phase();

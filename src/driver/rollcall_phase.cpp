@@ -117,8 +117,7 @@ RcTally tally_votes(const Store& st, const CongressRows& cr, int jj, RcWork& w) 
     }
   }
   for (int k = 1; k <= nlc; ++k) {
-    at1(vsort, k) =
-        at1(vcode, at1(cr.isort, k));
+    at1(vsort, k) = at1(vcode, at1(cr.isort, k));
   }
   return tally;
 }
@@ -266,8 +265,7 @@ void rollcall_phase(Run& run, int pass) {
         Slot& slot = slots[q];
         slot.run([&] {
           stop_if_interrupted();
-          items[q] = rollcall_item(rst, files, cr, static_cast<int>(q) + 1, pass,
-                                   at0(work, w), slot);
+          items[q] = rollcall_item(rst, files, cr, static_cast<int>(q) + 1, pass, at0(work, w), slot);
         });
         run.progress.advance();
       });

@@ -40,9 +40,7 @@ Run::Run(const RunOptions& opt)
 
 void weights_phase(Run& run) {
   Store& st = run.st;
-  const auto weights = [&st] {
-    return st.weights();
-  };
+  const auto weights = [&st] { return st.weights(); };
   const SearchObserver report{
       [&](const PlogFit& fit) { write_fit_records(run.files, fit, weights()); },
       [&](ext best, ext trial) { run.files.console.line(weight_step_record(best, trial)); }};
@@ -58,9 +56,7 @@ void run_passes(Run& run) {
   Store& st = run.st;
   TidyCollector& tidy = run.tidy;
   Progress& progress = run.progress;
-  const auto weights = [&st] {
-    return st.weights();
-  };
+  const auto weights = [&st] { return st.weights(); };
   const auto evaluate = [&](bool report) {
     const PlogFit fit = total_loglik(st, run.workers);
     if (report) write_fit_records(run.files, fit, weights());

@@ -93,9 +93,7 @@ struct Record {
   std::string where() const { return at(h.file(), row.line); }
   const std::string& text(int col) const {
     static const std::string kEmpty;
-    return col >= 0 && col < size_of(row.fields)
-               ? at0(row.fields, col)
-               : kEmpty;
+    return col >= 0 && col < size_of(row.fields) ? at0(row.fields, col) : kEmpty;
   }
   // An integer field: digits with an optional sign, or a whole number
   // written with a fraction of zeros ("12.0", as some exports write).
@@ -125,9 +123,8 @@ struct Record {
   int bounded(int col, long long lo, long long hi, const std::string& what) const {
     const long long v = integer(col);
     if (v < lo || v > hi) {
-      throw ImportError(where() + ", column \"" + at0(h.names(), col) + "\": " + what +
-                        " " + std::to_string(v) + " is outside " + std::to_string(lo) + "-" +
-                        std::to_string(hi));
+      throw ImportError(where() + ", column \"" + at0(h.names(), col) + "\": " + what + " " +
+                        std::to_string(v) + " is outside " + std::to_string(lo) + "-" + std::to_string(hi));
     }
     return static_cast<int>(v);
   }
@@ -137,9 +134,8 @@ struct Record {
 char cast_digit(const Record& r, int col) {
   const long long v = r.integer(col);
   if (v < 0 || v > 9) {
-    throw ImportError(r.where() + ", column \"" + at0(r.h.names(), col) +
-                      "\": cast code " + std::to_string(v) +
-                      " is unknown (1-3 yea, 4-6 nay, 7-9 not voting, 0 not a member)");
+    throw ImportError(r.where() + ", column \"" + at0(r.h.names(), col) + "\": cast code " +
+                      std::to_string(v) + " is unknown (1-3 yea, 4-6 nay, 7-9 not voting, 0 not a member)");
   }
   return static_cast<char>('0' + v);
 }
@@ -207,8 +203,7 @@ struct Reader {
     const auto [it, fresh] = b.member_of.emplace(m.id, static_cast<int>(b.members.size()));
     if (!fresh) {
       throw ImportError(r.where() + ": member " + std::to_string(m.id) + " appears twice in congress " +
-                        std::to_string(c) + " (first at " +
-                        at0(b.members, it->second).where + ")");
+                        std::to_string(c) + " (first at " + at0(b.members, it->second).where + ")");
     }
     b.full_names.push_back(fold_full(r.text(mc.name)));
     b.members.push_back(std::move(m));
@@ -248,8 +243,7 @@ struct Reader {
     if (cell != kAbsent) {
       throw ImportError(r.where() + ": a second " + what + " of member " +
                         std::to_string(at0(b.members, k).id) + " on roll call " +
-                        std::to_string(at0(b.rollnumbers, jj)) + " of congress " +
-                        std::to_string(b.number));
+                        std::to_string(at0(b.rollnumbers, jj)) + " of congress " + std::to_string(b.number));
     }
     cell = digit;
   }
@@ -411,10 +405,10 @@ struct Reader {
       if (kept.empty()) continue;
       if (static_cast<int>(kept.size()) > kMaxLegPerCongress) {
         throw ImportError(b.members[at0(kept, kMaxLegPerCongress)].where + ": member " +
-                          std::to_string(b.members[at0(kept, kMaxLegPerCongress)].id) +
-                          " is member " + std::to_string(kMaxLegPerCongress + 1) + " of congress " +
-                          std::to_string(c) + " with votes; a congress holds at most " +
-                          std::to_string(kMaxLegPerCongress) + " (the columns of a roll-call vote record)");
+                          std::to_string(b.members[at0(kept, kMaxLegPerCongress)].id) + " is member " +
+                          std::to_string(kMaxLegPerCongress + 1) + " of congress " + std::to_string(c) +
+                          " with votes; a congress holds at most " + std::to_string(kMaxLegPerCongress) +
+                          " (the columns of a roll-call vote record)");
       }
       // Members by state, district and id; roll calls by number.
       // The lambdas take the members and roll numbers by name: a structured

@@ -32,9 +32,7 @@ int run_start(const std::filesystem::path& dir, int dims, const Orientation& ori
     throw ImportError(ctl.name() + " ends after line " + std::to_string(lines.size()) +
                       " (it needs the seven file names, the title and the run parameters)");
   }
-  const auto name = [&](int n) {
-    return dir / trim_right(at1(lines, n).substr(0, 64));
-  };
+  const auto name = [&](int n) { return dir / trim_right(at1(lines, n).substr(0, 64)); };
   if (dims == 0) {
     static const Layout kParams("10I5");
     std::vector<ReadField> f;

@@ -57,8 +57,7 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
     }
     r.state = f[2].i;
     r.dist = f[3].i;
-    for (int q = 0; q < 7; ++q)
-      at0(r.stname, q) = at0(f, 4 + q).a[0];
+    for (int q = 0; q < 7; ++q) at0(r.stname, q) = at0(f, 4 + q).a[0];
     r.party = f[11].i;
     r.x1 = f[23].r;
     r.x2 = f[24].r;
@@ -83,8 +82,7 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
                                          static_cast<long long>(vid)}));
       }
     }
-    for (int q = 0; q < 11; ++q)
-      at0(r.vname, q) = at0(v, 12 + q).a[0];
+    for (int q = 0; q < 11; ++q) at0(r.vname, q) = at0(v, 12 + q).a[0];
     if (st.nlegc(r.cong) == kMaxLegPerCongress) {
       fail(at(legfile) + ": congress " + std::to_string(r.cong) + " has more than " +
            std::to_string(kMaxLegPerCongress) + " legislators (the columns of a roll-call vote record)");

@@ -31,8 +31,7 @@ void regress_on_basis(int nobs, int np, const Basis& X, const real* Y, std::arra
     for (int p = 1; p <= np; ++p) {
       ext s = 0.0;
       for (int q = 1; q <= np; ++q)
-        s += static_cast<ext>(at0(ainv, (q - 1) * np + (p - 1))) *
-             static_cast<ext>(X(k, q));
+        s += static_cast<ext>(at0(ainv, (q - 1) * np + (p - 1))) * static_cast<ext>(X(k, q));
       at0(h, (k - 1) * 4 + (p - 1)) = sgl(s);
     }
   }

@@ -106,8 +106,7 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
     ext ss = 0.0;
     for (int d = 1; d <= ns; ++d) {
       at0(sdir, d) = sgl(static_cast<ext>(eval.lgrad(j, d)) / static_cast<ext>(eval.N));
-      ss += static_cast<ext>(at0(sdir, d)) *
-            static_cast<ext>(at0(sdir, d));
+      ss += static_cast<ext>(at0(sdir, d)) * static_cast<ext>(at0(sdir, d));
     }
     const real g = ssqrt(ss);
     if (g == 0.0f) return PhaseEnd::kDegenerate;  // no direction: the step would be infinite
@@ -118,8 +117,7 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
     for (int i = 1; i <= ntrial; ++i) {
       const ext s = static_cast<ext>(i - 1) * step;
       for (int d = 1; d <= ns; ++d)
-        coef(j, d) =
-            sgl(static_cast<ext>(base(j, d)) - s * static_cast<ext>(at0(sdir, d)));
+        coef(j, d) = sgl(static_cast<ext>(base(j, d)) - s * static_cast<ext>(at0(sdir, d)));
       bool last = false;
       if (m == 0) {
         // Constants may not leave the unit circle: a trial outside is pulled
@@ -133,8 +131,7 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
       }
       for (int jo = 1; jo <= m + 1; ++jo)
         for (int d = 1; d <= ns; ++d) trials.coef[i - 1][jo - 1][d - 1] = coef(jo, d);
-      for (int d = 1; d <= ns; ++d)
-        at0(at0(tcoef, i), d) = coef(j, d);
+      for (int d = 1; d <= ns; ++d) at0(at0(tcoef, i), d) = coef(j, d);
       if (last) {
         ntrial = i;
         break;
@@ -147,8 +144,7 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
     const std::size_t best = to_size(sort_keep_last(keys.data(), ntrial));
     for (int d = 1; d <= ns; ++d) coef(j, d) = base(j, d) = at0(tcoef[best], d);
     at0(ghist, iter) = at1(keys, ntrial);
-    if (iter >= 3 && static_cast<ext>(at0(ghist, iter)) -
-                             static_cast<ext>(at0(ghist, iter - 1)) <=
+    if (iter >= 3 && static_cast<ext>(at0(ghist, iter)) - static_cast<ext>(at0(ghist, iter - 1)) <=
                          static_cast<ext>(converged))
       break;
   }

@@ -401,8 +401,7 @@ PartyTrends party_trends(const Results& r) {
     const auto it = std::find(b.congress.begin(), b.congress.end(), a.congress[i]);
     if (it == b.congress.end()) continue;
     t.congress.push_back(a.congress[i]);
-    t.distance.push_back(
-        std::fabs(a.median[i] - b.median[to_size(it - b.congress.begin())]));
+    t.distance.push_back(std::fabs(a.median[i] - b.median[to_size(it - b.congress.begin())]));
   }
   return t;
 }
@@ -442,8 +441,7 @@ CongressMap congress_map(const Results& r, const CsvTable& rc, const CsvTable& f
     if (clip_line(m1, m2, -n2, n1, m.box, cl)) all.push_back(cl);
   }
   m.total_cuts = all.size();
-  if (cuts.mode == CutLines::kAll ||
-      (cuts.mode == CutLines::kAtMost && all.size() <= to_size(cuts.count))) {
+  if (cuts.mode == CutLines::kAll || (cuts.mode == CutLines::kAtMost && all.size() <= to_size(cuts.count))) {
     m.cuts = std::move(all);
   } else if (cuts.mode == CutLines::kAtMost && cuts.count > 0) {
     const auto want = to_size(cuts.count);

@@ -37,8 +37,7 @@ std::string fit_log_record(const PlogFit& fit, std::span<const real> w) {
 std::string fit_trace_record(const PlogFit& fit, int ns, int half) {
   RecordValues v;
   v.i(fit.votes).f(fit.loglik);
-  for (int m = 1; m <= ns + 1; ++m)
-    v.f(static_cast<ext>(at0(fit.grad_sums, half * (ns + 1) + m)));
+  for (int m = 1; m <= ns + 1; ++m) v.f(static_cast<ext>(at0(fit.grad_sums, half * (ns + 1) + m)));
   return write_record(totals_layout(), v.view());
 }
 

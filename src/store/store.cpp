@@ -98,8 +98,7 @@ void clear_counts(Store& st) {
 }
 
 void set_row_widths(Store& st) {
-  for (int c = 1; c <= kMaxCongress; ++c)
-    st.lwidth_(c) = std::max(st.kcong(c, 2), st.nrcc(c));
+  for (int c = 1; c <= kMaxCongress; ++c) st.lwidth_(c) = std::max(st.kcong(c, 2), st.nrcc(c));
 }
 
 void set_offsets(Store& st) {
@@ -131,8 +130,8 @@ void finish_loading(Store& st) {
     for (int k = 1; k <= nl; ++k) {
       const std::uint8_t* row = st.lrow(st.loff(c) + k);
       for (int jj = 1; jj <= wc; ++jj) {
-        std::uint8_t* col = st.cvotes_.data() + st.cvoff_(c) +
-                            static_cast<std::int64_t>(jj - 1) * packed_bytes(nl);
+        std::uint8_t* col =
+            st.cvotes_.data() + st.cvoff_(c) + static_cast<std::int64_t>(jj - 1) * packed_bytes(nl);
         set_vote(col, k - 1, vote_at(row, jj - 1));
       }
     }

@@ -94,8 +94,7 @@ void legislators_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
       r.na();
     }
     const int u = s.indexed() ? s.uid_of(s.id(i)) : 0;
-    const bool estimated = u > 0 && u <= size_of(t.paths()) &&
-                           at1(t.paths(), u).set;
+    const bool estimated = u > 0 && u <= size_of(t.paths()) && at1(t.paths(), u).set;
     if (with_se && estimated) {
       std::array<real, 6> v{};
       for (int k = 1; k <= 6; ++k) at1(v, k) = s.varc_uid(u, k);
