@@ -65,7 +65,7 @@ Spread spread_of(const std::vector<double>& values) {
   std::vector<double> v;
   for (const double x : values)
     if (std::isfinite(x)) v.push_back(x);
-  s.n = static_cast<int>(v.size());
+  s.n = size_of(v);
   if (v.empty()) return s;
   if (v.size() >= 2) {
     double mean = 0;
@@ -135,8 +135,8 @@ int merge_replicates(const FittedRun& run, int replicates) {
   if (ks.empty()) fail(boot.string() + " holds no replicate: nothing to merge");
   const int last = replicates > 0 ? replicates : ks.back();
   for (int k = 1, i = 0; k <= last; ++k) {
-    while (i < static_cast<int>(ks.size()) && at0(ks, i) < k) ++i;
-    if (i >= static_cast<int>(ks.size()) || at0(ks, i) != k)
+    while (i < size_of(ks) && at0(ks, i) < k) ++i;
+    if (i >= size_of(ks) || at0(ks, i) != k)
       fail("replicate " + std::to_string(k) + " of " + std::to_string(last) + " is missing in " +
            boot.string() + " (run it with --replicate " + std::to_string(k) + ")");
   }

@@ -98,7 +98,7 @@ void write_replicate_file(const fs::path& dir, const ReplicateMeta& m, const Rep
   const fs::path p = dir / (compress ? "replicate.txt.gz" : "replicate.txt");
   gzFile g = gzopen(p.c_str(), compress ? "wb6" : "wbT");  // T: no compression
   if (g == nullptr) fail("cannot create " + p.string() + ": " + std::strerror(errno));
-  const bool ok = gzwrite(g, t.data(), static_cast<unsigned>(t.size())) == static_cast<int>(t.size());
+  const bool ok = gzwrite(g, t.data(), static_cast<unsigned>(t.size())) == size_of(t);
   if (gzclose(g) != Z_OK || !ok) fail("cannot write " + p.string());
 }
 

@@ -200,7 +200,7 @@ struct Reader {
     m.where = r.where();
     Building& b = cong[c];
     b.number = c;
-    const auto [it, fresh] = b.member_of.emplace(m.id, static_cast<int>(b.members.size()));
+    const auto [it, fresh] = b.member_of.emplace(m.id, size_of(b.members));
     if (!fresh) {
       throw ImportError(r.where() + ": member " + std::to_string(m.id) + " appears twice in congress " +
                         std::to_string(c) + " (first at " + at0(b.members, it->second).where + ")");
@@ -223,9 +223,9 @@ struct Reader {
 
   // The position of roll call `num` in congress b, added when new.
   int rollcall(Building& b, int num, const Record& r) {
-    const auto [it, fresh] = b.rc_of.emplace(num, static_cast<int>(b.rollnumbers.size()));
+    const auto [it, fresh] = b.rc_of.emplace(num, size_of(b.rollnumbers));
     if (fresh) {
-      if (static_cast<int>(b.rollnumbers.size()) == kMaxRcPerCongress) {
+      if (size_of(b.rollnumbers) == kMaxRcPerCongress) {
         throw ImportError(r.where() + ": roll call " + std::to_string(num) + " is roll call " +
                           std::to_string(kMaxRcPerCongress + 1) + " of congress " + std::to_string(b.number) +
                           "; a congress holds at most " + std::to_string(kMaxRcPerCongress));
@@ -332,7 +332,7 @@ struct Reader {
     // ends with ("V12", "rc12", "12"), else by its place among them.
     std::vector<int> vote_cols, numbers;
     std::map<int, std::string> seen;
-    for (int q = 0; q < static_cast<int>(h.names().size()); ++q) {
+    for (int q = 0; q < size_of(h.names()); ++q) {
       if (std::find(std::begin(own), std::end(own), q) != std::end(own)) continue;
       const std::string& nm = at0(h.names(), q);
       std::size_t d = nm.size();
@@ -403,7 +403,7 @@ struct Reader {
         }
       }
       if (kept.empty()) continue;
-      if (static_cast<int>(kept.size()) > kMaxLegPerCongress) {
+      if (size_of(kept) > kMaxLegPerCongress) {
         throw ImportError(b.members[at0(kept, kMaxLegPerCongress)].where + ": member " +
                           std::to_string(b.members[at0(kept, kMaxLegPerCongress)].id) + " is member " +
                           std::to_string(kMaxLegPerCongress + 1) + " of congress " + std::to_string(c) +

@@ -72,7 +72,7 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
       break;
     }
     read_record(kVotes, line, legvotes.where(), v, kIdFields + n);
-    const int i = static_cast<int>(rows.size()) + 1;
+    const int i = size_of(rows) + 1;
     const int vid = v[1].i;
     const int got[4] = {vid, v[2].i, v[3].i, v[11].i};
     const int want[4] = {r.id, r.state, r.dist, r.party};
@@ -116,7 +116,7 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
     }
   }
 
-  const int n = static_cast<int>(rows.size());
+  const int n = size_of(rows);
   size_rows(st, n);
   for (int i = 1; i <= n; ++i) {
     const Row& r = at1(rows, i);

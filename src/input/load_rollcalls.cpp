@@ -89,7 +89,7 @@ void load_rollcalls(Store& st, Files& files, InFile& rcstart, InFile& rcvotes) {
            std::to_string(rcvotes.line_no()) + "; " + std::to_string(cong.size()) + " roll calls were read");
     }
   }
-  const int m = static_cast<int>(cong.size());
+  const int m = size_of(cong);
   size_rollcalls(st, m);
   for (int j = 1; j <= m; ++j) {
     const std::size_t q = to_size(j - 1);

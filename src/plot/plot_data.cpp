@@ -380,7 +380,7 @@ PartyTrends party_trends(const Results& r) {
     for (const auto& [c, xs] : cong) {
       pt.congress.push_back(c);
       pt.median.push_back(median_of(xs));
-      pt.members.push_back(static_cast<int>(xs.size()));
+      pt.members.push_back(size_of(xs));
     }
     t.parties.push_back(std::move(pt));
   }

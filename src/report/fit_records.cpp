@@ -50,7 +50,7 @@ std::string fit_console_record(const PlogFit& fit, std::span<const real> w) {
 }
 
 void write_fit_records(Files& files, const PlogFit& fit, std::span<const real> w) {
-  const int ns = static_cast<int>(w.size()) - 1;
+  const int ns = size_of(w) - 1;
   files.log.line(fit_totals_record(fit));
   files.log.line(fit_log_record(fit, w));
   if (!files.grad.is_open() && !files.grad.open(files.path_of("fort.27"), "fort.27"))

@@ -337,7 +337,7 @@ nlohmann::json page_data(const RunFiles& f) {
   // its change from the pass before.
   const std::vector<PassFit> fits = pass_fits(f);
   if (!fits.empty()) {
-    add("passes in fit.csv", static_cast<int>(fits.size()));
+    add("passes in fit.csv", size_of(fits));
     const auto fixed = [](double v) {
       char buf[40];
       std::snprintf(buf, sizeof buf, "%.3f", v);
@@ -386,7 +386,7 @@ nlohmann::json page_data(const RunFiles& f) {
   std::map<std::string, int> name_index, state_index;
   json names = json::array(), states = json::array();
   const auto index_of = [](std::map<std::string, int>& idx, json& list, const std::string& s) {
-    const auto [it, added] = idx.emplace(s, static_cast<int>(idx.size()));
+    const auto [it, added] = idx.emplace(s, size_of(idx));
     if (added) list.push_back(s);
     return it->second;
   };
