@@ -127,10 +127,10 @@ class RunParams {
   real& w(int d) { return wv_(d); }
   real w(int d) const { return wv_(d); }
   // w(1..ns+1) in order.
-  std::span<const real> weights() const { return wv_.first(ns + 1); }
+  std::span<const real> weights() const { return std::span<const real>(&wv_(1), to_size(ns + 1)); }
 
  private:
-  Fixed1<real, kMaxWeights> wv_;
+  Arr1<real, kMaxWeights> wv_;
 };
 
 // ---- Per-congress tables, c = 1..200 ----
@@ -171,7 +171,8 @@ class CongressTables {
 };
 
 // ---- Roll-call table, j = 1..nrctot ----
-struct RollcallTable {
+class RollcallTable {
+ public:
   int nrctot = 0;
   Vec1<int> rccong;         // congress of roll call j
   Vec1<int> rcnum;          // roll-call number as read
@@ -190,10 +191,20 @@ struct RollcallTable {
   int rmiss(int j, int k) const {
     return k <= rvwidth(j) && vote_at(rvotes.data() + rvoff(j), k - 1) == kVoteMiss;
   }
+  // The first disagreement of the two vote files in congress c (set by
+  // finish_loading()).
+  const VoteMismatch& mismatch(int c) const { return mismatch_(c); }
+
+ private:
+  friend void finish_loading(Store& st);
+  Arr1<VoteMismatch, kMaxCongress> mismatch_;
 };
 
 // ---- Legislator-congress table, i = 1..nlegtot ----
-struct LegislatorTable {
+// The rows and their vote flags: by row as the loader lays them out, and by
+// roll call (Store::lcol) as finish_loading() copies them.
+class LegislatorTable {
+ public:
   int nlegtot = 0;
   Vec1<int> lcong, id, state, dist, party;
   Vec1<std::array<char, 7>> stname;  // state name, bytes as read
@@ -211,21 +222,12 @@ struct LegislatorTable {
   const std::uint8_t* lrow(int i) const { return lvotes.data() + lvoff(i); }
   int lyea(int i, int jj) const { return vote_at(lrow(i), jj - 1) == kVoteYea; }
   int lmiss(int i, int jj) const { return vote_at(lrow(i), jj - 1) == kVoteMiss; }
-};
-
-// ---- What finish_loading() derives from the two vote files ----
-// The legislator-side flags by roll call (Store::lcol) and the first
-// disagreement of the two files in every congress.
-class VoteColumns {
- public:
-  const VoteMismatch& mismatch(int c) const { return mismatch_(c); }
 
  private:
   friend struct Store;
   friend void finish_loading(Store& st);
   std::vector<std::uint8_t> cvotes_;
   Arr1<std::int64_t, kMaxCongress> cvoff_;  // congress c's roll call 1 at cvotes_[cvoff_(c)]
-  Arr1<VoteMismatch, kMaxCongress> mismatch_;
 };
 
 // ---- Identity index ----
@@ -259,13 +261,13 @@ class IdentityIndex {
   friend void build_identity_index(Store& st);
   Vec1<int> uid_;    // id 1..99999
   Mat1<int> rowof_;  // maxcong x nuid
-  Mat1<real> varc_;  // 6 x nuid
   int maxcong_ = 0;
   int nuid_ = 0;
+  Mat1<real> varc_;  // 6 x nuid
 };
 
 // The data store of a run, in its parts.
-struct Store : RunParams, CongressTables, RollcallTable, LegislatorTable, IdentityIndex, VoteColumns {
+struct Store : RunParams, CongressTables, RollcallTable, LegislatorTable, IdentityIndex {
   using VoteMismatch = kestal::VoteMismatch;
 
   // The legislator-side flags by roll call: congress c's roll call jj, rows
