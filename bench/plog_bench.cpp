@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "likelihood/likelihood.hpp"
+#include "parallel/workers.hpp"
 #include "records/records.hpp"
 #include "simulate/simulate.hpp"
 // The benchmark targets see src/ and bench/ only; the test store builder is
@@ -16,7 +17,7 @@ namespace {
 
 using kestal::real;
 
-void build_store() {
+void build_store(kestal::Store& st) {
   constexpr int kCongresses = 100, kRows = 112, kRollCalls = 200;
   kestal::testing::StoreBuilder b;
   b.ns = 2;
@@ -54,18 +55,20 @@ void build_store() {
       b.rows.push_back(row);
     }
   }
-  b.build(1, kCongresses);
-  kestal::build_normal_tables(kestal::st.tab);
+  b.build(st, 1, kCongresses);
+  kestal::build_normal_tables(st.tab);
 }
 
 void BM_plog(benchmark::State& state) {
-  build_store();
+  kestal::Store st;
+  build_store(st);
+  kestal::Workers workers(1);
   long long votes_per_call = 0;
   for (auto _ : state) {
-    const kestal::PlogFit fit = kestal::total_loglik(kestal::st, kestal::test_workers());
+    const kestal::PlogFit fit = kestal::total_loglik(st, workers);
     benchmark::DoNotOptimize(fit.rounded);
   }
-  for (int i = 1; i <= kestal::st.nlegtot; ++i) votes_per_call += kestal::st.nvleg(i, 2);
+  for (int i = 1; i <= st.nlegtot; ++i) votes_per_call += st.nvleg(i, 2);
   state.counters["votes"] = benchmark::Counter(static_cast<double>(votes_per_call));
   state.counters["votes_per_s"] =
       benchmark::Counter(static_cast<double>(votes_per_call) * static_cast<double>(state.iterations()),

@@ -21,10 +21,11 @@ constexpr int kRows = 440;
 constexpr int kRollCalls = 32;
 
 struct Setup {
+  Store st;
   kestal::testing::GeneratedCongress truth;
   std::vector<std::array<real, 2>> mid0, spr0;  // start values off the truth
   Setup() {
-    truth = kestal::testing::build_generated_congress(2, kRows, kRollCalls, 20240601u, 5.0f, 0.05);
+    truth = kestal::testing::build_generated_congress(st, 2, kRows, kRollCalls, 20240601u, 5.0f, 0.05);
     build_normal_tables(st.tab);
     kestal::testing::Uniform01 u(7u);
     for (int j = 0; j < kRollCalls; ++j) {
@@ -52,7 +53,7 @@ void BM_rcint2(benchmark::State& state) {
     const std::size_t j = static_cast<std::size_t>(jj);
     real mid[2] = {s.mid0[j][0], s.mid0[j][1]};
     real spr[2] = {s.spr0[j][0], s.spr0[j][1]};
-    const RcEstimate r = estimate_rollcall(RollCall::of(st, 1, jj + 1), mid, spr);
+    const RcEstimate r = estimate_rollcall(RollCall::of(s.st, 1, jj + 1), mid, spr);
     benchmark::DoNotOptimize(r.loglik);
     evals += r.evals;
     votes += r.evals * r.nv;
@@ -71,7 +72,7 @@ void BM_prollc2(benchmark::State& state) {
   int jj = 0;
   for (auto _ : state) {
     const std::size_t j = static_cast<std::size_t>(jj);
-    const RcKernelFit f = rollcall_loglik(RollCall::of(st, 1, jj + 1), s.mid0[j].data(), s.spr0[j].data());
+    const RcKernelFit f = rollcall_loglik(RollCall::of(s.st, 1, jj + 1), s.mid0[j].data(), s.spr0[j].data());
     benchmark::DoNotOptimize(f.loglik);
     benchmark::DoNotOptimize(f.gmid);
     ++evals;

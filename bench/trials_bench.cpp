@@ -33,9 +33,9 @@ using kestal::testing::tables;
 
 // ---- Roll call ----
 
-std::vector<RcTrialPoints> rc_setup(int ns) {
+std::vector<RcTrialPoints> rc_setup(Store& st, int ns) {
   const kestal::testing::GeneratedCongress g =
-      kestal::testing::build_generated_congress(ns, kRows, kRollCalls, 20240601u, 5.0f, 0.05);
+      kestal::testing::build_generated_congress(st, ns, kRows, kRollCalls, 20240601u, 5.0f, 0.05);
   std::vector<RcTrialPoints> lines;
   for (int j = 0; j < kRollCalls; ++j) {
     RcTrialPoints p;
@@ -57,8 +57,9 @@ void report(benchmark::State& state, long votes) {
 
 void BM_rc_trials_one_at_a_time(benchmark::State& state) {
   const int ns = static_cast<int>(state.range(0));
-  const std::vector<RcTrialPoints> lines = rc_setup(ns);
-  tables();
+  Store st;
+  const std::vector<RcTrialPoints> lines = rc_setup(st, ns);
+  tables(st);
   long votes = 0;
   int jj = 0;
   for (auto _ : state) {
@@ -78,7 +79,8 @@ BENCHMARK(BM_rc_trials_one_at_a_time)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosec
 
 void BM_rc_trials_batched(benchmark::State& state) {
   const int ns = static_cast<int>(state.range(0));
-  const std::vector<RcTrialPoints> lines = rc_setup(ns);
+  Store st;
+  const std::vector<RcTrialPoints> lines = rc_setup(st, ns);
   long votes = 0;
   int jj = 0;
   for (auto _ : state) {
@@ -89,7 +91,7 @@ void BM_rc_trials_batched(benchmark::State& state) {
     for (int d = 0; d < ns; ++d) v.x[d] = st.xleg.col(d + 1) + st.loff(1);
     for (int d = 0; d <= ns; ++d) v.w[d] = st.w(d + 1);
     real ll[kMaxTrialPoints];
-    const RcTrialSums r = rollcall_loglik_trials(v, lines[static_cast<std::size_t>(jj)], tables(), ll);
+    const RcTrialSums r = rollcall_loglik_trials(v, lines[static_cast<std::size_t>(jj)], tables(st), ll);
     benchmark::DoNotOptimize(ll);
     votes += static_cast<long>(r.nv) * kTrialCount;
     jj = (jj + 1) % kRollCalls;
@@ -107,9 +109,9 @@ struct LegSetup {
   LegTrialCoefs trials;
 };
 
-// Legislator 1 in congresses 1..10 (votes drawn from the model), trials along
-// a line in coefficient row mdeg + 1.
-LegSetup leg_setup(int ns, int mdeg) {
+// Legislator 1 in congresses 1..10 of st (votes drawn from the model), trials
+// along a line in coefficient row mdeg + 1.
+LegSetup leg_setup(Store& st, int ns, int mdeg) {
   kestal::testing::StoreBuilder b;
   b.ns = ns;
   b.ndeg = 1;
@@ -144,7 +146,7 @@ LegSetup leg_setup(int ns, int mdeg) {
     b.rows.push_back({.cong = c, .id = 1, .x = {0.1f, 0.1f}, .votes = v1});
     b.rows.push_back({.cong = c, .id = 2, .x = {0.0f, 0.0f}, .votes = v2});
   }
-  b.build();
+  b.build(st);
 
   LegSetup s;
   time_basis(st, 1, s.tb);
@@ -178,8 +180,9 @@ LegSetup leg_setup(int ns, int mdeg) {
 void BM_leg_trials_one_at_a_time(benchmark::State& state) {
   const int ns = static_cast<int>(state.range(0));
   const int mdeg = static_cast<int>(state.range(1));
-  const LegSetup s = leg_setup(ns, mdeg);
-  tables();
+  Store st;
+  const LegSetup s = leg_setup(st, ns, mdeg);
+  tables(st);
   XintResult scratch;
   Grad lgrad;
   long votes = 0;
@@ -205,11 +208,12 @@ BENCHMARK(BM_leg_trials_one_at_a_time)
 void BM_leg_trials_batched(benchmark::State& state) {
   const int ns = static_cast<int>(state.range(0));
   const int mdeg = static_cast<int>(state.range(1));
-  const LegSetup s = leg_setup(ns, mdeg);
+  Store st;
+  const LegSetup s = leg_setup(st, ns, mdeg);
   long votes = 0;
   for (auto _ : state) {
     real L[kMaxTrialPoints];
-    const LegTrialSums r = legislator_loglik_trials(s.v, s.trials, tables(), L);
+    const LegTrialSums r = legislator_loglik_trials(s.v, s.trials, tables(st), L);
     benchmark::DoNotOptimize(L);
     votes += static_cast<long>(r.nv) * s.trials.n;
   }

@@ -13,9 +13,8 @@
 namespace {
 
 using kestal::real;
-using kestal::st;
 
-void build_store() {
+void build_store(kestal::Store& st) {
   kestal::testing::StoreBuilder b;
   b.ns = 2;
   b.ndeg = 1;
@@ -49,11 +48,12 @@ void build_store() {
     b.rows.push_back({.cong = c, .id = 1, .x = {0.1f, 0.1f}, .votes = v1});
     b.rows.push_back({.cong = c, .id = 2, .x = {0.0f, 0.0f}, .votes = v2});
   }
-  b.build();
+  b.build(st);
 }
 
 void BM_xint(benchmark::State& state) {
-  build_store();
+  kestal::Store st;
+  build_store(st);
   kestal::build_normal_tables(st.tab);
   st.nfirst = 1;
   st.nlast = 10;

@@ -129,4 +129,33 @@ template <int L>
   }
 }
 
+// Double arguments. Nothing in vexp_core needs a single-precision x: for
+// |x| <= 87 the integer n stays below 2^13, so n times kLn2HiN (33 bits) is
+// exact and, x lying within ln 2 / 128 of it, x minus that product is exact
+// as well (Sterbenz); r is then off by one rounding of r, a few 2^-61 at
+// most. What remains is the truncated series, (ln 2 / 128)^6 / 720 < 2^-54.6
+// relative, the table entry (half a place), p's roundings (below 2^-60) and
+// the two roundings of tj + tj p (half a place and less): under two places
+// of a double in all. The library's exp is within one place, so the two
+// doubles lie under three places apart, and float() of each is the same
+// single unless a rounding midpoint lies between them; vexp_unsure flags
+// every y within kBand = 64 places of a midpoint, so it covers double
+// arguments as it covers single ones. The test checks the core against the
+// library on random and edge doubles, and that arguments whose exponential
+// lies on or next to a midpoint are flagged.
+
+// float(exp(x)) for a double x: the vector core where it is sure, sexp
+// otherwise.
+inline real vexp_double(double x) {
+  const double y = vexp_core(x);
+  return vexp_unsure(x, y) ? sexp(x) : static_cast<real>(y);
+}
+
+// out[t] = sexp(x[t]) for t < n, exactly: the vector core over all of x, then
+// sexp for each unsure lane. Built for each instruction set (vexp.cpp); the
+// full kernels call it once per block of votes.
+void sexp_block(const double* x, real* out, int n);
+// The same for single-precision arguments (widened exactly to double).
+void sexp_block(const real* x, real* out, int n);
+
 }  // namespace kestal

@@ -46,12 +46,11 @@ TEST(LegislatorPhase, VarianceTermsAndStandardErrorsFromTheTimePathCovariances) 
   s.seed = 5;
   testing::StoreBuilder b = testing::simulate(s);
   b.ndeg = 1;
-  b.build();
 
   kestal::Run run(RunOptions{
       .dir = "", .threads = 1, .quiet = false, .converge = 0, .command = {}, .version = {}, .commit = {}});
-  run.st = st;
-  run.st.tab = testing::tables();
+  b.build(run.st);
+  testing::tables(run.st);
   for (OutFile* f : {&run.files.console, &run.files.log, &run.files.path, &run.files.legres})
     f->open_memory();
 

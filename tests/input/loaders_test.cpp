@@ -29,10 +29,10 @@ Fixture loading_only(Fixture f) {
   return f;
 }
 
-// Loads a fixture in this process (console and run log in memory).
-void load_in_process(const Fixture& f, const TempDir& dir) {
+// Loads a fixture into st in this process (the console and run log of
+// `files` in memory).
+void load_in_process(Store& st, Files& files, const Fixture& f, const TempDir& dir) {
   f.write(dir.path());
-  store_reset();
   files.console.open_memory();
   files.log.open_memory();
   files.dir = dir.path();  // the run's files are taken there
@@ -44,7 +44,9 @@ void load_in_process(const Fixture& f, const TempDir& dir) {
   files.dir.clear();
 }
 
-TEST(Loading, EchoesControlLinesAndTotalsInOrder) {
+using Loading = testing::RunTest;
+
+TEST_F(Loading, EchoesControlLinesAndTotalsInOrder) {
   TempDir dir;
   loading_only(Fixture::small(2, 8, 6)).write(dir.path());
   const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
@@ -70,7 +72,7 @@ TEST(Loading, EchoesControlLinesAndTotalsInOrder) {
   EXPECT_EQ(read_file(dir / "LEGRESULT.DAT"), "");
 }
 
-TEST(Loading, OneDimensionEchoesOneWeight) {
+TEST_F(Loading, OneDimensionEchoesOneWeight) {
   TempDir dir;
   Fixture f = loading_only(Fixture::small());
   f.ns = 1;
@@ -81,7 +83,7 @@ TEST(Loading, OneDimensionEchoesOneWeight) {
 }
 
 // Minority shares against the single-precision 0.025, and the vote classes.
-TEST(Loading, VoteFlagsAndMinorityShare) {
+TEST_F(Loading, VoteFlagsAndMinorityShare) {
   struct Case {
     int nays, yeas;
     int rcok;
@@ -105,7 +107,7 @@ TEST(Loading, VoteFlagsAndMinorityShare) {
     f.rows.push_back(r);
   }
   TempDir dir;
-  load_in_process(f, dir);
+  load_in_process(st, files, f, dir);
   for (int j = 1; j <= 4; ++j) EXPECT_EQ(st.rcok(j), cases[j - 1].rcok) << "roll call " << j;
   // Digits 1-3 yea, 4-6 nay, 0, 7-9 and blank not voting, on both sides.
   EXPECT_EQ(st.lyea(2, 2), 0);
@@ -120,12 +122,12 @@ TEST(Loading, VoteFlagsAndMinorityShare) {
   }
 }
 
-TEST(Loading, RepeatedLegislatorKeepsBothRowsAndIndexesTheLast) {
+TEST_F(Loading, RepeatedLegislatorKeepsBothRowsAndIndexesTheLast) {
   Fixture f = Fixture::small(1, 4, 3);
   f.rows[3].id = f.rows[1].id;
   f.rows[3].state = f.rows[1].state;
   TempDir dir;
-  load_in_process(f, dir);
+  load_in_process(st, files, f, dir);
   EXPECT_EQ(st.nlegtot, 4);
   EXPECT_EQ(st.nlegc(1), 4);
   EXPECT_EQ(st.rowof(f.rows[1].id, 1), 4);
@@ -133,11 +135,11 @@ TEST(Loading, RepeatedLegislatorKeepsBothRowsAndIndexesTheLast) {
   EXPECT_FALSE(st.present(f.rows[1].id, 2));
 }
 
-TEST(Loading, ShortVoteRecordReadsAsNotVoting) {
+TEST_F(Loading, ShortVoteRecordReadsAsNotVoting) {
   Fixture f = Fixture::small(1, 4, 5);
   f.rows[0].votes = "16";  // three digits missing
   TempDir dir;
-  load_in_process(f, dir);
+  load_in_process(st, files, f, dir);
   EXPECT_EQ(st.lmiss(1, 3), 1);
   EXPECT_EQ(st.lmiss(1, 5), 1);
   EXPECT_EQ(st.lyea(1, 1), 1);
@@ -146,7 +148,7 @@ TEST(Loading, ShortVoteRecordReadsAsNotVoting) {
 // Mismatches of identifying codes: exact console text, three numbers, also on
 // standard error, exit 1; the load fails before any result file is replaced,
 // so the previous run log stays as it was.
-TEST(Loading, MismatchOfIdentifyingCodesStops) {
+TEST_F(Loading, MismatchOfIdentifyingCodesStops) {
   struct Case {
     const char* field;
     std::string message;
@@ -181,7 +183,7 @@ TEST(Loading, MismatchOfIdentifyingCodesStops) {
 
 // Bad input stops with a message naming the file, the line and the columns,
 // and a non-zero status; nothing is estimated.
-TEST(Loading, BadInputStopsWithAClearMessage) {
+TEST_F(Loading, BadInputStopsWithAClearMessage) {
   struct Case {
     const char* what;
     std::string file;  // file to change ("" = control file line)
@@ -247,7 +249,7 @@ TEST(Loading, BadInputStopsWithAClearMessage) {
   }
 }
 
-TEST(Loading, FiveEmptyInputFilesStop) {
+TEST_F(Loading, FiveEmptyInputFilesStop) {
   TempDir dir;
   loading_only(Fixture::small(1, 6, 4)).write(dir.path());
   for (const char* name : {"CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT", "LEGSTART.DAT", "LEGVOTES.DAT"})
@@ -259,7 +261,7 @@ TEST(Loading, FiveEmptyInputFilesStop) {
             "record c describing congress c\n");
 }
 
-TEST(Loading, RangePastTheDataWarns) {
+TEST_F(Loading, RangePastTheDataWarns) {
   TempDir dir;
   Fixture f = loading_only(Fixture::small(2, 6, 4));
   f.nlast = 150;
@@ -271,7 +273,7 @@ TEST(Loading, RangePastTheDataWarns) {
             "run past the data: the legislator file LEGSTART.DAT ends at congress 2\n");
 }
 
-TEST(Loading, RowsOutOfCongressOrderStop) {
+TEST_F(Loading, RowsOutOfCongressOrderStop) {
   Fixture f = loading_only(Fixture::small(2, 4, 3));
   std::swap(f.rows[3], f.rows[4]);  // a row of congress 2 before the last of congress 1
   TempDir dir;
@@ -283,7 +285,7 @@ TEST(Loading, RowsOutOfCongressOrderStop) {
       << r.err;
 }
 
-TEST(Loading, LockstepFileEndingFirstWarnsWithCounts) {
+TEST_F(Loading, LockstepFileEndingFirstWarnsWithCounts) {
   TempDir dir;
   loading_only(Fixture::small(1, 6, 4)).write(dir.path());
   auto lines = read_lines(dir / "LEGVOTES.DAT");
@@ -298,7 +300,7 @@ TEST(Loading, LockstepFileEndingFirstWarnsWithCounts) {
   EXPECT_NE(r.out.find(" TOTAL LEGISLATORS 01-108      4"), std::string::npos);
 }
 
-TEST(Loading, WindowsLineEndsReadLikeUnix) {
+TEST_F(Loading, WindowsLineEndsReadLikeUnix) {
   TempDir unix_dir, win_dir;
   Fixture f = loading_only(Fixture::small(2, 5, 4));
   f.write(unix_dir.path());
@@ -316,7 +318,7 @@ TEST(Loading, WindowsLineEndsReadLikeUnix) {
   EXPECT_EQ(lb[0].find('\r'), std::string::npos);
 }
 
-TEST(Loading, LegislatorRowsOfLateCongressesLoad) {
+TEST_F(Loading, LegislatorRowsOfLateCongressesLoad) {
   // Congresses past 111 load like any other.
   Fixture f = loading_only(Fixture::small(1, 4, 3));
   for (auto& r : f.rows) r.cong = 150;
@@ -325,7 +327,7 @@ TEST(Loading, LegislatorRowsOfLateCongressesLoad) {
   for (int c = 1; c <= 150; ++c) f.congresses.push_back({c, c == 150 ? 3 : 0, c == 150 ? 4 : 0});
   f.nfirst = f.nlast = 150;
   TempDir dir;
-  load_in_process(f, dir);
+  load_in_process(st, files, f, dir);
   EXPECT_EQ(st.nlegc(150), 4);
   EXPECT_EQ(st.rowof(f.rows[2].id, 150), 3);
 }
@@ -338,7 +340,7 @@ namespace {
 
 // Names and state names are bytes: a UTF-8 name that fits its columns loads
 // and prints unchanged in the result files.
-TEST(Loading, Utf8NamesPassThroughUnchanged) {
+TEST_F(Loading, Utf8NamesPassThroughUnchanged) {
   Fixture f = Fixture::small(1, 6, 5);
   f.rows[0].name = "M\xC3\x9CLLER";  // 7 bytes
   f.rows[0].stname = "K\xC3\x96LN";  // 5 bytes

@@ -92,20 +92,21 @@ inline std::vector<int> range(int first, int last) {
   return v;
 }
 
-// estimate_legislator of legislator `id` over congresses nfirst..nlast up to degree ndeg,
+// estimate_legislator in st of legislator `id` over congresses nfirst..nlast up to degree ndeg,
 // his rows then stored as the legislator phase stores them.
-inline void estimate(int id, int nfirst, int nlast, int ndeg, XintResult& r) {
+inline void estimate(Store& st, int id, int nfirst, int nlast, int ndeg, XintResult& r) {
   st.nfirst = nfirst;
   st.nlast = nlast;
   st.ndeg = ndeg;
-  tables();
+  tables(st);
   estimate_legislator(st, id, r);
   r.rows.store_into(st);
 }
 
-// legislator_loglik of legislator `id` over the store's range, his rows then stored.
-inline LegFit evaluate(int id, const Basis& tb, const Coef& c, int mdeg, Grad& lgrad, CovArrays& cov) {
-  tables();
+// legislator_loglik of legislator `id` over st's range, his rows then stored.
+inline LegFit evaluate(Store& st, int id, const Basis& tb, const Coef& c, int mdeg, Grad& lgrad,
+                       CovArrays& cov) {
+  tables(st);
   LegRows rows;
   const LegFit f = legislator_loglik(Legislator{&st, id, &tb}, c, mdeg, rows, lgrad, cov);
   rows.store_into(st);

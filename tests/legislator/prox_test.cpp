@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "legislator_fixture.hpp"
+#include "support/test_run.hpp"
 
 namespace kestal {
 namespace {
@@ -22,15 +23,15 @@ struct ProxOut {
   }
 };
 
-void run_prox(int id, const Basis& tb, const Coef& c, int mdeg, ProxOut& o) {
-  const LegFit f = testing::evaluate(id, tb, c, mdeg, o.lgrad, o.cov);
+void run_prox(Store& st, int id, const Basis& tb, const Coef& c, int mdeg, ProxOut& o) {
+  const LegFit f = testing::evaluate(st, id, tb, c, mdeg, o.lgrad, o.cov);
   o.L = f.L;
   o.N = f.N;
 }
 
 // Log-likelihood of legislator 1's votes in double with the exact normal
 // distribution function (no table), positions from all four coefficient rows.
-double smooth_loglik(const Basis& tb, const Coef& c) {
+double smooth_loglik(const Store& st, const Basis& tb, const Coef& c) {
   const int ns = st.ns;
   double L = 0;
   int l = 0;
@@ -60,7 +61,7 @@ double smooth_loglik(const Basis& tb, const Coef& c) {
   return L;
 }
 
-class ProxGradient : public ::testing::TestWithParam<int> {};
+class ProxGradient : public testing::RunTest, public ::testing::WithParamInterface<int> {};
 
 // Oracle: a central finite difference of the smooth log-likelihood. lgrad is
 // that derivative times -sqrt(2 pi) / (2 beta), for every order whatever mdeg
@@ -72,7 +73,7 @@ TEST_P(ProxGradient, MatchesFiniteDifference) {
   s.served = testing::range(1, 7);
   s.nrc = 30;
   s.seed = 11;
-  testing::simulate(s).build();
+  testing::simulate(s).build(st);
   Basis tb;
   ASSERT_EQ(time_basis(st, 1, tb), 7);
 
@@ -85,9 +86,9 @@ TEST_P(ProxGradient, MatchesFiniteDifference) {
     for (int d = 1; d <= 2; ++d) given(j, d) = 9.0f;
 
   ProxOut o;
-  run_prox(1, tb, given, mdeg, o);
+  run_prox(st, 1, tb, given, mdeg, o);
   ASSERT_EQ(o.N, 7 * 30);
-  EXPECT_NEAR(o.L, smooth_loglik(tb, c), 0.02);
+  EXPECT_NEAR(o.L, smooth_loglik(st, tb, c), 0.02);
 
   const double beta = st.w(3);
   const double scale = -std::sqrt(2 * M_PI) / (2 * beta);
@@ -98,7 +99,7 @@ TEST_P(ProxGradient, MatchesFiniteDifference) {
       cp(j, d) = static_cast<real>(static_cast<double>(c(j, d)) + h);
       cm(j, d) = static_cast<real>(static_cast<double>(c(j, d)) - h);
       const double dh = static_cast<double>(cp(j, d)) - static_cast<double>(cm(j, d));
-      const double deriv = (smooth_loglik(tb, cp) - smooth_loglik(tb, cm)) / dh;
+      const double deriv = (smooth_loglik(st, tb, cp) - smooth_loglik(st, tb, cm)) / dh;
       EXPECT_NEAR(o.lgrad(j, d), deriv * scale, 0.005 + 1e-4 * std::fabs(deriv * scale))
           << "order " << j << " dimension " << d;
     }
@@ -113,14 +114,14 @@ TEST_P(ProxGradient, OuterProductArrays) {
   testing::SimSpec s;
   s.served = testing::range(1, 7);
   s.seed = 3;
-  testing::simulate(s).build();
+  testing::simulate(s).build(st);
   Basis tb;
   time_basis(st, 1, tb);
   Coef c;
   c(1, 1) = 0.2f, c(1, 2) = -0.1f, c(2, 1) = 0.1f, c(3, 2) = -0.05f, c(4, 1) = 0.02f;
   ProxOut o;
   for (auto& m : o.cov) m.fill(4.0f);  // stale values from an earlier call
-  run_prox(1, tb, c, mdeg, o);
+  run_prox(st, 1, tb, c, mdeg, o);
 
   const int n = (mdeg + 1) * 2;
   const Mat1<real>& cm = o.cov[static_cast<std::size_t>(mdeg)];
@@ -144,11 +145,13 @@ TEST_P(ProxGradient, OuterProductArrays) {
 
 INSTANTIATE_TEST_SUITE_P(Degrees, ProxGradient, ::testing::Values(0, 1, 2, 3));
 
+using ProxVote = testing::RunTest;
+
 // One vote, by hand: the worked vote of the voting model (w = 1, 0.5, beta 5;
 // x = (0.2, -0.1), mid = (0.1, 0), spr = (0.3, 0.2)), the exact tie (spreads
 // zero: z = 0, not wrong) and a tiny negative z that still reads the centre
 // entry but counts as wrong.
-TEST(ProxVote, SingleVoteTable) {
+TEST_F(ProxVote, SingleVoteTable) {
   struct Case {
     const char* name;
     std::array<real, 2> x, mid, spr;
@@ -168,13 +171,13 @@ TEST(ProxVote, SingleVoteTable) {
     b.rows = {{.cong = 1, .id = 1, .x = k.x, .votes = std::string(1, k.vote)},
               {.cong = 1, .id = 2, .x = {}, .votes = k.vote == '1' ? "6" : "1"}};
     b.rcs = {{.cong = 1, .spr = k.spr, .mid = k.mid}};
-    b.build();
+    b.build(st);
     Basis tb;
     time_basis(st, 1, tb);
     Coef c;
     c(1, 1) = k.x[0], c(1, 2) = k.x[1];
     ProxOut o;
-    run_prox(1, tb, c, 0, o);
+    run_prox(st, 1, tb, c, 0, o);
     EXPECT_EQ(o.N, 1);
     EXPECT_NEAR(o.L, k.lp, 1e-5);
     EXPECT_EQ(st.llleg(1, 1), o.L);
@@ -183,13 +186,15 @@ TEST(ProxVote, SingleVoteTable) {
   }
 }
 
+using ProxAddressing = testing::RunTest;
+
 // Roll-call addressing and the row statistics. Legislator 1 serves 2, 4, 5
 // of the range 2..5; congress 1 (below the range) and 3 (not served) have
 // roll calls of their own. Every roll call he should read has zero spreads
 // (z = 0 exactly, ln 0.5, no gradient); every other one has spreads that
 // would change L. His rcok = 0 roll call and his not-voting code count
 // nowhere.
-TEST(ProxAddressing, ReadsOwnRollCallsAndWritesRows) {
+TEST_F(ProxAddressing, ReadsOwnRollCallsAndWritesRows) {
   StoreBuilder b;
   const StoreBuilder::RollCall zero{.cong = 0, .spr = {0, 0}, .mid = {0.3f, -0.2f}};
   const StoreBuilder::RollCall far{.cong = 0, .spr = {0.4f, 0.3f}, .mid = {0, 0}};
@@ -214,7 +219,7 @@ TEST(ProxAddressing, ReadsOwnRollCallsAndWritesRows) {
     b.rows.push_back({.cong = k.c, .id = 2, .x = {7, 7}, .votes = k.v2});
     b.rows.push_back({.cong = k.c, .id = 3, .x = {7, 7}, .votes = k.v3});
   }
-  b.build(2, 5);
+  b.build(st, 2, 5);
   ASSERT_EQ(st.rcok(st.roff(4) + 2), 0);
 
   Basis tb;
@@ -222,9 +227,9 @@ TEST(ProxAddressing, ReadsOwnRollCallsAndWritesRows) {
   Coef c;
   c(1, 1) = 0.1f, c(1, 2) = -0.2f, c(2, 1) = 0.2f, c(2, 2) = 0.4f;
   ProxOut o;
-  run_prox(1, tb, c, 1, o);
+  run_prox(st, 1, tb, c, 1, o);
 
-  const real ln_half = tables().zlogcdf(tables().ntab);
+  const real ln_half = tables(st).zlogcdf(tables(st).ntab);
   EXPECT_EQ(o.N, 7);
   EXPECT_NEAR(o.L, 7 * static_cast<double>(ln_half), 1e-5);
   for (int j = 1; j <= 4; ++j)
@@ -249,7 +254,7 @@ TEST(ProxAddressing, ReadsOwnRollCallsAndWritesRows) {
   EXPECT_EQ(st.nvleg(st.rowof(2, 2), 1), 0);
 
   // Degree 0: the constants everywhere and time value 0.
-  run_prox(1, tb, c, 0, o);
+  run_prox(st, 1, tb, c, 0, o);
   for (int cg : cong) {
     EXPECT_EQ(st.xleg(st.rowof(1, cg), 1), 0.1f);
     EXPECT_EQ(st.xleg(st.rowof(1, cg), 3), 0.0f);

@@ -10,6 +10,7 @@
 
 #include "legislator/prox_trials.hpp"
 #include "legislator_fixture.hpp"
+#include "support/test_run.hpp"
 
 namespace kestal {
 namespace {
@@ -20,7 +21,7 @@ using testing::tables;
 struct Votes {
   std::vector<LegServedRow> rows;
   LegVotes v;
-  Votes(const Basis& tb, int mdeg) {
+  Votes(const Store& st, const Basis& tb, int mdeg) {
     v.ns = st.ns;
     v.mdeg = mdeg;
     for (int c = st.nfirst; c <= st.nlast; ++c) {
@@ -51,7 +52,7 @@ struct TrialCase {
 };
 void PrintTo(const TrialCase& c, std::ostream* os) { *os << c.name; }
 
-class BatchedLegTrials : public ::testing::TestWithParam<TrialCase> {};
+class BatchedLegTrials : public testing::RunTest, public ::testing::WithParamInterface<TrialCase> {};
 
 TEST_P(BatchedLegTrials, EveryTrialAsItsOwnValuePass) {
   const TrialCase& p = GetParam();
@@ -60,13 +61,13 @@ TEST_P(BatchedLegTrials, EveryTrialAsItsOwnValuePass) {
   s.served = {1, 2, 4, 5, 6, 8, 9};  // congresses 3 and 7 skipped
   s.nrc = 25;
   s.seed = 3;
-  testing::simulate(s).build();
+  testing::simulate(s).build(st);
   // A roll call that does not enter and a vote not cast.
   st.rcok(st.roff(2) + 4) = 0;
   set_vote(st.lvotes.data() + st.lvoff(st.rowof(1, 5)), 6, kVoteMiss);
   Basis tb;
   ASSERT_EQ(time_basis(st, 1, tb), 7);
-  const Votes votes(tb, p.mdeg);
+  const Votes votes(st, tb, p.mdeg);
 
   std::mt19937 gen(17);
   std::uniform_real_distribution<double> U(-p.scale, p.scale);
@@ -78,7 +79,7 @@ TEST_P(BatchedLegTrials, EveryTrialAsItsOwnValuePass) {
 
   const Mat1<real> xleg_before = st.xleg;
   real L[kMaxTrialPoints];
-  const LegTrialSums r = legislator_loglik_trials(votes.v, trials, tables(), L);
+  const LegTrialSums r = legislator_loglik_trials(votes.v, trials, tables(st), L);
   EXPECT_FALSE(r.nan);
   for (int i = 1; i <= st.nlegtot; ++i)
     for (int d = 1; d <= 3; ++d) ASSERT_EQ(st.xleg(i, d), xleg_before(i, d));

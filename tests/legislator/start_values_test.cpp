@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "legislator_fixture.hpp"
+#include "support/test_run.hpp"
 
 namespace kestal {
 namespace {
@@ -17,23 +18,25 @@ using testing::StoreBuilder;
 
 // Legislator 1 in congresses 1..nserv at positions pos(l, d); returns nserv
 // and the basis.
-int serve(int ns, const std::vector<std::array<real, 2>>& pos, Basis& tb) {
+int serve(Store& st, int ns, const std::vector<std::array<real, 2>>& pos, Basis& tb) {
   StoreBuilder b;
   b.ns = ns;
   for (std::size_t l = 0; l < pos.size(); ++l)
     b.rows.push_back({.cong = static_cast<int>(l) + 1, .id = 1, .x = pos[l], .votes = ""});
-  b.build();
+  b.build(st);
   return time_basis(st, 1, tb);
 }
 
+using StartValues = testing::RunTest;
+
 // A legislator with the same position in every congress regresses to that
 // position with zero higher coefficients, for every regression size.
-TEST(StartValues, ConstantPositionRegressesToItself) {
+TEST_F(StartValues, ConstantPositionRegressesToItself) {
   for (int nserv : {5, 6, 7, 12}) {
     SCOPED_TRACE(nserv);
     Basis tb;
     std::vector<std::array<real, 2>> pos(static_cast<std::size_t>(nserv), {0.4f, -0.3f});
-    ASSERT_EQ(serve(2, pos, tb), nserv);
+    ASSERT_EQ(serve(st, 2, pos, tb), nserv);
     Coef c;
     c.fill(5.0f);
     start_values(st, 1, nserv, tb, c, lapack);
@@ -46,7 +49,7 @@ TEST(StartValues, ConstantPositionRegressesToItself) {
 
 // The number of regressors follows the service: a cubic path is fitted
 // exactly with 7 congresses, only its line with 5 (higher rows exactly 0).
-TEST(StartValues, RegressionSizeByService) {
+TEST_F(StartValues, RegressionSizeByService) {
   auto path = [](double t) {
     return 0.1 + 0.2 * t + 0.15 * (3 * t * t - 1) / 2 + 0.05 * (5 * t * t * t - 3 * t) / 2;
   };
@@ -56,7 +59,7 @@ TEST(StartValues, RegressionSizeByService) {
     for (int l = 0; l < nserv; ++l)
       pos.push_back({static_cast<real>(path(-1.0 + 2.0 * l / (nserv - 1))), 0.0f});
     Basis tb;
-    serve(1, pos, tb);
+    serve(st, 1, pos, tb);
     Coef c;
     start_values(st, 1, nserv, tb, c, lapack);
     if (nserv == 7) {
@@ -76,9 +79,9 @@ TEST(StartValues, RegressionSizeByService) {
 
 // With four congresses or fewer the start constant is the first served
 // position; the higher rows are zero.
-TEST(StartValues, ShortServiceTakesFirstPosition) {
+TEST_F(StartValues, ShortServiceTakesFirstPosition) {
   Basis tb;
-  const int nserv = serve(2, {{0.2f, 0.1f}, {0.5f, 0.6f}, {-0.4f, 0.0f}, {0.9f, 0.9f}}, tb);
+  const int nserv = serve(st, 2, {{0.2f, 0.1f}, {0.5f, 0.6f}, {-0.4f, 0.0f}, {0.9f, 0.9f}}, tb);
   ASSERT_EQ(nserv, 4);
   Coef c;
   c.fill(3.0f);
@@ -90,7 +93,7 @@ TEST(StartValues, ShortServiceTakesFirstPosition) {
 
 // Constants at distance exactly 1 stay; beyond it they go to 0.75 in the same
 // direction.
-TEST(StartValues, ConstantsBeyondUnitCircleScaled) {
+TEST_F(StartValues, ConstantsBeyondUnitCircleScaled) {
   struct Case {
     int ns;
     std::array<real, 2> x;
@@ -104,7 +107,7 @@ TEST(StartValues, ConstantsBeyondUnitCircleScaled) {
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << k.x[0] << ',' << k.x[1]);
     Basis tb;
-    const int nserv = serve(k.ns, {k.x}, tb);
+    const int nserv = serve(st, k.ns, {k.x}, tb);
     Coef c;
     start_values(st, 1, nserv, tb, c, lapack);
     if (!k.scaled) {

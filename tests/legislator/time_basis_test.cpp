@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "legislator_fixture.hpp"
+#include "support/test_run.hpp"
 
 namespace kestal {
 namespace {
@@ -17,7 +18,7 @@ struct BasisCase {
   std::vector<double> t;  // expected time values, exact fractions
 };
 
-class TimeBasis : public ::testing::TestWithParam<BasisCase> {};
+class TimeBasis : public testing::RunTest, public ::testing::WithParamInterface<BasisCase> {};
 
 TEST_P(TimeBasis, EvenlySpacedOverServedCongresses) {
   const BasisCase& k = GetParam();
@@ -25,7 +26,7 @@ TEST_P(TimeBasis, EvenlySpacedOverServedCongresses) {
   b.ns = 1;
   for (int c : k.served) b.rows.push_back({.cong = c, .id = 1, .x = {}, .votes = ""});
   b.rows.push_back({.cong = 12, .id = 2, .x = {}, .votes = ""});
-  b.build(k.nfirst, k.nlast);
+  b.build(st, k.nfirst, k.nlast);
 
   Basis tb;
   const int nserv = time_basis(st, 1, tb);
@@ -55,12 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Where the values are exact the basis is exact: nserv = 1 gives
 // (1, -1, 1, -1); t = 0.5 gives P2 = -0.125, P3 = -0.4375.
-TEST(TimeBasis, ExactValues) {
+TEST_F(TimeBasis, ExactValues) {
   StoreBuilder b;
   b.ns = 1;
   for (int c = 1; c <= 5; ++c) b.rows.push_back({.cong = c, .id = 1, .x = {}, .votes = ""});
   b.rows.push_back({.cong = 6, .id = 7, .x = {}, .votes = ""});
-  b.build(1, 6);
+  b.build(st, 1, 6);
   Basis tb;
   ASSERT_EQ(time_basis(st, 7, tb), 1);
   EXPECT_EQ(tb(1, 2), -1.0f);

@@ -10,6 +10,7 @@
 
 #include "legislator_fixture.hpp"
 #include "records/records.hpp"
+#include "support/test_run.hpp"
 
 namespace kestal {
 namespace {
@@ -27,7 +28,7 @@ struct PhaseCase {
   int last_phase;  // M: the highest phase that runs
 };
 
-class XintPhases : public ::testing::TestWithParam<PhaseCase> {};
+class XintPhases : public testing::RunTest, public ::testing::WithParamInterface<PhaseCase> {};
 
 // Which phases run, and what they leave: lldeg equal from M on, cov0 and
 // cov[M] filled and every other array zero, the higher start rows untouched,
@@ -39,7 +40,7 @@ TEST_P(XintPhases, PhasesAndCovariances) {
   s.served = testing::range(1, k.nserv);
   s.drift = {0.05f, -0.04f};
   s.seed = 17;
-  testing::simulate(s).build();
+  testing::simulate(s).build(st);
   // Start positions that move, so the start regression is not trivial.
   for (int c = 1; c <= k.nserv; ++c) {
     st.xleg(st.rowof(1, c), 1) = 0.1f + 0.03f * static_cast<real>(c);
@@ -52,7 +53,7 @@ TEST_P(XintPhases, PhasesAndCovariances) {
   start_values(st, 1, nserv, tb, start, lapack);
 
   XintResult r;
-  testing::estimate(1, st.nfirst, st.nlast, k.ndeg, r);
+  testing::estimate(st, 1, st.nfirst, st.nlast, k.ndeg, r);
   const int M = k.last_phase;
   const int ns = k.ns;
 
@@ -86,7 +87,7 @@ TEST_P(XintPhases, PhasesAndCovariances) {
   Grad lg;
   CovArrays S;
   for (auto& m : S) m.assign(kCovDim, kCovDim, 0.0f);
-  EXPECT_EQ(testing::evaluate(1, tb, r.coef, M, lg, S).L, r.lldeg[3]);
+  EXPECT_EQ(testing::evaluate(st, 1, tb, r.coef, M, lg, S).L, r.lldeg[3]);
   for (int m : {0, M}) {
     const int n = (m + 1) * ns;
     const auto& C = r.cov[static_cast<std::size_t>(m)];
@@ -109,10 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PhaseCase{"ndeg3serv6", 2, 6, 3, 2}, PhaseCase{"ndeg3serv8", 2, 8, 3, 3}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
+using XintSearch = testing::RunTest;
+
 // The search moves uphill from poor start values: a legislator drifting
 // right, starting from the same far position in every row, ends near the
 // true path (constant -0.02, slope 0.28 in the time value).
-TEST(XintSearch, FindsDriftingPath) {
+TEST_F(XintSearch, FindsDriftingPath) {
   testing::SimSpec s;
   s.ns = 1;
   s.served = testing::range(1, 8);
@@ -120,10 +123,10 @@ TEST(XintSearch, FindsDriftingPath) {
   s.x0 = {-0.3f, 0.0f};
   s.drift = {0.08f, 0.0f};
   s.seed = 23;
-  testing::simulate(s).build();
+  testing::simulate(s).build(st);
   for (int c = 1; c <= 8; ++c) st.xleg(st.rowof(1, c), 1) = 0.5f;
   XintResult r;
-  testing::estimate(1, 1, 8, 1, r);
+  testing::estimate(st, 1, 1, 8, 1, r);
   EXPECT_NEAR(r.coef(1, 1), -0.02, 0.15);
   EXPECT_NEAR(r.coef(2, 1), 0.28, 0.15);
 }
@@ -134,15 +137,15 @@ TEST(XintSearch, FindsDriftingPath) {
 // (trial 11 lands on 1.0 exactly, 12 outside); iterations 2 and 3 their start
 // and trials 1, 2 (2 outside); no gain, so the search ends; then the final
 // evaluation: 20 in all, where trials going on past the circle would need 79.
-TEST(XintSearch, TrialOutsideUnitCircleEndsIteration) {
+TEST_F(XintSearch, TrialOutsideUnitCircleEndsIteration) {
   StoreBuilder b;
   b.ns = 1;
   b.rows = {{.cong = 1, .id = 1, .x = {0.9f, 0}, .votes = "1111111111"},
             {.cong = 1, .id = 2, .x = {0, 0}, .votes = "6666666666"}};
   for (int k = 0; k < 10; ++k) b.rcs.push_back({.cong = 1, .spr = {-1.0f, 0}, .mid = {1.5f, 0}});
-  b.build();
+  b.build(st);
   XintResult r;
-  testing::estimate(1, 1, 1, 3, r);
+  testing::estimate(st, 1, 1, 1, 3, r);
   EXPECT_EQ(r.coef(1, 1), 1.0f);
   EXPECT_EQ(st.xleg(1, 1), 1.0f);
   EXPECT_EQ(r.nevals, 20);
@@ -152,7 +155,7 @@ TEST(XintSearch, TrialOutsideUnitCircleEndsIteration) {
 // sum zero (every roll call has zero spreads, so z = 0 whatever the
 // position), the start values are kept, the rows hold one evaluation at
 // them, and the log-likelihoods and covariances are zero.
-TEST(XintSearch, NoDirectionKeepsStartValues) {
+TEST_F(XintSearch, NoDirectionKeepsStartValues) {
   struct Case {
     const char* name;
     char vote;  // legislator 1's vote on every roll call
@@ -170,20 +173,20 @@ TEST(XintSearch, NoDirectionKeepsStartValues) {
       b.rows.push_back({.cong = c, .id = 3, .x = {}, .votes = "61616161"});
       for (int j = 0; j < 8; ++j) b.rcs.push_back({.cong = c, .spr = {k.spr, k.spr}, .mid = {0.2f, 0.1f}});
     }
-    b.build();
+    b.build(st);
     Basis tb;
     Coef start;
     start_values(st, 1, time_basis(st, 1, tb), tb, start, lapack);
 
     XintResult r;
     for (auto& m : r.cov) m.fill(3.0f);  // left over from an earlier legislator
-    testing::estimate(1, 1, 7, 3, r);
+    testing::estimate(st, 1, 1, 7, 3, r);
     EXPECT_EQ(r.nvote, k.nvote);
     EXPECT_EQ(r.coef.v, start.v);
     for (real ll : r.lldeg) EXPECT_EQ(ll, 0.0f);
     for (const auto& m : r.cov) EXPECT_FALSE(block_nonzero(m, 8));
     EXPECT_EQ(r.nevals, 2);
-    const real ln_half = tables().zlogcdf(tables().ntab);
+    const real ln_half = tables(st).zlogcdf(tables(st).ntab);
     for (int c = 1; c <= 7; ++c) {
       const int i = st.rowof(1, c);
       EXPECT_EQ(st.xleg(i, 1), start(1, 1));

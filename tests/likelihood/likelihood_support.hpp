@@ -15,8 +15,9 @@
 
 namespace kestal::testing {
 
-// Console, run log and gradient trace file in memory for one test.
-class MemoryFiles : public ::testing::Test {
+// A test's store and files, with the console, run log and gradient trace
+// file in memory.
+class MemoryFiles : public RunTest {
  protected:
   void SetUp() override {
     for (OutFile* f : {&files.console, &files.log, &files.grad}) {

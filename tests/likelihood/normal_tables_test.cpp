@@ -8,12 +8,12 @@
 namespace kestal {
 namespace {
 
-using testing::tables;
+using testing::built_tables;
 
 // The grid runs from z = -5 to 5 in steps of 0.0001, the centre at entry
 // ntab; the lower half is built as 1 - the upper one, which is exact.
 TEST(NormalTables, ConstantsAndSymmetry) {
-  const NormalTables& tab = tables();
+  const NormalTables& tab = built_tables();
   EXPECT_EQ(tab.ntab, 50001);
   EXPECT_EQ(tab.zscale, 10000.0f);
   ASSERT_EQ(tab.zcdf.size(), 100001);
@@ -34,8 +34,8 @@ class NamedEntries : public ::testing::TestWithParam<NamedEntry> {};
 
 TEST_P(NamedEntries, HoldTheirValues) {
   const NamedEntry& e = GetParam();
-  EXPECT_EQ(tables().zcdf(e.entry), e.cdf);
-  EXPECT_EQ(tables().zlogcdf(e.entry), e.logcdf);
+  EXPECT_EQ(built_tables().zcdf(e.entry), e.cdf);
+  EXPECT_EQ(built_tables().zlogcdf(e.entry), e.logcdf);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NamedEntries,
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NamedEntries,
                                            NamedEntry{2, 2.9802322e-7f, -15.026094f}));
 
 TEST(NormalTables, SymmetricMonotoneAndLogOfStoredValue) {
-  const NormalTables& tab = tables();
+  const NormalTables& tab = built_tables();
   for (int k = 1; k <= 50000; ++k) {
     ASSERT_EQ(tab.zcdf(tab.ntab - k), 1.0f - tab.zcdf(tab.ntab + k)) << "k = " << k;
   }
@@ -62,7 +62,7 @@ TEST(NormalTables, SymmetricMonotoneAndLogOfStoredValue) {
 TEST(NormalTables, AgreeWithTheNormalDistribution) {
   // Independent oracle: Phi from erfc in double; one single-precision build
   // rounding plus the argument rounding allow a few units in the last place.
-  const NormalTables& tab = tables();
+  const NormalTables& tab = built_tables();
   for (int j = 1; j <= 100001; j += 997) {
     const double z = (j - 50001) / 10000.0;
     const double phi = 0.5 * std::erfc(-z / std::sqrt(2.0));
@@ -82,10 +82,10 @@ class Lookup : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(Lookup, SelectsEntry) {
   const LookupCase& c = GetParam();
-  EXPECT_EQ(table_entry(tables(), c.z), c.entry) << c.what;
-  const TableValue v = table_lookup(tables(), c.z);
-  EXPECT_EQ(v.p, tables().zcdf(c.entry));
-  EXPECT_EQ(v.lp, tables().zlogcdf(c.entry));
+  EXPECT_EQ(table_entry(built_tables(), c.z), c.entry) << c.what;
+  const TableValue v = table_lookup(built_tables(), c.z);
+  EXPECT_EQ(v.p, built_tables().zcdf(c.entry));
+  EXPECT_EQ(v.lp, built_tables().zlogcdf(c.entry));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,7 +112,7 @@ TEST(Lookup, NotANumberStopsNamingTheWeights) {
   st.w(2) = 0.5f;
   st.w(3) = 5.0f;
   try {
-    table_entry(tables(), std::numeric_limits<double>::quiet_NaN());
+    table_entry(built_tables(), std::numeric_limits<double>::quiet_NaN());
     FAIL() << "no stop";
   } catch (Stop& s) {
     name_weights(s, st);

@@ -5,26 +5,33 @@
 #include <gtest/gtest.h>
 
 #include "likelihood_support.hpp"
+#include "parallel/workers.hpp"
 #include "support/store_builder.hpp"
+#include "support/test_run.hpp"
 
 namespace kestal {
 namespace {
 
-// Counters of the last total_loglik call of a test.
-Counts counts;
-
-// total_loglik over congresses nfirst..nlast of the store.
-PlogFit evaluate(int nfirst, int nlast) {
-  st.nfirst = nfirst;
-  st.nlast = nlast;
-  testing::tables();
-  const PlogFit fit = total_loglik(st, test_workers());
-  counts = fit.counts;
-  return fit;
-}
-
 using testing::StoreBuilder;
 using testing::tables;
+
+// A test's store and a one-thread team.
+class Plog : public testing::RunTest {
+ protected:
+  // total_loglik over congresses nfirst..nlast of the store; its counters
+  // are kept in `counts`.
+  PlogFit evaluate(int nfirst, int nlast) {
+    st.nfirst = nfirst;
+    st.nlast = nlast;
+    tables(st);
+    const PlogFit fit = total_loglik(st, workers);
+    counts = fit.counts;
+    return fit;
+  }
+
+  Workers workers{1};
+  Counts counts;
+};
 
 // ---- One vote ----
 
@@ -55,7 +62,7 @@ double vote_loglik(const VoteCase& c, const std::array<double, 3>& w) {
   return std::log(0.5 * std::erfc(-z / std::sqrt(2.0)));
 }
 
-class OneVote : public ::testing::TestWithParam<VoteCase> {};
+class OneVote : public Plog, public ::testing::WithParamInterface<VoteCase> {};
 
 TEST_P(OneVote, ModelLookupAndCounters) {
   const VoteCase& c = GetParam();
@@ -63,14 +70,14 @@ TEST_P(OneVote, ModelLookupAndCounters) {
   b.weights = {c.w[0], c.w[1], c.w[2]};
   b.rows = {{.cong = 1, .id = 1, .x = c.x, .votes = std::string(1, c.digit)}};
   b.rcs = {{.cong = 1, .spr = c.spr, .mid = c.mid}};
-  b.build();
+  b.build(st);
   st.rcok(1) = 1;  // a lone voter is unanimous; let the vote enter
 
   const PlogFit fit = evaluate(1, 1);
   const real loglik = fit.rounded;
   const auto& grad = fit.grad_sums;
 
-  const real lp = tables().zlogcdf(c.entry);
+  const real lp = tables(st).zlogcdf(c.entry);
   EXPECT_EQ(st.llleg(1, 2), lp) << c.what;
   EXPECT_EQ(loglik, lp);
   EXPECT_EQ(st.nvleg(1, 2), 1);
@@ -111,12 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
         // beta < 0: the sign of z and the distance classification disagree.
         VoteCase{"negative beta", {1.0f, 0.5f, -5.0f}, kX, kMid, kSpr, '1', 54471, 0, {0, 0, 1, 0, 0}}));
 
-TEST(Plog, WorkedVoteProbabilities) {
+TEST_F(Plog, WorkedVoteProbabilities) {
   // The values the worked vote's entries hold.
-  EXPECT_NEAR(tables().zcdf(45531), 0.32744, 5e-6);
-  EXPECT_NEAR(tables().zlogcdf(45531), -1.11646, 5e-6);
-  EXPECT_NEAR(tables().zcdf(54471), 0.67256, 5e-6);
-  EXPECT_NEAR(tables().zlogcdf(54471), -0.39666, 5e-6);
+  EXPECT_NEAR(tables(st).zcdf(45531), 0.32744, 5e-6);
+  EXPECT_NEAR(tables(st).zlogcdf(45531), -1.11646, 5e-6);
+  EXPECT_NEAR(tables(st).zcdf(54471), 0.67256, 5e-6);
+  EXPECT_NEAR(tables(st).zlogcdf(54471), -0.39666, 5e-6);
 }
 
 // ---- Rows and ranges ----
@@ -136,8 +143,8 @@ StoreBuilder two_congress_store() {
   return b;
 }
 
-TEST(Plog, RowsWithoutUsableVotesAndRowsOutsideTheRange) {
-  two_congress_store().build(1, 1);
+TEST_F(Plog, RowsWithoutUsableVotesAndRowsOutsideTheRange) {
+  two_congress_store().build(st, 1, 1);
   ASSERT_EQ(st.rcok(3), 0);
   for (int i = 1; i <= 6; ++i) {
     st.llleg(i, 2) = 7.0f;
@@ -146,7 +153,7 @@ TEST(Plog, RowsWithoutUsableVotesAndRowsOutsideTheRange) {
   }
   const real loglik = evaluate(1, 1).rounded;
 
-  const real y = tables().zlogcdf(45531), n = tables().zlogcdf(54471);
+  const real y = tables(st).zlogcdf(45531), n = tables(st).zlogcdf(54471);
   struct RowResult {
     int i;
     real ll;
@@ -173,7 +180,7 @@ TEST(Plog, RowsWithoutUsableVotesAndRowsOutsideTheRange) {
   EXPECT_EQ(counts.ncorr, 2);  // counters recounted, not accumulated
 }
 
-TEST(Plog, ReturnsTheExtendedTotalNotTheRunningSum) {
+TEST_F(Plog, ReturnsTheExtendedTotalNotTheRunningSum) {
   // 2000 equal votes: the double total is exact (2000 lp), the single running
   // sum drifts; the fit carries both (the run log prints both), and the
   // searches' objective is the total.
@@ -181,11 +188,11 @@ TEST(Plog, ReturnsTheExtendedTotalNotTheRunningSum) {
   StoreBuilder b;
   b.rows = {{.cong = 1, .id = 1, .x = kX, .votes = std::string(kVotes, '1')}};
   b.rcs.assign(kVotes, {.cong = 1, .spr = kSpr, .mid = kMid});
-  b.build();
+  b.build(st);
   for (int j = 1; j <= kVotes; ++j) st.rcok(j) = 1;
   const PlogFit fit = evaluate(1, 1);
 
-  const real lp = tables().zlogcdf(45531);
+  const real lp = tables(st).zlogcdf(45531);
   real running = 0;
   for (int v = 0; v < kVotes; ++v) running = running + lp;
   const double total = kVotes * double(lp);

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "likelihood_support.hpp"
+#include "parallel/workers.hpp"
 #include "simulate/simulate.hpp"
 #include "support/store_builder.hpp"
+#include "support/test_run.hpp"
 
 namespace kestal {
 namespace {
@@ -32,7 +34,7 @@ struct SearchCase {
 
 std::ostream& operator<<(std::ostream& os, const SearchCase& c) { return os << c.what; }
 
-class WeightSearch : public ::testing::TestWithParam<SearchCase> {
+class WeightSearch : public testing::RunTest, public ::testing::WithParamInterface<SearchCase> {
  protected:
   // Runs the search on a stored weight and returns the trial positions; the
   // steps it reports go to `steps` (best so far, the step's value).
@@ -197,13 +199,19 @@ SearchObserver recorder(std::vector<Event>& events) {
                         }};
 }
 
-TEST(WeightSearches, SigmasClimbsAndReportsEachStepAfterItsEvaluation) {
-  model_store(2).build();
-  testing::tables();
-  const real start = total_loglik(st, test_workers()).rounded;
+// A test's store and a one-thread team.
+class WeightSearches : public testing::RunTest {
+ protected:
+  Workers workers{1};
+};
+
+TEST_F(WeightSearches, SigmasClimbsAndReportsEachStepAfterItsEvaluation) {
+  model_store(2).build(st);
+  tables(st);
+  const real start = total_loglik(st, workers).rounded;
 
   std::vector<Event> ev;
-  const PlogFit last = search_beta(st, test_workers(), recorder(ev));
+  const PlogFit last = search_beta(st, workers, recorder(ev));
   int evals = 0;
   for (const Event& e : ev) evals += e.kind == 'F';
   EXPECT_TRUE(evals == 19 || evals == 35) << evals;
@@ -221,24 +229,24 @@ TEST(WeightSearches, SigmasClimbsAndReportsEachStepAfterItsEvaluation) {
   EXPECT_GT(st.w(3), 2.0f);
   EXPECT_EQ(st.w(1), 1.0f);
   EXPECT_EQ(st.w(2), 0.5f);
-  EXPECT_GT(total_loglik(st, test_workers()).rounded, start);
+  EXPECT_GT(total_loglik(st, workers).rounded, start);
 }
 
-TEST(WeightSearches, WintMovesOnlyTheSecondWeight) {
+TEST_F(WeightSearches, WintMovesOnlyTheSecondWeight) {
   StoreBuilder b = model_store(2);
   b.weights = {1.0f, 0.3f, 8.0f};
-  b.build();
-  testing::tables();
-  const real start = total_loglik(st, test_workers()).rounded;
+  b.build(st);
+  tables(st);
+  const real start = total_loglik(st, workers).rounded;
   std::vector<Event> ev;
-  search_weight2(st, test_workers(), recorder(ev));
+  search_weight2(st, workers, recorder(ev));
   int evals = 0;
   for (const Event& e : ev) evals += e.kind == 'F';
   EXPECT_TRUE(evals == 3 || evals == 19 || evals == 35) << evals;
   EXPECT_EQ(st.w(1), 1.0f);
   EXPECT_EQ(st.w(3), 8.0f);
   EXPECT_NE(st.w(2), 0.3f);
-  EXPECT_GE(total_loglik(st, test_workers()).rounded, start);
+  EXPECT_GE(total_loglik(st, workers).rounded, start);
 }
 
 }  // namespace

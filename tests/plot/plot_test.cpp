@@ -20,7 +20,6 @@
 #include "plot/plot.hpp"
 #include "support/fixture.hpp"
 #include "support/stops.hpp"
-#include "support/test_run.hpp"
 #include "support/text_match.hpp"
 
 namespace kestal {

@@ -12,7 +12,6 @@
 
 #include "records/records.hpp"
 #include "support/stops.hpp"
-#include "support/test_run.hpp"
 
 namespace kestal {
 namespace {

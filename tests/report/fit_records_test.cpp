@@ -10,8 +10,10 @@
 
 #include "likelihood/likelihood.hpp"
 #include "likelihood/likelihood_support.hpp"
+#include "parallel/workers.hpp"
 #include "report/report.hpp"
 #include "support/store_builder.hpp"
+#include "support/test_run.hpp"
 
 namespace kestal {
 namespace {
@@ -21,10 +23,12 @@ using testing::lines_of;
 using testing::MemoryFiles;
 using testing::StoreBuilder;
 
-// total_loglik over the store's range, its records written as the run writes them.
-PlogFit evaluate_and_report() {
-  testing::tables();
-  const PlogFit fit = total_loglik(st, test_workers());
+// total_loglik over st's range (one thread), its records written to `files`
+// as the run writes them.
+PlogFit evaluate_and_report(Store& st, Files& files) {
+  testing::tables(st);
+  Workers workers(1);
+  const PlogFit fit = total_loglik(st, workers);
   write_fit_records(files, fit, st.weights());
   return fit;
 }
@@ -49,8 +53,8 @@ StoreBuilder two_congress_store() {
 // ---- Report lines ----
 
 TEST_F(MemoryFiles, ReportLinesColumnByColumn) {
-  two_congress_store().build(1, 1);
-  evaluate_and_report();
+  two_congress_store().build(st, 1, 1);
+  evaluate_and_report(st, files);
 
   // Values (table entries 45531 and 54471 of the worked vote, two of each):
   // running sum and T -3.02624, q 0.5, g = exp(T/4) = 0.46928, gradient with
@@ -102,8 +106,8 @@ TEST_F(MemoryFiles, NoUsableVotePrintsZeros) {
   StoreBuilder b;
   b.rows = {{.cong = 1, .id = 1, .x = kX, .votes = "00"}, {.cong = 1, .id = 2, .x = kX, .votes = "09"}};
   b.rcs = {{.cong = 1, .spr = kSpr, .mid = kMid}, {.cong = 1, .spr = kSpr, .mid = kMid}};
-  b.build();
-  EXPECT_EQ(evaluate_and_report().rounded, 0.0f);
+  b.build(st);
+  EXPECT_EQ(evaluate_and_report(st, files).rounded, 0.0f);
   const auto log = lines_of(files.log.text());
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0], "         0               0.000               0.000");
@@ -122,8 +126,8 @@ TEST_F(MemoryFiles, OneDimensionCarriesTwoWeights) {
   b.rows = {{.cong = 1, .id = 1, .x = {0.2f, 0}, .votes = "16"},
             {.cong = 1, .id = 2, .x = {-0.4f, 0}, .votes = "61"}};
   b.rcs = {{.cong = 1, .spr = {0.3f, 0}, .mid = {0.1f, 0}}, {.cong = 1, .spr = {-0.2f, 0}, .mid = {0.0f, 0}}};
-  b.build();
-  evaluate_and_report();
+  b.build(st);
+  evaluate_and_report(st, files);
   const auto log = lines_of(files.log.text());
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[1].size(), 26u + 4 * 8);
@@ -135,7 +139,9 @@ TEST_F(MemoryFiles, OneDimensionCarriesTwoWeights) {
 
 // ---- The gradient trace file ----
 
-TEST(PlogTraceFile, CreatedInTheWorkingDirectoryAtFirstCall) {
+using PlogTraceFile = testing::RunTest;
+
+TEST_F(PlogTraceFile, CreatedInTheWorkingDirectoryAtFirstCall) {
   char tmpl[] = "/tmp/plog_test_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   char old[4096];
@@ -146,9 +152,9 @@ TEST(PlogTraceFile, CreatedInTheWorkingDirectoryAtFirstCall) {
   files.grad.close();
   files.log.open_memory();
   files.console.open_memory();
-  two_congress_store().build(1, 1);
-  evaluate_and_report();
-  evaluate_and_report();
+  two_congress_store().build(st, 1, 1);
+  evaluate_and_report(st, files);
+  evaluate_and_report(st, files);
   files.grad.flush();
 
   std::ifstream in("fort.27");

@@ -32,10 +32,10 @@ class Uniform01 {
   std::mt19937 gen_;
 };
 
-// Fills st with congress 1: nrows legislators and nrc roll calls in ns
-// dimensions, weights (1, 0.5, beta) or (1, beta).
-inline GeneratedCongress build_generated_congress(int ns, int nrows, int nrc, std::uint32_t seed, real beta,
-                                                  double miss_rate) {
+// Fills st afresh with congress 1: nrows legislators and nrc roll calls in
+// ns dimensions, weights (1, 0.5, beta) or (1, beta).
+inline GeneratedCongress build_generated_congress(Store& st, int ns, int nrows, int nrc, std::uint32_t seed,
+                                                  real beta, double miss_rate) {
   Uniform01 u(seed);
   StoreBuilder b;
   b.ns = ns;
@@ -90,7 +90,7 @@ inline GeneratedCongress build_generated_congress(int ns, int nrows, int nrc, st
     }
     b.rows.push_back(r);
   }
-  b.build();
+  b.build(st);
   return g;
 }
 

@@ -8,6 +8,7 @@
 
 #include "generated_congress.hpp"
 #include "rollcall_support.hpp"
+#include "support/test_run.hpp"
 
 namespace kestal::testing {
 namespace {
@@ -26,7 +27,7 @@ struct VoteCase {
   bool halfway;    // u_c = u_o
 };
 
-class KernelVote : public ::testing::TestWithParam<VoteCase> {};
+class KernelVote : public testing::RunTest, public ::testing::WithParamInterface<VoteCase> {};
 
 TEST_P(KernelVote, LogProbabilityCountersAndHalfwayDirection) {
   const VoteCase& p = GetParam();
@@ -38,11 +39,11 @@ TEST_P(KernelVote, LogProbabilityCountersAndHalfwayDirection) {
   r.votes = std::string(1, p.vote);
   b.rows.push_back(r);
   b.rcs.push_back({});
-  b.build();
+  b.build(st);
 
-  const KernelResult k = kernel(1, p.mid, p.spr);
+  const KernelResult k = kernel(st, 1, p.mid, p.spr);
   EXPECT_EQ(k.nv, 1);
-  EXPECT_EQ(k.loglik, tables().zlogcdf(p.entry));
+  EXPECT_EQ(k.loglik, tables(st).zlogcdf(p.entry));
   EXPECT_NEAR(k.loglik, p.lp_text, 5e-6);
   const bool yea = p.vote == '1';
   EXPECT_EQ(k.ncorr, p.correct ? 1 : 0);
@@ -136,17 +137,17 @@ INSTANTIATE_TEST_SUITE_P(Votes, KernelVote,
 
 // ---- Whole roll calls on generated congresses, in one and two dimensions ----
 
-class KernelDims : public ::testing::TestWithParam<int> {};
+class KernelDims : public testing::RunTest, public ::testing::WithParamInterface<int> {};
 
 // Spreads 0 put both outcomes at the midpoint: every z = 0, loglik is nv
 // times ln 0.5, gmid is zero and gspr(d) = sum of 4 f e w(d)^2 (x(d) - mid(d)).
 TEST_P(KernelDims, ZeroSpreadsGiveHalfProbabilitiesAndSpreadDirectionOnly) {
   const int ns = GetParam();
-  build_generated_congress(ns, 80, 4, 1234u + static_cast<unsigned>(ns), 5.0f, 0.1);
+  build_generated_congress(st, ns, 80, 4, 1234u + static_cast<unsigned>(ns), 5.0f, 0.1);
   const real tmid[2] = {0.15f, -0.3f};
   const real tspr[2] = {0.0f, 0.0f};
   for (int jj = 1; jj <= 4; ++jj) {
-    const KernelResult k = kernel(jj, tmid, tspr);
+    const KernelResult k = kernel(st, jj, tmid, tspr);
     real ll = 0;
     int yeas = 0, nays = 0;
     double g[2] = {0, 0}, gabs[2] = {0, 0};
@@ -182,7 +183,7 @@ TEST_P(KernelDims, ZeroSpreadsGiveHalfProbabilitiesAndSpreadDirectionOnly) {
 
 // Smooth reference log-likelihood of roll call jj in double precision, with
 // Phi from erfc instead of the table: the oracle for the direction sums.
-double smooth_loglik(int jj, const double* m, const double* s) {
+double smooth_loglik(const Store& st, int jj, const double* m, const double* s) {
   const int ns = st.ns;
   const double beta = st.w(ns + 1);
   double ll = 0;
@@ -209,7 +210,7 @@ double smooth_loglik(int jj, const double* m, const double* s) {
 TEST_P(KernelDims, DirectionSumsMatchFiniteDifferenceOfLogLikelihood) {
   const int ns = GetParam();
   const GeneratedCongress g =
-      build_generated_congress(ns, 60, 3, 99u + static_cast<unsigned>(ns), 2.0f, 0.05);
+      build_generated_congress(st, ns, 60, 3, 99u + static_cast<unsigned>(ns), 2.0f, 0.05);
   const double beta = st.w(ns + 1);
   const double scale = -std::sqrt(2 * M_PI) / (2 * beta);
   const double h = 1e-6;
@@ -223,17 +224,17 @@ TEST_P(KernelDims, DirectionSumsMatchFiniteDifferenceOfLogLikelihood) {
       m[d] = tmid[d];
       s[d] = tspr[d];
     }
-    const KernelResult k = kernel(jj, tmid, tspr);
-    EXPECT_TRUE(near_rel(k.loglik, smooth_loglik(jj, m, s), 1e-3)) << "jj=" << jj;
+    const KernelResult k = kernel(st, jj, tmid, tspr);
+    EXPECT_TRUE(near_rel(k.loglik, smooth_loglik(st, jj, m, s), 1e-3)) << "jj=" << jj;
     for (int d = 0; d < ns; ++d) {
       double mp[2] = {m[0], m[1]}, mm[2] = {m[0], m[1]};
       mp[d] += h;
       mm[d] -= h;
-      const double dmid = (smooth_loglik(jj, mp, s) - smooth_loglik(jj, mm, s)) / (2 * h);
+      const double dmid = (smooth_loglik(st, jj, mp, s) - smooth_loglik(st, jj, mm, s)) / (2 * h);
       double sp[2] = {s[0], s[1]}, sm[2] = {s[0], s[1]};
       sp[d] += h;
       sm[d] -= h;
-      const double dspr = (smooth_loglik(jj, m, sp) - smooth_loglik(jj, m, sm)) / (2 * h);
+      const double dspr = (smooth_loglik(st, jj, m, sp) - smooth_loglik(st, jj, m, sm)) / (2 * h);
       EXPECT_TRUE(near_rel(k.gmid[d], scale * dmid, 1e-3)) << "jj=" << jj << " d=" << d + 1;
       EXPECT_TRUE(near_rel(k.gspr[d], scale * dspr, 1e-3)) << "jj=" << jj << " d=" << d + 1;
     }
@@ -249,7 +250,9 @@ INSTANTIATE_TEST_SUITE_P(OneAndTwo, KernelDims, ::testing::Values(1, 2),
 
 // Inserting rows that did not vote (every not-voting digit) anywhere in the
 // congress changes no output bit, and the counters are recounted from zero.
-TEST(KernelNonVoters, ChangeNothingNotEvenCounters) {
+using KernelNonVoters = testing::RunTest;
+
+TEST_F(KernelNonVoters, ChangeNothingNotEvenCounters) {
   Uniform01 u(77u);
   std::vector<StoreBuilder::Row> voters;
   for (int i = 0; i < 30; ++i) {
@@ -277,10 +280,10 @@ TEST(KernelNonVoters, ChangeNothingNotEvenCounters) {
       if (i < voters.size()) b.rows.push_back(voters[i]);
     }
     b.rcs.assign(3, {});
-    b.build();
+    b.build(st);
     std::vector<KernelResult> out;
     for (int jj = 1; jj <= 3; ++jj) {
-      out.push_back(kernel(jj, tmid, tspr));
+      out.push_back(kernel(st, jj, tmid, tspr));
     }
     return out;
   };
@@ -307,7 +310,7 @@ TEST(KernelNonVoters, ChangeNothingNotEvenCounters) {
   }
 }
 
-TEST(KernelNonVoters, NobodyVotedGivesZeros) {
+TEST_F(KernelNonVoters, NobodyVotedGivesZeros) {
   StoreBuilder b;
   for (int i = 0; i < 5; ++i) {
     StoreBuilder::Row r;
@@ -317,9 +320,9 @@ TEST(KernelNonVoters, NobodyVotedGivesZeros) {
     b.rows.push_back(r);
   }
   b.rcs.push_back({});
-  b.build();
+  b.build(st);
   const real tmid[2] = {0.0f, 0.0f}, tspr[2] = {0.3f, 0.3f};
-  const KernelResult k = kernel(1, tmid, tspr);
+  const KernelResult k = kernel(st, 1, tmid, tspr);
   EXPECT_EQ(k.nv, 0);
   EXPECT_EQ(k.loglik, 0.0f);
   for (int d = 0; d < 2; ++d) {

@@ -12,11 +12,12 @@
 #include "generated_congress.hpp"
 #include "rollcall/prollc2_trials.hpp"
 #include "rollcall_support.hpp"
+#include "support/test_run.hpp"
 
 namespace kestal::testing {
 namespace {
 
-RcVoters voters(int jj) {
+RcVoters voters(const Store& st, int jj) {
   RcVoters v;
   v.ns = st.ns;
   v.nl = st.nlegc(1);
@@ -34,11 +35,11 @@ struct TrialCase {
 };
 void PrintTo(const TrialCase& c, std::ostream* os) { *os << c.name; }
 
-class BatchedTrials : public ::testing::TestWithParam<TrialCase> {};
+class BatchedTrials : public testing::RunTest, public ::testing::WithParamInterface<TrialCase> {};
 
 TEST_P(BatchedTrials, EveryTrialAsItsOwnValuePass) {
   const TrialCase& c = GetParam();
-  build_generated_congress(c.ns, 90, 3, 424242u, 6.0f, 0.1);
+  build_generated_congress(st, c.ns, 90, 3, 424242u, 6.0f, 0.1);
   Uniform01 u(99u);
   for (int jj = 1; jj <= 3; ++jj) {
     RcTrialPoints pts;
@@ -49,7 +50,7 @@ TEST_P(BatchedTrials, EveryTrialAsItsOwnValuePass) {
         pts.spr[d][t] = static_cast<real>(u.in(-c.spread, c.spread));
       }
     real ll[kMaxTrialPoints];
-    const RcTrialSums r = rollcall_loglik_trials(voters(jj), pts, tables(), ll);
+    const RcTrialSums r = rollcall_loglik_trials(voters(st, jj), pts, tables(st), ll);
     EXPECT_FALSE(r.nan);
     for (int t = 0; t < c.n; ++t) {
       real mid[2] = {pts.mid[0][t], pts.mid[1][t]};
@@ -83,16 +84,16 @@ INSTANTIATE_TEST_SUITE_P(Sweep, BatchedTrials,
 
 // A trial at a midpoint that is not a number is reported, not evaluated into
 // the other trials' sums.
-TEST(BatchedTrials, ProbitArgumentNotANumber) {
-  build_generated_congress(2, 40, 1, 7u, 5.0f, 0.0);
+TEST_F(BatchedTrials, ProbitArgumentNotANumber) {
+  build_generated_congress(st, 2, 40, 1, 7u, 5.0f, 0.0);
   RcTrialPoints pts;
   pts.n = 3;
   for (int t = 0; t < 3; ++t) pts.spr[0][t] = pts.spr[1][t] = 0.2f;
   pts.mid[0][1] = std::numeric_limits<real>::quiet_NaN();
   real ll[kMaxTrialPoints];
-  EXPECT_TRUE(rollcall_loglik_trials(voters(1), pts, tables(), ll).nan);
+  EXPECT_TRUE(rollcall_loglik_trials(voters(st, 1), pts, tables(st), ll).nan);
   pts.mid[0][1] = 0.0f;
-  EXPECT_FALSE(rollcall_loglik_trials(voters(1), pts, tables(), ll).nan);
+  EXPECT_FALSE(rollcall_loglik_trials(voters(st, 1), pts, tables(st), ll).nan);
 }
 
 }  // namespace

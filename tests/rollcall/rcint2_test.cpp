@@ -12,12 +12,13 @@
 #include "likelihood/likelihood.hpp"
 #include "rollcall/rcint2_search.hpp"
 #include "rollcall_support.hpp"
+#include "support/test_run.hpp"
 
 namespace kestal::testing {
 namespace {
 
-RcContext context(int jj) {
-  tables();
+RcContext context(Store& st, int jj) {
+  tables(st);
   RcContext ctx;
   ctx.rc = RollCall::of(st, 1, jj);
   return ctx;
@@ -30,13 +31,13 @@ struct Estimate {
   long evals = 0;
 };
 
-Estimate estimate(int jj, const real* mid0, const real* spr0) {
+Estimate estimate(Store& st, int jj, const real* mid0, const real* spr0) {
   Estimate e;
   for (int d = 0; d < 2; ++d) {
     e.mid[d] = mid0[d];
     e.spr[d] = spr0[d];
   }
-  tables();
+  tables(st);
   const RcEstimate r = estimate_rollcall(RollCall::of(st, 1, jj), e.mid, e.spr);
   e.nv = r.nv;
   e.loglik = r.loglik;
@@ -84,7 +85,7 @@ struct FloorCase {
   real after[2];
 };
 
-class SpreadFloor : public ::testing::TestWithParam<FloorCase> {};
+class SpreadFloor : public testing::RunTest, public ::testing::WithParamInterface<FloorCase> {};
 
 // Every voter sits at the midpoint, so the spread direction is exactly zero:
 // the spread phase ends after its first evaluation with the spreads as step 1
@@ -101,10 +102,10 @@ TEST_P(SpreadFloor, SmallStartSpreadsReplacedBeforeFirstEvaluation) {
     b.rows.push_back(r);
   }
   b.rcs.push_back({});
-  b.build();
+  b.build(st);
   real mid[2] = {0.2f, -0.35f};
   real spr[2] = {p.start[0], p.start[1]};
-  RcContext ctx = context(1);
+  RcContext ctx = context(st, 1);
   RcPhaseTrace tr;
   rc_spread_phase(ctx, mid, spr, &tr);
   EXPECT_TRUE(tr.stopped_on_dir);
@@ -128,17 +129,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Searches on generated congresses, one and two dimensions ----
 
-class Search : public ::testing::TestWithParam<int> {};
+class Search : public testing::RunTest, public ::testing::WithParamInterface<int> {};
 
 // With beta = 0 every z is 0, so every trial has the same geometric mean
 // (0.5 up to the rounding of the running sum) while the directions are not zero: each line search keeps trial
 // 25, and each phase stops at iteration 3, the first that tests the gain.
 TEST_P(Search, EqualTrialsKeepTheFarthestAndStopAtIterationThree) {
   const int ns = GetParam();
-  build_generated_congress(ns, 50, 2, 555u + static_cast<unsigned>(ns), 0.0f, 0.05);
+  build_generated_congress(st, ns, 50, 2, 555u + static_cast<unsigned>(ns), 0.0f, 0.05);
   real mid[2] = {0.0f, 0.0f};
   real spr[2] = {0.2f, -0.3f};
-  RcContext ctx = context(1);
+  RcContext ctx = context(st, 1);
   RcPhaseTrace sp, mp;
   rc_spread_phase(ctx, mid, spr, &sp);
   rc_midpoint_phase(ctx, mid, spr, &mp);
@@ -163,11 +164,11 @@ TEST_P(Search, EqualTrialsKeepTheFarthestAndStopAtIterationThree) {
 // later iteration ends inside or on the sphere.
 TEST_P(Search, OutsideStartMidpointProjectedInOneTrial) {
   const int ns = GetParam();
-  build_generated_congress(ns, 80, 1, 31u + static_cast<unsigned>(ns), 5.0f, 0.05);
+  build_generated_congress(st, ns, 80, 1, 31u + static_cast<unsigned>(ns), 5.0f, 0.05);
   const real start[2] = {ns == 1 ? -1.6f : 0.9f, 1.2f};
   real mid[2] = {start[0], start[1]};
   real spr[2] = {0.3f, 0.2f};
-  RcContext ctx = context(1);
+  RcContext ctx = context(st, 1);
   RcPhaseTrace tr;
   rc_midpoint_phase(ctx, mid, spr, &tr);
   ASSERT_GE(tr.niter, 1);
@@ -180,7 +181,7 @@ TEST_P(Search, OutsideStartMidpointProjectedInOneTrial) {
   EXPECT_EQ(spr[0], 0.3f);  // the midpoint phase leaves the spreads alone
   EXPECT_EQ(spr[1], 0.2f);
 
-  const Estimate e = estimate(1, start, spr);
+  const Estimate e = estimate(st, 1, start, spr);
   EXPECT_LE(norm(e.mid, ns), 1.0 + 1e-6);
 }
 
@@ -188,10 +189,10 @@ TEST_P(Search, OutsideStartMidpointProjectedInOneTrial) {
 // has no line to search and ends without moving.
 TEST_P(Search, ZeroMidpointDirectionEndsMidpointPhaseInPlace) {
   const int ns = GetParam();
-  build_generated_congress(ns, 40, 1, 8u + static_cast<unsigned>(ns), 5.0f, 0.0);
+  build_generated_congress(st, ns, 40, 1, 8u + static_cast<unsigned>(ns), 5.0f, 0.0);
   real mid[2] = {0.1f, -0.4f};
   real spr[2] = {0.0f, 0.0f};
-  RcContext ctx = context(1);
+  RcContext ctx = context(st, 1);
   RcPhaseTrace tr;
   rc_midpoint_phase(ctx, mid, spr, &tr);
   EXPECT_TRUE(tr.stopped_on_dir);
@@ -209,7 +210,7 @@ TEST_P(Search, EstimateNeverLowersGeometricMeanOfStart) {
   const int ns = GetParam();
   const int nrc = 12;
   const GeneratedCongress g =
-      build_generated_congress(ns, 120, nrc, 2024u + static_cast<unsigned>(ns), 5.0f, 0.05);
+      build_generated_congress(st, ns, 120, nrc, 2024u + static_cast<unsigned>(ns), 5.0f, 0.05);
   Uniform01 u(4242u);
   int improved = 0;
   for (int jj = 1; jj <= nrc; ++jj) {
@@ -223,11 +224,11 @@ TEST_P(Search, EstimateNeverLowersGeometricMeanOfStart) {
     const double r = norm(mid0, ns);
     if (r > 0.95)
       for (int d = 0; d < ns; ++d) mid0[d] = static_cast<real>(static_cast<double>(mid0[d]) * (0.95 / r));
-    const KernelResult k0 = kernel(jj, mid0, spr0);
+    const KernelResult k0 = kernel(st, jj, mid0, spr0);
     const real g0 = gmp(k0.loglik, k0.nv);
 
-    const Estimate e = estimate(jj, mid0, spr0);
-    const KernelResult k = kernel(jj, e.mid, e.spr);
+    const Estimate e = estimate(st, jj, mid0, spr0);
+    const KernelResult k = kernel(st, jj, e.mid, e.spr);
     const real g1 = gmp(e.loglik, e.nv);
     EXPECT_GE(g1, g0);
     improved += g1 > g0 + 0.001f;
@@ -237,7 +238,7 @@ TEST_P(Search, EstimateNeverLowersGeometricMeanOfStart) {
     EXPECT_LE(norm(e.mid, ns), 1.0 + 1e-6);
     for (int d = 0; d < ns; ++d) EXPECT_GT(std::fabs(e.spr[d]), 0.001f);
     // The counters are the ones the kernel leaves at the estimate.
-    kernel(jj, mid0, spr0);
+    kernel(st, jj, mid0, spr0);
     real mid[2] = {mid0[0], mid0[1]}, spr[2] = {spr0[0], spr0[1]};
     const RcEstimate est = estimate_rollcall(RollCall::of(st, 1, jj), mid, spr);
     const Counts& got = est.counts;
@@ -254,13 +255,13 @@ TEST_P(Search, EstimateNeverLowersGeometricMeanOfStart) {
 // Start spreads at or below the floor act exactly as the reset value 0.03.
 TEST_P(Search, FloorStartSpreadsSearchAsFromResetValue) {
   const int ns = GetParam();
-  build_generated_congress(ns, 100, 3, 606u + static_cast<unsigned>(ns), 5.0f, 0.05);
+  build_generated_congress(st, ns, 100, 3, 606u + static_cast<unsigned>(ns), 5.0f, 0.05);
   for (int jj = 1; jj <= 3; ++jj) {
     const real mid0[2] = {0.1f, 0.1f};
     const real floor_start[2] = {0.0f, -0.0008f};
     const real reset_start[2] = {0.03f, 0.03f};
-    const Estimate a = estimate(jj, mid0, floor_start);
-    const Estimate b = estimate(jj, mid0, reset_start);
+    const Estimate a = estimate(st, jj, mid0, floor_start);
+    const Estimate b = estimate(st, jj, mid0, reset_start);
     EXPECT_EQ(a.loglik, b.loglik);
     EXPECT_EQ(a.evals, b.evals);
     for (int d = 0; d < ns; ++d) {

@@ -10,7 +10,6 @@
 #include "likelihood/likelihood.hpp"
 #include "rollcall/rollcall.hpp"
 #include "support/tables.hpp"
-#include "support/test_run.hpp"
 
 namespace kestal::testing {
 
@@ -22,10 +21,10 @@ struct KernelResult {
   int ncorr = 0, ncyea = 0, nwyea = 0, nwnay = 0, ncnay = 0;
 };
 
-// rollcall_loglik on roll call jj of congress 1 at (tmid, tspr).
-inline KernelResult kernel(int jj, const real* tmid, const real* tspr) {
+// rollcall_loglik on roll call jj of congress 1 of st at (tmid, tspr).
+inline KernelResult kernel(Store& st, int jj, const real* tmid, const real* tspr) {
   KernelResult r;
-  tables();
+  tables(st);
   const RcKernelFit f = rollcall_loglik(RollCall::of(st, 1, jj), tmid, tspr);
   const Counts& k = f.counts;
   r.nv = f.nv;

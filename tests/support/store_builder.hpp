@@ -3,7 +3,7 @@
 // congress's rows and roll calls together, the roll-call-side flags equal to
 // the legislator-side ones, rcok from the votes.
 //
-// The normal tables are not built here; call build_normal_tables(st.tab)
+// The normal tables are not built here; call tables(st) (support/tables.hpp)
 // where the test needs them.
 #pragma once
 
@@ -12,12 +12,20 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/store.hpp"
-#include "support/test_run.hpp"
 
 namespace kestal::testing {
+
+// Back to the program-start state (all zero), except the normal tables,
+// which are kept (support/tables.hpp).
+inline void store_reset(Store& st) {
+  NormalTables tab = std::move(st.tab);
+  st = Store();
+  st.tab = std::move(tab);
+}
 
 struct StoreBuilder {
   struct Row {
@@ -41,9 +49,10 @@ struct StoreBuilder {
   std::vector<Row> rows;      // in file order (congresses ascending)
   std::vector<RollCall> rcs;  // in file order (congresses ascending)
 
-  // Fills st (after store_reset). nfirst/nlast default to the congress span.
-  void build(int nfirst = 0, int nlast = 0) const {
-    store_reset();
+  // Fills st afresh (store_reset: its normal tables are kept). nfirst/nlast
+  // default to the congress span.
+  void build(Store& st, int nfirst = 0, int nlast = 0) const {
+    store_reset(st);
     st.ns = ns;
     st.ndeg = ndeg;
     int cmin = 1000, cmax = 0;

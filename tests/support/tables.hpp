@@ -1,14 +1,26 @@
-// The normal tables of the tests' store, built on the first call (store_reset()
-// keeps them; no test writes them). The routines under test read st.tab.
+// The normal tables of a test's store. They are built once per test program
+// and never written; each store gets its own copy on the first call.
 #pragma once
 
 #include "likelihood/likelihood.hpp"
-#include "support/test_run.hpp"
+#include "store/store.hpp"
 
 namespace kestal::testing {
 
-inline const NormalTables& tables() {
-  if (st.tab.pair.empty()) build_normal_tables(st.tab);
+// The tables as build_normal_tables makes them, built on the first call.
+inline const NormalTables& built_tables() {
+  static const NormalTables tab = [] {
+    NormalTables t;
+    build_normal_tables(t);
+    return t;
+  }();
+  return tab;
+}
+
+// st.tab, filled from built_tables() when empty. The routines under test
+// read st.tab.
+inline const NormalTables& tables(Store& st) {
+  if (st.tab.pair.empty()) st.tab = built_tables();
   return st.tab;
 }
 

@@ -1,31 +1,21 @@
-// The run state the unit tests build into and hand to the routines under
-// test: one store, one set of files and a one-thread team, shared by the
-// tests of a binary (each test sets up what it reads).
+// The run state a unit test builds into and hands to the routines under
+// test: its own store and files, made fresh for each test by the fixture
+// RunTest (nothing of a run outlives its test or is shared between tests).
 #pragma once
 
-#include <utility>
+#include <gtest/gtest.h>
 
-#include "parallel/workers.hpp"
-#include "records/records.hpp"
+#include "records/run_files.hpp"
 #include "store/store.hpp"
 
-namespace kestal {
+namespace kestal::testing {
 
-inline Store st;
-inline Files files;
+// A test with a store and files of its own, in the program-start state (all
+// zero, files closed).
+class RunTest : public ::testing::Test {
+ protected:
+  Store st;
+  Files files;
+};
 
-inline Workers& test_workers() {
-  static Workers w(1);
-  return w;
-}
-
-// Back to the program-start state (all zero), except the normal tables,
-// which are built once per test program (support/tables.hpp) and which no
-// test writes.
-inline void store_reset() {
-  NormalTables tab = std::move(st.tab);
-  st = Store();
-  st.tab = std::move(tab);
-}
-
-}  // namespace kestal
+}  // namespace kestal::testing

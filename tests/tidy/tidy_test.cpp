@@ -11,7 +11,6 @@
 
 #include "support/fixture.hpp"
 #include "support/stops.hpp"
-#include "support/test_run.hpp"
 #include "tidy/tidy.hpp"
 
 namespace kestal {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 #include <cctype>
 
 #include <cmath>
@@ -53,9 +54,16 @@ class SimulateTest : public ::testing::Test {
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& ch : name)
       if (ch == '/') ch = '_';
-    root_ = fs::path(::testing::TempDir()) / ("kestal_simulate_" + name);
+    // The process id keeps two copies of the suite (two builds' test runs)
+    // out of each other's directories.
+    root_ = fs::path(::testing::TempDir()) /
+            ("kestal_simulate_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(root_);
     fs::create_directories(root_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
   }
 
   fs::path dir(const std::string& sub) const { return root_ / sub; }
