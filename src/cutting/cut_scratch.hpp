@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lapack/lapack.hpp"
+#include "store/arrays.hpp"
 #include "store/precision.hpp"
 
 namespace kestal {
@@ -32,7 +33,7 @@ struct CutScratch {
     int cand_pos[kMaxCutCandidates];  // position number of each candidate
     int cand_no[kMaxCutCandidates];   // candidate numbers, sorted with cand_abs
     void reserve(int n) {
-      const auto un = static_cast<std::size_t>(n);
+      const auto un = to_size(n);
       if (cut.size() >= un) return;
       for (auto* v : {&cut, &rate, &rate_nay}) v->resize(un);
       for (auto* v : {&ca, &wa, &cb, &wb, &posno}) v->resize(un);
@@ -46,7 +47,7 @@ struct CutScratch {
     std::vector<int> isort, vsort;
     std::vector<std::uint64_t> radix;
     void reserve(int n) {
-      const auto un = static_cast<std::size_t>(n);
+      const auto un = to_size(n);
       if (ysort.size() >= un) return;
       ysort.resize(un);
       isort.resize(un);
@@ -59,7 +60,7 @@ struct CutScratch {
     std::vector<real> w;
     real vt[kMaxPlaneDims * kMaxPlaneDims];
     void reserve(int n, int d) {
-      const std::size_t size = static_cast<std::size_t>(n) * static_cast<std::size_t>(d);
+      const std::size_t size = to_size(n) * to_size(d);
       if (w.size() < size) w.resize(size);
     }
   };

@@ -4,6 +4,7 @@
 #include "cutting/plane_classify.hpp"
 #include "cutting/cutting.hpp"
 #include "cutting/projection_sort.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 

@@ -22,11 +22,11 @@ int code_at(const int* vcode, std::size_t i) {
 }
 
 ProjectionOrder by_rsort(int n, const real* y, const int* vcode, CutScratch::Plane& pw) {
-  const auto un = static_cast<std::size_t>(n);
+  const auto un = to_size(n);
   std::memcpy(pw.ysort.data(), y, un * sizeof(real));
   for (std::size_t i = 0; i < un; ++i) pw.isort[i] = static_cast<int>(i) + 1;
   rsort(pw.ysort.data(), n, pw.isort.data());
-  for (std::size_t p = 0; p < un; ++p) pw.vsort[p] = code_at(vcode, static_cast<std::size_t>(pw.isort[p] - 1));
+  for (std::size_t p = 0; p < un; ++p) pw.vsort[p] = code_at(vcode, to_size(pw.isort[p] - 1));
   return ProjectionOrder::rsort;
 }
 
@@ -35,7 +35,7 @@ ProjectionOrder by_rsort(int n, const real* y, const int* vcode, CutScratch::Pla
 ProjectionOrder sort_projections(int n, const real* y, const int* vcode, CutScratch::Plane& pw) {
   if (n <= 0) return ProjectionOrder::distinct;
   pw.reserve(n);
-  const auto un = static_cast<std::size_t>(n);
+  const auto un = to_size(n);
   // Each item: the ordered key in the high half, its index in the low half.
   std::uint64_t* a = pw.radix.data();
   std::uint64_t* b = pw.radix.data() + un;

@@ -5,6 +5,7 @@
 
 #include "cutting/cutting.hpp"
 #include "cutting/plane_classify.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
@@ -36,13 +37,13 @@ void move_and_centre_dims(int n, int D, const Mat1<real>& x, const real* znorm, 
     const ext dist = c - static_cast<ext>(yi);
     for (int d = 1; d <= dims; ++d) {
       real& wid =
-          w[static_cast<std::size_t>(d - 1) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i - 1)];
+          w[to_size(d - 1) * to_size(n) + to_size(i - 1)];
       wid = move ? sgl(static_cast<ext>(x(i, d)) + dist * static_cast<ext>(znorm[d - 1])) : x(i, d);
       sums[d - 1] += static_cast<ext>(wid);
     }
   }
   for (int d = 1; d <= dims; ++d) {
-    real* col = w + static_cast<std::size_t>(d - 1) * static_cast<std::size_t>(n);
+    real* col = w + to_size(d - 1) * to_size(n);
     const ext mean = sums[d - 1] / static_cast<ext>(n);
     for (int i = 0; i < n; ++i) col[i] = sgl(static_cast<ext>(col[i]) - mean);
   }
@@ -118,8 +119,7 @@ PlaneSearch search_cutting_plane_from(int n, int D, const Mat1<real>& x, real* z
     // that did not converge has been reported; its vector is used as is.
     svd_right(n, D, w, sw.vt, scratch.lapack);
     for (int d = 1; d <= D; ++d) {
-      znorm[d - 1] = sw.vt[static_cast<std::size_t>(d - 1) * static_cast<std::size_t>(D) +
-                           static_cast<std::size_t>(D - 1)];
+      znorm[d - 1] = sw.vt[to_size(d - 1) * to_size(D) + to_size(D - 1)];
     }
   }
 

@@ -4,6 +4,7 @@
 #include "legislator/legislator.hpp"
 #include "likelihood/likelihood.hpp"
 #include "likelihood/vexp.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
@@ -43,13 +44,13 @@ LegFit legislator_loglik(const Legislator& leg, const Coef& coef, int mdeg, LegR
     row(l) = i;
     nrc(l) = st.kcong(c, 2);
     roff(l) = st.roff(c);
-    LegRowFit& rf = out.rows[static_cast<std::size_t>(l - 1)];
+    LegRowFit& rf = at1(out.rows, l);
     rf.row = i;
-    rf.x[static_cast<std::size_t>(ns)] = mdeg >= 1 ? tbasis(l, 2) : 0.0f;
+    at0(rf.x, ns) = mdeg >= 1 ? tbasis(l, 2) : 0.0f;
     for (int d = 1; d <= ns; ++d) {
       ext x = 0.0;
       for (int j = 1; j <= mdeg + 1; ++j) x += static_cast<ext>(coef(j, d)) * static_cast<ext>(tbasis(l, j));
-      rf.x[static_cast<std::size_t>(d - 1)] = sgl(x);
+      at1(rf.x, d) = sgl(x);
     }
   }
   out.n = nserv;
@@ -71,8 +72,8 @@ LegFit legislator_loglik(const Legislator& leg, const Coef& coef, int mdeg, LegR
     const int n = nrc(l);
     const std::uint8_t* votes = st.lrow(i);
     Fixed1<real, kMaxDims> x;
-    LegRowFit& rf = out.rows[static_cast<std::size_t>(l - 1)];
-    for (int d = 1; d <= ns; ++d) x(d) = rf.x[static_cast<std::size_t>(d - 1)];
+    LegRowFit& rf = at1(out.rows, l);
+    for (int d = 1; d <= ns; ++d) x(d) = at1(rf.x, d);
     Fixed1<ext, 4> tb;  // basis of this congress, in double
     for (int j = 1; j <= 4; ++j) tb(j) = static_cast<ext>(tbasis(l, j));
 
@@ -146,7 +147,7 @@ LegFit legislator_loglik(const Legislator& leg, const Coef& coef, int mdeg, LegR
         for (int q = 1; q <= ns; ++q)
           for (int p = 1; p <= ns; ++p) acc_add(c0(p, q), v(p) * v(q));
         if (mdeg >= 1) {
-          Mat1<real>& cm = cov[static_cast<std::size_t>(mdeg)];
+          Mat1<real>& cm = at0(cov, mdeg);
           for (int q = 1; q <= nv; ++q)
             for (int p = 1; p <= nv; ++p) acc_add(cm(p, q), v(p) * v(q));
         }
@@ -161,7 +162,7 @@ LegFit legislator_loglik(const Legislator& leg, const Coef& coef, int mdeg, LegR
 
 void store_rows(Store& st, std::span<const LegRowFit> rows) {
   for (const LegRowFit& rf : rows) {
-    for (int d = 1; d <= st.ns + 1; ++d) st.xleg(rf.row, d) = rf.x[static_cast<std::size_t>(d - 1)];
+    for (int d = 1; d <= st.ns + 1; ++d) st.xleg(rf.row, d) = at1(rf.x, d);
     st.llleg(rf.row, 1) = rf.ll;
     st.nvleg(rf.row, 1) = rf.nv;
     st.nvleg(rf.row, 3) = rf.wrong;

@@ -12,6 +12,7 @@
 
 #include "likelihood/likelihood.hpp"
 #include "likelihood/vexp.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
@@ -199,22 +200,21 @@ void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const Normal
       spr[d] = st.spr.col(d + 1) + rc_off;
     }
     const std::uint8_t* ok = st.rcok.data() + rc_off;
-    rows.assign(static_cast<std::size_t>(nl), RowSums{});
-    lps.resize(std::max(lps.size(), static_cast<std::size_t>(nl) * static_cast<std::size_t>(nrc)));
-    workers.for_each(static_cast<std::size_t>(nl), [&](std::size_t k, int) {
+    rows.assign(to_size(nl), RowSums{});
+    lps.resize(std::max(lps.size(), to_size(nl) * to_size(nrc)));
+    workers.for_each(to_size(nl), [&](std::size_t k, int) {
       const int i = row_off + 1 + static_cast<int>(k);
       plog_row<NS>(st, i, nrc, mid, spr, ok, st.lrow(i), tab, w2, m2w, beta, inv_root_2pi,
-                   lps.data() + k * static_cast<std::size_t>(nrc), rows[k]);
+                   lps.data() + k * to_size(nrc), rows[k]);
     });
     for (std::size_t k = 0; k < rows.size(); ++k) {
       const RowSums& rs = rows[k];
-      const real* lp = lps.data() + k * static_cast<std::size_t>(nrc);
+      const real* lp = lps.data() + k * to_size(nrc);
       for (int q = 0; q < rs.n; ++q) tot.loglik = tot.loglik + lp[q];  // single-precision running sum
       tot.t = tot.t + rs.r;
       tot.n += rs.n;
       tot.counts += rs.counts;
-      for (int m = 1; m <= 2 * NS + 2; ++m)
-        gsum[static_cast<std::size_t>(m)] = gsum[static_cast<std::size_t>(m)] + rs.grad[m];
+      for (int m = 1; m <= 2 * NS + 2; ++m) at0(gsum, m) = at0(gsum, m) + rs.grad[m];
     }
     row_off += nl;
     rc_off += nrc;
