@@ -77,8 +77,11 @@ void BM_rc_trials_one_at_a_time(benchmark::State& state) {
 }
 BENCHMARK(BM_rc_trials_one_at_a_time)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-void BM_rc_trials_batched(benchmark::State& state) {
-  const int ns = static_cast<int>(state.range(0));
+void rc_trials_batched(benchmark::State& state, int ns, LaneIsa isa) {
+  if (!lane_isa_available(isa)) {
+    state.SkipWithError("instruction set not available");
+    return;
+  }
   Store st;
   const std::vector<RcTrialPoints> lines = rc_setup(st, ns);
   long votes = 0;
@@ -91,14 +94,27 @@ void BM_rc_trials_batched(benchmark::State& state) {
     for (int d = 0; d < ns; ++d) v.x[d] = st.xleg.col(d + 1) + st.loff(1);
     for (int d = 0; d <= ns; ++d) v.w[d] = st.w(d + 1);
     real ll[kMaxTrialPoints];
-    const RcTrialSums r = rollcall_loglik_trials(v, lines[static_cast<std::size_t>(jj)], tables(st), ll);
+    const RcTrialSums r = rollcall_loglik_trials(v, lines[static_cast<std::size_t>(jj)], tables(st), ll, isa);
     benchmark::DoNotOptimize(ll);
     votes += static_cast<long>(r.nv) * kTrialCount;
     jj = (jj + 1) % kRollCalls;
   }
   report(state, votes);
 }
+
+// Argument: dimensions; the kernels built for the widest instruction set this
+// machine runs.
+void BM_rc_trials_batched(benchmark::State& state) {
+  rc_trials_batched(state, static_cast<int>(state.range(0)), lane_isa());
+}
 BENCHMARK(BM_rc_trials_batched)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// Two dimensions, the kernels of each build: argument 0 baseline, 1 AVX2,
+// 2 AVX-512 (skipped where the machine lacks it).
+void BM_rc_trials_batched_isa(benchmark::State& state) {
+  rc_trials_batched(state, 2, static_cast<LaneIsa>(state.range(0)));
+}
+BENCHMARK(BM_rc_trials_batched_isa)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // ---- Legislator ----
 

@@ -13,6 +13,7 @@
 #include "parallel/workers.hpp"
 #include "progress/progress.hpp"
 #include "records/records.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
@@ -111,7 +112,7 @@ int run_all(const boot::FittedRun& run, const BootstrapArgs& a) {
       }
     };
     std::vector<std::thread> team;
-    team.reserve(static_cast<std::size_t>(concurrent));
+    team.reserve(to_size(concurrent));
     for (int t = 0; t < concurrent; ++t) team.emplace_back(worker);
     for (std::thread& t : team) t.join();
   };

@@ -9,6 +9,7 @@
 #include "bootstrap/bootstrap.hpp"
 #include "records/records.hpp"
 #include "simulate/simulate.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal::boot {
 
@@ -30,7 +31,7 @@ const std::array<real, kHalf + 1>& upper_half() {
     for (int k = 0; k <= kHalf; ++k) {
       const real x = sgl(static_cast<ext>(k) * static_cast<ext>(step));
       const real arg = sgl(static_cast<ext>(x) * inv_sqrt2);
-      (*t)[static_cast<std::size_t>(k)] = sgl(0.5 * std::erf(static_cast<ext>(arg)) + 0.5);
+      at0(*t, k) = sgl(0.5 * std::erf(static_cast<ext>(arg)) + 0.5);
     }
     return t;
   }();
@@ -96,7 +97,7 @@ double yea_probability(int ns, const real* x, const real* spr, const real* mid, 
   const ext a = std::fabs(z * 10000.0) + 0.5;
   if (std::isnan(a)) return std::nan("");
   const int k = a < static_cast<ext>(kHalf) ? static_cast<int>(a) : kHalf;
-  const real p = upper_half()[static_cast<std::size_t>(k)];
+  const real p = at0(upper_half(), k);
   return z >= 0 ? static_cast<ext>(p) : static_cast<ext>(1.0F - p);
 }
 

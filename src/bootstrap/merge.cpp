@@ -19,6 +19,7 @@
 #include "bootstrap/bootstrap.hpp"
 #include "bootstrap/replicate_file.hpp"
 #include "records/records.hpp"
+#include "store/arrays.hpp"
 #include "tidy/tidy.hpp"
 
 namespace kestal::boot {
@@ -64,7 +65,7 @@ Spread spread_of(const std::vector<double>& values) {
   std::vector<double> v;
   for (const double x : values)
     if (std::isfinite(x)) v.push_back(x);
-  s.n = static_cast<int>(v.size());
+  s.n = size_of(v);
   if (v.empty()) return s;
   if (v.size() >= 2) {
     double mean = 0;
@@ -134,8 +135,8 @@ int merge_replicates(const FittedRun& run, int replicates) {
   if (ks.empty()) fail(boot.string() + " holds no replicate: nothing to merge");
   const int last = replicates > 0 ? replicates : ks.back();
   for (int k = 1, i = 0; k <= last; ++k) {
-    while (i < static_cast<int>(ks.size()) && ks[static_cast<std::size_t>(i)] < k) ++i;
-    if (i >= static_cast<int>(ks.size()) || ks[static_cast<std::size_t>(i)] != k)
+    while (i < size_of(ks) && at0(ks, i) < k) ++i;
+    if (i >= size_of(ks) || at0(ks, i) != k)
       fail("replicate " + std::to_string(k) + " of " + std::to_string(last) + " is missing in " +
            boot.string() + " (run it with --replicate " + std::to_string(k) + ")");
   }
@@ -145,7 +146,7 @@ int merge_replicates(const FittedRun& run, int replicates) {
   std::map<std::string, std::size_t> path_index;
   for (std::size_t p = 0; p < f.paths.size(); ++p) path_index[f.paths[p].id] = p;
 
-  std::vector<Numbers> reps(static_cast<std::size_t>(last));
+  std::vector<Numbers> reps(to_size(last));
   ReplicateMeta first;
   int stopped = 0;
   for (int k = 1; k <= last; ++k) {
@@ -161,7 +162,7 @@ int merge_replicates(const FittedRun& run, int replicates) {
     if (!m.same_setting(first))
       fail(dir.string() + ": " + m.setting_text() + "; replicate 1: " + first.setting_text() +
            ": the replicates of one merge must share one seed and one setting");
-    Numbers& n = reps[static_cast<std::size_t>(k - 1)];
+    Numbers& n = at1(reps, k);
     if (m.status != 0) {
       ++stopped;
       continue;

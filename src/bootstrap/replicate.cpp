@@ -17,6 +17,7 @@
 #include "bootstrap/replicate_file.hpp"
 #include "driver/driver.hpp"
 #include "records/records.hpp"
+#include "store/arrays.hpp"
 #include "tidy/tidy.hpp"
 
 namespace kestal::boot {
@@ -77,7 +78,7 @@ std::string replicate_control(const FittedRun& run, const Settings& s) {
   const Control& c = run.control;
   std::vector<std::string> lines = c.lines;
   for (int i = 0; i < 7; ++i) {
-    std::string& l = lines[static_cast<std::size_t>(i)];
+    std::string& l = at0(lines, i);
     const std::string rest = l.size() > 64 ? l.substr(64) : "";
     const std::string& name = c.names[i];
     std::string plain = (i == 1 || i == 3) && name == "/dev/null" ? name : fs::path(name).filename().string();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "records/records.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal::boot {
 
@@ -37,7 +38,7 @@ std::vector<std::string> read_gz_lines(const fs::path& p) {
   std::string text;
   char buf[1 << 16];
   int n = 0;
-  while ((n = gzread(g, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  while ((n = gzread(g, buf, sizeof buf)) > 0) text.append(buf, to_size(n));
   int err = 0;
   const char* msg = gzerror(g, &err);
   const std::string message = msg != nullptr ? msg : "";
@@ -97,7 +98,7 @@ void write_replicate_file(const fs::path& dir, const ReplicateMeta& m, const Rep
   const fs::path p = dir / (compress ? "replicate.txt.gz" : "replicate.txt");
   gzFile g = gzopen(p.c_str(), compress ? "wb6" : "wbT");  // T: no compression
   if (g == nullptr) fail("cannot create " + p.string() + ": " + std::strerror(errno));
-  const bool ok = gzwrite(g, t.data(), static_cast<unsigned>(t.size())) == static_cast<int>(t.size());
+  const bool ok = gzwrite(g, t.data(), static_cast<unsigned>(t.size())) == size_of(t);
   if (gzclose(g) != Z_OK || !ok) fail("cannot write " + p.string());
 }
 
@@ -132,9 +133,8 @@ void read_replicate_file(const fs::path& dir, ReplicateMeta& m, ReplicateValues&
   v.beta = w[2];
   const auto count = [&](const std::string& key) {
     const long long n = to_int(next(key, 2)[1], file, at);
-    if (n < 0 || static_cast<std::size_t>(n) > lines.size() - at)
-      bad("'" + key + "' counts more lines than follow");
-    return static_cast<std::size_t>(n);
+    if (n < 0 || to_size(n) > lines.size() - at) bad("'" + key + "' counts more lines than follow");
+    return to_size(n);
   };
   const auto row = [&](std::size_t fields) {
     std::vector<std::string> f = split(lines[at]);

@@ -203,7 +203,7 @@ void startup(Store& st, Files& files, InputFiles& in, Clock& start, const std::s
   const std::string line10 = control_line(ctl, 10);
   read_record(kWeights, line10, ctl.where(), f, st.ns);
   st.w(st.ns + 1) = f[0].r;
-  for (int d = 2; d <= st.ns; ++d) st.w(d) = f[static_cast<std::size_t>(d - 1)].r;
+  for (int d = 2; d <= st.ns; ++d) st.w(d) = at1(f, d).r;
   std::vector<OutValue> wv;
   wv.emplace_back(static_cast<double>(st.w(st.ns + 1)));
   for (int d = 2; d <= st.ns; ++d) wv.emplace_back(static_cast<double>(st.w(d)));

@@ -23,4 +23,10 @@ struct CutResult {
 CutResult best_cut(int n, const real* positions, const int* codes, int below_code, int above_code,
                    CutScratch& scratch);
 
+// best_cut for both polarities at once, yeas below (1, 6) and nays below
+// (6, 1): one sweep serves both, and best_cut itself settles a polarity
+// whose choice needs its sorts. Results as best_cut gives them.
+void best_cuts_both(int n, const real* positions, const int* codes, CutResult& yea_below, CutResult& nay_below,
+                    CutScratch& scratch);
+
 }  // namespace kestal

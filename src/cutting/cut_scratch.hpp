@@ -5,9 +5,11 @@
 // call sees another's values.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "lapack/lapack.hpp"
+#include "store/arrays.hpp"
 #include "store/precision.hpp"
 
 namespace kestal {
@@ -24,30 +26,33 @@ struct CutScratch {
   // The best cut: the position table (one row per cut position) and the
   // candidate table.
   struct BestCut {
-    std::vector<real> cut, rate;
+    std::vector<real> cut, rate, rate_nay;  // rate_nay: best_cuts_both's rates with nays below
     std::vector<int> ca, wa, cb, wb, posno;
     real cand_abs[kMaxCutCandidates];
     real cand_rate[kMaxCutCandidates];
     int cand_pos[kMaxCutCandidates];  // position number of each candidate
     int cand_no[kMaxCutCandidates];   // candidate numbers, sorted with cand_abs
     void reserve(int n) {
-      const auto un = static_cast<std::size_t>(n);
+      const auto un = to_size(n);
       if (cut.size() >= un) return;
-      for (auto* v : {&cut, &rate}) v->resize(un);
+      for (auto* v : {&cut, &rate, &rate_nay}) v->resize(un);
       for (auto* v : {&ca, &wa, &cb, &wb, &posno}) v->resize(un);
     }
   };
   // The classification along one normal: the sorted projections, the
-  // legislator numbers and the codes in their order.
+  // legislator numbers and the codes in their order, and the radix sort's
+  // two buffers of keys.
   struct Plane {
     std::vector<real> ysort;
     std::vector<int> isort, vsort;
+    std::vector<std::uint64_t> radix;
     void reserve(int n) {
-      const auto un = static_cast<std::size_t>(n);
+      const auto un = to_size(n);
       if (ysort.size() >= un) return;
       ysort.resize(un);
       isort.resize(un);
       vsort.resize(un);
+      radix.resize(2 * un);
     }
   };
   // The plane search: the moved-point matrix (n x D, column-major) and V'.
@@ -55,7 +60,7 @@ struct CutScratch {
     std::vector<real> w;
     real vt[kMaxPlaneDims * kMaxPlaneDims];
     void reserve(int n, int d) {
-      const std::size_t size = static_cast<std::size_t>(n) * static_cast<std::size_t>(d);
+      const std::size_t size = to_size(n) * to_size(d);
       if (w.size() < size) w.resize(size);
     }
   };

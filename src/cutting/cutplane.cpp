@@ -5,6 +5,7 @@
 
 #include "cutting/cutting.hpp"
 #include "cutting/plane_classify.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
@@ -31,18 +32,18 @@ CutPlane cutting_plane(int n, int D, const Mat1<real>& x, const real* start, con
   assert(n >= 1 && D >= 1 && D <= kMaxPlaneDims);
   // Projections in legislator order.
   std::vector<real>& projections = scratch.projections;
-  if (projections.size() < static_cast<std::size_t>(n)) projections.resize(static_cast<std::size_t>(n));
+  if (projections.size() < to_size(n)) projections.resize(to_size(n));
   real* y = projections.data();
 
   CutPlane p;
-  for (int d = 0; d < D; ++d) p.normal[static_cast<std::size_t>(d)] = start[d];
+  for (int d = 0; d < D; ++d) at0(p.normal, d) = start[d];
   const PlaneFit f = classify_plane(n, D, x, p.normal.data(), vcode, y, scratch);
   p.cut = f.cut;
   p.below_code = f.below_code;
   p.above_code = f.above_code;
   if (f.errors() > 0) {
     const PlaneSearch s =
-        search_cutting_plane(n, D, x, p.normal.data(), kMaxPlaneIterations, y, vcode, scratch);
+        search_cutting_plane_from(n, D, x, p.normal.data(), kMaxPlaneIterations, y, vcode, f, scratch);
     p.cut = s.cut;
     p.below_code = s.below_code;
     p.above_code = s.above_code;

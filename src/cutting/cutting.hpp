@@ -19,7 +19,8 @@
 namespace kestal {
 
 // Sorts keys[1..n] ascending, applying the same moves to companion[1..n].
-// Callers depend on where equal keys end up: no other sort may stand in.
+// Callers depend on where equal keys end up: another sort stands in only
+// where that placement cannot show (sort_projections).
 void rsort(real* keys, int n, int* companion);
 
 // Trials a line search may sort with sort_keep_last.

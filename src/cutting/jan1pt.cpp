@@ -5,8 +5,8 @@
 namespace kestal {
 
 PolarCut best_cut_1d(int n, const real* projections, const int* codes, CutScratch& scratch) {
-  const CutResult yea_below = best_cut(n, projections, codes, 1, 6, scratch);
-  const CutResult nay_below = best_cut(n, projections, codes, 6, 1, scratch);
+  CutResult yea_below, nay_below;
+  best_cuts_both(n, projections, codes, yea_below, nay_below, scratch);
   // Polarity (1, 6) stands unless (6, 1) is strictly better.
   if (yea_below.rate <= nay_below.rate) return PolarCut{yea_below, 1, 6};
   return PolarCut{nay_below, 6, 1};

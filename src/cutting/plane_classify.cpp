@@ -3,6 +3,8 @@
 // search_cutting_plane).
 #include "cutting/plane_classify.hpp"
 #include "cutting/cutting.hpp"
+#include "cutting/projection_sort.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
@@ -17,18 +19,8 @@ void project(int n, int D, const Mat1<real>& x, const real* z, real* y) {
 PlaneFit classify_plane(int n, int D, const Mat1<real>& x, const real* z, const int* vcode, real* y,
                         CutScratch& scratch) {
   CutScratch::Plane& pw = scratch.plane;
-  pw.reserve(n);
   project(n, D, x, z, y);
-  for (int i = 0; i < n; ++i) {
-    const auto ui = static_cast<std::size_t>(i);
-    pw.ysort[ui] = y[i];
-    pw.isort[ui] = i + 1;
-  }
-  rsort(pw.ysort.data(), n, pw.isort.data());
-  for (int p = 0; p < n; ++p) {
-    const int code = vcode[pw.isort[static_cast<std::size_t>(p)] - 1];
-    pw.vsort[static_cast<std::size_t>(p)] = code == 0 ? 9 : code;
-  }
+  sort_projections(n, y, vcode, pw);
   const PolarCut pc = best_cut_1d(n, pw.ysort.data(), pw.vsort.data(), scratch);
   PlaneFit f;
   f.cut = pc.cut.cut;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cutting/cut_scratch.hpp"
+#include "cutting/cutting.hpp"
 #include "store/arrays.hpp"
 #include "store/precision.hpp"
 
@@ -22,9 +23,15 @@ struct PlaneFit {
 };
 
 // Projects onto z (into y, legislator order), sorts the projections with the
-// legislator numbers, puts the codes in the same order (0 as 9) and
-// classifies them with best_cut_1d.
+// codes in the same order (0 as 9) as rsort with the legislator numbers
+// places them (sort_projections) and classifies them with best_cut_1d.
 PlaneFit classify_plane(int n, int D, const Mat1<real>& x, const real* z, const int* vcode, real* y,
                         CutScratch& scratch);
+
+// search_cutting_plane when the start normal znorm has been classified
+// already: y holds its projections and `start` is classify_plane's fit of
+// it, which the first iteration takes instead of classifying it again.
+PlaneSearch search_cutting_plane_from(int n, int D, const Mat1<real>& x, real* znorm, int maxit, real* y,
+                                      const int* vcode, const PlaneFit& start, CutScratch& scratch);
 
 }  // namespace kestal

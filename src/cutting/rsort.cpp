@@ -1,8 +1,8 @@
 // The program's one sorting routine: a quicksort of single-precision keys that
 // carries an integer companion array, with a sentinel insertion sort for short
 // segments. Every search that reads the companion after sorting depends on
-// where equal keys end up, so each step below is fixed; no library sort may
-// replace it.
+// where equal keys end up, so each step below is fixed; another sort stands
+// in only where that placement cannot show (sort_projections).
 #include <cassert>
 
 #include "cutting/cutting.hpp"

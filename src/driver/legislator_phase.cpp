@@ -60,13 +60,13 @@ void legislator_item(const Store& st, Files& files, int v, int nserv, int lastro
   // The degree shown: 0 below five congresses, else the smaller of ndeg and nserv - 4.
   // (With ndeg outside 0-3 nothing is written; m stays a valid degree all the same.)
   const int m = nserv < 5 ? 0 : std::clamp(std::min(ndeg, nserv - 4), 0, 3);
-  const Mat1<real>& cov = r.cov[static_cast<std::size_t>(m)];
+  const Mat1<real>& cov = at0(r.cov, m);
   for (int j = 1; j <= 5; ++j)
     for (int d = 1; d <= kMaxDims; ++d) coef(j, d) = r.coef(j, d);
   if (ndeg >= 0 && ndeg <= 3) {
-    const real gm = gmp(r.lldeg[static_cast<std::size_t>(m)], r.nvote);
+    const real gm = gmp(at0(r.lldeg, m), r.nvote);
     std::array<ext, kMaxParams> se{};  // standard errors of the path, for both files
-    const std::span<ext> ses(se.data(), static_cast<std::size_t>((m + 1) * ns));
+    const std::span<ext> ses(se.data(), to_size((m + 1) * ns));
     cov_std_errors(cov, m, ns, v, ses);
     slot.line(files.path, path_header(nserv, r.nvote, v, st.state(lastrow), ndeg, chars(st.stname(lastrow)),
                                       st.party(lastrow), chars(st.vname(lastrow)), gm, coef, m, ns));
@@ -86,7 +86,7 @@ void legislator_item(const Store& st, Files& files, int v, int nserv, int lastro
     for (int d = 1; d <= kMaxDims; ++d) {
       const int c0 = d, c1 = ns + d;  // the constant and the linear term of dimension d
       const bool dim = d <= ns, lin = dim && m >= 1;
-      const auto k = static_cast<std::size_t>(3 * d - 3);  // varc(v, 3d - 2) at index 3d - 3
+      const auto k = to_size(3 * d - 3);  // varc(v, 3d - 2) at index 3d - 3
       out.varc[k] = dim ? cv(c0, c0) : 0.0f;
       out.varc[k + 1] = lin ? cv(c1, c1) : 0.0f;
       out.varc[k + 2] = lin ? cv(c0, c1) : 0.0f;
@@ -109,11 +109,11 @@ long long legislator_phase(Run& run) {
   long long nuniq = 0, nge5 = 0, nge6 = 0, nge7 = 0, nvtot = 0;
   std::array<ext, 4> sll{};
   const int clo = std::max(st.nfirst, 1);
-  const int chi = std::min(st.nlast, st.maxcong);
+  const int chi = std::min(st.nlast, st.maxcong());
   // Identification numbers in ascending order; only those with a row can serve.
   std::vector<Served> items;
   for (int v = 1; v <= kMaxId; ++v) {
-    if (st.uid_of.size() == 0 || st.uid_of(v) == 0) continue;
+    if (!st.indexed() || st.uid_of(v) == 0) continue;
     int nserv = 0, lastrow = 0;
     for (int c = clo; c <= chi; ++c) {
       const int i = st.rowof(v, c);
@@ -127,7 +127,7 @@ long long legislator_phase(Run& run) {
 
   // The legislators a window at a time, so that the slots waiting to be
   // written stay few.
-  std::vector<LegWork> work(static_cast<std::size_t>(run.workers.size()));
+  std::vector<LegWork> work(to_size(run.workers.size()));
   std::vector<Slot> slots(std::min(items.size(), kWindow));
   std::vector<LegItem> results(slots.size());
   const Store& rst = st;
@@ -135,7 +135,7 @@ long long legislator_phase(Run& run) {
     const std::size_t n = std::min(kWindow, items.size() - first);
     run.workers.for_each(n, [&](std::size_t q, int w) {
       const Served& v = items[first + q];
-      LegWork& scratch = work[static_cast<std::size_t>(w)];
+      LegWork& scratch = at0(work, w);
       LegItem& item = results[q];
       std::vector<LegRowFit> keep = std::move(item.rows);
       item = LegItem{};
@@ -157,15 +157,14 @@ long long legislator_phase(Run& run) {
       const int id = items[first + q].id;
       store_rows(st, k.rows);
       if (k.set_varc)
-        for (int e = 1; e <= 6; ++e) st.varc(id, e) = k.varc[static_cast<std::size_t>(e - 1)];
+        for (int e = 1; e <= 6; ++e) st.varc(id, e) = at1(k.varc, e);
       if (k.path.set) run.tidy.add_path(st.uid_of(id), k.path);
       ++nuniq;
       nge5 += k.nserv >= 5;
       nge6 += k.nserv >= 6;
       nge7 += k.nserv >= 7;
       nvtot += k.nvote;
-      for (int m = 0; m <= 3; ++m)
-        sll[static_cast<std::size_t>(m)] += static_cast<ext>(k.lldeg[static_cast<std::size_t>(m)]);
+      for (int m = 0; m <= 3; ++m) at0(sll, m) += static_cast<ext>(at0(k.lldeg, m));
     }
   }
   run.progress.end_phase();

@@ -90,11 +90,11 @@ RcTally tally_votes(const Store& st, const CongressRows& cr, int jj, RcWork& w) 
   Fixed1<int, 12>& party = tally.party;
   std::vector<int>& vcode = w.vcode;
   std::vector<int>& vsort = w.vsort;
-  vcode.assign(static_cast<std::size_t>(std::max(nlc, 1)), 0);
+  vcode.assign(to_size(std::max(nlc, 1)), 0);
   vsort.resize(vcode.size());
   for (int k = 1; k <= nlc; ++k) {
     const int i = cr.loff + k;
-    const std::size_t q = static_cast<std::size_t>(k - 1);
+    const std::size_t q = to_size(k - 1);
     const int lm = st.lmiss(i, jj);
     const int ly = st.lyea(i, jj);
     if (lm == 1) {
@@ -120,8 +120,7 @@ RcTally tally_votes(const Store& st, const CongressRows& cr, int jj, RcWork& w) 
     }
   }
   for (int k = 1; k <= nlc; ++k) {
-    vsort[static_cast<std::size_t>(k - 1)] =
-        vcode[static_cast<std::size_t>(cr.isort[static_cast<std::size_t>(k - 1)] - 1)];
+    at1(vsort, k) = at1(vcode, at1(cr.isort, k));
   }
   return tally;
 }
@@ -199,8 +198,8 @@ RcItem rollcall_item(const Store& st, Files& files, const CongressRows& cr, int 
     const Counts& k1 = est.counts;
     item.replace = true;
     for (int d = 1; d <= ns; ++d) {
-      item.mid[static_cast<std::size_t>(d - 1)] = tmid(d);
-      item.spr[static_cast<std::size_t>(d - 1)] = tspr(d);
+      at1(item.mid, d) = tmid(d);
+      at1(item.spr, d) = tspr(d);
     }
     const real gm = gmp(est.loglik, est.nv);
     slot.line(files.rcest, estimate_record(k1, gm, tsp, tmp));
@@ -231,7 +230,7 @@ void rollcall_phase(Run& run, int pass) {
 
   static const Layout kRcMismatch("(' MISMATCH ON ROLL CALL NUMBERS',3I5)");
 
-  std::vector<RcWork> work(static_cast<std::size_t>(run.workers.size()));
+  std::vector<RcWork> work(to_size(run.workers.size()));
   std::vector<Slot> slots;
   std::vector<RcItem> items;
   CongressRows cr;
@@ -251,10 +250,10 @@ void rollcall_phase(Run& run, int pass) {
       cr.loff = loff;
       cr.roff = roff;
       cr.xcong.assign(std::max(nlc, 1), ns);
-      cr.xsort.assign(static_cast<std::size_t>(std::max(nlc, 1)), 0.0f);
+      cr.xsort.assign(to_size(std::max(nlc, 1)), 0.0f);
       cr.isort.assign(cr.xsort.size(), 0);
       for (int k = 1; k <= nlc; ++k) {
-        const std::size_t q = static_cast<std::size_t>(k - 1);
+        const std::size_t q = to_size(k - 1);
         cr.isort[q] = k;
         for (int d = 1; d <= ns; ++d) cr.xcong(k, d) = st.xleg(loff + k, d);
         cr.xsort[q] = st.xleg(loff + k, 1);
@@ -262,15 +261,14 @@ void rollcall_phase(Run& run, int pass) {
       rsort(cr.xsort.data(), nlc, cr.isort.data());
 
       slots.clear();
-      slots.resize(static_cast<std::size_t>(nitems));
-      items.assign(static_cast<std::size_t>(nitems), RcItem{});
+      slots.resize(to_size(nitems));
+      items.assign(to_size(nitems), RcItem{});
       const Store& rst = st;
-      run.workers.for_each(static_cast<std::size_t>(nitems), [&](std::size_t q, int w) {
+      run.workers.for_each(to_size(nitems), [&](std::size_t q, int w) {
         Slot& slot = slots[q];
         slot.run([&] {
           stop_if_interrupted();
-          items[q] = rollcall_item(rst, files, cr, static_cast<int>(q) + 1, pass,
-                                   work[static_cast<std::size_t>(w)], slot);
+          items[q] = rollcall_item(rst, files, cr, static_cast<int>(q) + 1, pass, at0(work, w), slot);
         });
         run.progress.advance();
       });
@@ -281,8 +279,8 @@ void rollcall_phase(Run& run, int pass) {
         const int jj = static_cast<int>(q) + 1;
         if (item.replace) {
           for (int d = 1; d <= ns; ++d) {
-            st.spr(roff + jj, d) = item.spr[static_cast<std::size_t>(d - 1)];
-            st.mid(roff + jj, d) = item.mid[static_cast<std::size_t>(d - 1)];
+            st.spr(roff + jj, d) = at1(item.spr, d);
+            st.mid(roff + jj, d) = at1(item.mid, d);
           }
         }
         const RcCounts& k = item.counts;
@@ -317,9 +315,8 @@ void rollcall_phase(Run& run, int pass) {
     const int j = static_cast<int>(k) + 1;
     const std::array<real, 2> s{cst.spr(j, 1), cst.spr(j, 2)};
     const std::array<real, 2> m{cst.mid(j, 1), cst.mid(j, 2)};
-    return coordinate_record(cst.rccong(j), cst.rcnum(j),
-                             std::span<const real>(s.data(), static_cast<std::size_t>(ns)),
-                             std::span<const real>(m.data(), static_cast<std::size_t>(ns)));
+    return coordinate_record(cst.rccong(j), cst.rcnum(j), std::span<const real>(s.data(), to_size(ns)),
+                             std::span<const real>(m.data(), to_size(ns)));
   };
   lines_in_order(run.workers, static_cast<std::size_t>(std::max(st.nrctot, 0)), record,
                  [&files](std::size_t, const std::string& line) { files.rccoord.line(line); });

@@ -41,9 +41,7 @@ Run::Run(const RunOptions& opt)
 
 void weights_phase(Run& run) {
   Store& st = run.st;
-  const auto weights = [&st] {
-    return std::span<const real>(&st.wv[1], static_cast<std::size_t>(st.ns + 1));
-  };
+  const auto weights = [&st] { return st.weights(); };
   const SearchObserver report{
       [&](const PlogFit& fit) { write_fit_records(run.files, fit, weights()); },
       [&](ext best, ext trial) { run.files.console.line(weight_step_record(best, trial)); }};
@@ -59,9 +57,7 @@ void run_passes(Run& run) {
   Store& st = run.st;
   TidyCollector& tidy = run.tidy;
   Progress& progress = run.progress;
-  const auto weights = [&st] {
-    return std::span<const real>(&st.wv[1], static_cast<std::size_t>(st.ns + 1));
-  };
+  const auto weights = [&st] { return st.weights(); };
   const auto evaluate = [&](bool report) {
     const PlogFit fit = total_loglik(st, run.workers);
     if (report) write_fit_records(run.files, fit, weights());
@@ -72,7 +68,7 @@ void run_passes(Run& run) {
   for (int pass = st.npass1; pass <= st.npass2; ++pass) {
     test_pause("pass-" + std::to_string(pass));
     stop_if_interrupted();
-    tidy.begin_pass(pass, st.nrctot, st.nuid);
+    tidy.begin_pass(pass, st.nrctot, st.nuid());
     progress.begin_phase(pass, "weights", 0);
     times.begin(pass, "weights");
     weights_phase(run);

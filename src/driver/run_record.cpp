@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "records/records.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
@@ -64,7 +65,7 @@ void write_run_record(const std::filesystem::path& dir, const RunRecord& r) {
       ::close(fd);
       failed("write");
     }
-    done += static_cast<std::size_t>(n);
+    done += to_size(n);
   }
   if (::close(fd) != 0) failed("write");
   if (std::rename(tmp.c_str(), final_path.c_str()) != 0) failed("replace");

@@ -93,16 +93,14 @@ struct Record {
   std::string where() const { return at(h.file(), row.line); }
   const std::string& text(int col) const {
     static const std::string kEmpty;
-    return col >= 0 && static_cast<std::size_t>(col) < row.fields.size()
-               ? row.fields[static_cast<std::size_t>(col)]
-               : kEmpty;
+    return col >= 0 && col < size_of(row.fields) ? at0(row.fields, col) : kEmpty;
   }
   // An integer field: digits with an optional sign, or a whole number
   // written with a fraction of zeros ("12.0", as some exports write).
   long long integer(int col) const {
     const std::string& s = text(col);
-    const std::string& name = h.names()[static_cast<std::size_t>(col)];
-    if (static_cast<std::size_t>(col) >= row.fields.size()) {
+    const std::string& name = at0(h.names(), col);
+    if (col >= size_of(row.fields)) {
       throw ImportError(where() + ": the record has " + std::to_string(row.fields.size()) +
                         " fields and no column \"" + name + "\"");
     }
@@ -125,9 +123,8 @@ struct Record {
   int bounded(int col, long long lo, long long hi, const std::string& what) const {
     const long long v = integer(col);
     if (v < lo || v > hi) {
-      throw ImportError(where() + ", column \"" + h.names()[static_cast<std::size_t>(col)] + "\": " + what +
-                        " " + std::to_string(v) + " is outside " + std::to_string(lo) + "-" +
-                        std::to_string(hi));
+      throw ImportError(where() + ", column \"" + at0(h.names(), col) + "\": " + what + " " +
+                        std::to_string(v) + " is outside " + std::to_string(lo) + "-" + std::to_string(hi));
     }
     return static_cast<int>(v);
   }
@@ -137,9 +134,8 @@ struct Record {
 char cast_digit(const Record& r, int col) {
   const long long v = r.integer(col);
   if (v < 0 || v > 9) {
-    throw ImportError(r.where() + ", column \"" + r.h.names()[static_cast<std::size_t>(col)] +
-                      "\": cast code " + std::to_string(v) +
-                      " is unknown (1-3 yea, 4-6 nay, 7-9 not voting, 0 not a member)");
+    throw ImportError(r.where() + ", column \"" + at0(r.h.names(), col) + "\": cast code " +
+                      std::to_string(v) + " is unknown (1-3 yea, 4-6 nay, 7-9 not voting, 0 not a member)");
   }
   return static_cast<char>('0' + v);
 }
@@ -204,11 +200,10 @@ struct Reader {
     m.where = r.where();
     Building& b = cong[c];
     b.number = c;
-    const auto [it, fresh] = b.member_of.emplace(m.id, static_cast<int>(b.members.size()));
+    const auto [it, fresh] = b.member_of.emplace(m.id, size_of(b.members));
     if (!fresh) {
       throw ImportError(r.where() + ": member " + std::to_string(m.id) + " appears twice in congress " +
-                        std::to_string(c) + " (first at " +
-                        b.members[static_cast<std::size_t>(it->second)].where + ")");
+                        std::to_string(c) + " (first at " + at0(b.members, it->second).where + ")");
     }
     b.full_names.push_back(fold_full(r.text(mc.name)));
     b.members.push_back(std::move(m));
@@ -228,9 +223,9 @@ struct Reader {
 
   // The position of roll call `num` in congress b, added when new.
   int rollcall(Building& b, int num, const Record& r) {
-    const auto [it, fresh] = b.rc_of.emplace(num, static_cast<int>(b.rollnumbers.size()));
+    const auto [it, fresh] = b.rc_of.emplace(num, size_of(b.rollnumbers));
     if (fresh) {
-      if (static_cast<int>(b.rollnumbers.size()) == kMaxRcPerCongress) {
+      if (size_of(b.rollnumbers) == kMaxRcPerCongress) {
         throw ImportError(r.where() + ": roll call " + std::to_string(num) + " is roll call " +
                           std::to_string(kMaxRcPerCongress + 1) + " of congress " + std::to_string(b.number) +
                           "; a congress holds at most " + std::to_string(kMaxRcPerCongress));
@@ -242,14 +237,13 @@ struct Reader {
   }
 
   void set_vote(Building& b, int jj, int k, char digit, const Record& r, const char* what) {
-    std::string& col = b.cells[static_cast<std::size_t>(jj)];
+    std::string& col = at0(b.cells, jj);
     if (col.size() < b.members.size()) col.resize(b.members.size(), kAbsent);
-    char& cell = col[static_cast<std::size_t>(k)];
+    char& cell = at0(col, k);
     if (cell != kAbsent) {
       throw ImportError(r.where() + ": a second " + what + " of member " +
-                        std::to_string(b.members[static_cast<std::size_t>(k)].id) + " on roll call " +
-                        std::to_string(b.rollnumbers[static_cast<std::size_t>(jj)]) + " of congress " +
-                        std::to_string(b.number));
+                        std::to_string(at0(b.members, k).id) + " on roll call " +
+                        std::to_string(at0(b.rollnumbers, jj)) + " of congress " + std::to_string(b.number));
     }
     cell = digit;
   }
@@ -338,9 +332,9 @@ struct Reader {
     // ends with ("V12", "rc12", "12"), else by its place among them.
     std::vector<int> vote_cols, numbers;
     std::map<int, std::string> seen;
-    for (int q = 0; q < static_cast<int>(h.names().size()); ++q) {
+    for (int q = 0; q < size_of(h.names()); ++q) {
       if (std::find(std::begin(own), std::end(own), q) != std::end(own)) continue;
-      const std::string& nm = h.names()[static_cast<std::size_t>(q)];
+      const std::string& nm = at0(h.names(), q);
       std::size_t d = nm.size();
       while (d > 0 && std::isdigit(static_cast<unsigned char>(nm[d - 1]))) --d;
       long long num = static_cast<long long>(vote_cols.size()) + 1;
@@ -409,12 +403,12 @@ struct Reader {
         }
       }
       if (kept.empty()) continue;
-      if (static_cast<int>(kept.size()) > kMaxLegPerCongress) {
-        throw ImportError(b.members[kept[static_cast<std::size_t>(kMaxLegPerCongress)]].where + ": member " +
-                          std::to_string(b.members[kept[static_cast<std::size_t>(kMaxLegPerCongress)]].id) +
-                          " is member " + std::to_string(kMaxLegPerCongress + 1) + " of congress " +
-                          std::to_string(c) + " with votes; a congress holds at most " +
-                          std::to_string(kMaxLegPerCongress) + " (the columns of a roll-call vote record)");
+      if (size_of(kept) > kMaxLegPerCongress) {
+        throw ImportError(b.members[at0(kept, kMaxLegPerCongress)].where + ": member " +
+                          std::to_string(b.members[at0(kept, kMaxLegPerCongress)].id) + " is member " +
+                          std::to_string(kMaxLegPerCongress + 1) + " of congress " + std::to_string(c) +
+                          " with votes; a congress holds at most " + std::to_string(kMaxLegPerCongress) +
+                          " (the columns of a roll-call vote record)");
       }
       // Members by state, district and id; roll calls by number.
       // The lambdas take the members and roll numbers by name: a structured

@@ -32,9 +32,7 @@ int run_start(const std::filesystem::path& dir, int dims, const Orientation& ori
     throw ImportError(ctl.name() + " ends after line " + std::to_string(lines.size()) +
                       " (it needs the seven file names, the title and the run parameters)");
   }
-  const auto name = [&](int n) {
-    return dir / trim_right(lines[static_cast<std::size_t>(n - 1)].substr(0, 64));
-  };
+  const auto name = [&](int n) { return dir / trim_right(at1(lines, n).substr(0, 64)); };
   if (dims == 0) {
     static const Layout kParams("10I5");
     std::vector<ReadField> f;
@@ -62,7 +60,7 @@ int run_start(const std::filesystem::path& dir, int dims, const Orientation& ori
       throw ImportError(ct.name() + ", line " + std::to_string(c) +
                         ", columns 5-8: " + std::to_string(f[1].i) + " roll calls; a congress holds 0 to " +
                         std::to_string(kMaxRcPerCongress));
-    nrc[static_cast<std::size_t>(c)] = f[1].i;
+    at0(nrc, c) = f[1].i;
   }
   const int ncong = c;
 
@@ -90,7 +88,7 @@ int run_start(const std::filesystem::path& dir, int dims, const Orientation& ori
     if (!lv.next(vline))
       throw ImportError(lv.name() + " ends after " + std::to_string(lv.line_no()) + " records; " + lf.name() +
                         " has more");
-    const int n = nrc[static_cast<std::size_t>(cong)];
+    const int n = at0(nrc, cong);
     read_record(kVotes, vline, lv.where(), v, kIdFields + n);
     if (v[1].i != f[1].i)
       throw ImportError(lv.name() + ", line " + std::to_string(lv.line_no()) +
@@ -99,7 +97,7 @@ int run_start(const std::filesystem::path& dir, int dims, const Orientation& ori
     if (leg.congresses.empty() || leg.congresses.back().number != cong) {
       leg.congresses.emplace_back();
       leg.congresses.back().number = cong;
-      leg.congresses.back().rollnumbers.resize(static_cast<std::size_t>(n));
+      leg.congresses.back().rollnumbers.resize(to_size(n));
     }
     Congress& g = leg.congresses.back();
     Member m;
@@ -108,7 +106,7 @@ int run_start(const std::filesystem::path& dir, int dims, const Orientation& ori
     m.party = f[11].i;
     g.members.push_back(m);
     for (int jj = 1; jj <= n; ++jj) {
-      const int d = v[static_cast<std::size_t>(kIdFields - 1 + jj)].i;
+      const int d = at0(v, kIdFields - 1 + jj).i;
       if (d < 0 || d > 9)
         throw ImportError(lv.name() + ", line " + std::to_string(lv.line_no()) + ", column " +
                           std::to_string(40 + jj) + ": vote '" + std::to_string(d) + "' is not a digit");

@@ -11,6 +11,7 @@
 
 #include "import/import.hpp"
 #include "lapack/lapack.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal::import {
 
@@ -26,8 +27,8 @@ using Coords = std::vector<std::array<double, 2>>;
 // positive one (no convergence) leaves the congress at zero.
 bool leading_eigenpairs(int n, int count, std::vector<double>& a, std::vector<double>& lambda,
                         std::vector<double>& z) {
-  lambda.assign(static_cast<std::size_t>(n), 0.0);
-  z.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(count), 0.0);
+  lambda.assign(to_size(n), 0.0);
+  z.assign(to_size(n) * to_size(count), 0.0);
   LapackWork work;
   int m = 0;
   const int info =
@@ -121,7 +122,7 @@ Coords scale_congress(const Congress& g, int dims) {
   std::vector<double> lambda, z;
   if (!leading_eigenpairs(static_cast<int>(n), count, b, lambda, z)) return x;
   for (int d = 0; d < count; ++d) {
-    const std::size_t e = static_cast<std::size_t>(count - 1 - d);  // the largest last
+    const std::size_t e = to_size(count - 1 - d);  // the largest last
     if (lambda[e] <= 0) break;
     const double root = std::sqrt(lambda[e]);
     const double* v = &z[e * n];
@@ -129,7 +130,7 @@ Coords scale_congress(const Congress& g, int dims) {
     for (std::size_t k = 1; k < n; ++k)
       if (std::fabs(v[k]) > std::fabs(v[big])) big = k;
     const double sign = v[big] < 0 ? -1.0 : 1.0;
-    for (std::size_t k = 0; k < n; ++k) x[k][static_cast<std::size_t>(d)] = sign * root * v[k];
+    for (std::size_t k = 0; k < n; ++k) at0(x[k], d) = sign * root * v[k];
   }
   double largest = 0;
   for (const auto& p : x) largest = std::max(largest, std::hypot(p[0], p[1]));
@@ -249,7 +250,7 @@ void check_orientation(const Legislature& leg, const Orientation& orient) {
 void orient_coordinates(const Legislature& leg, std::vector<Coords>& x, int dims, const Orientation& orient) {
   const std::size_t nc = leg.congresses.size();
   const Orientation party200{Orientation::kParty, 200};
-  for (std::size_t d = 0; d < static_cast<std::size_t>(dims); ++d) {
+  for (std::size_t d = 0; d < to_size(dims); ++d) {
     std::vector<bool> done(nc, false);
     // Anchors: on dimension 1 every congress the rule applies to (by
     // default only the first, by party 200); dimension 2 keeps the first

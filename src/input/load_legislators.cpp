@@ -33,7 +33,7 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
   st.lvotes.clear();
   std::int64_t announced = 0;  // the size the congress table announces
   for (int c = 1; c <= st.ncong; ++c) announced += st.kcong(c, 3) * packed_bytes(st.lwidth(c));
-  st.lvotes.reserve(static_cast<std::size_t>(announced));
+  st.lvotes.reserve(to_size(announced));
   std::vector<std::int64_t> off;
   int prev = 0;
   long legs = 0;
@@ -57,8 +57,7 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
     }
     r.state = f[2].i;
     r.dist = f[3].i;
-    for (int q = 0; q < 7; ++q)
-      r.stname[static_cast<std::size_t>(q)] = f[static_cast<std::size_t>(4 + q)].a[0];
+    for (int q = 0; q < 7; ++q) at0(r.stname, q) = at0(f, 4 + q).a[0];
     r.party = f[11].i;
     r.x1 = f[23].r;
     r.x2 = f[24].r;
@@ -73,7 +72,7 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
       break;
     }
     read_record(kVotes, line, legvotes.where(), v, kIdFields + n);
-    const int i = static_cast<int>(rows.size()) + 1;
+    const int i = size_of(rows) + 1;
     const int vid = v[1].i;
     const int got[4] = {vid, v[2].i, v[3].i, v[11].i};
     const int want[4] = {r.id, r.state, r.dist, r.party};
@@ -83,8 +82,7 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
                                          static_cast<long long>(vid)}));
       }
     }
-    for (int q = 0; q < 11; ++q)
-      r.vname[static_cast<std::size_t>(q)] = v[static_cast<std::size_t>(12 + q)].a[0];
+    for (int q = 0; q < 11; ++q) at0(r.vname, q) = at0(v, 12 + q).a[0];
     if (st.nlegc(r.cong) == kMaxLegPerCongress) {
       fail(at(legfile) + ": congress " + std::to_string(r.cong) + " has more than " +
            std::to_string(kMaxLegPerCongress) + " legislators (the columns of a roll-call vote record)");
@@ -92,11 +90,11 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
     const std::size_t at_byte = st.lvotes.size();
     off.push_back(static_cast<std::int64_t>(at_byte));
     const int wc = st.lwidth(r.cong);
-    st.lvotes.resize(at_byte + static_cast<std::size_t>(packed_bytes(wc)), 0);  // all nay
+    st.lvotes.resize(at_byte + to_size(packed_bytes(wc)), 0);  // all nay
     for (int jj = 1; jj <= wc; ++jj) {
       std::uint8_t code = kVoteNay;  // beyond the digits of the record: flags 0, 0
       if (jj <= n) {
-        const int digit = v[static_cast<std::size_t>(kIdFields - 1 + jj)].i;
+        const int digit = at0(v, kIdFields - 1 + jj).i;
         if (digit < 0 || digit > 9) {
           fail(at(legvotes) + ", column " + std::to_string(40 + jj) + ": vote '" + std::to_string(digit) +
                "' is not a digit");
@@ -118,10 +116,10 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
     }
   }
 
-  const int n = static_cast<int>(rows.size());
+  const int n = size_of(rows);
   size_rows(st, n);
   for (int i = 1; i <= n; ++i) {
-    const Row& r = rows[static_cast<std::size_t>(i - 1)];
+    const Row& r = at1(rows, i);
     st.lcong(i) = r.cong;
     st.id(i) = r.id;
     st.state(i) = r.state;
@@ -131,7 +129,7 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
     st.vname(i) = r.vname;
     st.xleg(i, 1) = r.x1;
     st.xleg(i, 2) = r.x2;
-    st.lvoff(i) = off[static_cast<std::size_t>(i - 1)];
+    st.lvoff(i) = at1(off, i);
   }
   build_identity_index(st);
 

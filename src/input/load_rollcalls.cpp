@@ -26,7 +26,7 @@ void load_rollcalls(Store& st, Files& files, InFile& rcstart, InFile& rcvotes) {
   // The size the congress table announces (the records may hold fewer).
   std::int64_t announced = 0;
   for (int c = 1; c <= st.ncong; ++c) announced += st.kcong(c, 2) * packed_bytes(st.kcong(c, 3));
-  st.rvotes.reserve(static_cast<std::size_t>(announced));
+  st.rvotes.reserve(to_size(announced));
   std::string line;
   int prev = 0;
   long coords = 0;
@@ -61,10 +61,10 @@ void load_rollcalls(Store& st, Files& files, InFile& rcstart, InFile& rcvotes) {
     const std::size_t at_byte = st.rvotes.size();
     off.push_back(static_cast<std::int64_t>(at_byte));
     width.push_back(n);
-    st.rvotes.resize(at_byte + static_cast<std::size_t>(packed_bytes(n)), 0);
+    st.rvotes.resize(at_byte + to_size(packed_bytes(n)), 0);
     int yeas = 0, nays = 0;
     for (int k = 1; k <= n; ++k) {
-      const int digit = v[static_cast<std::size_t>(1 + k)].i;
+      const int digit = at0(v, 1 + k).i;
       if (digit < 0 || digit > 9) {
         fail(at(rcvotes) + ", column " + std::to_string(10 + k) + ": vote '" + std::to_string(digit) +
              "' is not a digit");
@@ -89,10 +89,10 @@ void load_rollcalls(Store& st, Files& files, InFile& rcstart, InFile& rcvotes) {
            std::to_string(rcvotes.line_no()) + "; " + std::to_string(cong.size()) + " roll calls were read");
     }
   }
-  const int m = static_cast<int>(cong.size());
+  const int m = size_of(cong);
   size_rollcalls(st, m);
   for (int j = 1; j <= m; ++j) {
-    const std::size_t q = static_cast<std::size_t>(j - 1);
+    const std::size_t q = to_size(j - 1);
     st.rccong(j) = cong[q];
     st.rcnum(j) = num[q];
     st.spr(j, 1) = s1[q];

@@ -14,9 +14,9 @@ namespace {
 
 void check_service(const Store& st) {
   // The legislator estimation holds at most 99 served congresses per legislator.
-  for (int u = 1; u <= st.nuid; ++u) {
+  for (int u = 1; u <= st.nuid(); ++u) {
     int nserv = 0;
-    for (int c = std::max(st.nfirst, 1); c <= std::min(st.nlast, st.maxcong); ++c)
+    for (int c = std::max(st.nfirst, 1); c <= std::min(st.nlast, st.maxcong()); ++c)
       nserv += st.rowof_uid(u, c) != 0;
     if (nserv > kMaxServed) {
       int idv = 0;
@@ -60,7 +60,7 @@ void load_all(Store& st, Files& files, InputFiles& in) {
   load_legislators(st, files, in.legfile, in.legvotes);
   check_range(st, in.legfile);
   check_service(st);
-  const std::size_t n = static_cast<std::size_t>(st.nlegtot);
+  const std::size_t n = to_size(st.nlegtot);
   for (const std::string& w :
        start_coordinate_warnings(st.ns, st.nfirst, st.nlast, {st.lcong.data(), n}, {st.id.data(), n},
                                  {st.xleg.col(1), n}, {st.xleg.col(2), n}))

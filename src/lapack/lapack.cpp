@@ -54,9 +54,14 @@ int lapack_right_singular_vectors(int n, int D, float* W, float* vt, LapackWork&
   const int mn = n < D ? n : D;
   // JOBVT = 'S' gives the first min(n, D) rows of V'; with fewer rows than
   // columns all D rows are asked for, so that row D always exists.
-  const char jobu = 'S';
+  // JOBU = 'N': the left vectors are not formed. V' is the same to the bit
+  // as with 'S': on every path the routine bidiagonalizes the same matrix
+  // (A, or the R of its QR factorization) in the same way, and the bidiagonal
+  // QR iteration computes its rotations from the bidiagonal alone, applying
+  // them to V' and, when asked, separately to U.
+  const char jobu = 'N';
   const char jobvt = n >= D ? 'S' : 'A';
-  const int lda = n, ldu = n, ldvt = D;
+  const int lda = n, ldu = 1, ldvt = D;
   int info = 0;
   LapackWork::Sizes* sizes = work.find('S', n, D);
   if (!sizes) {
@@ -70,7 +75,7 @@ int lapack_right_singular_vectors(int n, int D, float* W, float* vt, LapackWork&
   }
   const int lwork = sizes->lwork;
   float* s = sized(work.fs, static_cast<std::size_t>(mn));
-  float* u = sized(work.fu, static_cast<std::size_t>(n) * static_cast<std::size_t>(mn));
+  float* u = sized(work.fu, 1);  // not referenced with JOBU = 'N'
   float* w = sized(work.fwork, static_cast<std::size_t>(lwork));
   sgesvd_(&jobu, &jobvt, &n, &D, W, &lda, s, u, &ldu, vt, &ldvt, w, &lwork, &info, 1, 1);
   return checked("sgesvd", info, n);

@@ -40,14 +40,14 @@ inline constexpr int kCovDim = kMaxParams;
 // A small one-based, column-major matrix of fixed capacity (no allocation).
 template <int R, int C>
 struct FixedMat {
-  std::array<real, static_cast<std::size_t>(R) * C> v{};
+  std::array<real, to_size(R) * C> v{};
   real& operator()(int i, int j) {
     assert(i >= 1 && i <= R && j >= 1 && j <= C);
-    return v[static_cast<std::size_t>(j - 1) * R + static_cast<std::size_t>(i - 1)];
+    return v[to_size(j - 1) * R + to_size(i - 1)];
   }
   real operator()(int i, int j) const {
     assert(i >= 1 && i <= R && j >= 1 && j <= C);
-    return v[static_cast<std::size_t>(j - 1) * R + static_cast<std::size_t>(i - 1)];
+    return v[to_size(j - 1) * R + to_size(i - 1)];
   }
   void fill(real x) { v.fill(x); }
 };
@@ -78,7 +78,7 @@ struct LegRows {
   std::array<LegRowFit, kBasisRows> rows{};
   // Writes them into the store (see store_rows).
   void store_into(Store& store) const {
-    store_rows(store, std::span<const LegRowFit>(rows.data(), static_cast<std::size_t>(n)));
+    store_rows(store, std::span<const LegRowFit>(rows.data(), to_size(n)));
   }
 };
 

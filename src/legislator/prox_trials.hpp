@@ -49,8 +49,10 @@ struct LegTrialSums {
   bool nan = false;  // a probit argument was not a number (the caller stops)
 };
 
-// L[t], t < trials.n: the log-likelihood of trial t.
+// L[t], t < trials.n: the log-likelihood of trial t. `isa` chooses the
+// kernels' build (one the machine runs: lane_isa_available); every build gives
+// the same bits.
 LegTrialSums legislator_loglik_trials(const LegVotes& v, const LegTrialCoefs& trials, const NormalTables& tab,
-                                      real* L);
+                                      real* L, LaneIsa isa = lane_isa());
 
 }  // namespace kestal

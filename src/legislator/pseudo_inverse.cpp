@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "legislator/legislator.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
@@ -17,7 +18,7 @@ void pseudo_inverse(int n, const real* a, int lda, real cutoff, SumOrder order, 
       ext s = 0.0;
       for (int i = 1; i <= n; ++i) {
         const int k = down ? n + 1 - i : i;
-        const real lk = lambda[static_cast<std::size_t>(k - 1)];
+        const real lk = at1(lambda, k);
         if (!(std::fabs(lk) > cutoff)) continue;
         const real* zk = z.data() + (k - 1) * n;
         s += static_cast<ext>(zk[p - 1]) * static_cast<ext>(zk[q - 1]) / static_cast<ext>(lk);

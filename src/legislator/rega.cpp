@@ -1,4 +1,5 @@
 #include "legislator/legislator.hpp"
+#include "store/arrays.hpp"
 
 #include <cmath>
 
@@ -15,7 +16,7 @@ void regress_on_basis(int nobs, int np, const Basis& X, const real* Y, std::arra
     for (int p = 1; p <= np; ++p) {
       ext s = 0.0;
       for (int k = 1; k <= nobs; ++k) s += static_cast<ext>(X(k, p)) * static_cast<ext>(X(k, q));
-      A[static_cast<std::size_t>((q - 1) * np + (p - 1))] = sgl(s);
+      at0(A, (q - 1) * np + (p - 1)) = sgl(s);
     }
   }
 
@@ -30,9 +31,8 @@ void regress_on_basis(int nobs, int np, const Basis& X, const real* Y, std::arra
     for (int p = 1; p <= np; ++p) {
       ext s = 0.0;
       for (int q = 1; q <= np; ++q)
-        s += static_cast<ext>(ainv[static_cast<std::size_t>((q - 1) * np + (p - 1))]) *
-             static_cast<ext>(X(k, q));
-      h[static_cast<std::size_t>((k - 1) * 4 + (p - 1))] = sgl(s);
+        s += static_cast<ext>(at0(ainv, (q - 1) * np + (p - 1))) * static_cast<ext>(X(k, q));
+      at0(h, (k - 1) * 4 + (p - 1)) = sgl(s);
     }
   }
 
@@ -40,8 +40,8 @@ void regress_on_basis(int nobs, int np, const Basis& X, const real* Y, std::arra
   for (int p = 1; p <= np; ++p) {
     ext s = 0.0;
     for (int k = 1; k <= nobs; ++k)
-      s += static_cast<ext>(Y[k - 1]) * static_cast<ext>(h[static_cast<std::size_t>((k - 1) * 4 + (p - 1))]);
-    B[static_cast<std::size_t>(p - 1)] = sgl(s);
+      s += static_cast<ext>(Y[k - 1]) * static_cast<ext>(at0(h, (k - 1) * 4 + (p - 1)));
+    at1(B, p) = sgl(s);
   }
 }
 

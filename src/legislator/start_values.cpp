@@ -2,6 +2,7 @@
 
 #include "legislator/legislator.hpp"
 #include "likelihood/unit_circle.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
@@ -14,7 +15,7 @@ void start_values(const Store& st, int id, int nserv, const Basis& tbasis, Coef&
     int l = 0;
     for (int c = nfirst; c <= nlast && l < nserv; ++c) {
       if (!st.present(id, c)) continue;
-      y[static_cast<std::size_t>(l++)] = st.xleg(st.rowof(id, c), d);
+      at0(y, l++) = st.xleg(st.rowof(id, c), d);
     }
     std::array<real, 4> b{};
     if (nserv >= 5) {
@@ -24,7 +25,7 @@ void start_values(const Store& st, int id, int nserv, const Basis& tbasis, Coef&
     } else if (nserv >= 1) {
       b[0] = y[0];  // too short for a path: the first served position
     }
-    for (int j = 1; j <= 4; ++j) coef(j, d) = b[static_cast<std::size_t>(j - 1)];
+    for (int j = 1; j <= 4; ++j) coef(j, d) = at1(b, j);
   }
 
   // Constants outside the unit circle move to distance 0.75; on the circle
@@ -33,9 +34,9 @@ void start_values(const Store& st, int id, int nserv, const Basis& tbasis, Coef&
   const int ns = st.ns;
   assert(ns >= 1 && ns <= kMaxDims);
   std::array<real, kMaxDims> c0{};
-  for (int d = 1; d <= ns; ++d) c0[static_cast<std::size_t>(d - 1)] = coef(1, d);
+  for (int d = 1; d <= ns; ++d) at1(c0, d) = coef(1, d);
   if (pull_back(c0.data(), ns, squared_length(c0.data(), ns), start_radius))
-    for (int d = 1; d <= ns; ++d) coef(1, d) = c0[static_cast<std::size_t>(d - 1)];
+    for (int d = 1; d <= ns; ++d) coef(1, d) = at1(c0, d);
 }
 
 }  // namespace kestal

@@ -8,6 +8,7 @@
 #include "likelihood/unit_circle.hpp"
 #include "records/layout.hpp"
 #include "records/stop.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
@@ -52,7 +53,7 @@ struct Eval {
     for (int c = nfirst; c <= nlast; ++c) {
       if (!st.present(id, c)) continue;
       if (v.nserv == kBasisRows) break;  // as legislator_loglik
-      LegServedRow& row = rows[static_cast<std::size_t>(v.nserv)];
+      LegServedRow& row = at0(rows, v.nserv);
       ++v.nserv;
       row.codes = st.lrow(st.rowof(id, c));
       row.roff = st.roff(c);
@@ -104,9 +105,8 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
     std::array<real, kMaxDims + 1> sdir{};
     ext ss = 0.0;
     for (int d = 1; d <= ns; ++d) {
-      sdir[static_cast<std::size_t>(d)] = sgl(static_cast<ext>(eval.lgrad(j, d)) / static_cast<ext>(eval.N));
-      ss += static_cast<ext>(sdir[static_cast<std::size_t>(d)]) *
-            static_cast<ext>(sdir[static_cast<std::size_t>(d)]);
+      at0(sdir, d) = sgl(static_cast<ext>(eval.lgrad(j, d)) / static_cast<ext>(eval.N));
+      ss += static_cast<ext>(at0(sdir, d)) * static_cast<ext>(at0(sdir, d));
     }
     const real g = ssqrt(ss);
     if (g == 0.0f) return PhaseEnd::kDegenerate;  // no direction: the step would be infinite
@@ -117,23 +117,21 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
     for (int i = 1; i <= ntrial; ++i) {
       const ext s = static_cast<ext>(i - 1) * step;
       for (int d = 1; d <= ns; ++d)
-        coef(j, d) =
-            sgl(static_cast<ext>(base(j, d)) - s * static_cast<ext>(sdir[static_cast<std::size_t>(d)]));
+        coef(j, d) = sgl(static_cast<ext>(base(j, d)) - s * static_cast<ext>(at0(sdir, d)));
       bool last = false;
       if (m == 0) {
         // Constants may not leave the unit circle: a trial outside is pulled
         // back onto it and is the last trial of the iteration.
         std::array<real, kMaxDims> c0{};
-        for (int d = 1; d <= ns; ++d) c0[static_cast<std::size_t>(d - 1)] = coef(1, d);
+        for (int d = 1; d <= ns; ++d) at1(c0, d) = coef(1, d);
         if (onto_unit_circle(c0.data(), ns)) {
-          for (int d = 1; d <= ns; ++d) coef(1, d) = c0[static_cast<std::size_t>(d - 1)];
+          for (int d = 1; d <= ns; ++d) coef(1, d) = at1(c0, d);
           last = true;
         }
       }
       for (int jo = 1; jo <= m + 1; ++jo)
         for (int d = 1; d <= ns; ++d) trials.coef[i - 1][jo - 1][d - 1] = coef(jo, d);
-      for (int d = 1; d <= ns; ++d)
-        tcoef[static_cast<std::size_t>(i)][static_cast<std::size_t>(d)] = coef(j, d);
+      for (int d = 1; d <= ns; ++d) at0(at0(tcoef, i), d) = coef(j, d);
       if (last) {
         ntrial = i;
         break;
@@ -143,11 +141,10 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
     eval.trials(trials, m, keys.data());
 
     // Best trial: the one the sort leaves in the last place.
-    const std::size_t best = static_cast<std::size_t>(sort_keep_last(keys.data(), ntrial));
-    for (int d = 1; d <= ns; ++d) coef(j, d) = base(j, d) = tcoef[best][static_cast<std::size_t>(d)];
-    ghist[static_cast<std::size_t>(iter)] = keys[static_cast<std::size_t>(ntrial - 1)];
-    if (iter >= 3 && static_cast<ext>(ghist[static_cast<std::size_t>(iter)]) -
-                             static_cast<ext>(ghist[static_cast<std::size_t>(iter - 1)]) <=
+    const std::size_t best = to_size(sort_keep_last(keys.data(), ntrial));
+    for (int d = 1; d <= ns; ++d) coef(j, d) = base(j, d) = at0(tcoef[best], d);
+    at0(ghist, iter) = at1(keys, ntrial);
+    if (iter >= 3 && static_cast<ext>(at0(ghist, iter)) - static_cast<ext>(at0(ghist, iter - 1)) <=
                          static_cast<ext>(converged))
       break;
   }
@@ -155,7 +152,7 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
   const real gf = eval(coef, m);
   if (static_cast<ext>(gmp0) - static_cast<ext>(gf) > static_cast<ext>(loss_tol))
     major_error(eval.id, m, eval.r.messages, ns);
-  for (int k = m; k <= 3; ++k) eval.r.lldeg[static_cast<std::size_t>(k)] = eval.L;
+  for (int k = m; k <= 3; ++k) at0(eval.r.lldeg, k) = eval.L;
   return PhaseEnd::kDone;
 }
 
@@ -212,7 +209,7 @@ void estimate_legislator(const Store& st, int id, XintResult& r) {
   const real cutoff = 0.0001f;  // 0.000099999997: directions the votes do not determine
   for (int m = 0; m <= 3; ++m) {
     if (m != 0 && nserv < m + 4) continue;
-    real* cov = r.cov[static_cast<std::size_t>(m)].col(1);
+    real* cov = at0(r.cov, m).col(1);
     pseudo_inverse((m + 1) * ns, cov, kCovDim, cutoff, SumOrder::kLastFirst, "xint", cov, kCovDim, r.lapack);
   }
 }

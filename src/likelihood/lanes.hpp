@@ -15,11 +15,46 @@
 // (to test each instruction set's code on a machine that has them all).
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(KESTAL_BASELINE_ONLY)
 #define KESTAL_LANE_CLONES __attribute__((target_clones("default", "avx2", "avx512f")))
+// The kernels whose table lookups are vector gathers are built once per
+// instruction set by hand (#pragma GCC target around a kernel file included
+// once for each): a gather needs its intrinsics, which the clones of
+// target_clones cannot tell apart. They are chosen by lane_isa().
+#define KESTAL_LANE_ISAS 1
 #else
 #define KESTAL_LANE_CLONES
+#define KESTAL_LANE_ISAS 0
 #endif
 
 namespace kestal {
+
+// The instruction sets a lane kernel is built for.
+enum class LaneIsa { baseline, avx2, avx512 };
+
+// Whether this machine runs the kernels built for `isa` (only the baseline
+// where the kernels are built once).
+inline bool lane_isa_available(LaneIsa isa) {
+#if KESTAL_LANE_ISAS
+  switch (isa) {
+    case LaneIsa::avx512:
+      return __builtin_cpu_supports("avx512f") != 0;
+    case LaneIsa::avx2:
+      return __builtin_cpu_supports("avx2") != 0;
+    case LaneIsa::baseline:
+      return true;
+  }
+  return false;
+#else
+  return isa == LaneIsa::baseline;
+#endif
+}
+
+// The widest instruction set this machine runs, found once.
+inline LaneIsa lane_isa() {
+  static const LaneIsa isa = lane_isa_available(LaneIsa::avx512) ? LaneIsa::avx512
+                             : lane_isa_available(LaneIsa::avx2) ? LaneIsa::avx2
+                                                                 : LaneIsa::baseline;
+  return isa;
+}
 
 // Trial points evaluated together at most.
 inline constexpr int kMaxTrialPoints = 32;

@@ -50,7 +50,7 @@ struct TableValue {
 };
 
 inline TableValue table_lookup(const NormalTables& tab, ext z) {
-  const auto& pe = tab.pair[static_cast<std::size_t>(table_entry(tab, z))];
+  const auto& pe = at0(tab.pair, table_entry(tab, z));
   return TableValue{pe[0], pe[1]};
 }
 

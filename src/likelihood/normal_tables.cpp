@@ -4,6 +4,7 @@
 
 #include "likelihood/likelihood.hpp"
 #include "records/stop.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
@@ -15,25 +16,25 @@ void build_normal_tables(NormalTables& tab) {
   const ext inv_root2 = 1.0 / static_cast<ext>(root2);
   std::vector<real> x(kHalf + 1), p(kHalf + 1);
   for (int i = 1; i <= kHalf; ++i) {
-    x[static_cast<std::size_t>(i)] = sgl(static_cast<ext>(i - 1) * static_cast<ext>(step));
-    const real arg = sgl(static_cast<ext>(x[static_cast<std::size_t>(i)]) * inv_root2);
+    at0(x, i) = sgl(static_cast<ext>(i - 1) * static_cast<ext>(step));
+    const real arg = sgl(static_cast<ext>(at0(x, i)) * inv_root2);
     // erf in double on the single-precision argument; 0.5 erf + 0.5 in double.
-    p[static_cast<std::size_t>(i)] = sgl(0.5 * std::erf(static_cast<ext>(arg)) + 0.5);
+    at0(p, i) = sgl(0.5 * std::erf(static_cast<ext>(arg)) + 0.5);
   }
   tab.zcdf.assign(kEntries);
   tab.zlogcdf.assign(kEntries);
   for (int j = 1; j <= kHalf; ++j) {
-    const std::size_t m = static_cast<std::size_t>(kHalf + 1 - j);
+    const std::size_t m = to_size(kHalf + 1 - j);
     tab.zcdf(j) = 1.0f - p[m];  // exact: p >= 0.5
     tab.zlogcdf(j) = slog(tab.zcdf(j));
   }
   for (int j = kHalf + 1; j <= kEntries; ++j) {
-    const std::size_t m = static_cast<std::size_t>(j - (kHalf - 1));
+    const std::size_t m = to_size(j - (kHalf - 1));
     tab.zcdf(j) = p[m];
     tab.zlogcdf(j) = slog(tab.zcdf(j));
   }
-  tab.pair.assign(static_cast<std::size_t>(kEntries) + 1, {0.0f, 0.0f});
-  for (int j = 1; j <= kEntries; ++j) tab.pair[static_cast<std::size_t>(j)] = {tab.zcdf(j), tab.zlogcdf(j)};
+  tab.pair.assign(to_size(kEntries) + 1, {0.0f, 0.0f});
+  for (int j = 1; j <= kEntries; ++j) at0(tab.pair, j) = {tab.zcdf(j), tab.zlogcdf(j)};
   tab.ntab = kHalf;
   tab.zscale = 10000.0f;
 }

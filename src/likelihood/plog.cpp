@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "likelihood/likelihood.hpp"
+#include "likelihood/vexp.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
 namespace {
 
 constexpr int kMaxNs = kPlogMaxNs;  // mid, spr and xleg hold two coordinate columns
+constexpr int kRowBlock = 128;      // votes of a row whose exponentials are taken together
 
 // Sums of one call that the rows feed.
 struct PlogTotals {
@@ -59,71 +62,103 @@ void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs], const
   // different threads.
   real grad[2 * kMaxNs + 3] = {};
 
-  for (int jj = 0; jj < nrc; ++jj) {
-    if (!ok[jj]) continue;
-    const std::uint8_t code = vote_at(votes, jj);
-    if (code == kVoteMiss) continue;
-    const bool yea = code == kVoteYea;
+  // The votes go in blocks: the first loop forms a block's squared distances,
+  // the next the exponentials' arguments and the classification, the block's
+  // exponentials are taken together (sexp_block), the next loop forms the
+  // probit arguments and table values, and after the block's normal
+  // densities the last adds the gradient terms. Every sum sees its terms in
+  // vote order.
+  real cb[NS][kRowBlock], ob[NS][kRowBlock];  // c_d, o_d of vote b
+  bool yb[kRowBlock];                         // a yea
+  real ub[2 * kRowBlock];                     // uc, uo of vote b at 2b, 2b + 1
+  real eb[2 * kRowBlock];                     // their exponentials
+  ext hb[kRowBlock];                          // -z^2 / 2
+  real pb[kRowBlock], phib[kRowBlock];        // p and float(exp(-z^2 / 2))
+  int jj = 0;
+  while (jj < nrc) {
+    int nb = 0;
+    for (; jj < nrc && nb < kRowBlock; ++jj) {
+      if (!ok[jj]) continue;
+      const std::uint8_t code = vote_at(votes, jj);
+      if (code == kVoteMiss) continue;
+      const bool yea = code == kVoteYea;
 
-    // Squared distances to the yea point (a) and the nay point (b), formed in
-    // double and stored in single precision; c is the chosen outcome's, o the
-    // other one's.
-    real c[NS], o[NS];
-    ext sc = 0, so = 0;
-    for (int d = 0; d < NS; ++d) {
-      const ext dy = static_cast<ext>(x[d]) - static_cast<ext>(mid[d][jj]) + static_cast<ext>(spr[d][jj]);
-      const ext dn = static_cast<ext>(x[d]) - static_cast<ext>(mid[d][jj]) - static_cast<ext>(spr[d][jj]);
-      const real a = sgl(dy * dy);
-      const real b = sgl(dn * dn);
-      c[d] = yea ? a : b;
-      o[d] = yea ? b : a;
-      sc = sc + w2[d] * static_cast<ext>(c[d]);
-      so = so + w2[d] * static_cast<ext>(o[d]);
-    }
-    const real uc = sgl(-sc);
-    const real uo = sgl(-so);
-    const real ec = sexp(static_cast<ext>(uc));
-    const real eo = sexp(static_cast<ext>(uo));
-    const ext diff = static_cast<ext>(ec) - static_cast<ext>(eo);  // exact in double
-    const ext z = beta * diff;
-
-    // Classification by distance; ties count as correct.
-    if (std::fabs(uc) <= std::fabs(uo)) {
-      ++k.ncorr;
-      if (yea) {
-        ++k.ncyea;
-      } else {
-        ++k.ncnay;
+      // Squared distances to the yea point (a) and the nay point (b), formed
+      // in double and stored in single precision; c is the chosen outcome's,
+      // o the other one's.
+      for (int d = 0; d < NS; ++d) {
+        const ext dy = static_cast<ext>(x[d]) - static_cast<ext>(mid[d][jj]) + static_cast<ext>(spr[d][jj]);
+        const ext dn = static_cast<ext>(x[d]) - static_cast<ext>(mid[d][jj]) - static_cast<ext>(spr[d][jj]);
+        const real a = sgl(dy * dy);
+        const real b = sgl(dn * dn);
+        cb[d][nb] = yea ? a : b;
+        ob[d][nb] = yea ? b : a;
       }
-    } else if (yea) {
-      ++k.nwyea;
-    } else {
-      ++k.nwnay;
+      yb[nb] = yea;
+      ++nb;
     }
+    // The weighted sums read the stored squares back, in a loop of their own:
+    // with the squares and the sums in one loop, GCC 12's basic-block
+    // vectoriser multiplied w(d)^2 by the double squares of the second
+    // dimension instead of their single-precision roundings.
+    for (int b = 0; b < nb; ++b) {
+      ext sc = 0, so = 0;
+      for (int d = 0; d < NS; ++d) {
+        sc = sc + w2[d] * static_cast<ext>(cb[d][b]);
+        so = so + w2[d] * static_cast<ext>(ob[d][b]);
+      }
+      const real uc = sgl(-sc);
+      const real uo = sgl(-so);
 
-    const TableValue tv = table_lookup(tab, z);
-    const real p = tv.p;
-    const real lp = tv.lp;
-    if (z < 0) ++e;
-
-    lps[v] = lp;  // summed in single precision, in row order, by the caller
-    r = r + static_cast<ext>(lp);
-    ++v;
-
-    // rho = phi(z) / p, phi(z) = float(exp(-z^2/2)) / sqrt(2 pi).
-    const ext phi = static_cast<ext>(sexp(-(z * z) / 2.0)) * inv_root_2pi;
-    const ext rho = phi / static_cast<ext>(p);
-    for (int d = 0; d < NS; ++d) {
-      // -2 w(d) beta rho (e_c c_d - e_o o_d), left to right.
-      const ext g =
-          m2w[d] * beta * rho *
-          (static_cast<ext>(ec) * static_cast<ext>(c[d]) - static_cast<ext>(eo) * static_cast<ext>(o[d]));
-      acc_add(grad[d + 1], g);
-      acc_add(grad[NS + 2 + d], g * g);
+      // Classification by distance; ties count as correct.
+      if (std::fabs(uc) <= std::fabs(uo)) {
+        ++k.ncorr;
+        if (yb[b]) {
+          ++k.ncyea;
+        } else {
+          ++k.ncnay;
+        }
+      } else if (yb[b]) {
+        ++k.nwyea;
+      } else {
+        ++k.nwnay;
+      }
+      ub[2 * b] = uc;
+      ub[2 * b + 1] = uo;
     }
-    const ext gb = rho * diff;
-    acc_add(grad[NS + 1], gb);
-    acc_add(grad[2 * NS + 2], gb * gb);
+    sexp_block(ub, eb, 2 * nb);  // ec = sexp(uc), eo = sexp(uo)
+
+    for (int b = 0; b < nb; ++b) {
+      const ext diff = static_cast<ext>(eb[2 * b]) - static_cast<ext>(eb[2 * b + 1]);  // exact in double
+      const ext z = beta * diff;
+      const TableValue tv = table_lookup(tab, z);
+      if (z < 0) ++e;
+      lps[v] = tv.lp;  // summed in single precision, in row order, by the caller
+      r = r + static_cast<ext>(tv.lp);
+      ++v;
+      hb[b] = -(z * z) / 2.0;
+      pb[b] = tv.p;
+    }
+    sexp_block(hb, phib, nb);
+
+    for (int b = 0; b < nb; ++b) {
+      const ext ec = static_cast<ext>(eb[2 * b]);
+      const ext eo = static_cast<ext>(eb[2 * b + 1]);
+      const ext diff = ec - eo;
+      // rho = phi(z) / p, phi(z) = float(exp(-z^2/2)) / sqrt(2 pi).
+      const ext phi = static_cast<ext>(phib[b]) * inv_root_2pi;
+      const ext rho = phi / static_cast<ext>(pb[b]);
+      for (int d = 0; d < NS; ++d) {
+        // -2 w(d) beta rho (e_c c_d - e_o o_d), left to right.
+        const ext g =
+            m2w[d] * beta * rho * (ec * static_cast<ext>(cb[d][b]) - eo * static_cast<ext>(ob[d][b]));
+        acc_add(grad[d + 1], g);
+        acc_add(grad[NS + 2 + d], g * g);
+      }
+      const ext gb = rho * diff;
+      acc_add(grad[NS + 1], gb);
+      acc_add(grad[2 * NS + 2], gb * gb);
+    }
   }
 
   for (int m = 1; m <= 2 * NS + 2; ++m) out.grad[m] = grad[m];
@@ -239,8 +274,7 @@ void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const Normal
       tot.t = tot.t + rs.r;
       tot.n += rs.n;
       tot.counts += rs.counts;
-      for (int m = 1; m <= 2 * NS + 2; ++m)
-        gsum[static_cast<std::size_t>(m)] = gsum[static_cast<std::size_t>(m)] + rs.grad[m];
+      for (int m = 1; m <= 2 * NS + 2; ++m) at0(gsum, m) = at0(gsum, m) + rs.grad[m];
     }
   };
 

@@ -67,20 +67,32 @@ inline constexpr std::int64_t kBand = 64;
 // Lowest argument the vector form covers (exp(-87) is a normal single).
 inline constexpr double kVexpLowest = -87.0;
 
-// exp(x) in double for x in [-87, 0]; meaningless (but harmless: the table
-// index is masked) elsewhere.
-inline double vexp_core(double x) {
+// The two halves of vexp_core, for kernels that look the table up for a
+// block of lanes at once: vexp_reduce gives n (the table entry is
+// kExp2j[n & 63]) and returns exp(r) - 1; vexp_scale forms the result from
+// the entry. vexp_core(x) is vexp_scale(kExp2j[n & 63], vexp_reduce(x, n), n).
+inline double vexp_reduce(double x, std::int64_t& n) {
   using namespace vexp_detail;
   const double t = x * kInvLn2N + kShift;
   const double kd = t - kShift;  // n, exactly
-  const std::int64_t n = std::bit_cast<std::int64_t>(t) - std::bit_cast<std::int64_t>(kShift);
+  n = std::bit_cast<std::int64_t>(t) - std::bit_cast<std::int64_t>(kShift);
   const double r = (x - kd * kLn2HiN) - kd * kLn2LoN;
-  const double p = r + (r * r) * (kC2 + r * (kC3 + r * (kC4 + r * kC5)));  // exp(r) - 1
-  const double tj = kExp2j[n & 63];
+  return r + (r * r) * (kC2 + r * (kC3 + r * (kC4 + r * kC5)));  // exp(r) - 1
+}
+
+inline double vexp_scale(double tj, double p, std::int64_t n) {
   const double y = tj + tj * p;  // within (0.99, 2)
   // Times 2^(n div 64): the exponent added into the bit pattern.
   const std::uint64_t scale = static_cast<std::uint64_t>(n - (n & 63)) << 46;
   return std::bit_cast<double>(std::bit_cast<std::uint64_t>(y) + scale);
+}
+
+// exp(x) in double for x in [-87, 0]; meaningless (but harmless: the table
+// index is masked) elsewhere.
+inline double vexp_core(double x) {
+  std::int64_t n = 0;
+  const double p = vexp_reduce(x, n);
+  return vexp_scale(vexp_detail::kExp2j[n & 63], p, n);
 }
 
 // 1 when float(y), y = vexp_core(x), might differ from sexp(x): x outside
@@ -128,5 +140,34 @@ template <int L>
     }
   }
 }
+
+// Double arguments. Nothing in vexp_core needs a single-precision x: for
+// |x| <= 87 the integer n stays below 2^13, so n times kLn2HiN (33 bits) is
+// exact and, x lying within ln 2 / 128 of it, x minus that product is exact
+// as well (Sterbenz); r is then off by one rounding of r, a few 2^-61 at
+// most. What remains is the truncated series, (ln 2 / 128)^6 / 720 < 2^-54.6
+// relative, the table entry (half a place), p's roundings (below 2^-60) and
+// the two roundings of tj + tj p (half a place and less): under two places
+// of a double in all. The library's exp is within one place, so the two
+// doubles lie under three places apart, and float() of each is the same
+// single unless a rounding midpoint lies between them; vexp_unsure flags
+// every y within kBand = 64 places of a midpoint, so it covers double
+// arguments as it covers single ones. The test checks the core against the
+// library on random and edge doubles, and that arguments whose exponential
+// lies on or next to a midpoint are flagged.
+
+// float(exp(x)) for a double x: the vector core where it is sure, sexp
+// otherwise.
+inline real vexp_double(double x) {
+  const double y = vexp_core(x);
+  return vexp_unsure(x, y) ? sexp(x) : static_cast<real>(y);
+}
+
+// out[t] = sexp(x[t]) for t < n, exactly: the vector core over all of x, then
+// sexp for each unsure lane. Built for each instruction set (vexp.cpp); the
+// full kernels call it once per block of votes.
+void sexp_block(const double* x, real* out, int n);
+// The same for single-precision arguments (widened exactly to double).
+void sexp_block(const real* x, real* out, int n);
 
 }  // namespace kestal

@@ -8,6 +8,7 @@
 #include "parties/parties.hpp"
 #include "plot/plot.hpp"
 #include "records/records.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
@@ -30,7 +31,7 @@ int as_int(const CsvTable& t, std::size_t r, std::size_t c) {
 // The column `name` of `t`, or npos when it has none.
 std::size_t optional_column(const CsvTable& t, std::string_view name) {
   const auto it = std::find(t.header.begin(), t.header.end(), name);
-  return it == t.header.end() ? std::string::npos : static_cast<std::size_t>(it - t.header.begin());
+  return it == t.header.end() ? std::string::npos : to_size(it - t.header.begin());
 }
 
 // A text field, empty for NA or a missing column.
@@ -278,7 +279,7 @@ std::vector<PathSeries> path_series(const Results& r, const std::vector<int>& id
   if (dim < 1 || dim > r.dims)
     fail(r.file + ": the results have " + std::to_string(r.dims) + " dimension" + (r.dims > 1 ? "s" : "") +
          "; no dimension " + std::to_string(dim) + " (--dim)");
-  const auto d = static_cast<std::size_t>(dim - 1);
+  const auto d = to_size(dim - 1);
   std::map<int, PathSeries> by_id;
   std::map<int, std::size_t> party_rows;
   std::map<int, std::string> states;
@@ -379,7 +380,7 @@ PartyTrends party_trends(const Results& r) {
     for (const auto& [c, xs] : cong) {
       pt.congress.push_back(c);
       pt.median.push_back(median_of(xs));
-      pt.members.push_back(static_cast<int>(xs.size()));
+      pt.members.push_back(size_of(xs));
     }
     t.parties.push_back(std::move(pt));
   }
@@ -400,8 +401,7 @@ PartyTrends party_trends(const Results& r) {
     const auto it = std::find(b.congress.begin(), b.congress.end(), a.congress[i]);
     if (it == b.congress.end()) continue;
     t.congress.push_back(a.congress[i]);
-    t.distance.push_back(
-        std::fabs(a.median[i] - b.median[static_cast<std::size_t>(it - b.congress.begin())]));
+    t.distance.push_back(std::fabs(a.median[i] - b.median[to_size(it - b.congress.begin())]));
   }
   return t;
 }
@@ -441,11 +441,10 @@ CongressMap congress_map(const Results& r, const CsvTable& rc, const CsvTable& f
     if (clip_line(m1, m2, -n2, n1, m.box, cl)) all.push_back(cl);
   }
   m.total_cuts = all.size();
-  if (cuts.mode == CutLines::kAll ||
-      (cuts.mode == CutLines::kAtMost && all.size() <= static_cast<std::size_t>(cuts.count))) {
+  if (cuts.mode == CutLines::kAll || (cuts.mode == CutLines::kAtMost && all.size() <= to_size(cuts.count))) {
     m.cuts = std::move(all);
   } else if (cuts.mode == CutLines::kAtMost && cuts.count > 0) {
-    const auto want = static_cast<std::size_t>(cuts.count);
+    const auto want = to_size(cuts.count);
     for (std::size_t k = 0; k < want; ++k) m.cuts.push_back(all[k * all.size() / want]);
   }
   return m;

@@ -14,8 +14,8 @@ long long rollcalls_in_range(const Store& s) {
 long long legislators_in_range(const Store& s) {
   long long n = 0;
   const int clo = std::max(s.nfirst, 1);
-  const int chi = std::min(s.nlast, s.maxcong);
-  if (s.uid_of.size() == 0) return 0;
+  const int chi = std::min(s.nlast, s.maxcong());
+  if (!s.indexed()) return 0;
   for (int v = 1; v <= kMaxId; ++v) {
     if (s.uid_of(v) == 0) continue;
     for (int c = clo; c <= chi; ++c) {

@@ -8,6 +8,7 @@
 
 #include "records/stop.hpp"
 #include "report/report.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
@@ -28,7 +29,7 @@ RcRatios rc_ratios(long long ncast, long long ncor2, long long nmin) {
 
 void cov_std_errors(const Mat1<real>& cov, int m, int ns, int id, std::span<ext> se) {
   const int np = (m + 1) * ns;
-  assert(np >= 0 && static_cast<std::size_t>(np) <= se.size());
+  assert(np >= 0 && np <= size_of(se));
   for (int p = 1; p <= np; ++p) {
     const ext v = cov(p, p);
     if (v < 0) {
@@ -38,9 +39,9 @@ void cov_std_errors(const Mat1<real>& cov, int m, int ns, int id, std::span<ext>
                     "standard error written as 0",
                     id, p, v);
       warn(msg);
-      se[static_cast<std::size_t>(p - 1)] = 0;
+      at1(se, p) = 0;
     } else {
-      se[static_cast<std::size_t>(p - 1)] = std::sqrt(v);
+      at1(se, p) = std::sqrt(v);
     }
   }
 }

@@ -5,6 +5,7 @@
 #include "records/stop.hpp"
 #include "report/record_values.hpp"
 #include "report/report.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
@@ -36,8 +37,7 @@ std::string fit_log_record(const PlogFit& fit, std::span<const real> w) {
 std::string fit_trace_record(const PlogFit& fit, int ns, int half) {
   RecordValues v;
   v.i(fit.votes).f(fit.loglik);
-  for (int m = 1; m <= ns + 1; ++m)
-    v.f(static_cast<ext>(fit.grad_sums[static_cast<std::size_t>(half * (ns + 1) + m)]));
+  for (int m = 1; m <= ns + 1; ++m) v.f(static_cast<ext>(at0(fit.grad_sums, half * (ns + 1) + m)));
   return write_record(totals_layout(), v.view());
 }
 
@@ -50,7 +50,7 @@ std::string fit_console_record(const PlogFit& fit, std::span<const real> w) {
 }
 
 void write_fit_records(Files& files, const PlogFit& fit, std::span<const real> w) {
-  const int ns = static_cast<int>(w.size()) - 1;
+  const int ns = size_of(w) - 1;
   files.log.line(fit_totals_record(fit));
   files.log.line(fit_log_record(fit, w));
   if (!files.grad.is_open() && !files.grad.open(files.path_of("fort.27"), "fort.27"))

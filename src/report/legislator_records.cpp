@@ -6,6 +6,7 @@
 #include "records/layout.hpp"
 #include "report/record_values.hpp"
 #include "report/report.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
@@ -30,12 +31,12 @@ std::string path_se_line(const Mat1<real>& cov, int m, int ns, int id) {
   assert(np <= kMaxPathParams);
   std::array<ext, kMaxPathParams> se{};
   cov_std_errors(cov, m, ns, id, se);
-  return path_se_line(std::span<const ext>(se.data(), static_cast<std::size_t>(np)));
+  return path_se_line(std::span<const ext>(se.data(), to_size(np)));
 }
 
 std::string path_se_line(std::span<const ext> se) {
   static const Layout layout("(54X,40F7.3)");
-  assert(se.size() <= static_cast<std::size_t>(kMaxPathParams));
+  assert(se.size() <= to_size(kMaxPathParams));
   RecordValues v;
   for (const ext e : se) v.f(e);
   return write_record(layout, v.view());

@@ -3,6 +3,7 @@
 #include "records/layout.hpp"
 #include "report/record_values.hpp"
 #include "report/report.hpp"
+#include "store/arrays.hpp"
 
 namespace kestal {
 
@@ -20,7 +21,7 @@ std::string cutplane_start_record(int c, int jj, int nyea, int nnay, const CutPl
   static const Layout layout("(I4,I5,4I4,2I2,30F7.3)");
   RecordValues v;
   v.i(c).i(jj).i(nyea).i(nnay).i(plane.nerr).i(plane.nvot).i(plane.below_code).i(plane.above_code);
-  for (int d = 0; d < ns; ++d) v.f(plane.normal[static_cast<std::size_t>(d)]);
+  for (int d = 0; d < ns; ++d) v.f(at0(plane.normal, d));
   v.f(plane.cut).f(plane.yea_mean).f(plane.nay_mean);
   return write_record(layout, v.view());
 }

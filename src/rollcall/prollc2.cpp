@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "likelihood/likelihood.hpp"
+#include "likelihood/vexp.hpp"
 #include "rollcall/rollcall.hpp"
 
 namespace kestal {
@@ -19,10 +20,13 @@ namespace kestal {
 namespace {
 
 // Voters are handled in blocks: the first loop over a block forms every
-// vote's exponentials, probit argument and table entry; the second reads the
-// table entries (independent loads whose cache misses overlap); the third
-// adds the log-probabilities and direction terms in row order. The sums see
-// the same operations in the same order as a single loop over the rows.
+// vote's arguments of the exponentials, the block's exponentials are taken
+// together (sexp_block), and a second loop forms the probit arguments and
+// table entries; the next reads the table entries (independent loads whose
+// cache misses overlap); the last adds the log-probabilities and direction
+// terms in row order, after the block's normal densities are taken together.
+// The sums see the same operations in the same order as a single loop over
+// the rows.
 constexpr int kBlock = 128;
 
 // One pass over the congress's rows for NS = 1 or 2 dimensions. The
@@ -58,7 +62,11 @@ RcKernelFit prollc2_rows(const Store& st, const std::uint8_t* flags, int nl, int
   // Per-vote values of one block.
   int entry[kBlock];
   ext zb[kBlock];
-  real ecb[kBlock], eob[kBlock], pb[kBlock], lpb[kBlock];
+  real ub[2 * kBlock];  // the exponentials' arguments: uc, uo of vote b at 2b, 2b + 1
+  real eb[2 * kBlock];  // their exponentials
+  ext hb[kBlock];       // -z^2 / 2
+  real phib[kBlock];    // its exponential
+  real pb[kBlock], lpb[kBlock];
   real cb[NS][kBlock], ob[NS][kBlock];  // signed differences to chosen / other outcome
   ext fb[kBlock];                       // +1 yea, -1 nay
 
@@ -97,15 +105,16 @@ RcKernelFit prollc2_rows(const Store& st, const std::uint8_t* flags, int nl, int
       wyea += !right && yea;
       wnay += !right && !yea;
 
-      const real ec = sexp(static_cast<ext>(uc));
-      const real eo = sexp(static_cast<ext>(uo));
-      const ext z = (static_cast<ext>(ec) - static_cast<ext>(eo)) * beta;
-      entry[nb] = table_entry(tab, z);
-      zb[nb] = z;
-      ecb[nb] = ec;
-      eob[nb] = eo;
+      ub[2 * nb] = uc;
+      ub[2 * nb + 1] = uo;
       fb[nb] = static_cast<ext>(2 * static_cast<int>(yea) - 1);
       ++nb;
+    }
+    sexp_block(ub, eb, 2 * nb);  // ec = sexp(uc), eo = sexp(uo)
+    for (int b = 0; b < nb; ++b) {
+      const ext z = (static_cast<ext>(eb[2 * b]) - static_cast<ext>(eb[2 * b + 1])) * beta;
+      entry[b] = table_entry(tab, z);
+      zb[b] = z;
     }
     // Without the directions only the log-probability is read, from the one
     // column (half the memory the side-by-side pairs take).
@@ -122,15 +131,16 @@ RcKernelFit prollc2_rows(const Store& st, const std::uint8_t* flags, int nl, int
       n += nb;
       continue;
     }
+    for (int b = 0; b < nb; ++b) hb[b] = -(zb[b] * zb[b]) / 2.0;
+    sexp_block(hb, phib, nb);
     for (int b = 0; b < nb; ++b) {
       ll = ll + lpb[b];  // single-precision running sum
       // r = exp(-z^2/2) / p: no 1/sqrt(2 pi) and no beta (they form the
       // common factor of the direction sums).
-      const ext z = zb[b];
-      const ext r = static_cast<ext>(sexp(-(z * z) / 2.0)) / static_cast<ext>(pb[b]);
+      const ext r = static_cast<ext>(phib[b]) / static_cast<ext>(pb[b]);
       const ext f = fb[b];
-      const ext ec = static_cast<ext>(ecb[b]);
-      const ext eo = static_cast<ext>(eob[b]);
+      const ext ec = static_cast<ext>(eb[2 * b]);
+      const ext eo = static_cast<ext>(eb[2 * b + 1]);
       for (int d = 0; d < NS; ++d) {
         // c_d, o_d: w(d)^2 times the signed difference to the chosen and to
         // the other outcome, kept in double.

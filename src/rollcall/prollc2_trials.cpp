@@ -5,109 +5,73 @@
 // in vector registers: the differences and squares in single precision, the
 // weighted sums in double, the exponentials by vexp_core (lanes it is unsure
 // of redone by sexp), the probit argument, the table entry, and the
-// single-precision running sum of each trial. Each lane does exactly the
-// operations of rollcall_loglik_value's single-point pass, so the sums carry the same
-// bits.
+// single-precision running sum of each trial. The table entries (of the
+// exponential and of the normal table) are gathered for all lanes at once.
+// Each lane does exactly the operations of rollcall_loglik_value's
+// single-point pass, so the sums carry the same bits.
+//
+// The sweeps (prollc2_trials_sweep.inc) are built for the baseline and, on
+// x86-64, for AVX2 and AVX-512; lane_isa() picks the widest this machine runs.
 
 #include "rollcall/prollc2_trials.hpp"
 
+#include <cstdint>
+
 #include "likelihood/lanes.hpp"
 #include "likelihood/vexp.hpp"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace kestal {
 
 namespace {
 
-template <int NS, int L>
-[[gnu::always_inline]] inline RcTrialSums sweep(const RcVoters& v, const RcTrialPoints& pts,
-                                                const LaneTable& table, real* loglik) {
-  const LaneTable lt = table;  // a local copy: the loops must see no aliasing
-  alignas(64) real m[NS][L], s[NS][L];
-  for (int d = 0; d < NS; ++d)
-    for (int t = 0; t < L; ++t) {
-      const int src = t < pts.n ? t : (pts.n > 0 ? pts.n - 1 : 0);
-      m[d][t] = pts.mid[d][src];
-      s[d][t] = pts.spr[d][src];
-    }
-  ext w2[NS];  // w(d)^2, formed in double
-  for (int d = 0; d < NS; ++d) {
-    const ext wd = static_cast<ext>(v.w[d]);
-    w2[d] = wd * wd;
-  }
-  const ext beta = static_cast<ext>(v.w[NS]);
+// The baseline: the instruction set the compiler flags give.
+#if defined(__AVX512F__)
+#define KESTAL_LANE_GATHER 512
+#elif defined(__AVX2__)
+#define KESTAL_LANE_GATHER 256
+#else
+#define KESTAL_LANE_GATHER 0
+#endif
+namespace baseline {
+#include "rollcall/prollc2_trials_sweep.inc"
+}  // namespace baseline
+#undef KESTAL_LANE_GATHER
 
-  alignas(64) real ll[L] = {};
-  int nv = 0;
-  std::int64_t bad = 0;
-  for (int k = 0; k < v.nl; ++k) {
-    const std::uint8_t code = vote_at(v.codes, k);
-    if (code == kVoteMiss) continue;  // a row that did not vote changes nothing
-    ++nv;
-    real xk[NS];
-    for (int d = 0; d < NS; ++d) xk[d] = v.x[d][k];
+#if KESTAL_LANE_ISAS
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#define KESTAL_LANE_GATHER 256
+namespace avx2 {
+#include "rollcall/prollc2_trials_sweep.inc"
+}  // namespace avx2
+#undef KESTAL_LANE_GATHER
+#pragma GCC pop_options
 
-    // u at the yea point (mid - spr) and the nay point (mid + spr), and
-    // their exponentials.
-    alignas(64) real uy[L], un[L], ey[L], en[L];
-    for (int t = 0; t < L; ++t) {
-      ext sy = 0, sn = 0;
-      for (int d = 0; d < NS; ++d) {
-        const real delta = xk[d] - m[d][t];
-        const real dy = delta + s[d][t];
-        const real dn = delta - s[d][t];
-        const real dy2 = dy * dy;
-        const real dn2 = dn * dn;
-        sy = sy + w2[d] * static_cast<ext>(dy2);
-        sn = sn + w2[d] * static_cast<ext>(dn2);
-      }
-      uy[t] = sgl(-sy);
-      un[t] = sgl(-sn);
-    }
-    sexp_outcomes(uy, un, ey, en);
-
-    // z = (e_chosen - e_other) * beta, its table entry and log-probability.
-    alignas(64) ext dif[L];
-    if (code == kVoteYea) {
-      for (int t = 0; t < L; ++t) dif[t] = static_cast<ext>(ey[t]) - static_cast<ext>(en[t]);
-    } else {
-      for (int t = 0; t < L; ++t) dif[t] = static_cast<ext>(en[t]) - static_cast<ext>(ey[t]);
-    }
-    for (int t = 0; t < L; ++t) {
-      const ext z = dif[t] * beta;
-      const real lp = lt.zlogcdf[lane_index(lt, z, bad)];
-      ll[t] = ll[t] + lp;  // single-precision running sum
-    }
-  }
-  for (int t = 0; t < pts.n; ++t) loglik[t] = ll[t];
-  return RcTrialSums{nv, bad != 0};
-}
-
-#define KESTAL_SWEEP(NS, L)                                                                    \
-  KESTAL_LANE_CLONES RcTrialSums sweep_##NS##_##L(const RcVoters& v, const RcTrialPoints& pts, \
-                                                  const LaneTable& lt, real* loglik) {         \
-    return sweep<NS, L>(v, pts, lt, loglik);                                                   \
-  }
-KESTAL_SWEEP(1, 8)
-KESTAL_SWEEP(1, 16)
-KESTAL_SWEEP(1, 32)
-KESTAL_SWEEP(2, 8)
-KESTAL_SWEEP(2, 16)
-KESTAL_SWEEP(2, 32)
-#undef KESTAL_SWEEP
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+#define KESTAL_LANE_GATHER 512
+namespace avx512 {
+#include "rollcall/prollc2_trials_sweep.inc"
+}  // namespace avx512
+#undef KESTAL_LANE_GATHER
+#pragma GCC pop_options
+#endif
 
 }  // namespace
 
 RcTrialSums rollcall_loglik_trials(const RcVoters& v, const RcTrialPoints& pts, const NormalTables& tab,
-                                   real* loglik) {
+                                   real* loglik, LaneIsa isa) {
   const LaneTable lt(tab);
-  if (v.ns == 1) {
-    if (pts.n <= 8) return sweep_1_8(v, pts, lt, loglik);
-    if (pts.n <= 16) return sweep_1_16(v, pts, lt, loglik);
-    return sweep_1_32(v, pts, lt, loglik);
-  }
-  if (pts.n <= 8) return sweep_2_8(v, pts, lt, loglik);
-  if (pts.n <= 16) return sweep_2_16(v, pts, lt, loglik);
-  return sweep_2_32(v, pts, lt, loglik);
+#if KESTAL_LANE_ISAS
+  if (isa == LaneIsa::avx512) return avx512::sweep_any(v, pts, lt, loglik);
+  if (isa == LaneIsa::avx2) return avx2::sweep_any(v, pts, lt, loglik);
+#endif
+  (void)isa;
+  return baseline::sweep_any(v, pts, lt, loglik);
 }
 
 }  // namespace kestal

@@ -36,8 +36,10 @@ struct RcTrialSums {
   bool nan = false;  // a probit argument was not a number (the caller stops)
 };
 
-// loglik[t], t < pts.n: the log-likelihood of trial t.
+// loglik[t], t < pts.n: the log-likelihood of trial t. `isa` chooses the
+// kernels' build (one the machine runs: lane_isa_available); every build gives
+// the same bits.
 RcTrialSums rollcall_loglik_trials(const RcVoters& v, const RcTrialPoints& pts, const NormalTables& tab,
-                                   real* loglik);
+                                   real* loglik, LaneIsa isa = lane_isa());
 
 }  // namespace kestal

@@ -21,12 +21,12 @@ constexpr TallyParties kTallyParties[] = {
 }  // namespace
 
 void fill_party_table(Store& st) {
-  for (auto& row : st.kpty_) row = {0, 0, 0};
+  st.kpty_.fill({});
   for (const TallyParties& t : kTallyParties) {
     const int last = t.last == 0 ? st.nlast : t.last;
     for (int c = std::max(t.first, 1); c <= last && c <= kMaxCongress; ++c) {
-      st.kpty(c, 1) = t.party1;
-      st.kpty(c, 2) = t.party2;
+      st.kpty_(c)(1) = t.party1;
+      st.kpty_(c)(2) = t.party2;
     }
   }
 }
@@ -55,29 +55,29 @@ void size_rows(Store& st, int n) {
   st.llleg.assign(n, 2);
   st.nvleg.assign(n, 4);
   st.lvoff.assign(n);
-  st.uid_of.assign(kMaxId);
-  st.nuid = 0;
-  st.maxcong = 0;
+  st.uid_.assign(kMaxId);
+  st.nuid_ = 0;
+  st.maxcong_ = 0;
 }
 
 void build_identity_index(Store& st) {
-  st.uid_of.fill(0);
-  st.nuid = 0;
-  st.maxcong = 0;
+  st.uid_.fill(0);
+  st.nuid_ = 0;
+  st.maxcong_ = 0;
   for (int i = 1; i <= st.nlegtot; ++i) {
-    if (st.uid_of(st.id(i)) == 0) st.uid_of(st.id(i)) = ++st.nuid;
-    st.maxcong = std::max(st.maxcong, st.lcong(i));
+    if (st.uid_(st.id(i)) == 0) st.uid_(st.id(i)) = ++st.nuid_;
+    st.maxcong_ = std::max(st.maxcong_, st.lcong(i));
   }
-  st.rowof_.assign(std::max(st.maxcong, 1), std::max(st.nuid, 1));
-  st.varc_.assign(6, std::max(st.nuid, 1));
-  for (int i = 1; i <= st.nlegtot; ++i) st.rowof_(st.lcong(i), st.uid_of(st.id(i))) = i;
+  st.rowof_.assign(std::max(st.maxcong_, 1), std::max(st.nuid_, 1));
+  st.varc_.assign(6, std::max(st.nuid_, 1));
+  for (int i = 1; i <= st.nlegtot; ++i) st.rowof_(st.lcong(i), st.uid_(st.id(i))) = i;
 }
 
 namespace {
 
 // The first disagreement of congress c's two vote files, roll call by roll
 // call and row by row, a missing vote before a yea/nay one.
-Store::VoteMismatch first_mismatch(const Store& st, int c) {
+VoteMismatch first_mismatch(const Store& st, int c) {
   for (int jj = 1; jj <= st.nrcc(c); ++jj) {
     const int j = st.roff(c) + jj;
     for (int k = 1; k <= st.nlegc(c); ++k) {
@@ -98,16 +98,15 @@ void clear_counts(Store& st) {
 }
 
 void set_row_widths(Store& st) {
-  for (int c = 1; c <= kMaxCongress; ++c)
-    st.lwidth_[static_cast<std::size_t>(c)] = std::max(st.kcong(c, 2), st.nrcc(c));
+  for (int c = 1; c <= kMaxCongress; ++c) st.lwidth_(c) = std::max(st.kcong(c, 2), st.nrcc(c));
 }
 
 void set_offsets(Store& st) {
-  st.loff_[1] = 0;
-  st.roff_[1] = 0;
+  st.loff_(1) = 0;
+  st.roff_(1) = 0;
   for (int c = 1; c <= kMaxCongress; ++c) {
-    st.loff_[static_cast<std::size_t>(c + 1)] = st.loff(c) + st.nlegc(c);
-    st.roff_[static_cast<std::size_t>(c + 1)] = st.roff(c) + st.nrcc(c);
+    st.loff_(c + 1) = st.loff(c) + st.nlegc(c);
+    st.roff_(c + 1) = st.roff(c) + st.nrcc(c);
   }
 }
 
@@ -116,15 +115,14 @@ void finish_loading(Store& st) {
   // A congress whose roll-call count disagrees with the congress table stops
   // the roll-call phase before any of its votes are compared.
   for (int c = 1; c <= kMaxCongress; ++c)
-    st.mismatch_[static_cast<std::size_t>(c)] =
-        st.kcong(c, 2) == st.nrcc(c) ? first_mismatch(st, c) : Store::VoteMismatch{};
+    st.mismatch_(c) = st.kcong(c, 2) == st.nrcc(c) ? first_mismatch(st, c) : VoteMismatch{};
   std::vector<std::uint8_t>().swap(st.rvotes);
   std::int64_t total = 0;
   for (int c = 1; c <= kMaxCongress; ++c) {
-    st.cvoff_[static_cast<std::size_t>(c)] = total;
+    st.cvoff_(c) = total;
     total += packed_bytes(st.nlegc(c)) * st.lwidth(c);
   }
-  st.cvotes.assign(static_cast<std::size_t>(total), 0);  // all nay
+  st.cvotes_.assign(to_size(total), 0);  // all nay
   for (int c = 1; c <= kMaxCongress; ++c) {
     const int nl = st.nlegc(c);
     const int wc = st.lwidth(c);
@@ -132,8 +130,8 @@ void finish_loading(Store& st) {
     for (int k = 1; k <= nl; ++k) {
       const std::uint8_t* row = st.lrow(st.loff(c) + k);
       for (int jj = 1; jj <= wc; ++jj) {
-        std::uint8_t* col = st.cvotes.data() + st.cvoff_[static_cast<std::size_t>(c)] +
-                            static_cast<std::int64_t>(jj - 1) * packed_bytes(nl);
+        std::uint8_t* col =
+            st.cvotes_.data() + st.cvoff_(c) + static_cast<std::int64_t>(jj - 1) * packed_bytes(nl);
         set_vote(col, k - 1, vote_at(row, jj - 1));
       }
     }

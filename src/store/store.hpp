@@ -35,6 +35,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,8 +102,19 @@ struct NormalTables {
   std::vector<std::array<real, 2>> pair;
 };
 
-struct Store {
-  // ---- Run parameters (control file) ----
+struct Store;
+
+// The first disagreement of the two vote files within congress c, in the
+// order the roll-call phase meets them: roll call jj (0: none), row k, on
+// whether the vote is missing (else on yea against nay).
+struct VoteMismatch {
+  int jj = 0, k = 0;
+  bool on_missing = false;
+};
+
+// ---- Run parameters (control file) ----
+class RunParams {
+ public:
   int ns = 0;         // dimensions, 1 or 2
   int ndeg = 0;       // degree of the time paths, 0..3
   int nfirst = 0;     // first congress estimated
@@ -112,37 +124,55 @@ struct Store {
   std::string title;  // control line 8, echoed only
   // w(1..ns) dimension weights (w(1) = 1), w(ns+1) = beta. Written by the
   // control file and the weight searches.
-  std::array<real, kMaxWeights + 1> wv{};
-  real& w(int d) { return wv[static_cast<std::size_t>(d)]; }
-  real w(int d) const { return wv[static_cast<std::size_t>(d)]; }
+  real& w(int d) { return wv_(d); }
+  real w(int d) const { return wv_(d); }
+  // w(1..ns+1) in order.
+  std::span<const real> weights() const { return std::span<const real>(&wv_(1), to_size(ns + 1)); }
 
-  // ---- Per-congress tables, c = 1..200 ----
+ private:
+  Arr1<real, kMaxWeights> wv_;
+};
+
+// ---- Per-congress tables, c = 1..200 ----
+// The counts are written by the loaders; the offsets and row widths derived
+// from them only by set_row_widths() and set_offsets().
+class CongressTables {
+ public:
   int ncong = 0;  // records of the congress table file
   // kcong(c,1) congress number as written, (c,2) roll calls, (c,3) legislators.
-  std::array<std::array<int, 4>, kMaxCongress + 1> kcong_{};
-  int& kcong(int c, int k) { return kcong_[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)]; }
-  int kcong(int c, int k) const { return kcong_[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)]; }
-  std::array<int, kMaxCongress + 1> nlegc_{};  // rows of congress c read
-  std::array<int, kMaxCongress + 1> nrcc_{};   // roll calls of congress c read
-  int& nlegc(int c) { return nlegc_[static_cast<std::size_t>(c)]; }
-  int nlegc(int c) const { return nlegc_[static_cast<std::size_t>(c)]; }
-  int& nrcc(int c) { return nrcc_[static_cast<std::size_t>(c)]; }
-  int nrcc(int c) const { return nrcc_[static_cast<std::size_t>(c)]; }
+  int& kcong(int c, int k) { return kcong_(c)(k); }
+  int kcong(int c, int k) const { return kcong_(c)(k); }
+  // Rows and roll calls of congress c read.
+  int& nlegc(int c) { return nlegc_(c); }
+  int nlegc(int c) const { return nlegc_(c); }
+  int& nrcc(int c) { return nrcc_(c); }
+  int nrcc(int c) const { return nrcc_(c); }
   // kpty(c,1..2): the two party codes tallied separately (built-in table).
-  std::array<std::array<int, 3>, kMaxCongress + 1> kpty_{};
-  int& kpty(int c, int k) { return kpty_[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)]; }
-  int kpty(int c, int k) const { return kpty_[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)]; }
+  int kpty(int c, int k) const { return kpty_(c)(k); }
   // Offsets L(c) = sum of nlegc below c and R(c) = sum of nrcc below c, for
-  // c = 1..201, set by finish_loading().
-  std::array<int, kMaxCongress + 2> loff_{};
-  std::array<int, kMaxCongress + 2> roff_{};
-  int loff(int c) const { return loff_[static_cast<std::size_t>(c)]; }
-  int roff(int c) const { return roff_[static_cast<std::size_t>(c)]; }
+  // c = 1..201.
+  int loff(int c) const { return loff_(c); }
+  int roff(int c) const { return roff_(c); }
   // W(c): width of a row's legislator-side flags (see the header comment).
-  std::array<int, kMaxCongress + 1> lwidth_{};
-  int lwidth(int c) const { return lwidth_[static_cast<std::size_t>(c)]; }
+  int lwidth(int c) const { return lwidth_(c); }
 
-  // ---- Roll-call table, j = 1..nrctot ----
+ private:
+  friend void fill_party_table(Store& st);
+  friend void clear_counts(Store& st);
+  friend void set_row_widths(Store& st);
+  friend void set_offsets(Store& st);
+  Arr1<Arr1<int, 3>, kMaxCongress> kcong_;
+  Arr1<int, kMaxCongress> nlegc_;
+  Arr1<int, kMaxCongress> nrcc_;
+  Arr1<Arr1<int, 2>, kMaxCongress> kpty_;
+  Arr1<int, kMaxCongress + 1> loff_;
+  Arr1<int, kMaxCongress + 1> roff_;
+  Arr1<int, kMaxCongress> lwidth_;
+};
+
+// ---- Roll-call table, j = 1..nrctot ----
+class RollcallTable {
+ public:
   int nrctot = 0;
   Vec1<int> rccong;         // congress of roll call j
   Vec1<int> rcnum;          // roll-call number as read
@@ -161,18 +191,20 @@ struct Store {
   int rmiss(int j, int k) const {
     return k <= rvwidth(j) && vote_at(rvotes.data() + rvoff(j), k - 1) == kVoteMiss;
   }
+  // The first disagreement of the two vote files in congress c (set by
+  // finish_loading()).
+  const VoteMismatch& mismatch(int c) const { return mismatch_(c); }
 
-  // The first disagreement of the two vote files within congress c, in the
-  // order the roll-call phase meets them: roll call jj (0: none), row k, on
-  // whether the vote is missing (else on yea against nay).
-  struct VoteMismatch {
-    int jj = 0, k = 0;
-    bool on_missing = false;
-  };
-  std::array<VoteMismatch, kMaxCongress + 1> mismatch_{};
-  const VoteMismatch& mismatch(int c) const { return mismatch_[static_cast<std::size_t>(c)]; }
+ private:
+  friend void finish_loading(Store& st);
+  Arr1<VoteMismatch, kMaxCongress> mismatch_;
+};
 
-  // ---- Legislator-congress table, i = 1..nlegtot ----
+// ---- Legislator-congress table, i = 1..nlegtot ----
+// The rows and their vote flags: by row as the loader lays them out, and by
+// roll call (Store::lcol) as finish_loading() copies them.
+class LegislatorTable {
+ public:
   int nlegtot = 0;
   Vec1<int> lcong, id, state, dist, party;
   Vec1<std::array<char, 7>> stname;  // state name, bytes as read
@@ -190,35 +222,59 @@ struct Store {
   const std::uint8_t* lrow(int i) const { return lvotes.data() + lvoff(i); }
   int lyea(int i, int jj) const { return vote_at(lrow(i), jj - 1) == kVoteYea; }
   int lmiss(int i, int jj) const { return vote_at(lrow(i), jj - 1) == kVoteMiss; }
-  // The same flags by roll call: congress c's roll call jj, rows k = 1..nlegc(c).
-  std::vector<std::uint8_t> cvotes;
-  std::array<std::int64_t, kMaxCongress + 1> cvoff_{};
-  const std::uint8_t* lcol(int c, int jj) const {
-    return cvotes.data() + cvoff_[static_cast<std::size_t>(c)] +
-           static_cast<std::int64_t>(jj - 1) * packed_bytes(nlegc(c));
-  }
 
-  // ---- Identity index ----
-  // Legislators are numbered u = 1..nuniq in order of first appearance;
-  // uid_of(id) gives u (0 when the id has no row). rowof_(c, u) is the row of
-  // legislator u in congress c (0 when absent; the last row read wins).
-  Vec1<int> uid_of;  // id 1..99999
-  Mat1<int> rowof_;  // maxcong x nuid
-  int maxcong = 0;   // highest congress of a legislator row
-  int nuid = 0;
+ private:
+  friend struct Store;
+  friend void finish_loading(Store& st);
+  std::vector<std::uint8_t> cvotes_;
+  Arr1<std::int64_t, kMaxCongress> cvoff_;  // congress c's roll call 1 at cvotes_[cvoff_(c)]
+};
+
+// ---- Identity index ----
+// Legislators are numbered u = 1..nuid() in order of first appearance;
+// uid_of(id) gives u (0 when the id has no row). The row of legislator u in
+// congress c is 0 when absent; the last row read wins. Built only by
+// build_identity_index() (emptied by size_rows() and clear_counts()).
+class IdentityIndex {
+ public:
+  // False until size_rows() has sized the index.
+  bool indexed() const { return uid_.size() > 0; }
+  int uid_of(int idv) const { return uid_(idv); }
+  int maxcong() const { return maxcong_; }  // highest congress of a legislator row
+  int nuid() const { return nuid_; }
   bool present(int idv, int c) const { return rowof(idv, c) != 0; }
   // The row of legislator u (1..nuid) in congress c (1..maxcong), 0 when absent.
   int rowof_uid(int u, int c) const { return rowof_(c, u); }
   int rowof(int idv, int c) const {
-    if (idv < 1 || idv > kMaxId || c < 1 || c > maxcong) return 0;
-    int u = uid_of(idv);
+    if (idv < 1 || idv > kMaxId || c < 1 || c > maxcong_) return 0;
+    int u = uid_(idv);
     return u == 0 ? 0 : rowof_(c, u);
   }
   // varc(id,1..6): variance terms of the legislator's time path.
-  Mat1<real> varc_;  // 6 x nuid
-  real& varc(int idv, int k) { return varc_(k, uid_of(idv)); }
-  real varc(int idv, int k) const { return varc_(k, uid_of(idv)); }
+  real& varc(int idv, int k) { return varc_(k, uid_(idv)); }
+  real varc(int idv, int k) const { return varc_(k, uid_(idv)); }
   real varc_uid(int u, int k) const { return varc_(k, u); }
+
+ private:
+  friend void clear_counts(Store& st);
+  friend void size_rows(Store& st, int n);
+  friend void build_identity_index(Store& st);
+  Vec1<int> uid_;    // id 1..99999
+  Mat1<int> rowof_;  // maxcong x nuid
+  int maxcong_ = 0;
+  int nuid_ = 0;
+  Mat1<real> varc_;  // 6 x nuid
+};
+
+// The data store of a run, in its parts.
+struct Store : RunParams, CongressTables, RollcallTable, LegislatorTable, IdentityIndex {
+  using VoteMismatch = kestal::VoteMismatch;
+
+  // The legislator-side flags by roll call: congress c's roll call jj, rows
+  // k = 1..nlegc(c) (built by finish_loading()).
+  const std::uint8_t* lcol(int c, int jj) const {
+    return cvotes_.data() + cvoff_(c) + static_cast<std::int64_t>(jj - 1) * packed_bytes(nlegc(c));
+  }
 
   // ---- Normal tables ----
   NormalTables tab;

@@ -4,14 +4,15 @@
 #include <algorithm>
 
 #include "report/report.hpp"
+#include "store/arrays.hpp"
 #include "tidy/tidy.hpp"
 
 namespace kestal {
 
 void TidyCollector::begin_pass(int pass, int nrctot, int nuid) {
   pass_ = pass;
-  rollcalls_.assign(static_cast<std::size_t>(std::max(nrctot, 0)), RollcallRow{});
-  paths_.assign(static_cast<std::size_t>(std::max(nuid, 0)), PathRow{});
+  rollcalls_.assign(to_size(std::max(nrctot, 0)), RollcallRow{});
+  paths_.assign(to_size(std::max(nuid, 0)), PathRow{});
 }
 
 void TidyCollector::add_fit(std::string_view phase, const PlogFit& fit, std::span<const real> w) {
@@ -49,16 +50,16 @@ void TidyCollector::set_pass_figures(ext loglik_change, ext r_previous) {
 }
 
 void TidyCollector::add_rollcall(int j, const RollcallRow& row) {
-  if (j < 1 || static_cast<std::size_t>(j) > rollcalls_.size()) return;
-  RollcallRow& r = rollcalls_[static_cast<std::size_t>(j - 1)];
+  if (j < 1 || j > size_of(rollcalls_)) return;
+  RollcallRow& r = at1(rollcalls_, j);
   r = row;
   r.set = true;
 }
 
 void TidyCollector::add_path(int u, const PathRow& row) {
-  if (u < 1 || static_cast<std::size_t>(u) > paths_.size()) return;
-  paths_[static_cast<std::size_t>(u - 1)] = row;
-  paths_[static_cast<std::size_t>(u - 1)].set = true;
+  if (u < 1 || u > size_of(paths_)) return;
+  at1(paths_, u) = row;
+  at1(paths_, u).set = true;
 }
 
 PathRow path_row(const Store& s, int id, const PathFit& fit, const Mat1<real>& coef,
@@ -67,7 +68,7 @@ PathRow path_row(const Store& s, int id, const PathFit& fit, const Mat1<real>& c
   PathRow r;
   r.id = id;
   const int clo = std::max(s.nfirst, 1);
-  const int chi = std::min(s.nlast, s.maxcong);
+  const int chi = std::min(s.nlast, s.maxcong());
   for (int c = clo; c <= chi; ++c) {
     const int i = s.rowof(id, c);
     if (i == 0) continue;
@@ -81,9 +82,9 @@ PathRow path_row(const Store& s, int id, const PathFit& fit, const Mat1<real>& c
   const int ns = s.ns;
   for (int j = 1; j <= m + 1 && j <= 4; ++j) {
     for (int d = 1; d <= ns && d <= 2; ++d) {
-      const std::size_t p = static_cast<std::size_t>((j - 1) * ns + d - 1);
-      r.coef[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(d - 1)] = coef(j, d);
-      r.se[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(d - 1)] = p < se.size() ? se[p] : 0;
+      const std::size_t p = to_size((j - 1) * ns + d - 1);
+      at1(at1(r.coef, j), d) = coef(j, d);
+      at1(at1(r.se, j), d) = p < se.size() ? se[p] : 0;
     }
   }
   return r;

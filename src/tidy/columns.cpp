@@ -11,6 +11,7 @@
 #include "parallel/workers.hpp"
 #include "parties/parties.hpp"
 #include "report/report.hpp"
+#include "store/arrays.hpp"
 #include "tidy/csv_out.hpp"
 #include "tidy/tidy.hpp"
 
@@ -119,12 +120,11 @@ void legislators_csv(CsvOut& out, const Store& s, const TidyCollector& t, Worker
     } else {
       r.na();
     }
-    const int u = s.uid_of.size() > 0 ? s.uid_of(s.id(i)) : 0;
-    const bool estimated = u > 0 && static_cast<std::size_t>(u) <= t.paths().size() &&
-                           t.paths()[static_cast<std::size_t>(u - 1)].set;
+    const int u = s.indexed() ? s.uid_of(s.id(i)) : 0;
+    const bool estimated = u > 0 && u <= size_of(t.paths()) && at1(t.paths(), u).set;
     if (with_se && estimated) {
       std::array<real, 6> v{};
-      for (int k = 1; k <= 6; ++k) v[static_cast<std::size_t>(k - 1)] = s.varc_uid(u, k);
+      for (int k = 1; k <= 6; ++k) at1(v, k) = s.varc_uid(u, k);
       const RowErrors e = row_errors(v, static_cast<ext>(tv));
       r.e(e.e1);
       if (s.ns == 2) {
@@ -176,14 +176,14 @@ void paths_csv(CsvOut& out, const Store& s, const TidyCollector& t, Workers& wor
       const bool dim = d < s.ns;
       for (int j = 0; j < 4; ++j) {
         if (dim && j <= p.degree) {
-          r.f(p.coef[static_cast<std::size_t>(j)][static_cast<std::size_t>(d)]);
+          r.f(at0(at0(p.coef, j), d));
         } else {
           r.na();
         }
       }
       for (int j = 0; j < 4; ++j) {
         if (dim && j <= p.degree) {
-          r.e(p.se[static_cast<std::size_t>(j)][static_cast<std::size_t>(d)]);
+          r.e(at0(at0(p.se, j), d));
         } else {
           r.na();
         }
@@ -257,7 +257,7 @@ void fit_csv(CsvOut& out, const TidyCollector& t) {
     } else {
       r.na();
     }
-    r.f(f.w[static_cast<std::size_t>(std::max(f.ns, 0))]);
+    r.f(at0(f.w, std::max(f.ns, 0)));
     r.e(f.loglik_change).e(f.r_previous);
     r.end();
     out.row_done();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "records/stop.hpp"
+#include "store/arrays.hpp"
 #include "tidy/tidy.hpp"
 
 namespace kestal {
@@ -29,7 +30,7 @@ void MemberTable::load(const std::filesystem::path& path) {
     }
     MemberInfo m;
     const auto field = [&](long col) {
-      const std::string& v = col >= 0 ? t.text(r, static_cast<std::size_t>(col)) : std::string();
+      const std::string& v = col >= 0 ? t.text(r, to_size(col)) : std::string();
       return v == "NA" ? std::string() : v;
     };
     m.name = field(nc);

@@ -10,6 +10,7 @@
 
 #include "records/run_files.hpp"
 #include "records/stop.hpp"
+#include "store/arrays.hpp"
 #include "tidy/csv_out.hpp"
 #include "tidy/tidy.hpp"
 
@@ -60,7 +61,7 @@ void CsvOut::drain() {
       if (errno == EINTR) continue;
       failed("write");
     }
-    done += static_cast<std::size_t>(n);
+    done += to_size(n);
   }
   buf_.clear();
 }

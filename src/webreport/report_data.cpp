@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "parties/parties.hpp"
+#include "store/arrays.hpp"
 #include "webreport/webreport.hpp"
 
 namespace kestal::webreport {
@@ -140,7 +141,7 @@ std::vector<MemberRow> member_rows(const RunFiles& f) {
     m.dim = {t.number(r, cd1), f.dims == 2 ? t.number(r, cd2) : std::nan("")};
     const auto bi = boot.find({m.congress, m.id});
     for (int d = 0; d < 2; ++d) {
-      const auto k = static_cast<std::size_t>(d);
+      const auto k = to_size(d);
       if (bi != boot.end()) {
         m.lo[k] = bi->second.lo[k];
         m.hi[k] = bi->second.hi[k];
@@ -336,7 +337,7 @@ nlohmann::json page_data(const RunFiles& f) {
   // its change from the pass before.
   const std::vector<PassFit> fits = pass_fits(f);
   if (!fits.empty()) {
-    add("passes in fit.csv", static_cast<int>(fits.size()));
+    add("passes in fit.csv", size_of(fits));
     const auto fixed = [](double v) {
       char buf[40];
       std::snprintf(buf, sizeof buf, "%.3f", v);
@@ -385,7 +386,7 @@ nlohmann::json page_data(const RunFiles& f) {
   std::map<std::string, int> name_index, state_index;
   json names = json::array(), states = json::array();
   const auto index_of = [](std::map<std::string, int>& idx, json& list, const std::string& s) {
-    const auto [it, added] = idx.emplace(s, static_cast<int>(idx.size()));
+    const auto [it, added] = idx.emplace(s, size_of(idx));
     if (added) list.push_back(s);
     return it->second;
   };
@@ -455,7 +456,7 @@ nlohmann::json page_data(const RunFiles& f) {
       dj.push_back({{"congress", r.congress},
                     {"dimension", "dimension " + std::to_string(k + 1)},
                     {"parties", parties[r.first] + " - " + parties[r.second]},
-                    {"distance", rounded(r.distance[static_cast<std::size_t>(k)])}});
+                    {"distance", rounded(at0(r.distance, k))}});
   }
   d["distances"] = dj;
   return d;

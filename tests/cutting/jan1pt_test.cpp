@@ -2,9 +2,14 @@
 // Expected cuts and counts are derived by hand from the positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "cutting/cutting.hpp"
+#include "simulate/simulate.hpp"
 
 namespace kestal {
 namespace {
@@ -127,6 +132,47 @@ TEST(Jan11pt, ResultsIndependentOfEarlierCalls) {
     const CutResult r = best_cut_for_polarity(2, small_pos.data(), small_codes.data(), 1, 6, scratch);
     EXPECT_EQ(r.cut, 0.0f);
     EXPECT_EQ(counts_of(r), (Counts{1, 0, 1, 0}));
+  }
+}
+
+}  // namespace
+}  // namespace kestal
+
+namespace kestal {
+namespace {
+
+// best_cuts_both against best_cut for each polarity on random lines: spread
+// positions (one scan settles it), a few repeated positions (equal cuts tie
+// on |cut|, the sorts settle it) and unanimous-looking votes (more than 101
+// equally good cuts). Every field must match bit for bit.
+TEST(BestCutsBoth, MatchesBestCutForEachPolarity) {
+  sim::Rng rng(20261221u);
+  for (int round = 0; round < 600; ++round) {
+    const int mode = round % 3;
+    const int n = 1 + rng.below(mode == 2 ? 400 : 120);
+    std::vector<real> pos(static_cast<std::size_t>(n));
+    for (real& p : pos) {
+      p = mode == 1 ? static_cast<real>(rng.below(9) - 4) * 0.125f : static_cast<real>(rng.uniform(-1.0, 1.0));
+    }
+    std::sort(pos.begin(), pos.end());
+    std::vector<int> codes(pos.size());
+    const double cut = rng.uniform(-0.5, 0.5);
+    for (std::size_t q = 0; q < pos.size(); ++q) {
+      const bool yea = (static_cast<double>(pos[q]) < cut) != rng.chance(mode == 2 ? 0.0 : 0.15);
+      codes[q] = rng.chance(0.1) ? 9 : (yea ? 1 : 6);
+    }
+    codes[static_cast<std::size_t>(rng.below(n))] = rng.chance(0.5) ? 1 : 6;  // at least one vote
+    CutScratch scratch;
+    CutResult yea_below, nay_below;
+    best_cuts_both(n, pos.data(), codes.data(), yea_below, nay_below, scratch);
+    CutScratch fresh;
+    const CutResult want_yea = best_cut(n, pos.data(), codes.data(), 1, 6, fresh);
+    const CutResult want_nay = best_cut(n, pos.data(), codes.data(), 6, 1, fresh);
+    for (const auto& [got, want] : {std::pair{yea_below, want_yea}, std::pair{nay_below, want_nay}}) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(got.cut), std::bit_cast<std::uint32_t>(want.cut)) << "round " << round;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(got.rate), std::bit_cast<std::uint32_t>(want.rate)) << "round " << round;
+      ASSERT_EQ(counts_of(got), counts_of(want)) << "round " << round;
+    }
   }
 }
 

@@ -2,10 +2,18 @@
 // matrices whose singular vectors are known by construction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "simulate/simulate.hpp"
+
 #include "cutting/cutting.hpp"
+
+extern "C" void sgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, float* a, const int* lda,
+                        float* s, float* u, const int* ldu, float* vt, const int* ldvt, float* work,
+                        const int* lwork, int* info, std::size_t jobu_len, std::size_t jobvt_len);
 
 namespace kestal {
 namespace {
@@ -76,6 +84,45 @@ TEST(SvdRight, FewerRowsThanColumnsGivesFullBasis) {
   }
   EXPECT_NEAR(std::fabs(vt[0]), 0.6, 1e-6);  // row 1 along (3, 0, 4) / 5
   EXPECT_NEAR(std::fabs(vt[6]), 0.8, 1e-6);
+}
+
+// svd_right leaves the left vectors out; V' must be what the decomposition
+// with the left vectors (JOBU = 'S') gives, to the bit, on every path of the
+// routine: many rows (QR first), about as many rows as columns, fewer rows,
+// nearly dependent columns and coarse dyadic values.
+TEST(SvdRight, RightVectorsAsWithLeftVectors) {
+  sim::Rng rng(20261222u);
+  for (int round = 0; round < 3000; ++round) {
+    const int D = round % 5 == 0 ? 1 + rng.below(6) : 2;
+    const int n = 1 + rng.below(round % 3 == 0 ? 12 : 480);
+    std::vector<real> a(static_cast<std::size_t>(n) * static_cast<std::size_t>(D));
+    for (real& v : a) v = static_cast<real>(rng.uniform(-1.0, 1.0));
+    if (round % 4 == 1 && D >= 2) {
+      for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) a[static_cast<std::size_t>(n) + i] = 0.5f * a[i];
+    }
+    if (round % 7 == 3) {
+      for (real& v : a) v = std::floor(v * 8.0f) / 8.0f;
+    }
+    std::vector<real> w = a;
+    std::vector<real> vt(static_cast<std::size_t>(D * D));
+    const int info = svd_right(n, D, w.data(), vt.data(), lapack);
+
+    const char jobu = 'S', jobvt = n >= D ? 'S' : 'A';
+    const int mn = std::min(n, D), lda = n, ldu = n, ldvt = D, query = -1;
+    std::vector<real> s(static_cast<std::size_t>(mn)), u(static_cast<std::size_t>(n) * static_cast<std::size_t>(mn));
+    std::vector<real> want(static_cast<std::size_t>(D * D));
+    float best = 0;
+    int want_info = 0;
+    sgesvd_(&jobu, &jobvt, &n, &D, a.data(), &lda, s.data(), u.data(), &ldu, want.data(), &ldvt, &best, &query,
+            &want_info, 1, 1);
+    const int lwork = static_cast<int>(best);
+    std::vector<real> work(static_cast<std::size_t>(lwork));
+    sgesvd_(&jobu, &jobvt, &n, &D, a.data(), &lda, s.data(), u.data(), &ldu, want.data(), &ldvt, work.data(),
+            &lwork, &want_info, 1, 1);
+    ASSERT_EQ(info, want_info) << "round " << round;
+    ASSERT_EQ(std::memcmp(vt.data(), want.data(), vt.size() * sizeof(real)), 0)
+        << "round " << round << " n=" << n << " D=" << D;
+  }
 }
 
 }  // namespace

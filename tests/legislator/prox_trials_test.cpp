@@ -78,24 +78,28 @@ TEST_P(BatchedLegTrials, EveryTrialAsItsOwnValuePass) {
       for (int d = 0; d < p.ns; ++d) trials.coef[t][jo][d] = static_cast<real>(U(gen));
 
   const Mat1<real> xleg_before = st.xleg;
-  real L[kMaxTrialPoints];
-  const LegTrialSums r = legislator_loglik_trials(votes.v, trials, tables(st), L);
-  EXPECT_FALSE(r.nan);
-  for (int i = 1; i <= st.nlegtot; ++i)
-    for (int d = 1; d <= 3; ++d) ASSERT_EQ(st.xleg(i, d), xleg_before(i, d));
+  // Every build of the kernels this machine runs (their table lookups
+  // differ: one by one, AVX2 gathers, AVX-512 permutations and gathers).
+  for (const LaneIsa isa : {LaneIsa::baseline, LaneIsa::avx2, LaneIsa::avx512}) {
+    if (!lane_isa_available(isa)) continue;
+    real L[kMaxTrialPoints];
+    const LegTrialSums r = legislator_loglik_trials(votes.v, trials, tables(st), L, isa);
+    EXPECT_FALSE(r.nan);
+    for (int i = 1; i <= st.nlegtot; ++i)
+      for (int d = 1; d <= 3; ++d) ASSERT_EQ(st.xleg(i, d), xleg_before(i, d));
 
-  for (int t = 0; t < p.n; ++t) {
-    Coef c;
-    for (int jo = 1; jo <= p.mdeg + 1; ++jo)
-      for (int d = 1; d <= p.ns; ++d) c(jo, d) = trials.coef[t][jo - 1][d - 1];
-    XintResult scratch;
-    Grad lgrad;
-    const LegFit f = legislator_loglik(Legislator{&st, 1, &tb}, c, p.mdeg, scratch.rows, lgrad, scratch.cov);
-    const real want = f.L;
-    const int N = f.N;
-    EXPECT_EQ(r.nv, N);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(L[t]), std::bit_cast<std::uint32_t>(want))
-        << "trial " << t << ": " << L[t] << " vs " << want;
+    for (int t = 0; t < p.n; ++t) {
+      Coef c;
+      for (int jo = 1; jo <= p.mdeg + 1; ++jo)
+        for (int d = 1; d <= p.ns; ++d) c(jo, d) = trials.coef[t][jo - 1][d - 1];
+      XintResult scratch;
+      Grad lgrad;
+      const LegFit f =
+          legislator_loglik(Legislator{&st, 1, &tb}, c, p.mdeg, scratch.rows, lgrad, scratch.cov);
+      EXPECT_EQ(r.nv, f.N);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(L[t]), std::bit_cast<std::uint32_t>(f.L))
+          << "build " << static_cast<int>(isa) << ", trial " << t << ": " << L[t] << " vs " << f.L;
+    }
   }
 }
 

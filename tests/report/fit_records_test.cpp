@@ -29,7 +29,7 @@ PlogFit evaluate_and_report(Store& st, Files& files) {
   testing::tables(st);
   Workers workers(1);
   const PlogFit fit = total_loglik(st, workers);
-  write_fit_records(files, fit, std::span<const real>(&st.wv[1], static_cast<std::size_t>(st.ns + 1)));
+  write_fit_records(files, fit, st.weights());
   return fit;
 }
 

@@ -49,18 +49,22 @@ TEST_P(BatchedTrials, EveryTrialAsItsOwnValuePass) {
         pts.mid[d][t] = static_cast<real>(u.in(-1.0, 1.0));
         pts.spr[d][t] = static_cast<real>(u.in(-c.spread, c.spread));
       }
-    real ll[kMaxTrialPoints];
-    const RcTrialSums r = rollcall_loglik_trials(voters(st, jj), pts, tables(st), ll);
-    EXPECT_FALSE(r.nan);
-    for (int t = 0; t < c.n; ++t) {
-      real mid[2] = {pts.mid[0][t], pts.mid[1][t]};
-      real spr[2] = {pts.spr[0][t], pts.spr[1][t]};
-      const RcKernelFit f = rollcall_loglik_value(RollCall::of(st, 1, jj), mid, spr);
-      const int nv = f.nv;
-      const real want = f.loglik;
-      EXPECT_EQ(r.nv, nv);
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(ll[t]), std::bit_cast<std::uint32_t>(want))
-          << "roll call " << jj << ", trial " << t << ": " << ll[t] << " vs " << want;
+    // Every build of the kernels this machine runs (their table lookups
+    // differ: one by one, AVX2 gathers, AVX-512 permutations and gathers).
+    for (const LaneIsa isa : {LaneIsa::baseline, LaneIsa::avx2, LaneIsa::avx512}) {
+      if (!lane_isa_available(isa)) continue;
+      real ll[kMaxTrialPoints];
+      const RcTrialSums r = rollcall_loglik_trials(voters(st, jj), pts, tables(st), ll, isa);
+      EXPECT_FALSE(r.nan);
+      for (int t = 0; t < c.n; ++t) {
+        real mid[2] = {pts.mid[0][t], pts.mid[1][t]};
+        real spr[2] = {pts.spr[0][t], pts.spr[1][t]};
+        const RcKernelFit f = rollcall_loglik_value(RollCall::of(st, 1, jj), mid, spr);
+        EXPECT_EQ(r.nv, f.nv);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(ll[t]), std::bit_cast<std::uint32_t>(f.loglik))
+            << "build " << static_cast<int>(isa) << ", roll call " << jj << ", trial " << t << ": " << ll[t]
+            << " vs " << f.loglik;
+      }
     }
   }
 }
@@ -89,11 +93,15 @@ TEST_F(BatchedTrials, ProbitArgumentNotANumber) {
   RcTrialPoints pts;
   pts.n = 3;
   for (int t = 0; t < 3; ++t) pts.spr[0][t] = pts.spr[1][t] = 0.2f;
-  pts.mid[0][1] = std::numeric_limits<real>::quiet_NaN();
-  real ll[kMaxTrialPoints];
-  EXPECT_TRUE(rollcall_loglik_trials(voters(st, 1), pts, tables(st), ll).nan);
-  pts.mid[0][1] = 0.0f;
-  EXPECT_FALSE(rollcall_loglik_trials(voters(st, 1), pts, tables(st), ll).nan);
+  for (const LaneIsa isa : {LaneIsa::baseline, LaneIsa::avx2, LaneIsa::avx512}) {
+    if (!lane_isa_available(isa)) continue;
+    real ll[kMaxTrialPoints];
+    pts.mid[0][1] = std::numeric_limits<real>::quiet_NaN();
+    EXPECT_TRUE(rollcall_loglik_trials(voters(st, 1), pts, tables(st), ll, isa).nan) << static_cast<int>(isa);
+    pts.mid[0][1] = 0.0f;
+    EXPECT_FALSE(rollcall_loglik_trials(voters(st, 1), pts, tables(st), ll, isa).nan)
+        << static_cast<int>(isa);
+  }
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(CsvFiles, RowsInFileOrderWhateverTheTeam) {
   Store st;
   b.build(st, 1, 5);
   TidyCollector t;
-  t.begin_pass(3, st.nrctot, st.nuid);
+  t.begin_pass(3, st.nrctot, st.nuid());
   for (int j = 1; j <= st.nrctot; j += 2) t.add_rollcall(j, RollcallRow{.congress = st.rccong(j), .jj = j});
   std::string want[2];
   for (int threads : {1, 3, 8}) {
