@@ -59,13 +59,14 @@ void build_store(kestal::Store& st) {
   kestal::build_normal_tables(st.tab);
 }
 
+// Argument: the threads of the team.
 void BM_plog(benchmark::State& state) {
   kestal::Store st;
   build_store(st);
-  kestal::Workers workers(1);
+  kestal::Workers team(static_cast<int>(state.range(0)));
   long long votes_per_call = 0;
   for (auto _ : state) {
-    const kestal::PlogFit fit = kestal::total_loglik(st, workers);
+    const kestal::PlogFit fit = kestal::total_loglik(st, team);
     benchmark::DoNotOptimize(fit.rounded);
   }
   for (int i = 1; i <= st.nlegtot; ++i) votes_per_call += st.nvleg(i, 2);
@@ -74,7 +75,7 @@ void BM_plog(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(votes_per_call) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_plog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_plog)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "driver/phases.hpp"
 #include "driver/slot.hpp"
 #include "legislator/legislator.hpp"
+#include "parallel/lines_in_order.hpp"
 #include "records/records.hpp"
 #include "report/report.hpp"
 #include "store/store.hpp"
@@ -31,8 +32,9 @@ struct LegItem {
 };
 
 // Scratch of one thread: estimate_legislator's results (his rows among them) and the
-// coefficient copy.
-struct LegWork {
+// coefficient copy, on cache lines of its own (the threads' scratch lies side
+// by side in one vector, and the evaluations write its fixed arrays).
+struct alignas(64) LegWork {
   XintResult r;
   Mat1<real> coef{5, kMaxDims};
 };
@@ -173,12 +175,16 @@ long long legislator_phase(Run& run) {
 }
 
 void legislator_results(Run& run, long long nvtot) {
-  Store& st = run.st;
+  const Store& st = run.st;
   Files& files = run.files;
   ext sla = 0, slb = 0;
   for (int i = 1; i <= st.nlegtot; ++i) {
     sla += static_cast<ext>(st.llleg(i, 1));
     slb += static_cast<ext>(st.llleg(i, 2));
+  }
+  // The records are formed in parallel and written in row order.
+  const auto record = [&st](std::size_t k) {
+    const int i = static_cast<int>(k) + 1;
     RowRecord r;
     r.lcong = st.lcong(i);
     r.id = st.id(i);
@@ -191,17 +197,16 @@ void legislator_results(Run& run, long long nvtot) {
     r.ll = {st.llleg(i, 1), st.llleg(i, 2)};
     r.nv = {st.nvleg(i, 1), st.nvleg(i, 2), st.nvleg(i, 3), st.nvleg(i, 4)};
     r.gmp = {gmp(st.llleg(i, 1), st.nvleg(i, 1)), gmp(st.llleg(i, 2), st.nvleg(i, 2))};
-    if (st.ns == 1) {
-      files.legres.line(row_record_1d(r));
-    } else {
-      const ext t = static_cast<ext>(st.xleg(i, 3));
-      const int v = st.id(i);
-      const std::array<real, 6> vt{st.varc(v, 1), st.varc(v, 2), st.varc(v, 3),
-                                   st.varc(v, 4), st.varc(v, 5), st.varc(v, 6)};
-      r.errors = row_errors(vt, t);
-      files.legres.line(row_record_2d(r));
-    }
-  }
+    if (st.ns == 1) return row_record_1d(r);
+    const ext t = static_cast<ext>(st.xleg(i, 3));
+    const int v = st.id(i);
+    const std::array<real, 6> vt{st.varc(v, 1), st.varc(v, 2), st.varc(v, 3),
+                                 st.varc(v, 4), st.varc(v, 5), st.varc(v, 6)};
+    r.errors = row_errors(vt, t);
+    return row_record_2d(r);
+  };
+  lines_in_order(run.workers, static_cast<std::size_t>(std::max(st.nlegtot, 0)), record,
+                 [&files](std::size_t, const std::string& line) { files.legres.line(line); });
   const std::string totals = totals_line(nvtot, sla, slb);
   files.log.line(totals);
   files.console.line(totals);

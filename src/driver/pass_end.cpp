@@ -47,7 +47,7 @@ bool end_pass(Run& run, int pass, const PlogFit& after_legislators) {
   PassEnd& e = run.ends;
   e.last = e.track.end_pass(run.st, pass, after_legislators.loglik);
   run.tidy.set_pass_figures(e.last.loglik_change, e.last.r_previous);
-  write_tidy_csv(run.st, run.tidy, run_dir(run));
+  write_tidy_csv(run.st, run.tidy, run_dir(run), run.workers);
   run.progress.note(pass_figures_line(e.last, run.st.npass2));
   e.record.passes_run = pass - run.st.npass1 + 1;
   const bool stop = run.options.converge > 0 && meets_rule(e.last, run.options.converge);

@@ -8,6 +8,7 @@
 #include "driver/phases.hpp"
 #include "driver/slot.hpp"
 #include "likelihood/unit_circle.hpp"
+#include "parallel/lines_in_order.hpp"
 #include "records/records.hpp"
 #include "report/report.hpp"
 #include "rollcall/rollcall.hpp"
@@ -58,8 +59,10 @@ struct CongressRows {
   std::vector<int> isort;   // the row k of each sorted position
 };
 
-// Scratch of one thread.
-struct RcWork {
+// Scratch of one thread, on cache lines of its own: the scratch of the
+// threads lies side by side in one vector, and the cut searches write into
+// its fixed arrays all the time.
+struct alignas(64) RcWork {
   std::vector<int> vcode, vsort;
   CutScratch cut;
 };
@@ -306,13 +309,17 @@ void rollcall_phase(Run& run, int pass) {
   files.console.line(summary);
   files.log.line(summary);
 
-  for (int j = 1; j <= st.nrctot; ++j) {
-    const std::array<real, 2> s{st.spr(j, 1), st.spr(j, 2)};
-    const std::array<real, 2> m{st.mid(j, 1), st.mid(j, 2)};
-    files.rccoord.line(coordinate_record(st.rccong(j), st.rcnum(j),
-                                         std::span<const real>(s.data(), to_size(ns)),
-                                         std::span<const real>(m.data(), to_size(ns))));
-  }
+  // The coordinate records, formed in parallel and written in roll-call order.
+  const Store& cst = st;
+  const auto record = [&cst, ns](std::size_t k) {
+    const int j = static_cast<int>(k) + 1;
+    const std::array<real, 2> s{cst.spr(j, 1), cst.spr(j, 2)};
+    const std::array<real, 2> m{cst.mid(j, 1), cst.mid(j, 2)};
+    return coordinate_record(cst.rccong(j), cst.rcnum(j), std::span<const real>(s.data(), to_size(ns)),
+                             std::span<const real>(m.data(), to_size(ns)));
+  };
+  lines_in_order(run.workers, static_cast<std::size_t>(std::max(st.nrctot, 0)), record,
+                 [&files](std::size_t, const std::string& line) { files.rccoord.line(line); });
 }
 
 }  // namespace kestal

@@ -9,6 +9,7 @@
 #include "control/control.hpp"
 #include "driver/driver.hpp"
 #include "driver/interrupt.hpp"
+#include "driver/phase_times.hpp"
 #include "driver/phases.hpp"
 #include "input/input.hpp"
 #include "likelihood/likelihood.hpp"
@@ -63,30 +64,38 @@ void run_passes(Run& run) {
     return fit;
   };
   progress.set_passes(st.npass1, st.npass2);
+  PhaseTimes times;
   for (int pass = st.npass1; pass <= st.npass2; ++pass) {
     test_pause("pass-" + std::to_string(pass));
     stop_if_interrupted();
     tidy.begin_pass(pass, st.nrctot, st.nuid());
     progress.begin_phase(pass, "weights", 0);
+    times.begin(pass, "weights");
     weights_phase(run);
     tidy.add_fit("weights", evaluate(false), weights());  // the fit at the weights found, not reported
     stop_if_interrupted();
     test_pause("rollcalls-" + std::to_string(pass));  // the first roll call's item sees a signal sent here
     progress.begin_phase(pass, "roll calls", rollcalls_in_range(st));
+    times.begin(pass, "rollcalls");
     rollcall_phase(run, pass);
     tidy.add_fit("rollcalls", evaluate(true), weights());  // fit after the roll calls
     run.files.flush_all();
     stop_if_interrupted();
     progress.begin_phase(pass, "legislators", legislators_in_range(st));
+    times.begin(pass, "legislators");
     const long long nvtot = legislator_phase(run);
     const PlogFit after = evaluate(true);
     tidy.add_fit("legislators", after, weights());  // fit after the legislators
+    times.begin(pass, "results");
     legislator_results(run, nvtot);
     // A run interrupted later keeps every finished half-pass on disk.
     run.files.flush_all();
     {
       const InterruptHold hold;  // the four CSV files of one pass, renamed together
-      if (end_pass(run, pass, after)) break;
+      times.begin(pass, "pass-end");
+      const bool stop = end_pass(run, pass, after);
+      times.end();
+      if (stop) break;
     }
   }
 }

@@ -6,7 +6,10 @@
 // the normal density). The rounding points below are the ones the weight
 // search sees through the returned total, so none may move.
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,7 +22,7 @@ namespace kestal {
 namespace {
 
 constexpr int kMaxNs = kPlogMaxNs;  // mid, spr and xleg hold two coordinate columns
-constexpr int kRowBlock = 128;     // votes of a row whose exponentials are taken together
+constexpr int kRowBlock = 128;      // votes of a row whose exponentials are taken together
 
 // Sums of one call that the rows feed.
 struct PlogTotals {
@@ -30,8 +33,8 @@ struct PlogTotals {
 };
 
 // What one row gives: its total R, its votes, their counters, its gradient
-// vector grad(1..2ns+2); the votes' lp go to the row's place in the
-// congress's buffer.
+// vector grad(1..2ns+2); the votes' lp go to the block's buffer, after
+// those of the rows before it in the block.
 struct RowSums {
   ext r = 0;
   int n = 0;
@@ -66,11 +69,11 @@ void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs], const
   // densities the last adds the gradient terms. Every sum sees its terms in
   // vote order.
   real cb[NS][kRowBlock], ob[NS][kRowBlock];  // c_d, o_d of vote b
-  bool yb[kRowBlock];                          // a yea
-  real ub[2 * kRowBlock];                      // uc, uo of vote b at 2b, 2b + 1
-  real eb[2 * kRowBlock];                      // their exponentials
-  ext hb[kRowBlock];                           // -z^2 / 2
-  real pb[kRowBlock], phib[kRowBlock];         // p and float(exp(-z^2 / 2))
+  bool yb[kRowBlock];                         // a yea
+  real ub[2 * kRowBlock];                     // uc, uo of vote b at 2b, 2b + 1
+  real eb[2 * kRowBlock];                     // their exponentials
+  ext hb[kRowBlock];                          // -z^2 / 2
+  real pb[kRowBlock], phib[kRowBlock];        // p and float(exp(-z^2 / 2))
   int jj = 0;
   while (jj < nrc) {
     int nb = 0;
@@ -147,8 +150,8 @@ void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs], const
       const ext rho = phi / static_cast<ext>(pb[b]);
       for (int d = 0; d < NS; ++d) {
         // -2 w(d) beta rho (e_c c_d - e_o o_d), left to right.
-        const ext g = m2w[d] * beta * rho *
-                      (ec * static_cast<ext>(cb[d][b]) - eo * static_cast<ext>(ob[d][b]));
+        const ext g =
+            m2w[d] * beta * rho * (ec * static_cast<ext>(cb[d][b]) - eo * static_cast<ext>(ob[d][b]));
         acc_add(grad[d + 1], g);
         acc_add(grad[NS + 2 + d], g * g);
       }
@@ -165,6 +168,73 @@ void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs], const
   out.r = r;
   out.n = v;
   out.counts = k;
+}
+
+// The rows of the range are evaluated in blocks of consecutive rows (a block
+// may span congresses), about kBlockSlots row-roll-call pairs each, so that
+// the loop is balanced and has no barrier per congress. Every block leaves
+// its rows' sums and their votes' lp in a slot; the slots are summed in block
+// order, each row in row order, which is the serial order: the totals do not
+// depend on the blocks or the threads. The sums run while later blocks are
+// evaluated: the thread that finishes the next block in order sums it and
+// every finished block after it, one thread at a time, and hands the slots
+// back for reuse, so that the slots in use stay bounded (kMinAhead, or two
+// per thread).
+constexpr std::size_t kBlockSlots = std::size_t{1} << 13;
+constexpr int kBlockRows = 64;  // and at most this many rows (a short congress's rows are many)
+// Blocks that may run ahead of the sums, at least: about a million
+// row-roll-call pairs (4 MB of lp), so that a thread descheduled on a busy
+// machine while it holds the next block to sum does not stop the others
+// soon.
+constexpr std::size_t kMinAhead = 128;
+
+// The rows and roll calls of one congress of the range.
+struct CongressRows {
+  int row_first = 0;  // its first row i
+  int nl = 0;         // its rows
+  int rc_off = 0;     // roll calls of the congresses below it
+  int nrc = 0;        // its roll calls
+};
+
+// A block: rows row_first.. of congress index `cong` in the range, `nrows`
+// of them (continuing into the following congresses), `slots` row-roll-call
+// pairs in all.
+struct RowBlock {
+  std::size_t cong = 0;
+  int row_first = 0;
+  int nrows = 0;
+  std::size_t slots = 0;
+};
+
+// What a block leaves for the sums: each row's sums, and the lp of the
+// votes of its rows one after another.
+struct BlockSums {
+  std::size_t n = 0;          // rows of the block, in rows[0..n)
+  std::vector<RowSums> rows;  // every field set by plog_row
+  std::vector<real> lps;
+};
+
+std::vector<RowBlock> row_blocks(const std::vector<CongressRows>& congs) {
+  std::vector<RowBlock> blocks;
+  RowBlock b;
+  bool open = false;
+  for (std::size_t c = 0; c < congs.size(); ++c) {
+    const CongressRows& cr = congs[c];
+    for (int k = 0; k < cr.nl; ++k) {
+      if (!open) {
+        b = RowBlock{c, cr.row_first + k, 0, 0};
+        open = true;
+      }
+      ++b.nrows;
+      b.slots += static_cast<std::size_t>(cr.nrc);
+      if (b.slots >= kBlockSlots || b.nrows >= kBlockRows) {
+        blocks.push_back(b);
+        open = false;
+      }
+    }
+  }
+  if (open) blocks.push_back(b);
+  return blocks;
 }
 
 template <int NS>
@@ -186,39 +256,115 @@ void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const Normal
     row_off += st.nlegc(c);
     rc_off += st.nrcc(c);
   }
-  // One congress at a time: its rows in parallel, each into its slot and its
-  // part of the lp buffer (nrc values a row); then the sums in row order.
-  std::vector<RowSums> rows;
-  std::vector<real> lps;
+  std::vector<CongressRows> congs;
   for (int c = nfirst; c <= nlast; ++c) {
-    const int nrc = st.nrcc(c);
-    const int nl = st.nlegc(c);
-    const real* mid[kMaxNs] = {};
-    const real* spr[kMaxNs] = {};
-    for (int d = 0; d < NS; ++d) {
-      mid[d] = st.mid.col(d + 1) + rc_off;
-      spr[d] = st.spr.col(d + 1) + rc_off;
-    }
-    const std::uint8_t* ok = st.rcok.data() + rc_off;
-    rows.assign(to_size(nl), RowSums{});
-    lps.resize(std::max(lps.size(), to_size(nl) * to_size(nrc)));
-    workers.for_each(to_size(nl), [&](std::size_t k, int) {
-      const int i = row_off + 1 + static_cast<int>(k);
-      plog_row<NS>(st, i, nrc, mid, spr, ok, st.lrow(i), tab, w2, m2w, beta, inv_root_2pi,
-                   lps.data() + k * to_size(nrc), rows[k]);
-    });
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-      const RowSums& rs = rows[k];
-      const real* lp = lps.data() + k * to_size(nrc);
+    congs.push_back(CongressRows{row_off + 1, st.nlegc(c), rc_off, st.nrcc(c)});
+    row_off += st.nlegc(c);
+    rc_off += st.nrcc(c);
+  }
+  const std::vector<RowBlock> blocks = row_blocks(congs);
+
+  // Adds one block's rows into the totals, in row order.
+  const auto add_block = [&](const BlockSums& bs) {
+    const real* lp = bs.lps.data();
+    for (std::size_t k = 0; k < bs.n; ++k) {
+      const RowSums& rs = bs.rows[k];
       for (int q = 0; q < rs.n; ++q) tot.loglik = tot.loglik + lp[q];  // single-precision running sum
+      lp += rs.n;
       tot.t = tot.t + rs.r;
       tot.n += rs.n;
       tot.counts += rs.counts;
       for (int m = 1; m <= 2 * NS + 2; ++m) at0(gsum, m) = at0(gsum, m) + rs.grad[m];
     }
-    row_off += nl;
-    rc_off += nrc;
+  };
+
+  // A block starts only within `ahead` blocks of the next one to sum: the
+  // slots in use stay at most `ahead` when the sums lag (a thread descheduled
+  // on a busy machine), and the next block to sum never waits.
+  const std::size_t ahead = std::max(2 * static_cast<std::size_t>(workers.size()), kMinAhead);
+  std::mutex mutex;
+  std::condition_variable summed;                               // next_sum moved on
+  std::vector<std::unique_ptr<BlockSums>> spare;                // slots free for a block (guarded)
+  std::vector<std::unique_ptr<BlockSums>> held(blocks.size());  // finished blocks not yet summed (guarded)
+  std::size_t next_sum = 0;                                     // the next block to sum (guarded)
+  bool summing = false;                                         // a thread is summing (guarded)
+  bool failed = false;  // a block stopped (a probit argument not a number): nothing more starts (guarded)
+  // The slots, made here at the largest block's size: no block allocates
+  // (nor spreads freed memory over the threads' heaps).
+  std::size_t max_rows = 0, max_slots = 0;
+  for (const RowBlock& blk : blocks) {
+    max_rows = std::max(max_rows, static_cast<std::size_t>(blk.nrows));
+    max_slots = std::max(max_slots, blk.slots);
   }
+  spare.resize(std::min(ahead, blocks.size()));
+  for (auto& bs : spare) {
+    bs = std::make_unique<BlockSums>();
+    bs->rows.resize(max_rows);
+    bs->lps.resize(max_slots);
+  }
+
+  workers.for_each(blocks.size(), [&](std::size_t b, int) {
+    std::unique_ptr<BlockSums> bs;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      summed.wait(lock, [&] { return failed || b < next_sum + ahead; });
+      if (failed) return;
+      bs = std::move(spare.back());  // one is free: at most `ahead` blocks hold one
+      spare.pop_back();
+    }
+    try {
+      const RowBlock& blk = blocks[b];
+      bs->n = static_cast<std::size_t>(blk.nrows);
+
+      std::size_t c = blk.cong;
+      const real* mid[kMaxNs] = {};
+      const real* spr[kMaxNs] = {};
+      const auto enter = [&] {
+        for (int d = 0; d < NS; ++d) {
+          mid[d] = st.mid.col(d + 1) + congs[c].rc_off;
+          spr[d] = st.spr.col(d + 1) + congs[c].rc_off;
+        }
+      };
+      enter();
+      real* lp = bs->lps.data();
+      for (int k = 0; k < blk.nrows; ++k) {
+        const int i = blk.row_first + k;
+        while (i >= congs[c].row_first + congs[c].nl) {
+          ++c;
+          enter();
+        }
+        const CongressRows& cr = congs[c];
+        RowSums& rs = bs->rows[static_cast<std::size_t>(k)];
+        plog_row<NS>(st, i, cr.nrc, mid, spr, st.rcok.data() + cr.rc_off, st.lrow(i), tab, w2, m2w, beta,
+                     inv_root_2pi, lp, rs);
+        lp += rs.n;
+      }
+    } catch (...) {
+      // The block (a stop, or no memory) is never summed: the blocks waiting
+      // to start are let go.
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        failed = true;
+      }
+      summed.notify_all();
+      throw;
+    }
+
+    std::unique_lock<std::mutex> lock(mutex);
+    held[b] = std::move(bs);
+    if (summing || b != next_sum) return;  // summed by the thread that sums now, or later
+    summing = true;
+    while (next_sum < blocks.size() && held[next_sum]) {
+      std::unique_ptr<BlockSums> done = std::move(held[next_sum]);
+      lock.unlock();
+      add_block(*done);
+      lock.lock();
+      spare.push_back(std::move(done));
+      ++next_sum;
+      summed.notify_all();
+    }
+    summing = false;
+  });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "likelihood/likelihood.hpp"
+#include "parallel/workers.hpp"
 #include "parties/parties.hpp"
 #include "report/report.hpp"
 #include "store/arrays.hpp"
@@ -18,10 +19,10 @@ namespace kestal::tidy_detail {
 
 namespace {
 
-// One row being formed: fields joined by commas, ended by end().
+// One row being formed into a text: fields joined by commas, ended by end().
 class Row {
  public:
-  explicit Row(CsvOut& out) : file_(out), out_(out.text()) {}
+  explicit Row(std::string& out) : out_(out) {}
   Row& i(long long v) { return raw(std::to_string(v)); }
   Row& f(real v) { return raw(csv_real(v)); }
   Row& e(ext v) { return raw(csv_double(v)); }
@@ -33,17 +34,41 @@ class Row {
     out_ += s;
     return *this;
   }
-  // The line end; a full block goes to the file (which may fail and stop).
-  void end() {
-    out_ += '\n';
-    file_.row_done();
-  }
+  void end() { out_ += '\n'; }
 
  private:
-  CsvOut& file_;
   std::string& out_;
   bool first_ = true;
 };
+
+// Rows formatted a block at a time.
+constexpr std::size_t kRowsPerBlock = 512;
+
+// Rows 0..n-1 of a file, each formed by row(text, k) from data that is only
+// read: blocks of kRowsPerBlock rows are formed in parallel, a window of two
+// blocks per thread at a time, each into a text of its own, and the texts go
+// to the file in row order. The bytes are those of forming the rows one after
+// the other; the texts waiting stay a few hundred kilobytes.
+template <class FormRow>
+void csv_rows(CsvOut& out, Workers& workers, std::size_t n, const FormRow& row) {
+  const std::size_t nblocks = (n + kRowsPerBlock - 1) / kRowsPerBlock;
+  const std::size_t window = 2 * static_cast<std::size_t>(workers.size());
+  std::vector<std::string> texts(std::min(window, nblocks));
+  for (std::size_t b0 = 0; b0 < nblocks; b0 += window) {
+    const std::size_t nb = std::min(window, nblocks - b0);
+    workers.for_each(nb, [&](std::size_t q, int) {
+      std::string& text = texts[q];
+      text.clear();
+      const std::size_t first = (b0 + q) * kRowsPerBlock;
+      const std::size_t last = std::min(n, first + kRowsPerBlock);
+      for (std::size_t k = first; k < last; ++k) row(text, k);
+    });
+    for (std::size_t q = 0; q < nb; ++q) {
+      out.text() += texts[q];
+      out.row_done();
+    }
+  }
+}
 
 // The name, party name and state abbreviation of a row: members.csv's when
 // it has the member, else the fixed-column name, the party table's name and
@@ -74,15 +99,17 @@ void identity_fields(Row& r, const Store& s, const MemberTable& members, int i, 
 
 }  // namespace
 
-void legislators_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
+void legislators_csv(CsvOut& out, const Store& s, const TidyCollector& t, Workers& workers) {
   out.text() +=
       "pass,congress,id,name,party,party_name,state,state_name,state_abbrev,district,time,dim1,dim2,se1,se2,"
       "loglik,votes,errors,gmp\n";
   // Standard errors of a row exist where the variance terms of its path are
   // kept (degree 0 or 1) and his path was estimated in the pass.
   const bool with_se = s.ndeg == 0 || s.ndeg == 1;
-  for (int i = 1; i <= s.nlegtot; ++i) {
-    Row r(out);
+  const auto nrows = static_cast<std::size_t>(std::max(s.nlegtot, 0));
+  csv_rows(out, workers, nrows, [&](std::string& text, std::size_t row) {
+    const int i = static_cast<int>(row) + 1;
+    Row r(text);
     r.i(t.pass()).i(s.lcong(i)).i(s.id(i));
     identity_fields(r, s, t.members(), i, true);
     r.i(s.dist(i));
@@ -116,10 +143,10 @@ void legislators_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
       r.na();
     }
     r.end();
-  }
+  });
 }
 
-void paths_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
+void paths_csv(CsvOut& out, const Store& s, const TidyCollector& t, Workers& workers) {
   std::string& head = out.text();
   head +=
       "pass,id,name,party,party_name,state,state_name,state_abbrev,first_congress,last_congress,congresses,"
@@ -134,9 +161,9 @@ void paths_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
   for (const PathRow& p : t.paths())
     if (p.set && p.row != 0) rows.push_back(&p);
   std::sort(rows.begin(), rows.end(), [](const PathRow* a, const PathRow* b) { return a->id < b->id; });
-  for (const PathRow* pp : rows) {
-    const PathRow& p = *pp;
-    Row r(out);
+  csv_rows(out, workers, rows.size(), [&](std::string& text, std::size_t k) {
+    const PathRow& p = *rows[k];
+    Row r(text);
     r.i(t.pass()).i(p.id);
     identity_fields(r, s, t.members(), p.row, true);
     r.i(p.first).i(p.last).i(p.nserv).i(p.degree).i(p.votes);
@@ -163,19 +190,19 @@ void paths_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
       }
     }
     r.end();
-  }
+  });
 }
 
-void rollcalls_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
+void rollcalls_csv(CsvOut& out, const Store& s, const TidyCollector& t, Workers& workers) {
   out.text() +=
       "pass,congress,rollcall,position,spread1,midpoint1,spread2,midpoint2,yeas,nays,not_voting,"
       "estimated,votes,correct_start,correct,gmp\n";
   const auto& rows = t.rollcalls();
-  for (std::size_t q = 0; q < rows.size(); ++q) {
+  csv_rows(out, workers, rows.size(), [&](std::string& text, std::size_t q) {
     const RollcallRow& c = rows[q];
-    if (!c.set) continue;
+    if (!c.set) return;
     const int j = static_cast<int>(q) + 1;
-    Row r(out);
+    Row r(text);
     r.i(t.pass()).i(s.rccong(j)).i(s.rcnum(j)).i(c.jj).f(s.spr(j, 1)).f(s.mid(j, 1));
     if (s.ns == 2) {
       r.f(s.spr(j, 2)).f(s.mid(j, 2));
@@ -194,7 +221,7 @@ void rollcalls_csv(CsvOut& out, const Store& s, const TidyCollector& t) {
       r.na().na().na().na();
     }
     r.end();
-  }
+  });
 }
 
 void fit_csv(CsvOut& out, const TidyCollector& t) {
@@ -202,7 +229,7 @@ void fit_csv(CsvOut& out, const TidyCollector& t) {
       "pass,phase,loglik,votes,correct,proportion_correct,gmp,apre,weight1,weight2,beta,loglik_change,"
       "r_previous\n";
   for (const FitRow& f : t.fits()) {
-    Row r(out);
+    Row r(out.text());
     // The weights row is an evaluation of the log-likelihood at the weights
     // found: its classification is not a fit of the pass (before the first
     // pass's roll calls every vote counts as correct).
@@ -233,6 +260,7 @@ void fit_csv(CsvOut& out, const TidyCollector& t) {
     r.f(at0(f.w, std::max(f.ns, 0)));
     r.e(f.loglik_change).e(f.r_previous);
     r.end();
+    out.row_done();
   }
 }
 

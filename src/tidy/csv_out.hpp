@@ -45,9 +45,11 @@ class CsvOut {
 };
 
 // The header and the rows of each file (columns.cpp).
-void legislators_csv(CsvOut& out, const Store& s, const TidyCollector& t);
-void paths_csv(CsvOut& out, const Store& s, const TidyCollector& t);
-void rollcalls_csv(CsvOut& out, const Store& s, const TidyCollector& t);
+// The rows of the first three are formed by `workers` (the same bytes for
+// any team).
+void legislators_csv(CsvOut& out, const Store& s, const TidyCollector& t, Workers& workers);
+void paths_csv(CsvOut& out, const Store& s, const TidyCollector& t, Workers& workers);
+void rollcalls_csv(CsvOut& out, const Store& s, const TidyCollector& t, Workers& workers);
 void fit_csv(CsvOut& out, const TidyCollector& t);
 
 }  // namespace kestal::tidy_detail

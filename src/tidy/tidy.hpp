@@ -32,6 +32,8 @@
 
 namespace kestal {
 
+class Workers;
+
 inline constexpr ext kNotAvailable = std::numeric_limits<ext>::quiet_NaN();
 
 // One row of fit.csv: the fit at the end of a phase of a pass.
@@ -161,9 +163,11 @@ struct PathFit {
 // p = (j - 1) ns + d.
 PathRow path_row(const Store& s, int id, const PathFit& fit, const Mat1<real>& coef, std::span<const ext> se);
 
-// The four files into `dir`. Stops the run (exit status 2) when one cannot be
+// The four files into `dir`, their rows formed by `workers` (the bytes do not
+// depend on the team). Stops the run (exit status 2) when one cannot be
 // written; the file of that name is then left as it was.
-void write_tidy_csv(const Store& s, const TidyCollector& t, const std::filesystem::path& dir);
+void write_tidy_csv(const Store& s, const TidyCollector& t, const std::filesystem::path& dir,
+                    Workers& workers);
 
 // ---- Field formatting, shared with the plots' reader and the tests ----
 

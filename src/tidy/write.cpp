@@ -76,18 +76,19 @@ void CsvOut::failed(const char* what) {
 
 using tidy_detail::CsvOut;
 
-void write_tidy_csv(const Store& s, const TidyCollector& t, const std::filesystem::path& dir) {
+void write_tidy_csv(const Store& s, const TidyCollector& t, const std::filesystem::path& dir,
+                    Workers& workers) {
   // The four files of a pass are written whole under their temporary names
   // first, then renamed one after the other: a failure before the renames
   // leaves the four of the pass before.
   CsvOut legislators(dir, "legislators.csv");
-  legislators_csv(legislators, s, t);
+  legislators_csv(legislators, s, t, workers);
   legislators.finish();
   CsvOut paths(dir, "paths.csv");
-  paths_csv(paths, s, t);
+  paths_csv(paths, s, t, workers);
   paths.finish();
   CsvOut rollcalls(dir, "rollcalls.csv");
-  rollcalls_csv(rollcalls, s, t);
+  rollcalls_csv(rollcalls, s, t, workers);
   rollcalls.finish();
   CsvOut fit(dir, "fit.csv");
   fit_csv(fit, t);

@@ -6,12 +6,40 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "parallel/lines_in_order.hpp"
 #include "parallel/workers.hpp"
 
 namespace kestal {
 namespace {
+
+TEST(LinesInOrder, EveryLineOnceInAscendingOrderOnTheCaller) {
+  // Blocks of 7 lines: several windows, a last block cut short.
+  for (int threads : {1, 3, 8}) {
+    Workers team(threads);
+    for (std::size_t n : {0u, 1u, 7u, 1000u}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(n) + " lines");
+      const std::thread::id caller = std::this_thread::get_id();
+      std::vector<std::size_t> order;
+      std::vector<std::string> got;
+      lines_in_order(
+          team, n, [](std::size_t k) { return "line " + std::to_string(k); },
+          [&](std::size_t k, const std::string& line) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            order.push_back(k);
+            got.push_back(line);
+          },
+          7);
+      ASSERT_EQ(order.size(), n);
+      for (std::size_t k = 0; k < n; ++k) {
+        EXPECT_EQ(order[k], k);
+        EXPECT_EQ(got[k], "line " + std::to_string(k));
+      }
+    }
+  }
+}
 
 TEST(Workers, EveryItemOnceOnAThreadOfTheTeam) {
   for (int threads : {1, 2, 7}) {
