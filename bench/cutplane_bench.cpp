@@ -29,8 +29,8 @@ double uniform(std::mt19937& g) { return static_cast<double>(g() >> 8) * 0x1.0p-
 
 struct Setup {
   Mat1<real> x;
-  std::vector<std::vector<int>> codes;    // per roll call: 1, 6 or 0 per row
-  std::vector<std::vector<real>> normals; // random unit normals for the sort benchmarks
+  std::vector<std::vector<int>> codes;     // per roll call: 1, 6 or 0 per row
+  std::vector<std::vector<real>> normals;  // random unit normals for the sort benchmarks
   Setup() {
     std::mt19937 g(20261220u);
     x.assign(kRows, 2);

@@ -14,10 +14,10 @@
 
 #include "../tests/rollcall/generated_congress.hpp"
 #include "legislator/legislator.hpp"
-#include "legislator/prox_trials.hpp"
+#include "legislator/legislator_trials.hpp"
 #include "likelihood/likelihood.hpp"
-#include "rollcall/prollc2_trials.hpp"
 #include "rollcall/rollcall.hpp"
+#include "rollcall/rollcall_trials.hpp"
 #include "support/store_builder.hpp"
 #include "support/tables.hpp"
 
@@ -199,7 +199,7 @@ void BM_leg_trials_one_at_a_time(benchmark::State& state) {
   Store st;
   const LegSetup s = leg_setup(st, ns, mdeg);
   tables(st);
-  XintResult scratch;
+  LegislatorEstimate scratch;
   Grad lgrad;
   long votes = 0;
   for (auto _ : state) {

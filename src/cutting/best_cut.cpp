@@ -109,8 +109,8 @@ CutResult best_cut(int n, const real* positions, const int* codes, int below_cod
   return result(to_size(tb.cand_pos[chosen - 1] - 1), tb.cand_rate[chosen - 1]);
 }
 
-void best_cuts_both(int n, const real* positions, const int* codes, CutResult& yea_below, CutResult& nay_below,
-                    CutScratch& scratch) {
+void best_cuts_both(int n, const real* positions, const int* codes, CutResult& yea_below,
+                    CutResult& nay_below, CutScratch& scratch) {
   assert(n >= 1);
   CutScratch::BestCut& tb = scratch.best;
   tb.reserve(n);

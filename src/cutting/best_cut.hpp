@@ -26,7 +26,7 @@ CutResult best_cut(int n, const real* positions, const int* codes, int below_cod
 // best_cut for both polarities at once, yeas below (1, 6) and nays below
 // (6, 1): one sweep serves both, and best_cut itself settles a polarity
 // whose choice needs its sorts. Results as best_cut gives them.
-void best_cuts_both(int n, const real* positions, const int* codes, CutResult& yea_below, CutResult& nay_below,
-                    CutScratch& scratch);
+void best_cuts_both(int n, const real* positions, const int* codes, CutResult& yea_below,
+                    CutResult& nay_below, CutScratch& scratch);
 
 }  // namespace kestal

@@ -67,7 +67,8 @@ ProjectionOrder sort_projections(int n, const real* y, const int* vcode, CutScra
     pw.vsort[p] = code_at(vcode, i);
     if (p > 0 && pw.ysort[p] == pw.ysort[p - 1]) {
       // Equal keys: only identical bits with one code keep rsort's result.
-      if ((a[p] >> 32) != (a[p - 1] >> 32) || pw.vsort[p] != pw.vsort[p - 1]) return by_rsort(n, y, vcode, pw);
+      if ((a[p] >> 32) != (a[p - 1] >> 32) || pw.vsort[p] != pw.vsort[p - 1])
+        return by_rsort(n, y, vcode, pw);
       order = ProjectionOrder::equal_codes;
     }
   }

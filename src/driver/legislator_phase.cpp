@@ -35,7 +35,7 @@ struct LegItem {
 // coefficient copy, on cache lines of its own (the threads' scratch lies side
 // by side in one vector, and the evaluations write its fixed arrays).
 struct alignas(64) LegWork {
-  XintResult r;
+  LegislatorEstimate r;
   Mat1<real> coef{5, kMaxDims};
 };
 
@@ -47,7 +47,7 @@ void legislator_item(const Store& st, Files& files, int v, int nserv, int lastro
                      LegItem& out) {
   const int ns = st.ns;
   const int ndeg = st.ndeg;
-  XintResult& r = w.r;
+  LegislatorEstimate& r = w.r;
   Mat1<real>& coef = w.coef;
   estimate_legislator(st, v, r);
   for (const std::string& line : r.messages) {

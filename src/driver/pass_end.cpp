@@ -43,7 +43,7 @@ void begin_run_record(Run& run) {
   run.ends.record_started = true;
 }
 
-bool end_pass(Run& run, int pass, const PlogFit& after_legislators) {
+bool end_pass(Run& run, int pass, const LoglikFit& after_legislators) {
   PassEnd& e = run.ends;
   e.last = e.track.end_pass(run.st, pass, after_legislators.loglik);
   run.tidy.set_pass_figures(e.last.loglik_change, e.last.r_previous);

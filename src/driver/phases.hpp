@@ -15,7 +15,7 @@ void run_passes(Run& run);
 // The end of a pass, after the legislator results: the convergence figures
 // (standard error, fit.csv), the tidy CSV files, run.json. Returns true when
 // the run stops here (--converge and the rule met).
-bool end_pass(Run& run, int pass, const PlogFit& after_legislators);
+bool end_pass(Run& run, int pass, const LoglikFit& after_legislators);
 
 // The run's record at its start (run.json, status "running"), and at its end
 // with the status and the exit status.

@@ -43,7 +43,7 @@ void weights_phase(Run& run) {
   Store& st = run.st;
   const auto weights = [&st] { return st.weights(); };
   const SearchObserver report{
-      [&](const PlogFit& fit) { write_fit_records(run.files, fit, weights()); },
+      [&](const LoglikFit& fit) { write_fit_records(run.files, fit, weights()); },
       [&](ext best, ext trial) { run.files.console.line(weight_step_record(best, trial)); }};
   if (st.ns >= 2) {
     search_weight2(st, run.workers, report);
@@ -59,7 +59,7 @@ void run_passes(Run& run) {
   Progress& progress = run.progress;
   const auto weights = [&st] { return st.weights(); };
   const auto evaluate = [&](bool report) {
-    const PlogFit fit = total_loglik(st, run.workers);
+    const LoglikFit fit = total_loglik(st, run.workers);
     if (report) write_fit_records(run.files, fit, weights());
     return fit;
   };
@@ -84,7 +84,7 @@ void run_passes(Run& run) {
     progress.begin_phase(pass, "legislators", legislators_in_range(st));
     times.begin(pass, "legislators");
     const long long nvtot = legislator_phase(run);
-    const PlogFit after = evaluate(true);
+    const LoglikFit after = evaluate(true);
     tidy.add_fit("legislators", after, weights());  // fit after the legislators
     times.begin(pass, "results");
     legislator_results(run, nvtot);

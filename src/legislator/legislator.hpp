@@ -9,7 +9,7 @@
 //
 // No routine here allocates once warmed up: the per-call work arrays are
 // fixed-capacity values, and the covariance arrays and the LAPACK workspace
-// belong to the caller's XintResult (the workspace grows on the first call of
+// belong to the caller's LegislatorEstimate (the workspace grows on the first call of
 // each order and is kept).
 #pragma once
 
@@ -100,7 +100,7 @@ struct LegFit {
 
 // Results of estimate_legislator for one legislator. Construct once and reuse: the
 // constructor sizes the covariance arrays, estimate_legislator never reallocates them.
-struct XintResult {
+struct LegislatorEstimate {
   std::array<real, 4> lldeg{};  // lldeg(m), m = 0..3, at index m
   int nvote = 0;                // cast votes counted by the last evaluation
   Coef coef;                    // coef(j, d)
@@ -111,7 +111,7 @@ struct XintResult {
   // Lines the call wrote for the console and the run log (the loss-check
   // message of phase 0), in order; the caller writes them to both.
   std::vector<std::string> messages;
-  XintResult();
+  LegislatorEstimate();
 };
 
 // ---- Start values ----
@@ -161,10 +161,10 @@ LegFit legislator_loglik(const Legislator& leg, const Coef& coef, int mdeg, LegR
 // ---- Estimation ----
 
 // Estimates the time path of legislator `id` over the store's range
-// st.nfirst..st.nlast, up to degree st.ndeg (see XintResult). Reads the store
+// st.nfirst..st.nlast, up to degree st.ndeg (see LegislatorEstimate). Reads the store
 // only: his rows at the estimate are left in r.rows for the caller to store,
 // so legislators can be estimated at the same time.
-void estimate_legislator(const Store& st, int id, XintResult& r);
+void estimate_legislator(const Store& st, int id, LegislatorEstimate& r);
 
 // The order of the eigenvalues in the sum of a pseudo-inverse: estimate_legislator sums
 // from the last (k = n) down to the first, regress_on_basis from the first up.

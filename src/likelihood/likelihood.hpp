@@ -74,7 +74,7 @@ inline constexpr int kPlogMaxNs = 2;
 
 // The fit of one whole-matrix evaluation: what its report lines print and
 // what the weight searches compare.
-struct PlogFit {
+struct LoglikFit {
   long long votes = 0;    // votes that entered
   long long correct = 0;  // classified correctly
   ext loglik = 0;         // log-likelihood (extended total)
@@ -93,7 +93,7 @@ struct PlogFit {
 // row of the range and returns the fit (it writes no file: the report layer
 // prints it). The rows are evaluated by `workers`; every total is formed
 // afterwards in row order, so the result is the same for any team.
-PlogFit total_loglik(Store& st, Workers& workers);
+LoglikFit total_loglik(Store& st, Workers& workers);
 
 // ---- Weight searches ----
 
@@ -101,7 +101,7 @@ PlogFit total_loglik(Store& st, Workers& workers);
 // after each upward step the best value so far and that step's value. Either
 // may be empty.
 struct SearchObserver {
-  std::function<void(const PlogFit&)> fit;
+  std::function<void(const LoglikFit&)> fit;
   std::function<void(ext best, ext trial)> step;
 };
 
@@ -120,8 +120,8 @@ void weight_search(real& p, real d0, const std::function<ext()>& objective,
 
 // beta = w(ns+1), initial step 0.1; every evaluation is total_loglik over the
 // store's range. Returns the fit of the last evaluation.
-PlogFit search_beta(Store& st, Workers& workers, const SearchObserver& observer = {});
+LoglikFit search_beta(Store& st, Workers& workers, const SearchObserver& observer = {});
 // w(2), initial step 0.01.
-PlogFit search_weight2(Store& st, Workers& workers, const SearchObserver& observer = {});
+LoglikFit search_weight2(Store& st, Workers& workers, const SearchObserver& observer = {});
 
 }  // namespace kestal

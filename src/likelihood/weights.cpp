@@ -55,8 +55,8 @@ void weight_search(real& p, real d0, const std::function<ext()>& objective,
 
 namespace {
 
-PlogFit search_weight(Store& st, Workers& workers, int k, real d0, const SearchObserver& observer) {
-  PlogFit last;
+LoglikFit search_weight(Store& st, Workers& workers, int k, real d0, const SearchObserver& observer) {
+  LoglikFit last;
   weight_search(
       st.w(k), d0,
       [&]() {
@@ -70,11 +70,11 @@ PlogFit search_weight(Store& st, Workers& workers, int k, real d0, const SearchO
 
 }  // namespace
 
-PlogFit search_beta(Store& st, Workers& workers, const SearchObserver& observer) {
+LoglikFit search_beta(Store& st, Workers& workers, const SearchObserver& observer) {
   return search_weight(st, workers, st.ns + 1, 0.1f, observer);
 }
 
-PlogFit search_weight2(Store& st, Workers& workers, const SearchObserver& observer) {
+LoglikFit search_weight2(Store& st, Workers& workers, const SearchObserver& observer) {
   return search_weight(st, workers, 2, 0.01f, observer);
 }
 

@@ -20,13 +20,13 @@ const Layout& totals_layout() {
 
 }  // namespace
 
-std::string fit_totals_record(const PlogFit& fit) {
+std::string fit_totals_record(const LoglikFit& fit) {
   RecordValues v;
   v.i(fit.votes).f(static_cast<ext>(fit.lp_sum)).f(fit.loglik);
   return write_record(totals_layout(), v.view());
 }
 
-std::string fit_log_record(const PlogFit& fit, std::span<const real> w) {
+std::string fit_log_record(const LoglikFit& fit, std::span<const real> w) {
   static const Layout layout("(' LOG-L',2I10,10F8.5)");
   RecordValues v;
   v.i(fit.votes).i(fit.correct).f(fit.proportion).f(static_cast<ext>(fit.gmp));
@@ -34,14 +34,14 @@ std::string fit_log_record(const PlogFit& fit, std::span<const real> w) {
   return write_record(layout, v.view());
 }
 
-std::string fit_trace_record(const PlogFit& fit, int ns, int half) {
+std::string fit_trace_record(const LoglikFit& fit, int ns, int half) {
   RecordValues v;
   v.i(fit.votes).f(fit.loglik);
   for (int m = 1; m <= ns + 1; ++m) v.f(static_cast<ext>(at0(fit.grad_sums, half * (ns + 1) + m)));
   return write_record(totals_layout(), v.view());
 }
 
-std::string fit_console_record(const PlogFit& fit, std::span<const real> w) {
+std::string fit_console_record(const LoglikFit& fit, std::span<const real> w) {
   static const Layout layout("(' LNL',2I10,F15.3,10F8.4)");
   RecordValues v;
   v.i(fit.votes).i(fit.correct).f(fit.loglik).f(fit.proportion).f(static_cast<ext>(fit.gmp));
@@ -49,7 +49,7 @@ std::string fit_console_record(const PlogFit& fit, std::span<const real> w) {
   return write_record(layout, v.view());
 }
 
-void write_fit_records(Files& files, const PlogFit& fit, std::span<const real> w) {
+void write_fit_records(Files& files, const LoglikFit& fit, std::span<const real> w) {
   const int ns = size_of(w) - 1;
   files.log.line(fit_totals_record(fit));
   files.log.line(fit_log_record(fit, w));

@@ -87,21 +87,21 @@ std::string end_time_line(int hour, int minute, int second, int hundredth);
 
 // Totals "(I10,11F20.3)" on the run log: votes, the single-precision running
 // sum of ln Phi, the extended total.
-std::string fit_totals_record(const PlogFit& fit);
+std::string fit_totals_record(const LoglikFit& fit);
 // "(' LOG-L',2I10,10F8.5)" on the run log: votes, correct, proportion,
 // geometric mean probability, the weights.
-std::string fit_log_record(const PlogFit& fit, std::span<const real> w);
+std::string fit_log_record(const LoglikFit& fit, std::span<const real> w);
 // Gradient trace "(I10,11F20.3)" of fort.27: votes, the extended total, then
 // the gradient sums ns+1 at a time (half 0: the sums, half 1: their squares).
-std::string fit_trace_record(const PlogFit& fit, int ns, int half);
+std::string fit_trace_record(const LoglikFit& fit, int ns, int half);
 // Console "(' LNL',2I10,F15.3,10F8.4)": votes, correct, the extended total,
 // proportion, geometric mean probability, the weights.
-std::string fit_console_record(const PlogFit& fit, std::span<const real> w);
+std::string fit_console_record(const LoglikFit& fit, std::span<const real> w);
 // Writes the records of one evaluation, in the order the run has them: the
 // two run-log records, the two lines of the gradient trace file "fort.27"
 // (created on the first call; one that cannot be created stops the run),
 // the console record.
-void write_fit_records(Files& files, const PlogFit& fit, std::span<const real> w);
+void write_fit_records(Files& files, const LoglikFit& fit, std::span<const real> w);
 
 // Console trace "(2F15.3)" of an upward weight-search step: the best value so
 // far, the step's value.

@@ -15,7 +15,7 @@ void TidyCollector::begin_pass(int pass, int nrctot, int nuid) {
   paths_.assign(to_size(std::max(nuid, 0)), PathRow{});
 }
 
-void TidyCollector::add_fit(std::string_view phase, const PlogFit& fit, std::span<const real> w) {
+void TidyCollector::add_fit(std::string_view phase, const LoglikFit& fit, std::span<const real> w) {
   FitRow r;
   r.pass = pass_;
   r.phase = std::string(phase);

@@ -40,7 +40,7 @@ inline constexpr ext kNotAvailable = std::numeric_limits<ext>::quiet_NaN();
 struct FitRow {
   int pass = 0;
   std::string phase;  // "weights", "rollcalls", "legislators"
-  PlogFit fit;
+  LoglikFit fit;
   std::array<real, 3> w{};  // w(1..ns+1) at index 0..ns: weights, beta last
   int ns = 0;
   // Proportional reduction of error over the estimated roll calls of the
@@ -124,7 +124,7 @@ class TidyCollector {
   // error from the roll calls added so far in the pass (the console's
   // figure for "rollcalls"); "weights" rows give only the log-likelihood,
   // the votes, the geometric mean probability and the weights.
-  void add_fit(std::string_view phase, const PlogFit& fit, std::span<const real> w);
+  void add_fit(std::string_view phase, const LoglikFit& fit, std::span<const real> w);
   // The convergence figures of the pass, onto its last fit row.
   void set_pass_figures(ext loglik_change, ext r_previous);
   // Roll call j (1..nrctot) of the roll-call table: its row (`set` is set

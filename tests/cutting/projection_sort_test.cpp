@@ -32,12 +32,12 @@ void reference(const std::vector<real>& y, const std::vector<int>& vcode, std::v
 }
 
 enum class Keys {
-  distinct,        // uniform on (-1, 1)
-  ulps,            // neighbours of one value: only the low bytes differ
-  grid,            // a 3-decimal grid: ties with mixed codes
-  grid_one_code,   // the same grid, one code per key value
-  signed_zeros,    // -0 and +0 among distinct keys
-  infinities,      // -inf and +inf among distinct keys
+  distinct,       // uniform on (-1, 1)
+  ulps,           // neighbours of one value: only the low bytes differ
+  grid,           // a 3-decimal grid: ties with mixed codes
+  grid_one_code,  // the same grid, one code per key value
+  signed_zeros,   // -0 and +0 among distinct keys
+  infinities,     // -inf and +inf among distinct keys
 };
 
 std::vector<real> make_keys(Keys kind, int n, sim::Rng& rng) {
@@ -72,8 +72,8 @@ std::vector<real> make_keys(Keys kind, int n, sim::Rng& rng) {
 TEST(ProjectionSort, GivesRsortsKeysAndCodesOnRandomProjections) {
   sim::Rng rng(20261220u);
   int taken[3] = {0, 0, 0};
-  for (Keys kind : {Keys::distinct, Keys::ulps, Keys::grid, Keys::grid_one_code, Keys::signed_zeros,
-                    Keys::infinities}) {
+  for (Keys kind :
+       {Keys::distinct, Keys::ulps, Keys::grid, Keys::grid_one_code, Keys::signed_zeros, Keys::infinities}) {
     for (int n = 1; n <= 1200; n += (n < 40 ? 1 : 53)) {
       const std::vector<real> y = make_keys(kind, n, rng);
       std::vector<int> vcode(y.size());

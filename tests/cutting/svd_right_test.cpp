@@ -11,9 +11,10 @@
 
 #include "cutting/cutting.hpp"
 
-extern "C" void sgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, float* a, const int* lda,
-                        float* s, float* u, const int* ldu, float* vt, const int* ldvt, float* work,
-                        const int* lwork, int* info, std::size_t jobu_len, std::size_t jobvt_len);
+extern "C" void sgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, float* a,
+                        const int* lda, float* s, float* u, const int* ldu, float* vt, const int* ldvt,
+                        float* work, const int* lwork, int* info, std::size_t jobu_len,
+                        std::size_t jobvt_len);
 
 namespace kestal {
 namespace {
@@ -98,7 +99,8 @@ TEST(SvdRight, RightVectorsAsWithLeftVectors) {
     std::vector<real> a(static_cast<std::size_t>(n) * static_cast<std::size_t>(D));
     for (real& v : a) v = static_cast<real>(rng.uniform(-1.0, 1.0));
     if (round % 4 == 1 && D >= 2) {
-      for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) a[static_cast<std::size_t>(n) + i] = 0.5f * a[i];
+      for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
+        a[static_cast<std::size_t>(n) + i] = 0.5f * a[i];
     }
     if (round % 7 == 3) {
       for (real& v : a) v = std::floor(v * 8.0f) / 8.0f;
@@ -109,12 +111,13 @@ TEST(SvdRight, RightVectorsAsWithLeftVectors) {
 
     const char jobu = 'S', jobvt = n >= D ? 'S' : 'A';
     const int mn = std::min(n, D), lda = n, ldu = n, ldvt = D, query = -1;
-    std::vector<real> s(static_cast<std::size_t>(mn)), u(static_cast<std::size_t>(n) * static_cast<std::size_t>(mn));
+    std::vector<real> s(static_cast<std::size_t>(mn)),
+        u(static_cast<std::size_t>(n) * static_cast<std::size_t>(mn));
     std::vector<real> want(static_cast<std::size_t>(D * D));
     float best = 0;
     int want_info = 0;
-    sgesvd_(&jobu, &jobvt, &n, &D, a.data(), &lda, s.data(), u.data(), &ldu, want.data(), &ldvt, &best, &query,
-            &want_info, 1, 1);
+    sgesvd_(&jobu, &jobvt, &n, &D, a.data(), &lda, s.data(), u.data(), &ldu, want.data(), &ldvt, &best,
+            &query, &want_info, 1, 1);
     const int lwork = static_cast<int>(best);
     std::vector<real> work(static_cast<std::size_t>(lwork));
     sgesvd_(&jobu, &jobvt, &n, &D, a.data(), &lda, s.data(), u.data(), &ldu, want.data(), &ldvt, work.data(),

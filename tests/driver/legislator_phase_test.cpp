@@ -64,7 +64,7 @@ TEST(LegislatorPhase, VarianceTermsAndStandardErrorsFromTheTimePathCovariances) 
   std::vector<Want> want;
   for (const auto& [id, m] : {std::pair{1, 0}, std::pair{2, 1}}) {
     Store copy = run.st;
-    XintResult r;
+    LegislatorEstimate r;
     estimate_legislator(copy, id, r);
     const Mat1<real>& c = r.cov[static_cast<std::size_t>(m)];
     Want w{id, m, {}};

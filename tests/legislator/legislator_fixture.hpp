@@ -94,7 +94,7 @@ inline std::vector<int> range(int first, int last) {
 
 // estimate_legislator in st of legislator `id` over congresses nfirst..nlast up to degree ndeg,
 // his rows then stored as the legislator phase stores them.
-inline void estimate(Store& st, int id, int nfirst, int nlast, int ndeg, XintResult& r) {
+inline void estimate(Store& st, int id, int nfirst, int nlast, int ndeg, LegislatorEstimate& r) {
   st.nfirst = nfirst;
   st.nlast = nlast;
   st.ndeg = ndeg;

@@ -191,7 +191,7 @@ struct Event {
 };
 
 SearchObserver recorder(std::vector<Event>& events) {
-  return SearchObserver{[&events](const PlogFit& f) {
+  return SearchObserver{[&events](const LoglikFit& f) {
                           events.push_back({'F', static_cast<ext>(f.rounded)});
                         },
                         [&events](ext, ext trial) {
@@ -211,7 +211,7 @@ TEST_F(WeightSearches, SigmasClimbsAndReportsEachStepAfterItsEvaluation) {
   const real start = total_loglik(st, workers).rounded;
 
   std::vector<Event> ev;
-  const PlogFit last = search_beta(st, workers, recorder(ev));
+  const LoglikFit last = search_beta(st, workers, recorder(ev));
   int evals = 0;
   for (const Event& e : ev) evals += e.kind == 'F';
   EXPECT_TRUE(evals == 19 || evals == 35) << evals;

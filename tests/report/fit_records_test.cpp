@@ -25,10 +25,10 @@ using testing::StoreBuilder;
 
 // total_loglik over st's range (one thread), its records written to `files`
 // as the run writes them.
-PlogFit evaluate_and_report(Store& st, Files& files) {
+LoglikFit evaluate_and_report(Store& st, Files& files) {
   testing::tables(st);
   Workers workers(1);
-  const PlogFit fit = total_loglik(st, workers);
+  const LoglikFit fit = total_loglik(st, workers);
   write_fit_records(files, fit, st.weights());
   return fit;
 }

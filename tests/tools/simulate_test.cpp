@@ -56,8 +56,7 @@ class SimulateTest : public ::testing::Test {
       if (ch == '/') ch = '_';
     // The process id keeps two copies of the suite (two builds' test runs)
     // out of each other's directories.
-    root_ = fs::path(::testing::TempDir()) /
-            ("kestal_simulate_" + std::to_string(::getpid()) + "_" + name);
+    root_ = fs::path(::testing::TempDir()) / ("kestal_simulate_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(root_);
     fs::create_directories(root_);
   }

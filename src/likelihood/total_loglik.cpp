@@ -369,8 +369,8 @@ void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const Normal
 
 }  // namespace
 
-PlogFit total_loglik(Store& st, Workers& workers) {
-  PlogFit fit;
+LoglikFit total_loglik(Store& st, Workers& workers) {
+  LoglikFit fit;
   PlogTotals tot;
   if (st.ns == 1) {
     plog_range<1>(st, workers, st.nfirst, st.nlast, st.tab, fit.grad_sums, tot);

@@ -10,10 +10,10 @@
 // Each lane does exactly the operations of rollcall_loglik_value's
 // single-point pass, so the sums carry the same bits.
 //
-// The sweeps (prollc2_trials_sweep.inc) are built for the baseline and, on
+// The sweeps (rollcall_trials_sweep.inc) are built for the baseline and, on
 // x86-64, for AVX2 and AVX-512; lane_isa() picks the widest this machine runs.
 
-#include "rollcall/prollc2_trials.hpp"
+#include "rollcall/rollcall_trials.hpp"
 
 #include <cstdint>
 
@@ -37,7 +37,7 @@ namespace {
 #define KESTAL_LANE_GATHER 0
 #endif
 namespace baseline {
-#include "rollcall/prollc2_trials_sweep.inc"
+#include "rollcall/rollcall_trials_sweep.inc"
 }  // namespace baseline
 #undef KESTAL_LANE_GATHER
 
@@ -46,7 +46,7 @@ namespace baseline {
 #pragma GCC target("avx2")
 #define KESTAL_LANE_GATHER 256
 namespace avx2 {
-#include "rollcall/prollc2_trials_sweep.inc"
+#include "rollcall/rollcall_trials_sweep.inc"
 }  // namespace avx2
 #undef KESTAL_LANE_GATHER
 #pragma GCC pop_options
@@ -55,7 +55,7 @@ namespace avx2 {
 #pragma GCC target("avx512f")
 #define KESTAL_LANE_GATHER 512
 namespace avx512 {
-#include "rollcall/prollc2_trials_sweep.inc"
+#include "rollcall/rollcall_trials_sweep.inc"
 }  // namespace avx512
 #undef KESTAL_LANE_GATHER
 #pragma GCC pop_options

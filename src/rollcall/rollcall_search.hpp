@@ -3,8 +3,8 @@
 // a phase did.
 #pragma once
 
-#include "rollcall/prollc2_trials.hpp"
 #include "rollcall/rollcall.hpp"
+#include "rollcall/rollcall_trials.hpp"
 #include "store/store.hpp"
 
 namespace kestal {

@@ -3,7 +3,7 @@
 
 #include "cutting/cutting.hpp"
 #include "legislator/legislator.hpp"
-#include "legislator/prox_trials.hpp"
+#include "legislator/legislator_trials.hpp"
 #include "likelihood/likelihood.hpp"
 #include "likelihood/unit_circle.hpp"
 #include "records/layout.hpp"
@@ -12,7 +12,7 @@
 
 namespace kestal {
 
-XintResult::XintResult() {
+LegislatorEstimate::LegislatorEstimate() {
   for (auto& m : cov) m.assign(kCovDim, kCovDim, 0.0f);
 }
 
@@ -30,7 +30,7 @@ struct Eval {
   int id, nfirst, nlast;
   const Basis& tbasis;
   const NormalTables& tab;
-  XintResult& r;
+  LegislatorEstimate& r;
   real L = 0.0f;
   int N = 0;
   Grad lgrad;
@@ -165,7 +165,7 @@ void major_error(int id, int m, std::vector<std::string>& messages, int copies) 
   for (int d = 1; d <= copies; ++d) messages.push_back(line);
 }
 
-void estimate_legislator(const Store& st, int id, XintResult& r) {
+void estimate_legislator(const Store& st, int id, LegislatorEstimate& r) {
   const int ns = st.ns;
   const int nfirst = st.nfirst;
   const int nlast = st.nlast;

@@ -17,8 +17,8 @@ namespace {
 // on the plane, keeps its coordinates. Dims is D when it is known at compile
 // time (0: read D), so that the column sums stay in registers.
 template <int Dims>
-void move_and_centre_dims(int n, int D, const Mat1<real>& x, const real* znorm, const real* y, const int* vcode,
-                          const PlaneFit& f, real* w) {
+void move_and_centre_dims(int n, int D, const Mat1<real>& x, const real* znorm, const real* y,
+                          const int* vcode, const PlaneFit& f, real* w) {
   const int dims = Dims > 0 ? Dims : D;
   const ext c = static_cast<ext>(f.cut);
   // Column sums of the moved points, each in legislator order, formed as
@@ -36,8 +36,7 @@ void move_and_centre_dims(int n, int D, const Mat1<real>& x, const real* znorm, 
     }
     const ext dist = c - static_cast<ext>(yi);
     for (int d = 1; d <= dims; ++d) {
-      real& wid =
-          w[to_size(d - 1) * to_size(n) + to_size(i - 1)];
+      real& wid = w[to_size(d - 1) * to_size(n) + to_size(i - 1)];
       wid = move ? sgl(static_cast<ext>(x(i, d)) + dist * static_cast<ext>(znorm[d - 1])) : x(i, d);
       sums[d - 1] += static_cast<ext>(wid);
     }

@@ -152,7 +152,8 @@ TEST(BestCutsBoth, MatchesBestCutForEachPolarity) {
     const int n = 1 + rng.below(mode == 2 ? 400 : 120);
     std::vector<real> pos(static_cast<std::size_t>(n));
     for (real& p : pos) {
-      p = mode == 1 ? static_cast<real>(rng.below(9) - 4) * 0.125f : static_cast<real>(rng.uniform(-1.0, 1.0));
+      p = mode == 1 ? static_cast<real>(rng.below(9) - 4) * 0.125f
+                    : static_cast<real>(rng.uniform(-1.0, 1.0));
     }
     std::sort(pos.begin(), pos.end());
     std::vector<int> codes(pos.size());
@@ -169,8 +170,10 @@ TEST(BestCutsBoth, MatchesBestCutForEachPolarity) {
     const CutResult want_yea = best_cut(n, pos.data(), codes.data(), 1, 6, fresh);
     const CutResult want_nay = best_cut(n, pos.data(), codes.data(), 6, 1, fresh);
     for (const auto& [got, want] : {std::pair{yea_below, want_yea}, std::pair{nay_below, want_nay}}) {
-      ASSERT_EQ(std::bit_cast<std::uint32_t>(got.cut), std::bit_cast<std::uint32_t>(want.cut)) << "round " << round;
-      ASSERT_EQ(std::bit_cast<std::uint32_t>(got.rate), std::bit_cast<std::uint32_t>(want.rate)) << "round " << round;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(got.cut), std::bit_cast<std::uint32_t>(want.cut))
+          << "round " << round;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(got.rate), std::bit_cast<std::uint32_t>(want.rate))
+          << "round " << round;
       ASSERT_EQ(counts_of(got), counts_of(want)) << "round " << round;
     }
   }

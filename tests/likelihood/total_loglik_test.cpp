@@ -21,11 +21,11 @@ class Plog : public testing::RunTest {
  protected:
   // total_loglik over congresses nfirst..nlast of the store; its counters
   // are kept in `counts`.
-  PlogFit evaluate(int nfirst, int nlast) {
+  LoglikFit evaluate(int nfirst, int nlast) {
     st.nfirst = nfirst;
     st.nlast = nlast;
     tables(st);
-    const PlogFit fit = total_loglik(st, workers);
+    const LoglikFit fit = total_loglik(st, workers);
     counts = fit.counts;
     return fit;
   }
@@ -74,7 +74,7 @@ TEST_P(OneVote, ModelLookupAndCounters) {
   b.build(st);
   st.rcok(1) = 1;  // a lone voter is unanimous; let the vote enter
 
-  const PlogFit fit = evaluate(1, 1);
+  const LoglikFit fit = evaluate(1, 1);
   const real loglik = fit.rounded;
   const auto& grad = fit.grad_sums;
 
@@ -191,7 +191,7 @@ TEST_F(Plog, ReturnsTheExtendedTotalNotTheRunningSum) {
   b.rcs.assign(kVotes, {.cong = 1, .spr = kSpr, .mid = kMid});
   b.build(st);
   for (int j = 1; j <= kVotes; ++j) st.rcok(j) = 1;
-  const PlogFit fit = evaluate(1, 1);
+  const LoglikFit fit = evaluate(1, 1);
 
   const real lp = tables(st).zlogcdf(45531);
   real running = 0;
@@ -255,7 +255,7 @@ TEST_F(Plog, TotalsInRowOrderWhateverTheBlocksAndThreads) {
     rc_off += cg.rcs;
   }
 
-  const PlogFit one = evaluate(1, 5);
+  const LoglikFit one = evaluate(1, 5);
   EXPECT_EQ(one.lp_sum, running);
   EXPECT_EQ(one.loglik, total);
   EXPECT_EQ(one.votes, nvotes);
@@ -268,7 +268,7 @@ TEST_F(Plog, TotalsInRowOrderWhateverTheBlocksAndThreads) {
     SCOPED_TRACE("threads " + std::to_string(threads));
     for (int i = 1; i <= st.nlegtot; ++i) st.llleg(i, 2) = 0;
     Workers team(threads);
-    const PlogFit fit = total_loglik(st, team);
+    const LoglikFit fit = total_loglik(st, team);
     EXPECT_EQ(fit.lp_sum, one.lp_sum);
     EXPECT_EQ(fit.loglik, one.loglik);
     EXPECT_EQ(fit.votes, one.votes);

@@ -10,7 +10,7 @@
 #include "cutting/cutting.hpp"
 #include "generated_congress.hpp"
 #include "likelihood/likelihood.hpp"
-#include "rollcall/rcint2_search.hpp"
+#include "rollcall/rollcall_search.hpp"
 #include "rollcall_support.hpp"
 #include "support/test_run.hpp"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "generated_congress.hpp"
-#include "rollcall/prollc2_trials.hpp"
+#include "rollcall/rollcall_trials.hpp"
 #include "rollcall_support.hpp"
 #include "support/test_run.hpp"
 

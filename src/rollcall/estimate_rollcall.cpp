@@ -15,9 +15,9 @@
 #include "cutting/cutting.hpp"
 #include "likelihood/likelihood.hpp"
 #include "likelihood/unit_circle.hpp"
-#include "rollcall/prollc2_trials.hpp"
-#include "rollcall/rcint2_search.hpp"
 #include "rollcall/rollcall.hpp"
+#include "rollcall/rollcall_search.hpp"
+#include "rollcall/rollcall_trials.hpp"
 
 namespace kestal {
 

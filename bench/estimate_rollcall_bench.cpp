@@ -10,8 +10,8 @@
 
 #include "../tests/rollcall/generated_congress.hpp"
 #include "likelihood/likelihood.hpp"
-#include "rollcall/rcint2_search.hpp"
 #include "rollcall/rollcall.hpp"
+#include "rollcall/rollcall_search.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "legislator/prox_trials.hpp"
+#include "legislator/legislator_trials.hpp"
 #include "legislator_fixture.hpp"
 #include "support/test_run.hpp"
 
@@ -92,7 +92,7 @@ TEST_P(BatchedLegTrials, EveryTrialAsItsOwnValuePass) {
       Coef c;
       for (int jo = 1; jo <= p.mdeg + 1; ++jo)
         for (int d = 1; d <= p.ns; ++d) c(jo, d) = trials.coef[t][jo - 1][d - 1];
-      XintResult scratch;
+      LegislatorEstimate scratch;
       Grad lgrad;
       const LegFit f =
           legislator_loglik(Legislator{&st, 1, &tb}, c, p.mdeg, scratch.rows, lgrad, scratch.cov);

@@ -66,7 +66,7 @@ void BM_plog(benchmark::State& state) {
   kestal::Workers team(static_cast<int>(state.range(0)));
   long long votes_per_call = 0;
   for (auto _ : state) {
-    const kestal::PlogFit fit = kestal::total_loglik(st, team);
+    const kestal::LoglikFit fit = kestal::total_loglik(st, team);
     benchmark::DoNotOptimize(fit.rounded);
   }
   for (int i = 1; i <= st.nlegtot; ++i) votes_per_call += st.nvleg(i, 2);

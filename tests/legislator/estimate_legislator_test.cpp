@@ -52,7 +52,7 @@ TEST_P(XintPhases, PhasesAndCovariances) {
   Coef start;
   start_values(st, 1, nserv, tb, start, lapack);
 
-  XintResult r;
+  LegislatorEstimate r;
   testing::estimate(st, 1, st.nfirst, st.nlast, k.ndeg, r);
   const int M = k.last_phase;
   const int ns = k.ns;
@@ -125,7 +125,7 @@ TEST_F(XintSearch, FindsDriftingPath) {
   s.seed = 23;
   testing::simulate(s).build(st);
   for (int c = 1; c <= 8; ++c) st.xleg(st.rowof(1, c), 1) = 0.5f;
-  XintResult r;
+  LegislatorEstimate r;
   testing::estimate(st, 1, 1, 8, 1, r);
   EXPECT_NEAR(r.coef(1, 1), -0.02, 0.15);
   EXPECT_NEAR(r.coef(2, 1), 0.28, 0.15);
@@ -144,7 +144,7 @@ TEST_F(XintSearch, TrialOutsideUnitCircleEndsIteration) {
             {.cong = 1, .id = 2, .x = {0, 0}, .votes = "6666666666"}};
   for (int k = 0; k < 10; ++k) b.rcs.push_back({.cong = 1, .spr = {-1.0f, 0}, .mid = {1.5f, 0}});
   b.build(st);
-  XintResult r;
+  LegislatorEstimate r;
   testing::estimate(st, 1, 1, 1, 3, r);
   EXPECT_EQ(r.coef(1, 1), 1.0f);
   EXPECT_EQ(st.xleg(1, 1), 1.0f);
@@ -178,7 +178,7 @@ TEST_F(XintSearch, NoDirectionKeepsStartValues) {
     Coef start;
     start_values(st, 1, time_basis(st, 1, tb), tb, start, lapack);
 
-    XintResult r;
+    LegislatorEstimate r;
     for (auto& m : r.cov) m.fill(3.0f);  // left over from an earlier legislator
     testing::estimate(st, 1, 1, 7, 3, r);
     EXPECT_EQ(r.nvote, k.nvote);

@@ -58,7 +58,7 @@ void BM_xint(benchmark::State& state) {
   st.nfirst = 1;
   st.nlast = 10;
   st.ndeg = 1;
-  kestal::XintResult r;
+  kestal::LegislatorEstimate r;
   long evals = 0, votes = 0;
   // estimate_legislator reads the store only: every call starts from the same positions.
   for (auto _ : state) {
