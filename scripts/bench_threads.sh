@@ -12,6 +12,10 @@
 # against each binary's own first count, peak MB, and the old time over the
 # new one. The new binary's result files are also compared with the old one's
 # at every count.
+#
+# KESTAL_PASSES=P times P passes instead of one; KESTAL_CPUS=LIST runs every
+# binary under `taskset -c LIST` (e.g. KESTAL_CPUS=0,1 with COUNTS 2 for a
+# two-core machine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -21,6 +25,9 @@ counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(1 2 4 8 all)
 all=$(nproc)
 before=${KESTAL_BEFORE:-}
+passes=${KESTAL_PASSES:-1}
+pin=""
+[ -z "${KESTAL_CPUS:-}" ] || pin="taskset -c $KESTAL_CPUS"
 after=${KESTAL_AFTER:-$top/build/kestal}
 if [ -z "${KESTAL_AFTER:-}" ]; then
   [ -x build/kestal ] || scripts/setup.sh kestal >/dev/null
@@ -32,18 +39,19 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# run BIN DIR N: one pass of the data in DIR with N threads; prints the
+# run BIN DIR N: the passes of the data in DIR with N threads; prints the
 # seconds and the peak MB.
 run() {
   local bin=$1 dir=$2 n=$3
   mkdir -p "$dir"
   cp "$data"/*.DAT "$dir"/
   chmod u+w "$dir"/*
-  # One pass: npass2 = npass1.
-  awk 'NR == 9 { $0 = substr($0, 1, 25) substr($0, 21, 5) } { print }' "$data/KESTALSTART.DAT" > "$dir/KESTALSTART.DAT"
+  # P passes: npass2 = npass1 + P - 1 (columns 26-30 of control line 9).
+  awk -v p="$passes" 'NR == 9 { $0 = substr($0, 1, 25) sprintf("%5d", substr($0, 21, 5) + p - 1) substr($0, 31) } { print }' \
+    "$data/KESTALSTART.DAT" > "$dir/KESTALSTART.DAT"
   local start end
   start=$(date +%s.%N)
-  (cd "$dir" && KESTAL_THREADS=$n /usr/bin/time -f "%M" -o time.txt "$bin" --quiet > console.txt)
+  (cd "$dir" && KESTAL_THREADS=$n /usr/bin/time -f "%M" -o time.txt $pin "$bin" --quiet > console.txt)
   end=$(date +%s.%N)
   echo "$(echo "$end - $start" | bc -l) $(echo "$(cat "$dir/time.txt") / 1024" | bc -l)"
 }
