@@ -15,6 +15,7 @@
 
 #include "bootstrap/bootstrap.hpp"
 #include "records/records.hpp"
+#include "store/arrays.hpp"
 #include "tidy/tidy.hpp"
 
 namespace kestal::boot {
@@ -165,8 +166,8 @@ FittedRun read_fitted_run(const fs::path& dir) {
   if (c.ns != 1 && c.ns != 2)
     fail(control.string() + ", line 9: " + std::to_string(c.ns) + " dimensions, the bootstrap takes 1 or 2");
   for (int i : {0, 2, 4, 5, 6})
-    if (!fs::exists(dir / c.names[i], ec))
-      fail(control.string() + ", line " + std::to_string(i + 1) + ": input file " + c.names[i] +
+    if (!fs::exists(dir / at0(c.names, i), ec))
+      fail(control.string() + ", line " + std::to_string(i + 1) + ": input file " + at0(c.names, i) +
            " not found in " + dir.string());
 
   Fitted& f = run.fitted;

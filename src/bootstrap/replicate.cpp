@@ -80,7 +80,7 @@ std::string replicate_control(const FittedRun& run, const Settings& s) {
   for (int i = 0; i < 7; ++i) {
     std::string& l = at0(lines, i);
     const std::string rest = l.size() > 64 ? l.substr(64) : "";
-    const std::string& name = c.names[i];
+    const std::string& name = at0(c.names, i);
     std::string plain = (i == 1 || i == 3) && name == "/dev/null" ? name : fs::path(name).filename().string();
     plain.resize(64, ' ');
     l = plain + rest;
@@ -223,8 +223,8 @@ int run_replicate(const FittedRun& run, const Settings& s, int k, int threads,
       write_text(work / fs::path(c.names[6]).filename(), joined(rv));
     }
     for (int i : {0, 2, 4}) {
-      const fs::path from = run.dir / c.names[i];
-      const fs::path to = work / fs::path(c.names[i]).filename();
+      const fs::path from = run.dir / at0(c.names, i);
+      const fs::path to = work / fs::path(at0(c.names, i)).filename();
       if (s.fitted && i != 4) continue;
       fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
       if (ec) fail("cannot copy " + from.string() + " to " + to.string() + ": " + ec.message());

@@ -36,7 +36,7 @@ class Utf8Locale {
 
 std::string fold_ascii(const std::string& text) {
   bool plain = true;
-  for (unsigned char ch : text) plain = plain && ch < 0x80;
+  for (const char c : text) plain = plain && static_cast<unsigned char>(c) < 0x80;
   std::string out;
   if (!plain) {
     Utf8Locale utf8;

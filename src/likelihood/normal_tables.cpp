@@ -26,12 +26,12 @@ void build_normal_tables(NormalTables& tab) {
   for (int j = 1; j <= kHalf; ++j) {
     const std::size_t m = to_size(kHalf + 1 - j);
     tab.zcdf(j) = 1.0f - p[m];  // exact: p >= 0.5
-    tab.zlogcdf(j) = slog(tab.zcdf(j));
+    tab.zlogcdf(j) = slog(static_cast<ext>(tab.zcdf(j)));
   }
   for (int j = kHalf + 1; j <= kEntries; ++j) {
     const std::size_t m = to_size(j - (kHalf - 1));
     tab.zcdf(j) = p[m];
-    tab.zlogcdf(j) = slog(tab.zcdf(j));
+    tab.zlogcdf(j) = slog(static_cast<ext>(tab.zcdf(j)));
   }
   tab.pair.assign(to_size(kEntries) + 1, {0.0f, 0.0f});
   for (int j = 1; j <= kEntries; ++j) at0(tab.pair, j) = {tab.zcdf(j), tab.zlogcdf(j)};

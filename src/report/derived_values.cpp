@@ -31,7 +31,7 @@ void cov_std_errors(const Mat1<real>& cov, int m, int ns, int id, std::span<ext>
   const int np = (m + 1) * ns;
   assert(np >= 0 && np <= size_of(se));
   for (int p = 1; p <= np; ++p) {
-    const ext v = cov(p, p);
+    const ext v = static_cast<ext>(cov(p, p));
     if (v < 0) {
       char msg[160];
       std::snprintf(msg, sizeof msg,

@@ -22,6 +22,7 @@ class RecordValues {
   RecordValues& i(long long v) { return put(OutValue(std::in_place_type<long long>, v)); }
   // Reals go to the writer as double; a single-precision value widens exactly.
   RecordValues& f(ext v) { return put(OutValue(std::in_place_type<double>, v)); }
+  RecordValues& f(real v) { return f(static_cast<ext>(v)); }
   RecordValues& a(std::string_view s) { return put(OutValue(std::in_place_type<std::string_view>, s)); }
   // A name field of exactly `width` characters: a shorter name is padded with
   // blanks and a longer one cut, so that the fields after it keep their
