@@ -28,38 +28,9 @@ namespace kestal {
 
 namespace {
 
-// The baseline: the instruction set the compiler flags give.
-#if defined(__AVX512F__)
-#define KESTAL_LANE_GATHER 512
-#elif defined(__AVX2__)
-#define KESTAL_LANE_GATHER 256
-#else
-#define KESTAL_LANE_GATHER 0
-#endif
-namespace baseline {
-#include "rollcall/rollcall_trials_sweep.inc"
-}  // namespace baseline
-#undef KESTAL_LANE_GATHER
-
-#if KESTAL_LANE_ISAS
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#define KESTAL_LANE_GATHER 256
-namespace avx2 {
-#include "rollcall/rollcall_trials_sweep.inc"
-}  // namespace avx2
-#undef KESTAL_LANE_GATHER
-#pragma GCC pop_options
-
-#pragma GCC push_options
-#pragma GCC target("avx512f")
-#define KESTAL_LANE_GATHER 512
-namespace avx512 {
-#include "rollcall/rollcall_trials_sweep.inc"
-}  // namespace avx512
-#undef KESTAL_LANE_GATHER
-#pragma GCC pop_options
-#endif
+#define KESTAL_SWEEP_FILE "rollcall/rollcall_trials_sweep.inc"
+#include "likelihood/lane_builds.inc"
+#undef KESTAL_SWEEP_FILE
 
 }  // namespace
 
