@@ -105,7 +105,10 @@ TEST_P(OneVote, ModelLookupAndCounters) {
 
 // The worked vote: a = (0.16, 0.01), b = (0.04, 0.09); z = -0.446985 for yea.
 constexpr std::array<real, 3> kW = {1.0f, 0.5f, 5.0f};
-constexpr std::array<real, 2> kX = {0.2f, -0.1f}, kMid = {0.1f, 0.0f}, kSpr = {0.3f, 0.2f};
+using testing::kMid;
+using testing::kSpr;
+using testing::kX;
+using testing::two_congress_store;
 
 INSTANTIATE_TEST_SUITE_P(
     Plog, OneVote,
@@ -128,21 +131,6 @@ TEST_F(Plog, WorkedVoteProbabilities) {
 }
 
 // ---- Rows and ranges ----
-
-// Two congresses; total_loglik runs on congress 1 only. Rows 2 and 3 have no usable
-// vote (row 2 votes only on the unanimous roll call 3, row 3 never votes).
-StoreBuilder two_congress_store() {
-  StoreBuilder b;
-  b.rows = {{.cong = 1, .id = 1, .x = kX, .votes = "161"}, {.cong = 1, .id = 2, .x = kX, .votes = "001"},
-            {.cong = 1, .id = 3, .x = kX, .votes = "000"}, {.cong = 1, .id = 4, .x = kX, .votes = "611"},
-            {.cong = 2, .id = 1, .x = kX, .votes = "16"},  {.cong = 2, .id = 4, .x = kX, .votes = "61"}};
-  b.rcs = {{.cong = 1, .spr = kSpr, .mid = kMid},
-           {.cong = 1, .spr = kSpr, .mid = kMid},
-           {.cong = 1, .spr = kSpr, .mid = kMid},
-           {.cong = 2, .spr = kSpr, .mid = kMid},
-           {.cong = 2, .spr = kSpr, .mid = kMid}};
-  return b;
-}
 
 TEST_F(Plog, RowsWithoutUsableVotesAndRowsOutsideTheRange) {
   two_congress_store().build(st, 1, 1);

@@ -33,22 +33,10 @@ LoglikFit evaluate_and_report(Store& st, Files& files) {
   return fit;
 }
 
-// The worked vote: a = (0.16, 0.01), b = (0.04, 0.09); z = -0.446985 for yea.
-constexpr std::array<real, 2> kX = {0.2f, -0.1f}, kMid = {0.1f, 0.0f}, kSpr = {0.3f, 0.2f};
-
-// Two congresses; the evaluation runs on congress 1 only.
-StoreBuilder two_congress_store() {
-  StoreBuilder b;
-  b.rows = {{.cong = 1, .id = 1, .x = kX, .votes = "161"}, {.cong = 1, .id = 2, .x = kX, .votes = "001"},
-            {.cong = 1, .id = 3, .x = kX, .votes = "000"}, {.cong = 1, .id = 4, .x = kX, .votes = "611"},
-            {.cong = 2, .id = 1, .x = kX, .votes = "16"},  {.cong = 2, .id = 4, .x = kX, .votes = "61"}};
-  b.rcs = {{.cong = 1, .spr = kSpr, .mid = kMid},
-           {.cong = 1, .spr = kSpr, .mid = kMid},
-           {.cong = 1, .spr = kSpr, .mid = kMid},
-           {.cong = 2, .spr = kSpr, .mid = kMid},
-           {.cong = 2, .spr = kSpr, .mid = kMid}};
-  return b;
-}
+using testing::kMid;
+using testing::kSpr;
+using testing::kX;
+using testing::two_congress_store;
 
 // ---- Report lines ----
 
