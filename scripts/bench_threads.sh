@@ -26,8 +26,12 @@ counts=("$@")
 all=$(nproc)
 before=${KESTAL_BEFORE:-}
 passes=${KESTAL_PASSES:-1}
+[[ "$passes" =~ ^[1-9][0-9]*$ ]] || { echo "bench_threads: KESTAL_PASSES=$passes is not a positive number of passes" >&2; exit 2; }
 pin=""
-[ -z "${KESTAL_CPUS:-}" ] || pin="taskset -c $KESTAL_CPUS"
+if [ -n "${KESTAL_CPUS:-}" ]; then
+  taskset -c "$KESTAL_CPUS" true 2>/dev/null || { echo "bench_threads: KESTAL_CPUS=$KESTAL_CPUS is not a CPU list taskset accepts here" >&2; exit 2; }
+  pin="taskset -c $KESTAL_CPUS"
+fi
 after=${KESTAL_AFTER:-$top/build/kestal}
 if [ -z "${KESTAL_AFTER:-}" ]; then
   [ -x build/kestal ] || scripts/setup.sh kestal >/dev/null
