@@ -2,7 +2,11 @@
 #include "cli/threads.hpp"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "bootstrap/bootstrap.hpp"
 #include "driver/driver.hpp"
@@ -24,22 +28,81 @@ namespace {
 
 // The options of an estimation run, on `kestal` itself (the default command)
 // and on `kestal run`.
-void add_run_options(CLI::App& app, RunOptions& opt) {
+void add_run_options(CLI::App& app, RunOptions& opt, RunTexts& texts) {
   app.add_option("--threads", opt.threads,
                  "threads of the estimation (default: every processor the run may use); the result "
                  "files are the same for every count but for the time of day (run.json records the count)")
       ->check(CLI::Range(0, 4096));  // KESTAL_THREADS is read only by an estimation (estimation_threads)
   app.add_flag("-q,--quiet", opt.quiet, "no progress lines on standard error");
-  app.add_option("--converge", opt.converge,
-                 "stop after the first pass, from the second on, whose log-likelihood after the "
-                 "legislators changed by at most T relative to the previous pass's and whose positions "
-                 "correlate with the previous pass's at 1 - T or more (in two dimensions, both); the "
-                 "control file's passes stay the maximum. Recommended: 0.001. Without it every pass runs "
-                 "and the end of the run is judged at 0.001")
-      ->check(CLI::Range(1e-12, 0.5));
+  app.add_option("--converge", texts.converge,
+                 "stop after the first pass that the verdict judges converged at tolerance T (default " +
+                     tolerance_text(kDefaultTolerance) +
+                     " when given without a value, as --converge or --converge=T): over the last " +
+                     std::to_string(kVerdictWindow) +
+                     " passes, projected to the end of the passes, the median change of the positions at "
+                     "most T in every dimension, the log-likelihood's gain at most T * " +
+                     tolerance_text(kLoglikPerVoteFactor) +
+                     " per vote, beta's change at most T * beta, the weight's at most T. T is a number in "
+                     "(0, 0.5]. The control file's passes stay the maximum. Without it every pass runs and "
+                     "the last is judged at " +
+                     tolerance_text(kDefaultTolerance))
+      ->expected(0, 1);
+  app.add_option("--accelerate", texts.accelerate,
+                 "with --converge: extrapolate across the passes, each step kept only when the "
+                 "log-likelihood rises (METHODS, comma-separated: scale, a search along the drift of the "
+                 "spatial scale and the weights after each pass; squarem, a squared extrapolation over two "
+                 "passes; weights, weight searches that look closer before they keep a weight; default " +
+                     std::string(kDefaultAcceleration) + ")")
+      ->expected(0, 1);
 }
 
 }  // namespace
+
+std::string tolerance_text(double t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", t);
+  return buf;
+}
+
+std::optional<std::string> parse_run_texts(const RunTexts& texts, bool converge_given, bool accelerate_given,
+                                           RunOptions& opt) {
+  if (converge_given) {
+    if (texts.converge.empty()) {
+      opt.converge = kDefaultTolerance;
+    } else {
+      const char* b = texts.converge.c_str();
+      char* e = nullptr;
+      const double t = std::strtod(b, &e);
+      if (e == b || *e != '\0' || !std::isfinite(t) || !(t > 0) || t > 0.5)
+        return "--converge: \"" + texts.converge +
+               "\" is not a tolerance: give a number greater than 0 and at most 0.5 (default " +
+               tolerance_text(kDefaultTolerance) + ")";
+      opt.converge = t;
+    }
+  }
+  if (accelerate_given) {
+    if (!converge_given)
+      return "--accelerate needs --converge: an accelerated run stops at its verdict (e.g. --converge "
+             "--accelerate)";
+    const std::string list = texts.accelerate.empty() ? std::string(kDefaultAcceleration) : texts.accelerate;
+    std::size_t at = 0;
+    while (at <= list.size()) {
+      const std::size_t comma = std::min(list.find(',', at), list.size());
+      const std::string name = list.substr(at, comma - at);
+      if (name == "weights") {
+        opt.refine_weights = true;
+      } else if (acceleration_named(name) != Acceleration::kNone && opt.accelerate == Acceleration::kNone) {
+        opt.accelerate = acceleration_named(name);
+      } else {
+        return "--accelerate: \"" + list +
+               "\" is not a list of methods: give squarem or scale (one of them) and/or weights, "
+               "comma-separated";
+      }
+      at = comma + 1;
+    }
+  }
+  return std::nullopt;
+}
 
 int cli_main(int argc, char** argv) {
   CLI::App app{
@@ -53,13 +116,14 @@ int cli_main(int argc, char** argv) {
       "failed legislator estimation), 2 bad input, a file that cannot be written, or usage.\n");
 
   RunOptions run_opt;
-  add_run_options(app, run_opt);
+  RunTexts run_texts;
+  add_run_options(app, run_opt, run_texts);
 
   std::string run_dir;
   CLI::App* run =
       app.add_subcommand("run", "Estimate in DIR (default: the current directory) from its KESTALSTART.DAT");
   run->add_option("DIR", run_dir, "directory of the control file and the input files");
-  add_run_options(*run, run_opt);
+  add_run_options(*run, run_opt, run_texts);
 
   add_plot_command(app);       // plot: runs in its own callback
   add_import_commands(app);    // import and start: they run in their own callbacks
@@ -93,6 +157,12 @@ int cli_main(int argc, char** argv) {
       return 2;
     }
     run_opt.dir = run_dir;
+  }
+  if (const auto error =
+          parse_run_texts(run_texts, app.count("--converge") + run->count("--converge") > 0,
+                          app.count("--accelerate") + run->count("--accelerate") > 0, run_opt)) {
+    std::cerr << "kestal: " << *error << "\n";
+    return 2;
   }
   const ThreadChoice threads =
       estimation_threads(app.count("--threads") + run->count("--threads") > 0, run_opt.threads);

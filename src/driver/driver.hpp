@@ -1,9 +1,11 @@
 // The program's run: start-up, loading, the passes, the time lines.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "driver/accelerate.hpp"
 #include "driver/convergence.hpp"
 #include "driver/run_record.hpp"
 #include "parallel/workers.hpp"
@@ -22,6 +24,11 @@ struct RunOptions {
   // --converge T: stop after the first pass, from the second on, that meets
   // the convergence rule at tolerance T; 0: run every pass of the control file.
   double converge = 0;
+  // --accelerate: extrapolation across the passes (only with --converge).
+  Acceleration accelerate = Acceleration::kNone;
+  // --accelerate: the weight searches look closer when neither neighbour at
+  // their first step fits better, instead of keeping the weight.
+  bool refine_weights = false;
   // For the run's record (run.json): the command line and the build.
   std::vector<std::string> command;
   std::string version, commit;
@@ -31,7 +38,9 @@ struct RunOptions {
 // The end of every pass: the convergence figures, the run's record.
 struct PassEnd {
   ConvergenceTrack track;
-  PassFigures last;  // the figures of the last finished pass
+  PassFigures last;                        // the figures of the last finished pass
+  Verdict verdict;                         // the verdict on it
+  std::optional<Accelerator> accelerator;  // --accelerate, from the first pass on
   bool stopped_early = false;
   bool record_started = false;  // run.json exists for this run
   RunRecord record;

@@ -1,5 +1,6 @@
 // The end of a pass and of a run: the convergence figures, the verdict and
 // the run's record.
+#include <cstdio>
 #include <filesystem>
 
 #include "driver/phases.hpp"
@@ -39,18 +40,50 @@ void begin_run_record(Run& run) {
   r.started = utc_now();
   if (run.options.converge > 0) r.converge_tolerance = run.options.converge;
   r.verdict_tolerance = verdict_tolerance(run);
+  if (run.options.accelerate != Acceleration::kNone) {
+    r.acceleration = acceleration_name(run.options.accelerate);
+    if (run.options.refine_weights) r.acceleration += ",weights";
+  } else if (run.options.refine_weights) {
+    r.acceleration = "weights";
+  }
   write_run_record(run_dir(run), r);
   run.ends.record_started = true;
 }
 
+namespace {
+
+std::string figure_text(const char* format, double f) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, format, f);
+  return buf;
+}
+
+}  // namespace
+
 bool end_pass(Run& run, int pass, const LoglikFit& after_legislators) {
   PassEnd& e = run.ends;
-  e.last = e.track.end_pass(run.st, pass, after_legislators.loglik);
+  Store& st = run.st;
+  e.last = e.track.end_pass(st, pass, after_legislators.loglik, after_legislators.votes);
   run.tidy.set_pass_figures(e.last.loglik_change, e.last.r_previous);
-  write_tidy_csv(run.st, run.tidy, run_dir(run), run.workers);
-  run.progress.note(pass_figures_line(e.last, run.st.npass2));
-  e.record.passes_run = pass - run.st.npass1 + 1;
-  const bool stop = run.options.converge > 0 && meets_rule(e.last, run.options.converge);
+  write_tidy_csv(st, run.tidy, run_dir(run), run.workers);
+  run.progress.note(pass_figures_line(e.last, st.npass2));
+  e.record.passes_run = pass - st.npass1 + 1;
+  const double tol = verdict_tolerance(run);
+  Accelerator* acc = e.accelerator ? &*e.accelerator : nullptr;
+  StepTaken step;
+  e.verdict = judge(e.last, tol);
+  const bool stop = run.options.converge > 0 && e.verdict.converged;
+  if (acc && !stop) step = acc->end_pass(st, run.workers, pass, after_legislators.loglik);
+  if (acc) {
+    e.record.extra_evaluations += step.evaluations;
+    if (step.accepted) {
+      ++e.record.extrapolations;
+      e.track.restart_from(st, step.loglik);
+      run.progress.note("  extrapolated: " + figure_text("%g", step.factor) + " passes' drift, loglik " +
+                        figure_text("%.3f", static_cast<double>(step.loglik)));
+    }
+  }
+  e.record.still_moving = e.verdict.drifting;
   write_run_record(run_dir(run), e.record);
   return stop;
 }
@@ -62,7 +95,7 @@ void end_run_record(Run& run, const std::string& status, int exit_status) {
   r.ended = utc_now();
   r.status = status;
   r.exit_status = exit_status;
-  if (status == "finished") r.converged = r.passes_run > 0 && meets_rule(e.last, r.verdict_tolerance);
+  if (status == "finished") r.converged = r.passes_run > 0 && e.verdict.converged;
   write_run_record(run_dir(run), r);
 }
 

@@ -44,7 +44,8 @@ void weights_phase(Run& run) {
   const auto weights = [&st] { return st.weights(); };
   const SearchObserver report{
       [&](const LoglikFit& fit) { write_fit_records(run.files, fit, weights()); },
-      [&](ext best, ext trial) { run.files.console.line(weight_step_record(best, trial)); }};
+      [&](ext best, ext trial) { run.files.console.line(weight_step_record(best, trial)); },
+      run.options.refine_weights};
   if (st.ns >= 2) {
     search_weight2(st, run.workers, report);
     run.files.log.line(weights_line(weights()));
@@ -64,10 +65,12 @@ void run_passes(Run& run) {
     return fit;
   };
   progress.set_passes(st.npass1, st.npass2);
+  if (run.options.accelerate != Acceleration::kNone) run.ends.accelerator.emplace(run.options.accelerate, st);
   PhaseTimes times;
   for (int pass = st.npass1; pass <= st.npass2; ++pass) {
     test_pause("pass-" + std::to_string(pass));
     stop_if_interrupted();
+    if (run.ends.accelerator) run.ends.accelerator->begin_pass(st);
     tidy.begin_pass(pass, st.nrctot, st.nuid());
     progress.begin_phase(pass, "weights", 0);
     times.begin(pass, "weights");
@@ -127,9 +130,9 @@ void run_all(Run& run) {
   files.log.line(l2);
   files.close_all();
   const RunRecord& r = run.ends.record;
-  const bool converged = r.passes_run > 0 && meets_rule(run.ends.last, r.verdict_tolerance);
-  run.progress.finish(r.passes_run,
-                      r.passes_run > 0 ? verdict_text(converged, run.ends.last, r.verdict_tolerance) : "");
+  run.progress.finish(r.passes_run, r.passes_run > 0
+                                        ? verdict_text(run.ends.verdict, run.ends.last, r.verdict_tolerance)
+                                        : "");
   end_run_record(run, "finished", 0);
 }
 

@@ -37,6 +37,11 @@ std::string run_record_json(const RunRecord& r) {
       r.converge_tolerance ? nlohmann::ordered_json(*r.converge_tolerance) : nlohmann::ordered_json(nullptr);
   j["verdict_tolerance"] = r.verdict_tolerance;
   j["converged"] = r.converged ? nlohmann::ordered_json(*r.converged) : nlohmann::ordered_json(nullptr);
+  j["still_moving"] = r.still_moving;
+  j["accelerate"] =
+      r.acceleration.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(r.acceleration);
+  j["extrapolations"] = r.extrapolations;
+  j["extra_evaluations"] = r.extra_evaluations;
   j["status"] = r.status;
   j["exit_status"] = r.exit_status ? nlohmann::ordered_json(*r.exit_status) : nlohmann::ordered_json(nullptr);
   // Invalid UTF-8 in an argument or a path is replaced, never an exception.

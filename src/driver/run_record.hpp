@@ -27,6 +27,10 @@ struct RunRecord {
   std::optional<double> converge_tolerance;  // --converge T
   double verdict_tolerance = 0;              // the tolerance the verdict is judged at
   std::optional<bool> converged;             // unset while running
+  std::vector<std::string> still_moving;     // what the verdict found still moving
+  std::string acceleration;                  // --accelerate's method; empty: none
+  int extrapolations = 0;                    // extrapolated steps kept
+  int extra_evaluations = 0;                 // whole-matrix evaluations they and the probes cost
   std::string status = "running";            // running, finished, stopped, interrupted
   std::optional<int> exit_status;            // unset while running
 };

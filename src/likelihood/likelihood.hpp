@@ -103,6 +103,10 @@ LoglikFit total_loglik(Store& st, Workers& workers);
 struct SearchObserver {
   std::function<void(const LoglikFit&)> fit;
   std::function<void(ext best, ext trial)> step;
+  // Refined search (kestal run --accelerate): when neither p0 + d0 nor
+  // p0 - d0 fits better, the neighbours at half the step are tried, down to
+  // 1/256 of d0, before the weight is kept.
+  bool refine = false;
 };
 
 // The step search on one stored weight p with initial step d0 (single
@@ -114,9 +118,11 @@ struct SearchObserver {
 //   p stands, then 15 steps, silent.
 //   A worse trial steps back and halves the step; an equal one stays and
 //   keeps the step.
-// 3, 19 or 35 evaluations of `objective`.
+// 3, 19 or 35 evaluations of `objective`. With `refinements` > 0, while
+// neither neighbour fits better the step is halved and both are tried again,
+// at most that many times (two evaluations each).
 void weight_search(real& p, real d0, const std::function<ext()>& objective,
-                   const std::function<void(ext best, ext trial)>& on_step = {});
+                   const std::function<void(ext best, ext trial)>& on_step = {}, int refinements = 0);
 
 // beta = w(ns+1), initial step 0.1; every evaluation is total_loglik over the
 // store's range. Returns the fit of the last evaluation.

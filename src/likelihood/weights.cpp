@@ -7,17 +7,27 @@ namespace {
 
 constexpr int kSearchSteps = 15;    // steps of each direction, no convergence test
 constexpr real kStepFactor = 0.5f;  // step factor after a failed step (exact)
+constexpr int kRefinements = 8;     // refined searches: down to 1/256 of the first step
 
 }  // namespace
 
 void weight_search(real& p, real d0, const std::function<ext()>& objective,
-                   const std::function<void(ext best, ext trial)>& on_step) {
+                   const std::function<void(ext best, ext trial)>& on_step, int refinements) {
   const ext l0 = objective();
   p = p + d0;
-  const ext lp = objective();
+  ext lp = objective();
   p = p - d0 - d0;
-  const ext lm = objective();
+  ext lm = objective();
   p = p + d0;  // back at p0, up to the rounding of the four steps
+  // Refined: while neither neighbour fits better, look again at half the step.
+  for (int r = 0; r < refinements && !(lp > l0) && !(lm > l0); ++r) {
+    d0 = d0 * kStepFactor;
+    p = p + d0;
+    lp = objective();
+    p = p - d0 - d0;
+    lm = objective();
+    p = p + d0;
+  }
 
   real step = d0;
   ext best = l0;
@@ -57,6 +67,7 @@ namespace {
 
 LoglikFit search_weight(Store& st, Workers& workers, int k, real d0, const SearchObserver& observer) {
   LoglikFit last;
+  const int refinements = observer.refine ? kRefinements : 0;
   weight_search(
       st.w(k), d0,
       [&]() {
@@ -64,7 +75,7 @@ LoglikFit search_weight(Store& st, Workers& workers, int k, real d0, const Searc
         if (observer.fit) observer.fit(last);
         return static_cast<ext>(last.rounded);
       },
-      observer.step);
+      observer.step, refinements);
   return last;
 }
 

@@ -209,14 +209,29 @@ std::string json_text(const nlohmann::json& j, const char* key) {
 
 // The verdict: the record's, else the last pass's figures at the default
 // tolerance.
-struct Verdict {
+struct RunVerdict {
   std::optional<bool> converged;
   double tolerance = kDefaultTolerance;
   std::string text;
+  std::string rule;
 };
 
-Verdict verdict_of(const Results& r) {
-  Verdict v;
+// The rule of runs whose record has no verdict of its own, at its tolerance then.
+constexpr double kChangeRuleTolerance = 1e-3;
+
+RunVerdict verdict_of(const Results& r) {
+  RunVerdict v;
+  const bool judged =
+      r.record && r.record->contains("still_moving") && (*r.record)["still_moving"].is_array();
+  v.rule = judged
+               ? "the rule: over the last " + std::to_string(kVerdictWindow) +
+                     " passes, projected to the end of the passes, the positions' median change at most T in "
+                     "every dimension, the log-likelihood's gain at most T * " +
+                     fmt("%g", kLoglikPerVoteFactor) +
+                     " per vote, beta's change at most T * beta, the "
+                     "weight's at most T"
+               : "the rule: |loglik_change| <= T and r_previous >= 1 - T";
+  if (!judged) v.tolerance = kChangeRuleTolerance;
   if (r.record && r.record->contains("verdict_tolerance") && (*r.record)["verdict_tolerance"].is_number())
     v.tolerance = (*r.record)["verdict_tolerance"].get<double>();
   if (r.record && r.record->contains("converged") && (*r.record)["converged"].is_boolean()) {
@@ -234,6 +249,12 @@ Verdict verdict_of(const Results& r) {
     v.text = "converged (tolerance " + t + ")";
   } else {
     v.text = "not converged (tolerance " + t + ")";
+    if (judged) {
+      std::string moving;
+      for (const auto& m : (*r.record)["still_moving"])
+        if (m.is_string()) moving += (moving.empty() ? "" : "; ") + m.get<std::string>();
+      if (!moving.empty()) v.text += "; still moving: " + moving;
+    }
   }
   return v;
 }
@@ -258,7 +279,7 @@ std::string member_text(const LegRow& r) {
 std::string summary_text(const fs::path& dir) {
   const Results res = read_results(dir);
   const std::vector<LegRow> rows = last_pass(res.rows);
-  const Verdict verdict = verdict_of(res);
+  const RunVerdict verdict = verdict_of(res);
   std::string s;
   s += "Run in " + (dir.empty() ? std::string(".") : dir.string()) + "\n";
   if (res.record) {
@@ -285,7 +306,7 @@ std::string summary_text(const fs::path& dir) {
   } else {
     s += aligned(t);
   }
-  s += "  Convergence: " + verdict.text + "; the rule: |loglik_change| <= T and r_previous >= 1 - T\n";
+  s += "  Convergence: " + verdict.text + "; " + verdict.rule + "\n";
 
   s += "\nPer congress: members, party medians and spread (standard deviation)\n";
   std::map<int, std::vector<const LegRow*>> by_congress;
@@ -343,8 +364,8 @@ std::string summary_text(const fs::path& dir) {
   std::vector<std::string> warnings;
   if (verdict.converged && !*verdict.converged)
     warnings.push_back("the run did not converge at tolerance " + fmt("%g", verdict.tolerance) +
-                       ": run more passes (kestal run --converge " + fmt("%g", verdict.tolerance) +
-                       " with a larger npass2)");
+                       ": run to the verdict (kestal run --converge=" + fmt("%g", verdict.tolerance) +
+                       " --accelerate, with a larger npass2)");
   const auto listed = [&](const std::vector<const LegRow*>& list, const std::string& what,
                           const std::function<std::string(const LegRow&)>& detail) {
     if (list.empty()) return;
@@ -406,7 +427,7 @@ std::string compare_text(const fs::path& a, const fs::path& b) {
       {"", "passes", "rows", "votes", "loglik", "correct", "apre", "gmp", "converged"}};
   for (const Results* r : {&ra, &rb}) {
     const FitPass f = r->fit.empty() ? FitPass{} : r->fit.back();
-    const Verdict v = verdict_of(*r);
+    const RunVerdict v = verdict_of(*r);
     t.push_back({r->dir.string(), r->fit.empty() ? "NA" : std::to_string(f.pass),
                  std::to_string(last_pass(r->rows).size()), fmt("%.0f", f.votes), fmt("%.3f", f.loglik),
                  fmt("%.4f", f.proportion), fmt("%.4f", f.apre), fmt("%.4f", f.gmp),

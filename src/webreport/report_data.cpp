@@ -250,8 +250,15 @@ std::vector<std::string> run_warnings(const RunFiles& f, const std::vector<Membe
       // The tolerance of the verdict: --converge's, else the default one.
       json tol = j.value("converge_tolerance", json(nullptr));
       if (tol.is_null()) tol = j.value("verdict_tolerance", json(nullptr));
-      w.push_back("the run did not converge: its last pass does not meet the rule at tolerance " +
-                  text_of(tol) + " (more passes, or kestal run --converge)");
+      std::string s = "the run did not converge: its last pass does not meet the rule at tolerance " +
+                      text_of(tol) + " (more passes, or kestal run --converge --accelerate)";
+      if (j.contains("still_moving") && j["still_moving"].is_array() && !j["still_moving"].empty()) {
+        s += "; still moving:";
+        for (const auto& m : j["still_moving"])
+          if (m.is_string()) s += " " + m.get<std::string>() + ";";
+        s.pop_back();
+      }
+      w.push_back(s);
     }
   }
   if (!f.members)
@@ -308,9 +315,9 @@ nlohmann::json page_data(const RunFiles& f) {
   const auto add = [&](const std::string& k, const json& v) { settings.push_back({k, text_of(v)}); };
   if (f.run) {
     const json& j = *f.run;
-    for (const char* k :
-         {"program", "version", "commit", "command", "directory", "threads", "started", "ended", "status",
-          "exit_status", "passes_run", "converge_tolerance", "verdict_tolerance", "converged"})
+    for (const char* k : {"program", "version", "commit", "command", "directory", "threads", "started",
+                          "ended", "status", "exit_status", "passes_run", "converge_tolerance",
+                          "verdict_tolerance", "converged", "accelerate", "extrapolations"})
       if (j.contains(k)) add(k, j[k]);
     if (j.contains("control") && j["control"].is_object())
       for (const auto& [k, v] : j["control"].items()) add("control: " + k, v);

@@ -130,7 +130,9 @@ TEST(Compare, TheExampleWithItselfWithAnotherRunAndWithUnrelatedResults) {
   // The example's summary: both passes, the verdict of its record, both parties in every congress.
   const std::string sum = summary_text(a.path());
   EXPECT_NE(sum.find("status finished, 2 pass(es) run"), std::string::npos) << sum;
-  EXPECT_NE(sum.find("Convergence: not converged (tolerance 0.001)"), std::string::npos) << sum;
+  EXPECT_NE(sum.find("Convergence: not converged (tolerance 0.005); still moving: everything"),
+            std::string::npos)
+      << sum;
   const CsvTable t = [&] {
     write_file(a / "summary.csv", summary_csv(a.path()));
     return read_csv(a / "summary.csv");
