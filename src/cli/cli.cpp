@@ -51,7 +51,8 @@ void add_run_options(CLI::App& app, RunOptions& opt, RunTexts& texts) {
                  "with --converge: extrapolate across the passes, each step kept only when the "
                  "log-likelihood rises (METHODS, comma-separated: scale, a search along the drift of the "
                  "spatial scale and the weights after each pass; squarem, a squared extrapolation over two "
-                 "passes; weights, weight searches that look closer before they keep a weight; default " +
+                 "passes; weights, weight searches that look closer before they keep a weight; slopes, the "
+                 "legislators' slopes searched from their previous values instead of zero; default " +
                      std::string(kDefaultAcceleration) + ")")
       ->expected(0, 1);
 }
@@ -91,11 +92,13 @@ std::optional<std::string> parse_run_texts(const RunTexts& texts, bool converge_
       const std::string name = list.substr(at, comma - at);
       if (name == "weights") {
         opt.refine_weights = true;
+      } else if (name == "slopes") {
+        opt.keep_orders = true;
       } else if (acceleration_named(name) != Acceleration::kNone && opt.accelerate == Acceleration::kNone) {
         opt.accelerate = acceleration_named(name);
       } else {
         return "--accelerate: \"" + list +
-               "\" is not a list of methods: give squarem or scale (one of them) and/or weights, "
+               "\" is not a list of methods: give squarem or scale (one of them), weights, slopes, "
                "comma-separated";
       }
       at = comma + 1;

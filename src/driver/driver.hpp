@@ -29,6 +29,9 @@ struct RunOptions {
   // --accelerate: the weight searches look closer when neither neighbour at
   // their first step fits better, instead of keeping the weight.
   bool refine_weights = false;
+  // --accelerate: the legislators' higher orders start from their previous
+  // values instead of zero.
+  bool keep_orders = false;
   // For the run's record (run.json): the command line and the build.
   std::vector<std::string> command;
   std::string version, commit;

@@ -44,12 +44,12 @@ struct alignas(64) LegWork {
 // their files, nothing is written to them here). Reads the store only; his
 // rows are left in w.r.rows, the rest is returned.
 void legislator_item(const Store& st, Files& files, int v, int nserv, int lastrow, LegWork& w, Slot& slot,
-                     LegItem& out) {
+                     LegItem& out, bool keep_orders) {
   const int ns = st.ns;
   const int ndeg = st.ndeg;
   LegislatorEstimate& r = w.r;
   Mat1<real>& coef = w.coef;
-  estimate_legislator(st, v, r);
+  estimate_legislator(st, v, r, keep_orders);
   for (const std::string& line : r.messages) {
     slot.line(files.console, line);
     slot.line(files.log, line);
@@ -143,7 +143,8 @@ long long legislator_phase(Run& run) {
       item.rows.clear();
       slots[q].run([&] {
         stop_if_interrupted();
-        legislator_item(rst, run.files, v.id, v.nserv, v.lastrow, scratch, slots[q], item);
+        legislator_item(rst, run.files, v.id, v.nserv, v.lastrow, scratch, slots[q], item,
+                        run.options.keep_orders);
         const LegRows& r = scratch.r.rows;
         item.rows.assign(r.rows.begin(), r.rows.begin() + r.n);
       });

@@ -2,6 +2,8 @@
 // the run's record.
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "driver/phases.hpp"
 #include "likelihood/likelihood.hpp"
@@ -40,12 +42,11 @@ void begin_run_record(Run& run) {
   r.started = utc_now();
   if (run.options.converge > 0) r.converge_tolerance = run.options.converge;
   r.verdict_tolerance = verdict_tolerance(run);
-  if (run.options.accelerate != Acceleration::kNone) {
-    r.acceleration = acceleration_name(run.options.accelerate);
-    if (run.options.refine_weights) r.acceleration += ",weights";
-  } else if (run.options.refine_weights) {
-    r.acceleration = "weights";
-  }
+  std::vector<std::string> methods;
+  if (run.options.accelerate != Acceleration::kNone) methods.emplace_back(acceleration_name(run.options.accelerate));
+  if (run.options.refine_weights) methods.emplace_back("weights");
+  if (run.options.keep_orders) methods.emplace_back("slopes");
+  for (const std::string& m : methods) r.acceleration += (r.acceleration.empty() ? "" : ",") + m;
   write_run_record(run_dir(run), r);
   run.ends.record_started = true;
 }

@@ -82,9 +82,9 @@ enum class PhaseEnd { kDone, kDegenerate };
 // One coefficient phase m: line searches on row m + 1 of coef. Returns
 // kDegenerate when the direction cannot be formed (no vote, or every gradient
 // sum of the searched order zero).
-PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval) {
+PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval, bool keep_orders) {
   const int j = m + 1;
-  if (m >= 1)
+  if (m >= 1 && !keep_orders)
     for (int d = 1; d <= ns; ++d) coef(j, d) = 0.0f;
   Coef base = coef;  // lower orders equal coef throughout the phase
 
@@ -165,7 +165,7 @@ void major_error(int id, int m, std::vector<std::string>& messages, int copies) 
   for (int d = 1; d <= copies; ++d) messages.push_back(line);
 }
 
-void estimate_legislator(const Store& st, int id, LegislatorEstimate& r) {
+void estimate_legislator(const Store& st, int id, LegislatorEstimate& r, bool keep_orders) {
   const int ns = st.ns;
   const int nfirst = st.nfirst;
   const int nlast = st.nlast;
@@ -188,7 +188,7 @@ void estimate_legislator(const Store& st, int id, LegislatorEstimate& r) {
   Eval eval{st, id, nfirst, nlast, tbasis, tab, r, 0.0f, 0, Grad{}};
   for (int m = 0; m <= 3; ++m) {
     if (m >= 1 && !(ndeg >= m && nserv >= m + 4)) break;
-    if (run_phase(m, ns, r.coef, eval) == PhaseEnd::kDegenerate) {
+    if (run_phase(m, ns, r.coef, eval, keep_orders) == PhaseEnd::kDegenerate) {
       // No usable cast vote (N = 0), or a zero search direction (g = 0): the
       // geometric mean and the step are undefined. Keep the start values,
       // evaluate once there so the rows hold them, and report zero

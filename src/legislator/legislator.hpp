@@ -163,8 +163,11 @@ LegFit legislator_loglik(const Legislator& leg, const Coef& coef, int mdeg, LegR
 // Estimates the time path of legislator `id` over the store's range
 // st.nfirst..st.nlast, up to degree st.ndeg (see LegislatorEstimate). Reads the store
 // only: his rows at the estimate are left in r.rows for the caller to store,
-// so legislators can be estimated at the same time.
-void estimate_legislator(const Store& st, int id, LegislatorEstimate& r);
+// so legislators can be estimated at the same time. With keep_orders
+// (kestal run --accelerate), the linear, quadratic and cubic phases start
+// from the start regression's coefficients (his path of the previous pass)
+// instead of zero, so that a pass does not lose the slope it had.
+void estimate_legislator(const Store& st, int id, LegislatorEstimate& r, bool keep_orders = false);
 
 // The order of the eigenvalues in the sum of a pseudo-inverse: estimate_legislator sums
 // from the last (k = n) down to the first, regress_on_basis from the first up.
