@@ -62,12 +62,12 @@ int cli_main(int argc, char** argv) {
   run->add_option("DIR", run_dir, "directory of the control file and the input files");
   add_run_options(*run, run_opt);
 
-  add_plot_command(app);           // plot: runs in its own callback
-  add_import_commands(app);        // import and start: they run in their own callbacks
-  add_summary_commands(app);       // summary and compare, likewise
-  add_report_command(app);         // report, likewise
-  add_bootstrap_command(app);      // bootstrap, likewise
-  add_probabilities_command(app);  // probabilities, likewise
+  add_plot_command(app);       // plot: runs in its own callback
+  add_import_commands(app);    // import and start: they run in their own callbacks
+  add_summary_commands(app);   // summary and compare, likewise
+  add_report_command(app);     // report, likewise
+  add_bootstrap_command(app);  // bootstrap, likewise
+  add_probabilities_command(app);
 
   try {
     app.parse(argc, argv);

@@ -116,11 +116,24 @@ fs::path resolved(const fs::path& p) {
 // --out may name no file the run reads or writes.
 void check_out(const std::string& out, const boot::FittedRun& run) {
   const fs::path target = resolved(out);
-  std::vector<std::string> names = {"KESTALSTART.DAT", "fit.csv",     "legislators.csv", "paths.csv",
-                                    "rollcalls.csv",   "run.json",    "members.csv",     "KESTL21.DAT",
-                                    "KESTL26.DAT",     "KESTL28.DAT", "KESTL29.DAT",     "KESTL40.DAT",
-                                    "fort.27",         "bootstrap.csv", "bootstrap_paths.csv",
-                                    "bootstrap_rollcalls.csv", "bootstrap_weights.csv", "rollcall_info.csv"};
+  std::vector<std::string> names = {"KESTALSTART.DAT",
+                                    "fit.csv",
+                                    "legislators.csv",
+                                    "paths.csv",
+                                    "rollcalls.csv",
+                                    "run.json",
+                                    "members.csv",
+                                    "KESTL21.DAT",
+                                    "KESTL26.DAT",
+                                    "KESTL28.DAT",
+                                    "KESTL29.DAT",
+                                    "KESTL40.DAT",
+                                    "fort.27",
+                                    "bootstrap.csv",
+                                    "bootstrap_paths.csv",
+                                    "bootstrap_rollcalls.csv",
+                                    "bootstrap_weights.csv",
+                                    "rollcall_info.csv"};
   for (const std::string& n : run.control.names) names.push_back(n);
   for (const std::string& n : names) {
     if (n.empty()) continue;
@@ -151,7 +164,7 @@ std::vector<int> congress_digits(const fs::path& path, const std::string& name) 
 // The run, its roll calls by congress and the check counts, read back.
 struct Setup {
   boot::FittedRun run;
-  std::map<int, Congress> congs;  // the congresses of the range
+  std::map<int, Congress> congs;   // the congresses of the range
   std::vector<int> votes_counted;  // legislators.csv's `votes`, by Fitted row
   std::vector<long> csv_line;      // their lines
   long long fit_votes = 0;         // fit.csv's last row
@@ -173,7 +186,8 @@ Setup read_setup(const Request& req) {
 
   const std::vector<int> digits = congress_digits(req.dir / c.names[4], c.names[4]);
   for (int cong = c.nfirst; cong <= c.nlast; ++cong)
-    s.congs[cong].digits = cong < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(cong)] : 0;
+    s.congs[cong].digits =
+        cong < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(cong)] : 0;
   for (const boot::Fitted::RollCall& j : f.rollcalls) {
     const auto it = s.congs.find(j.congress);
     if (it == s.congs.end()) continue;
@@ -199,8 +213,7 @@ Setup read_setup(const Request& req) {
   const std::size_t cv = leg.column("votes");
   s.votes_counted.resize(leg.rows.size());
   s.csv_line = leg.line;
-  for (std::size_t r = 0; r < leg.rows.size(); ++r)
-    s.votes_counted[r] = static_cast<int>(leg.number(r, cv));
+  for (std::size_t r = 0; r < leg.rows.size(); ++r) s.votes_counted[r] = static_cast<int>(leg.number(r, cv));
   const CsvTable fit = read_csv(req.dir / "fit.csv");
   const std::size_t last = fit.rows.size() - 1;
   s.fit_votes = static_cast<long long>(fit.number(last, fit.column("votes")));
@@ -290,7 +303,8 @@ class Output {
   }
   void finish() {
     if (fp_ == stdout) {
-      if (std::fflush(stdout) != 0) fail("cannot write the standard output: " + std::string(std::strerror(errno)));
+      if (std::fflush(stdout) != 0)
+        fail("cannot write the standard output: " + std::string(std::strerror(errno)));
       return;
     }
     const int rc = std::fclose(fp_);
@@ -329,7 +343,8 @@ Written write_probabilities(const Request& req) {
 
   const std::string vote_file = c.names[5];
   InFile in;
-  if (!in.open((req.dir / vote_file).string(), vote_file)) fail("cannot open the legislator vote file " + vote_file);
+  if (!in.open((req.dir / vote_file).string(), vote_file))
+    fail("cannot open the legislator vote file " + vote_file);
 
   Output out(req.out);
   out.write(gz ? gzip_member(kHeader) : std::string(kHeader));
@@ -368,8 +383,8 @@ Written write_probabilities(const Request& req) {
     const std::size_t r = cg.rows[cg.seen++];
     if (std::to_string(id[1].i) != s.run.fitted.rows[r].id)
       fail(in.name() + ", line " + std::to_string(in.line_no()) + ": legislator " + std::to_string(id[1].i) +
-           " where legislators.csv (line " + std::to_string(s.csv_line[r]) + ") has " + s.run.fitted.rows[r].id +
-           ": the results are not of these vote files");
+           " where legislators.csv (line " + std::to_string(s.csv_line[r]) + ") has " +
+           s.run.fitted.rows[r].id + ": the results are not of these vote files");
     if (req.congress != 0 && cong != req.congress) continue;
     if (!open) {
       blocks.emplace_back();

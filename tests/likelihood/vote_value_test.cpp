@@ -76,7 +76,8 @@ TEST_F(VoteValueTest, EveryVoteAsTheWholeMatrixEvaluationFormsIt) {
             mid[d] = st.mid(j, d + 1);
             spr[d] = st.spr(j, d + 1);
           }
-          const VoteValue v = vote_value(st.tab, cs.ns, st.weights().data(), x, mid, spr, st.lyea(row, jj) == 1);
+          const VoteValue v =
+              vote_value(st.tab, cs.ns, st.weights().data(), x, mid, spr, st.lyea(row, jj) == 1);
           ASSERT_EQ(v.lp, slog(static_cast<ext>(v.p))) << "row " << row << " roll call " << jj;
           r = r + static_cast<ext>(v.lp);
           ++nv;
