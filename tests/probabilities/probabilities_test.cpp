@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 
 // Runs `kestal ARGS` in `dir`; returns the exit status, standard error in `err`.
 int kestal(const fs::path& dir, const std::string& args, std::string* err = nullptr) {
-  const std::string cmd = "cd '" + dir.string() + "' && '" KESTAL_BIN "' " + args +
-                          " > probs.out 2> probs.err < /dev/null";
+  const std::string cmd =
+      "cd '" + dir.string() + "' && '" KESTAL_BIN "' " + args + " > probs.out 2> probs.err < /dev/null";
   const int rc = std::system(cmd.c_str());
   if (err) *err = read_file(dir / "probs.err");
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -150,16 +150,15 @@ TEST(ProbabilitiesCommand, BadInputStopsWithTwoAndChangesNothing) {
        "is the run's own file"},
       {"no results", "rm fit.csv", "", "holds no fit.csv: not a finished run"},
       {"an unfinished pass", "head -n 2 fit.csv > f && mv f fit.csv", "", "the last pass did not finish"},
-      {"vote files not of the results",
-       "sed -i '3s/^\\(.\\{41\\}\\)6/\\19/' LEGVOTES.DAT", "--out p.csv",
+      {"vote files not of the results", "sed -i '3s/^\\(.\\{41\\}\\)6/\\19/' LEGVOTES.DAT", "--out p.csv",
        "LEGVOTES.DAT, line 3: legislator"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     fs::copy(done.path(), dir.path(), fs::copy_options::overwrite_existing | fs::copy_options::recursive);
-    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && " + (*c.prepare ? c.prepare : "true")).c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("cd '" + dir.path().string() + "' && " + (*c.prepare ? c.prepare : "true")).c_str()), 0);
     const auto before = files_of(dir.path());
     std::string err;
     EXPECT_EQ(kestal(dir.path(), std::string("probabilities . ") + c.args, &err), 2) << err;
