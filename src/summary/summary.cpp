@@ -1,8 +1,10 @@
 #include "summary/summary.hpp"
 
+#include <locale.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cwchar>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -155,20 +157,66 @@ std::string fmt(const char* format, double v) {
   return buf;
 }
 
-// A table of text cells, columns padded to their widest cell; numbers
-// (columns after the first `left`) right-aligned.
+}  // namespace
+
+std::size_t display_width(std::string_view text) {
+  // wcwidth reads the widths of the C.UTF-8 locale, set for this thread only
+  // while it counts (the program's own locale stays "C", where every
+  // character beyond ASCII would count one column); without that locale,
+  // every character counts one.
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  const locale_t before = utf8 != nullptr ? ::uselocale(utf8) : nullptr;
+  std::size_t width = 0;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    // The sequence's length and its first bits; a byte that starts none (a
+    // stray continuation byte, 0xF8 and up) stands for itself.
+    const std::size_t len = b < 0x80           ? 1
+                            : (b >> 5) == 0x6  ? 2
+                            : (b >> 4) == 0xE  ? 3
+                            : (b >> 3) == 0x1E ? 4
+                                               : 0;
+    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1Fu) : len == 3 ? (b & 0x0Fu) : (b & 0x07u);
+    bool ok = len > 0 && i + len <= n;
+    for (std::size_t k = 1; ok && k < len; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      ok = (c & 0xC0u) == 0x80u;
+      cp = (cp << 6) | (c & 0x3Fu);
+    }
+    if (!ok) {
+      ++width;  // shown as one replacement character
+      ++i;
+      continue;
+    }
+    i += len;
+    // The width the UTF-8 tables give (0 for a combining mark, 2 for a wide
+    // character), else one column.
+    const int w = ::wcwidth(static_cast<wchar_t>(cp));
+    width += w < 0 ? 1 : static_cast<std::size_t>(w);
+  }
+  if (utf8 != nullptr) ::uselocale(before);
+  return width;
+}
+
+namespace {
+
+// A table of text cells, columns padded to their widest cell by display
+// width (a UTF-8 name takes as many columns as it shows); numbers (columns
+// after the first `left`) right-aligned.
 std::string aligned(const std::vector<std::vector<std::string>>& rows, std::size_t left = 1,
                     const std::string& indent = "  ") {
   std::vector<std::size_t> w;
   for (const auto& r : rows) {
     if (w.size() < r.size()) w.resize(r.size(), 0);
-    for (std::size_t c = 0; c < r.size(); ++c) w[c] = std::max(w[c], r[c].size());
+    for (std::size_t c = 0; c < r.size(); ++c) w[c] = std::max(w[c], display_width(r[c]));
   }
   std::string out;
   for (const auto& r : rows) {
     std::string line = indent;
     for (std::size_t c = 0; c < r.size(); ++c) {
-      const std::string pad(w[c] - r[c].size(), ' ');
+      const std::string pad(w[c] - display_width(r[c]), ' ');
       if (c > 0) line += "  ";
       line += c < left ? r[c] + pad : pad + r[c];
     }

@@ -84,6 +84,42 @@ TEST(Summary, TextGivesTheFitTheVerdictTheExtremesAndTheWarnings) {
       "0.900");
 }
 
+TEST(Summary, ColumnsAlignByDisplayWidth) {
+  struct Case {
+    const char* text;
+    std::size_t width;
+  };
+  const Case cases[] = {
+      {"BROWN", 5},
+      {"\xC3\x85"
+       "BERG, \xC3\x85sa",
+       10},                             // two-byte letters
+      {"Jose\xCC\x81", 4},              // a combining accent takes no column
+      {"\xE4\xB8\xAD\xE6\x96\x87", 4},  // two wide characters
+      {"\xF0\x9F\x99\x82", 2},          // four bytes, a wide emoji
+      {"AB\xEF\xBF\xBD", 3},            // U+FFFD of a name cut inside a character
+      {"A\xC3", 2},                     // a sequence cut short: one column for the byte
+      {"\x80\xFF", 2},                  // bytes that start no sequence
+  };
+  for (const Case& c : cases) EXPECT_EQ(display_width(c.text), c.width) << c.text;
+
+  // A non-ASCII name in the extremes: its numbers stand in the column of the
+  // others.
+  TempDir dir;
+  hand_made(dir.path(), true);
+  std::string leg = read_file(dir / "legislators.csv");
+  leg.replace(leg.find("BROWN"), 5,
+              "\xC3\x85"
+              "BERG");
+  write_file(dir / "legislators.csv", leg);
+  const std::string s = summary_text(dir.path());
+  EXPECT_NE(s.find("  dimension 1, highest:\n    CLARK (Republican, congress 102)      0.800  se 0.900\n"
+                   "    \xC3\x85"
+                   "BERG (Democrat, congress 101)       -0.300  se 0.100\n"),
+            std::string::npos)
+      << s;
+}
+
 // Results of an earlier version (no run.json, no party names, no
 // convergence columns) still summarise; missing results stop with status 2.
 TEST(Summary, OlderResultsAndMissingOnes) {
