@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 #include "driver/convergence.hpp"
@@ -446,6 +447,57 @@ std::string summary_csv(const fs::path& dir) {
   return s;
 }
 
+namespace {
+
+// The parameters a run estimated: the dimensions times (degree + 1)
+// coefficients of every legislator's time path (paths.csv's degree), a
+// spread and a midpoint per dimension for every estimated roll call
+// (rollcalls.csv), and the weights (beta, and the second dimension's). NA
+// without those files or columns.
+double parameters(const Results& r) {
+  std::error_code ec;
+  const fs::path paths = in_dir(r.dir, "paths.csv"), rcs = in_dir(r.dir, "rollcalls.csv");
+  if (!fs::exists(paths, ec) || !fs::exists(rcs, ec)) return kNa;
+  const CsvTable p = read_csv(paths), q = read_csv(rcs);
+  const auto cd = column_of(p, "degree"), ce = column_of(q, "estimated");
+  if (!cd || !ce) return kNa;
+  double n = r.dims;
+  for (std::size_t k = 0; k < p.rows.size(); ++k) n += r.dims * (p.number(k, *cd) + 1);
+  for (std::size_t k = 0; k < q.rows.size(); ++k) n += q.number(k, *ce) == 1 ? 2 * r.dims : 0;
+  return n;
+}
+
+// Both runs' log-likelihoods and parameters, their differences, the
+// likelihood-ratio statistic and the information criteria, with what they
+// are worth for this estimator.
+std::string likelihood_comparison(const Results& ra, const Results& rb) {
+  const FitPass fa = ra.fit.empty() ? FitPass{} : ra.fit.back();
+  const FitPass fb = rb.fit.empty() ? FitPass{} : rb.fit.back();
+  const double ka = parameters(ra), kb = parameters(rb);
+  std::vector<std::vector<std::string>> t{{"", "loglik", "parameters", "votes", "AIC", "BIC"}};
+  for (const auto& [r, f, k] : {std::tuple{&ra, fa, ka}, std::tuple{&rb, fb, kb}})
+    t.push_back({r->dir.string(), fmt("%.3f", f.loglik), fmt("%.0f", k), fmt("%.0f", f.votes),
+                 fmt("%.3f", 2 * k - 2 * f.loglik), fmt("%.3f", k * std::log(f.votes) - 2 * f.loglik)});
+  std::string s = "\nLikelihood comparison (indicative only)\n" + aligned(t);
+  s += "  difference (second - first): log-likelihood " + fmt("%.3f", fb.loglik - fa.loglik) +
+       ", parameters " + fmt("%.0f", kb - ka) + "\n";
+  if (!std::isfinite(fa.votes) || fa.votes != fb.votes) {
+    s += "  the runs' votes differ: their likelihoods are of other data and are not compared\n";
+  } else if (std::isfinite(ka) && std::isfinite(kb) && ka != kb) {
+    const bool b_larger = kb > ka;
+    const double lr = 2 * (b_larger ? fb.loglik - fa.loglik : fa.loglik - fb.loglik);
+    s += "  likelihood-ratio statistic 2 (L_larger - L_smaller) = " + fmt("%.3f", lr) + " on " +
+         fmt("%.0f", std::fabs(kb - ka)) + " more parameters (the " + (b_larger ? "second" : "first") +
+         " run)\n";
+  }
+  s += "  Indicative only: the estimates are joint maximum likelihood with parameters for every legislator\n"
+       "  and roll call (incidental parameters), so the statistic does not follow its chi-square\n"
+       "  distribution and the criteria's penalties are approximate.\n";
+  return s;
+}
+
+}  // namespace
+
 std::string compare_text(const fs::path& a, const fs::path& b) {
   const Results ra = read_results(a), rb = read_results(b);
   const std::vector<LegRow> la = last_pass(ra.rows), lb = last_pass(rb.rows);
@@ -461,6 +513,7 @@ std::string compare_text(const fs::path& a, const fs::path& b) {
                  !v.converged ? "NA" : (*v.converged ? "yes" : "no")});
   }
   s += "Fit of the last pass (after the legislators)\n" + aligned(t);
+  s += likelihood_comparison(ra, rb);
 
   std::map<std::pair<int, int>, const LegRow*> ib;
   for (const LegRow& r : lb) ib[{r.congress, r.id}] = &r;

@@ -178,10 +178,42 @@ TEST(Compare, TheExampleWithItselfWithAnotherRunAndWithUnrelatedResults) {
   const std::string other = compare_text(a.path(), c.path());
   EXPECT_NE(other.find("480 of 480 and 480\n  dimension 1: correlation "), std::string::npos) << other;
   EXPECT_NE(other.find("warning: the inputs differ: 2 and 1 dimensions"), std::string::npos) << other;
+  // The likelihoods: the two-dimensional run has a coefficient per legislator
+  // and degree, and a spread and a midpoint per estimated roll call, in each
+  // dimension more, and the second weight.
+  const auto last_loglik = [](const fs::path& d) {
+    const CsvTable f = read_csv(d / "fit.csv");
+    return f.number(f.rows.size() - 1, f.column("loglik"));
+  };
+  const auto per_dimension = [](const fs::path& d) {
+    const CsvTable p = read_csv(d / "paths.csv"), q = read_csv(d / "rollcalls.csv");
+    double n = 1;
+    for (std::size_t k = 0; k < p.rows.size(); ++k) n += p.number(k, p.column("degree")) + 1;
+    for (std::size_t k = 0; k < q.rows.size(); ++k) n += 2 * q.number(k, q.column("estimated"));
+    return n;
+  };
+  const double k1 = per_dimension(c.path()), k2 = 2 * per_dimension(a.path());
+  const double la = last_loglik(a.path()), lc = last_loglik(c.path());
+  char lr[200];
+  std::snprintf(lr, sizeof lr,
+                "  difference (second - first): log-likelihood %.3f, parameters %.0f\n"
+                "  likelihood-ratio statistic 2 (L_larger - L_smaller) = %.3f on %.0f more parameters (the "
+                "first run)\n  Indicative only: ",
+                lc - la, k1 - k2, 2 * (la - lc), k2 - k1);
+  EXPECT_NE(other.find(lr), std::string::npos) << lr << "\n" << other;
+  char aic[64];
+  std::snprintf(aic, sizeof aic, "%.3f", 2 * k2 - 2 * la);
+  EXPECT_NE(other.find(aic), std::string::npos) << aic << "\n" << other;
+  // The same run twice: nothing to test; other votes: not compared.
+  EXPECT_NE(same.find("log-likelihood 0.000, parameters 0\n  Indicative only"), std::string::npos) << same;
 
   // Unrelated results: a handful of rows in common.
   hand_made(hand.path(), true);
   const std::string unrelated = compare_text(a.path(), hand.path());
+  EXPECT_NE(
+      unrelated.find("the runs' votes differ: their likelihoods are of other data and are not compared"),
+      std::string::npos)
+      << unrelated;
   EXPECT_NE(unrelated.find("warning: only 0 rows match by congress and id (480 and 4)"), std::string::npos)
       << unrelated;
   EXPECT_NE(
