@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <vector>
 
 #include "bootstrap/bootstrap.hpp"
@@ -192,6 +191,10 @@ Setup read_setup(const Request& req) {
   for (const boot::Fitted::RollCall& j : f.rollcalls) {
     const auto it = s.congs.find(j.congress);
     if (it == s.congs.end()) continue;
+    if (j.position != static_cast<int>(it->second.rcs.size()) + 1)
+      fail("rollcalls.csv: roll call " + std::to_string(j.number) + " of congress " +
+           std::to_string(j.congress) + " at position " + std::to_string(j.position) + ", expected " +
+           std::to_string(it->second.rcs.size() + 1) + ": the roll calls are not in the order of the run");
     RollCall r;
     r.number = j.number;
     r.estimated = j.estimated;
