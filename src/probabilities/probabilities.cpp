@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bootstrap/bootstrap.hpp"
+#include "driver/interrupt.hpp"
 #include "likelihood/likelihood.hpp"
 #include "parallel/workers.hpp"
 #include "records/records.hpp"
@@ -334,6 +335,9 @@ class Output {
 }  // namespace
 
 Written write_probabilities(const Request& req) {
+  // SIGINT and SIGTERM stop the table between two batches of blocks, the
+  // temporary file removed (exit status 130 or 143).
+  const InterruptHandling signals;
   Setup s = read_setup(req);
   if (!req.out.empty()) check_out(req.out, s.run);
   const bool gz = ends_with(req.out, ".gz");
@@ -356,6 +360,7 @@ Written write_probabilities(const Request& req) {
   const std::size_t batch = 2 * static_cast<std::size_t>(workers.size());
   std::vector<Block> blocks;
   const auto flush = [&] {
+    stop_if_interrupted();
     workers.for_each(blocks.size(), [&](std::size_t k, int w) {
       Block& b = blocks[k];
       form_block(s, tab, b, fields[static_cast<std::size_t>(w)], vote_file);
@@ -403,6 +408,7 @@ Written write_probabilities(const Request& req) {
     }
   }
   flush();
+  stop_if_interrupted();
   for (const auto& [cong, cg] : s.congs)
     if (cg.seen != cg.rows.size())
       fail(in.name() + ": congress " + std::to_string(cong) + " has " + std::to_string(cg.seen) +
