@@ -43,10 +43,8 @@ void add_probabilities_command(CLI::App& app) {
     try {
       const probs::Written w = probs::write_probabilities(req);
       if (!a->quiet) {
-        std::fprintf(
-            stderr,
-            "probabilities: %lld votes, %lld predicted correctly, sum of log probabilities %.6f%s%s\n",
-            w.votes, w.correct, w.loglik, a->out.empty() ? "" : ", written to ", a->out.c_str());
+        std::fprintf(stderr, "probabilities: %lld votes, %lld predicted correctly, log-likelihood %.6f%s%s\n",
+                     w.votes, w.correct, w.loglik, a->out.empty() ? "" : ", written to ", a->out.c_str());
       }
     } catch (const Stop& s) {
       std::fprintf(stderr, "kestal: %s\n", s.message.c_str());
