@@ -6,8 +6,9 @@ results. Every number comes from the program.
 """
 
 from ._fit import Fit, Summary, bootstrap, fit, read
+from ._predict import LogLik, probabilities
 from ._program import KestalError, has_command, path, set_path, version
 
 __all__ = ["Fit", "Summary", "KestalError", "bootstrap", "fit", "read", "set_path", "path",
-           "version", "has_command"]
+           "version", "has_command", "probabilities", "LogLik"]
 __version__ = "0.1.0"

@@ -2,6 +2,7 @@
 // replicate, for a job array), and the merge.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -33,8 +34,11 @@ struct BootstrapArgs {
 
 // Progress of the replicates on standard error:
 //   bootstrap 12/200  elapsed 01:05  left ~03:05
-// at most one line a second on a terminal (rewritten in place), one every 10
-// seconds elsewhere, and the last one always.
+// from the first finished replicate on, at most one line a second on a
+// terminal (rewritten in place), one every 10 seconds elsewhere, and the last
+// one always. The time left is the mean time of the replicates finished
+// (each from its own start, not from the command's) times the replicates
+// still to finish, shared by those that run at once.
 class BootProgress {
  public:
   BootProgress(bool enabled, int total)
@@ -42,9 +46,12 @@ class BootProgress {
         terminal_(isatty(2) == 1),
         total_(total),
         start_(std::chrono::steady_clock::now()) {}
-  void done(int n) {
+  // Replicate n (in order of finishing) took `seconds`; `concurrent`
+  // replicates run at once.
+  void done(int n, double seconds, int concurrent) {
     if (!enabled_) return;
     std::lock_guard<std::mutex> lock(mutex_);
+    replicate_seconds_ += seconds;
     const auto now = std::chrono::steady_clock::now();
     const double elapsed = std::chrono::duration<double>(now - start_).count();
     const double gap = terminal_ ? 1.0 : 10.0;
@@ -52,7 +59,9 @@ class BootProgress {
     last_ = elapsed;
     std::string line = "bootstrap " + std::to_string(n) + "/" + std::to_string(total_) + "  elapsed " +
                        Progress::clock_text(elapsed);
-    if (n < total_) line += "  left ~" + Progress::clock_text(elapsed / n * (total_ - n));
+    if (n < total_)
+      line += "  left ~" + Progress::clock_text(replicate_seconds_ / n * (total_ - n) /
+                                                std::max(1, std::min(concurrent, total_ - n)));
     if (terminal_)
       std::fprintf(stderr, "\r%s\033[K%s", line.c_str(), n == total_ ? "\n" : "");
     else
@@ -65,6 +74,7 @@ class BootProgress {
   int total_;
   std::chrono::steady_clock::time_point start_;
   double last_ = -1e9;
+  double replicate_seconds_ = 0;  // the finished replicates' own times, summed
   std::mutex mutex_;
 };
 
@@ -96,6 +106,7 @@ int run_all(const boot::FittedRun& run, const BootstrapArgs& a) {
     std::atomic<int> next{first};
     const auto worker = [&] {
       for (int k = next++; k <= last && !failed; k = next++) {
+        const auto began = std::chrono::steady_clock::now();
         std::vector<std::string> held;
         try {
           if (boot::run_replicate(run, a.s, k, per, legvotes, rcvotes, held) != 0) ++stopped;
@@ -108,7 +119,9 @@ int run_all(const boot::FittedRun& run, const BootstrapArgs& a) {
           const std::lock_guard<std::mutex> lock(errors_mutex);
           for (const std::string& w : held) ++warnings[w];
         }
-        progress.done(++finished);
+        progress.done(++finished,
+                      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(),
+                      concurrent);
       }
     };
     std::vector<std::thread> team;

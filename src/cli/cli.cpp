@@ -12,6 +12,7 @@
 #include "driver/driver.hpp"
 #include "import/import_cli.hpp"
 #include "plot/plot_cli.hpp"
+#include "probabilities/probabilities.hpp"
 #include "summary/summary.hpp"
 #include "webreport/webreport.hpp"
 
@@ -133,6 +134,7 @@ int cli_main(int argc, char** argv) {
   add_summary_commands(app);   // summary and compare, likewise
   add_report_command(app);     // report, likewise
   add_bootstrap_command(app);  // bootstrap, likewise
+  add_probabilities_command(app);
 
   try {
     app.parse(argc, argv);

@@ -82,9 +82,18 @@ struct LeftOut {
   std::string where;
 };
 
+// Rows of chamber "President" left out (the tables' rows without
+// --with-president): of the member tables (or matrices) and of the vote
+// tables.
+struct PresidentRows {
+  long members = 0;
+  long votes = 0;
+};
+
 struct ReadResult {
   Legislature leg;
   std::vector<LeftOut> left_out;
+  PresidentRows president;
 };
 
 // Reads the member and vote tables (or the matrices) and builds the
@@ -162,8 +171,10 @@ std::string joined(const std::vector<std::string>& names);
 // the input files (RFC 4180, NA for what is unknown).
 std::string members_csv(const Legislature& leg);
 
-// Text of import_report.txt: the totals per congress and the members left out.
-std::string import_report(const Legislature& leg, const std::vector<LeftOut>& left_out);
+// Text of import_report.txt: the totals per congress, the members left out
+// and the President's rows left out.
+std::string import_report(const Legislature& leg, const std::vector<LeftOut>& left_out,
+                          const PresidentRows& president = {});
 
 // While one lives, SIGINT, SIGTERM and SIGHUP wait: the files of an import
 // (or of kestal start) are written and renamed into place, and earlier

@@ -113,7 +113,7 @@ void run_import_command(ImportArgs& a) {
     const auto starts = import::start_coordinates(r.leg, a.run.dims, orient);
     {
       const import::HeldSignals held;  // the new input and the earlier results' removal as one step
-      import::write_input(a.out, r.leg, starts, a.run, import::import_report(r.leg, r.left_out));
+      import::write_input(a.out, r.leg, starts, a.run, import::import_report(r.leg, r.left_out, r.president));
       if (!stale.empty()) {
         import::remove_results(a.out, stale);
         std::fprintf(stderr, "kestal import: removed the results of the earlier run in %s: %s\n",
@@ -141,6 +141,11 @@ void run_import_command(ImportArgs& a) {
       std::fprintf(stderr, "%s (every one listed in %s)\n", s.c_str(),
                    (std::filesystem::path(a.out) / "import_report.txt").c_str());
     }
+    if (r.president.members > 0 || r.president.votes > 0)
+      std::fprintf(stderr,
+                   "kestal import: left out %ld President row(s) of the member tables and %ld of the vote "
+                   "tables (--with-president keeps them)\n",
+                   r.president.members, r.president.votes);
     std::fprintf(
         stderr,
         "kestal import: %zu congresses %d-%d, %ld legislator rows, %ld roll calls written to %s in %.2f s\n",

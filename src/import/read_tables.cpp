@@ -159,10 +159,14 @@ struct Reader {
   std::string chamber;        // chamber of the rows kept (from the option or the members)
   std::string chamber_where;  // where that chamber was first seen
   std::vector<std::string> member_files;
+  PresidentRows president;  // the President's rows left out
 
   // Whether a row of chamber `ch` is kept.
   bool keep_chamber(const Record& r, const std::string& ch, bool members_table) {
-    if (iequal(ch, "President")) return opt.with_president;
+    if (iequal(ch, "President")) {
+      if (!opt.with_president) ++(members_table ? president.members : president.votes);
+      return opt.with_president;
+    }
     if (!opt.chamber.empty()) return iequal(ch, opt.chamber);
     if (!members_table) return chamber.empty() || iequal(ch, chamber);
     if (chamber.empty()) {
@@ -384,6 +388,7 @@ struct Reader {
   // or a nay left out.
   ReadResult finish() {
     ReadResult out;
+    out.president = president;
     for (auto& [c, b] : cong) {
       const std::size_t n = b.members.size();
       std::vector<std::size_t> kept;
@@ -447,7 +452,7 @@ struct Reader {
 }  // namespace
 
 ReadResult read_tables(const ImportOptions& opt) {
-  Reader rd{opt, {}, {}, {}, {}};
+  Reader rd{opt, {}, {}, {}, {}, {}};
   if (!opt.matrix.empty()) {
     if (!opt.members.empty() || !opt.votes.empty())
       throw ImportError("give either --matrix or --members with --votes, not both");

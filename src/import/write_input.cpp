@@ -58,7 +58,8 @@ void FileSet::commit() {
   committed_ = true;
 }
 
-std::string import_report(const Legislature& leg, const std::vector<LeftOut>& left_out) {
+std::string import_report(const Legislature& leg, const std::vector<LeftOut>& left_out,
+                          const PresidentRows& president) {
   std::map<int, std::vector<const LeftOut*>> by_congress;
   for (const LeftOut& l : left_out) by_congress[l.congress].push_back(&l);
   std::string s;
@@ -104,6 +105,9 @@ std::string import_report(const Legislature& leg, const std::vector<LeftOut>& le
     }
     s.back() = '\n';
   }
+  if (president.members > 0 || president.votes > 0)
+    s += "left out " + std::to_string(president.members) + " President row(s) of the member tables and " +
+         std::to_string(president.votes) + " of the vote tables (--with-president keeps them)\n";
   s += "total: " + std::to_string(leg.congresses.size()) + " congresses " +
        std::to_string(leg.congresses.front().number) + "-" + std::to_string(leg.congresses.back().number) +
        ", " + std::to_string(rows) + " legislator rows, " + std::to_string(rcs) + " roll calls, " +

@@ -67,6 +67,27 @@ inline real gmp(real loglik, int n) {
   return n > 0 ? sexp(static_cast<ext>(loglik) / static_cast<ext>(n)) : 0.0f;
 }
 
+// ---- One vote ----
+
+// One vote under the model, exactly as the whole-matrix evaluation forms it:
+// the squared distances to the yea point (mid - spr) and the nay point
+// (mid + spr) in double, each stored single; u = -(sum of w(d)^2 times
+// them) in double, stored single; z = beta (exp(u_cast) - exp(u_other)) with
+// the single-precision exponentials; p and lp from the shared table lookup
+// of z. `correct` is the evaluation's classification by distance (a tie
+// counts as correct).
+struct VoteValue {
+  real p = 0;   // the probability of the vote cast, Phi(z) from zcdf
+  real lp = 0;  // ln Phi(z) from zlogcdf: the vote's term of the log-likelihood
+  bool correct = false;
+};
+
+// `w` holds w(1..ns) and then beta (w(ns+1)), as the store's st.w(1..ns+1);
+// `x`, `mid`, `spr` the ns coordinates of the row and the roll call. ns is 1
+// or 2.
+VoteValue vote_value(const NormalTables& tab, int ns, const real* w, const real* x, const real* mid,
+                     const real* spr, bool yea);
+
 // ---- Whole-matrix log-likelihood ----
 
 // Dimensions the whole-matrix evaluation handles: gradient sums 1..2ns+2.

@@ -1,8 +1,10 @@
 #include "summary/summary.hpp"
 
+#include <locale.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cwchar>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 #include "driver/convergence.hpp"
@@ -155,20 +158,66 @@ std::string fmt(const char* format, double v) {
   return buf;
 }
 
-// A table of text cells, columns padded to their widest cell; numbers
-// (columns after the first `left`) right-aligned.
+}  // namespace
+
+std::size_t display_width(std::string_view text) {
+  // wcwidth reads the widths of the C.UTF-8 locale, set for this thread only
+  // while it counts (the program's own locale stays "C", where every
+  // character beyond ASCII would count one column); without that locale,
+  // every character counts one.
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  const locale_t before = utf8 != nullptr ? ::uselocale(utf8) : nullptr;
+  std::size_t width = 0;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    // The sequence's length and its first bits; a byte that starts none (a
+    // stray continuation byte, 0xF8 and up) stands for itself.
+    const std::size_t len = b < 0x80           ? 1
+                            : (b >> 5) == 0x6  ? 2
+                            : (b >> 4) == 0xE  ? 3
+                            : (b >> 3) == 0x1E ? 4
+                                               : 0;
+    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1Fu) : len == 3 ? (b & 0x0Fu) : (b & 0x07u);
+    bool ok = len > 0 && i + len <= n;
+    for (std::size_t k = 1; ok && k < len; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      ok = (c & 0xC0u) == 0x80u;
+      cp = (cp << 6) | (c & 0x3Fu);
+    }
+    if (!ok) {
+      ++width;  // shown as one replacement character
+      ++i;
+      continue;
+    }
+    i += len;
+    // The width the UTF-8 tables give (0 for a combining mark, 2 for a wide
+    // character), else one column.
+    const int w = ::wcwidth(static_cast<wchar_t>(cp));
+    width += w < 0 ? 1 : static_cast<std::size_t>(w);
+  }
+  if (utf8 != nullptr) ::uselocale(before);
+  return width;
+}
+
+namespace {
+
+// A table of text cells, columns padded to their widest cell by display
+// width (a UTF-8 name takes as many columns as it shows); numbers (columns
+// after the first `left`) right-aligned.
 std::string aligned(const std::vector<std::vector<std::string>>& rows, std::size_t left = 1,
                     const std::string& indent = "  ") {
   std::vector<std::size_t> w;
   for (const auto& r : rows) {
     if (w.size() < r.size()) w.resize(r.size(), 0);
-    for (std::size_t c = 0; c < r.size(); ++c) w[c] = std::max(w[c], r[c].size());
+    for (std::size_t c = 0; c < r.size(); ++c) w[c] = std::max(w[c], display_width(r[c]));
   }
   std::string out;
   for (const auto& r : rows) {
     std::string line = indent;
     for (std::size_t c = 0; c < r.size(); ++c) {
-      const std::string pad(w[c] - r[c].size(), ' ');
+      const std::string pad(w[c] - display_width(r[c]), ' ');
       if (c > 0) line += "  ";
       line += c < left ? r[c] + pad : pad + r[c];
     }
@@ -419,6 +468,57 @@ std::string summary_csv(const fs::path& dir) {
   return s;
 }
 
+namespace {
+
+// The parameters a run estimated: the dimensions times (degree + 1)
+// coefficients of every legislator's time path (paths.csv's degree), a
+// spread and a midpoint per dimension for every estimated roll call
+// (rollcalls.csv), and the weights (beta, and the second dimension's). NA
+// without those files or columns.
+double parameters(const Results& r) {
+  std::error_code ec;
+  const fs::path paths = in_dir(r.dir, "paths.csv"), rcs = in_dir(r.dir, "rollcalls.csv");
+  if (!fs::exists(paths, ec) || !fs::exists(rcs, ec)) return kNa;
+  const CsvTable p = read_csv(paths), q = read_csv(rcs);
+  const auto cd = column_of(p, "degree"), ce = column_of(q, "estimated");
+  if (!cd || !ce) return kNa;
+  double n = r.dims;
+  for (std::size_t k = 0; k < p.rows.size(); ++k) n += r.dims * (p.number(k, *cd) + 1);
+  for (std::size_t k = 0; k < q.rows.size(); ++k) n += q.number(k, *ce) == 1 ? 2 * r.dims : 0;
+  return n;
+}
+
+// Both runs' log-likelihoods and parameters, their differences, the
+// likelihood-ratio statistic and the information criteria, with what they
+// are worth for this estimator.
+std::string likelihood_comparison(const Results& ra, const Results& rb) {
+  const FitPass fa = ra.fit.empty() ? FitPass{} : ra.fit.back();
+  const FitPass fb = rb.fit.empty() ? FitPass{} : rb.fit.back();
+  const double ka = parameters(ra), kb = parameters(rb);
+  std::vector<std::vector<std::string>> t{{"", "loglik", "parameters", "votes", "AIC", "BIC"}};
+  for (const auto& [r, f, k] : {std::tuple{&ra, fa, ka}, std::tuple{&rb, fb, kb}})
+    t.push_back({r->dir.string(), fmt("%.3f", f.loglik), fmt("%.0f", k), fmt("%.0f", f.votes),
+                 fmt("%.3f", 2 * k - 2 * f.loglik), fmt("%.3f", k * std::log(f.votes) - 2 * f.loglik)});
+  std::string s = "\nLikelihood comparison (indicative only)\n" + aligned(t);
+  s += "  difference (second - first): log-likelihood " + fmt("%.3f", fb.loglik - fa.loglik) +
+       ", parameters " + fmt("%.0f", kb - ka) + "\n";
+  if (!std::isfinite(fa.votes) || fa.votes != fb.votes) {
+    s += "  the runs' votes differ: their likelihoods are of other data and are not compared\n";
+  } else if (std::isfinite(ka) && std::isfinite(kb) && ka != kb) {
+    const bool b_larger = kb > ka;
+    const double lr = 2 * (b_larger ? fb.loglik - fa.loglik : fa.loglik - fb.loglik);
+    s += "  likelihood-ratio statistic 2 (L_larger - L_smaller) = " + fmt("%.3f", lr) + " on " +
+         fmt("%.0f", std::fabs(kb - ka)) + " more parameters (the " + (b_larger ? "second" : "first") +
+         " run)\n";
+  }
+  s += "  Indicative only: the estimates are joint maximum likelihood with parameters for every legislator\n"
+       "  and roll call (incidental parameters), so the statistic does not follow its chi-square\n"
+       "  distribution and the criteria's penalties are approximate.\n";
+  return s;
+}
+
+}  // namespace
+
 std::string compare_text(const fs::path& a, const fs::path& b) {
   const Results ra = read_results(a), rb = read_results(b);
   const std::vector<LegRow> la = last_pass(ra.rows), lb = last_pass(rb.rows);
@@ -434,6 +534,7 @@ std::string compare_text(const fs::path& a, const fs::path& b) {
                  !v.converged ? "NA" : (*v.converged ? "yes" : "no")});
   }
   s += "Fit of the last pass (after the legislators)\n" + aligned(t);
+  s += likelihood_comparison(ra, rb);
 
   std::map<std::pair<int, int>, const LegRow*> ib;
   for (const LegRow& r : lb) ib[{r.congress, r.id}] = &r;

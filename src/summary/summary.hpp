@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace kestal {
 
@@ -25,6 +26,11 @@ std::string summary_csv(const std::filesystem::path& dir);
 // The comparison of two runs as aligned plain text; the warnings (few rows
 // matched, inputs that differ) are lines starting "warning: ".
 std::string compare_text(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// The columns `text` (UTF-8) takes on a terminal: each character its width
+// (a combining mark none, a wide character two), a byte that is not part of
+// a UTF-8 sequence one. The tables of both texts are aligned by it.
+std::size_t display_width(std::string_view text);
 
 }  // namespace kestal
 

@@ -181,10 +181,18 @@ TEST(Import, ChamberPresidentAndMembersLeftOut) {
       << r.err;
   EXPECT_TRUE(
       testing::wildcard_search(read_file(dir / "s" / "import_report.txt"),
-                               "congress 101: 2 members, 2 roll calls *left out 1 member*: 3 THREE\n"));
+                               "congress 101: 2 members, 2 roll calls *left out 1 member*: 3 THREE\n"
+                               "left out 1 President row(s) of the member tables and 1 of the vote tables "
+                               "(--with-president keeps them)\ntotal: "));
+  EXPECT_TRUE(testing::wildcard_search(r.err,
+                                       "left out 1 President row(s) of the member tables and 1 of the "
+                                       "vote tables"))
+      << r.err;
   r = run_kestal(dir.path(),
                  "import --members m.csv --votes v.csv --chamber Senate --with-president --out p");
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("President"), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(dir / "p" / "import_report.txt").find("President"), std::string::npos);
   const auto leg = read_lines(dir / "p" / "LEGSTART.DAT");
   ASSERT_EQ(leg.size(), 3u);
   EXPECT_EQ(leg[2].substr(0, 40), " 101 99900 99 0 USA      200 BUSH       ");

@@ -84,6 +84,42 @@ TEST(Summary, TextGivesTheFitTheVerdictTheExtremesAndTheWarnings) {
       "0.900");
 }
 
+TEST(Summary, ColumnsAlignByDisplayWidth) {
+  struct Case {
+    const char* text;
+    std::size_t width;
+  };
+  const Case cases[] = {
+      {"BROWN", 5},
+      {"\xC3\x85"
+       "BERG, \xC3\x85sa",
+       10},                             // two-byte letters
+      {"Jose\xCC\x81", 4},              // a combining accent takes no column
+      {"\xE4\xB8\xAD\xE6\x96\x87", 4},  // two wide characters
+      {"\xF0\x9F\x99\x82", 2},          // four bytes, a wide emoji
+      {"AB\xEF\xBF\xBD", 3},            // U+FFFD of a name cut inside a character
+      {"A\xC3", 2},                     // a sequence cut short: one column for the byte
+      {"\x80\xFF", 2},                  // bytes that start no sequence
+  };
+  for (const Case& c : cases) EXPECT_EQ(display_width(c.text), c.width) << c.text;
+
+  // A non-ASCII name in the extremes: its numbers stand in the column of the
+  // others.
+  TempDir dir;
+  hand_made(dir.path(), true);
+  std::string leg = read_file(dir / "legislators.csv");
+  leg.replace(leg.find("BROWN"), 5,
+              "\xC3\x85"
+              "BERG");
+  write_file(dir / "legislators.csv", leg);
+  const std::string s = summary_text(dir.path());
+  EXPECT_NE(s.find("  dimension 1, highest:\n    CLARK (Republican, congress 102)      0.800  se 0.900\n"
+                   "    \xC3\x85"
+                   "BERG (Democrat, congress 101)       -0.300  se 0.100\n"),
+            std::string::npos)
+      << s;
+}
+
 // Results of an earlier version (no run.json, no party names, no
 // convergence columns) still summarise; missing results stop with status 2.
 TEST(Summary, OlderResultsAndMissingOnes) {
@@ -144,10 +180,42 @@ TEST(Compare, TheExampleWithItselfWithAnotherRunAndWithUnrelatedResults) {
   const std::string other = compare_text(a.path(), c.path());
   EXPECT_NE(other.find("480 of 480 and 480\n  dimension 1: correlation "), std::string::npos) << other;
   EXPECT_NE(other.find("warning: the inputs differ: 2 and 1 dimensions"), std::string::npos) << other;
+  // The likelihoods: the two-dimensional run has a coefficient per legislator
+  // and degree, and a spread and a midpoint per estimated roll call, in each
+  // dimension more, and the second weight.
+  const auto last_loglik = [](const fs::path& d) {
+    const CsvTable f = read_csv(d / "fit.csv");
+    return f.number(f.rows.size() - 1, f.column("loglik"));
+  };
+  const auto per_dimension = [](const fs::path& d) {
+    const CsvTable p = read_csv(d / "paths.csv"), q = read_csv(d / "rollcalls.csv");
+    double n = 1;
+    for (std::size_t k = 0; k < p.rows.size(); ++k) n += p.number(k, p.column("degree")) + 1;
+    for (std::size_t k = 0; k < q.rows.size(); ++k) n += 2 * q.number(k, q.column("estimated"));
+    return n;
+  };
+  const double k1 = per_dimension(c.path()), k2 = 2 * per_dimension(a.path());
+  const double la = last_loglik(a.path()), lc = last_loglik(c.path());
+  char lr[200];
+  std::snprintf(lr, sizeof lr,
+                "  difference (second - first): log-likelihood %.3f, parameters %.0f\n"
+                "  likelihood-ratio statistic 2 (L_larger - L_smaller) = %.3f on %.0f more parameters (the "
+                "first run)\n  Indicative only: ",
+                lc - la, k1 - k2, 2 * (la - lc), k2 - k1);
+  EXPECT_NE(other.find(lr), std::string::npos) << lr << "\n" << other;
+  char aic[64];
+  std::snprintf(aic, sizeof aic, "%.3f", 2 * k2 - 2 * la);
+  EXPECT_NE(other.find(aic), std::string::npos) << aic << "\n" << other;
+  // The same run twice: nothing to test; other votes: not compared.
+  EXPECT_NE(same.find("log-likelihood 0.000, parameters 0\n  Indicative only"), std::string::npos) << same;
 
   // Unrelated results: a handful of rows in common.
   hand_made(hand.path(), true);
   const std::string unrelated = compare_text(a.path(), hand.path());
+  EXPECT_NE(
+      unrelated.find("the runs' votes differ: their likelihoods are of other data and are not compared"),
+      std::string::npos)
+      << unrelated;
   EXPECT_NE(unrelated.find("warning: only 0 rows match by congress and id (480 and 4)"), std::string::npos)
       << unrelated;
   EXPECT_NE(
