@@ -45,7 +45,8 @@ double percentile(const std::vector<double>& sorted, double p) {
   return sorted[lo] + (h - static_cast<double>(lo)) * (sorted[hi] - sorted[lo]);
 }
 
-ValueStats value_stats(double estimate, const std::vector<double>& values, const std::vector<double>& aligned) {
+ValueStats value_stats(double estimate, const std::vector<double>& values,
+                       const std::vector<double>& aligned) {
   ValueStats s;
   std::vector<double> v;
   v.reserve(values.size());

@@ -61,7 +61,8 @@ struct ValueStats {
 // replicates (in replicate order, NaN where not estimated) and, when not
 // empty, the same values of the aligned replicates. The standard deviation
 // has denominator n - 1 and is summed in double in replicate order.
-ValueStats value_stats(double estimate, const std::vector<double>& values, const std::vector<double>& aligned);
+ValueStats value_stats(double estimate, const std::vector<double>& values,
+                       const std::vector<double>& aligned);
 
 // The p-percentile of sorted values by linear interpolation between the
 // order statistics (R's type 7).

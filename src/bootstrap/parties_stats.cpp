@@ -50,7 +50,8 @@ PartyStats::PartyStats(const Fitted& f, int ns) {
   }
   std::vector<std::pair<std::size_t, int>> sizes;
   for (const auto& [p, n] : rows_of) sizes.emplace_back(n, p);
-  std::stable_sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::stable_sort(sizes.begin(), sizes.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
   if (sizes.size() < 2) return;
   first_ = sizes[0].second;
   second_ = sizes[1].second;
@@ -145,7 +146,8 @@ std::string parties_csv(const FittedRun& run, const PartyStats& ps, const std::v
   for (const std::vector<double>& xk : aligned)
     if (!xk.empty()) va.push_back(ps.values(xk));
   const std::string chamber = chamber_of(run.control);
-  std::string t = "congress,chamber,party,statistic,estimate,sd,lo,hi,replicates" + extra_header("", o) + "\n";
+  std::string t =
+      "congress,chamber,party,statistic,estimate,sd,lo,hi,replicates" + extra_header("", o) + "\n";
   std::vector<double> values, al;
   for (std::size_t i = 0; i < ps.stats().size(); ++i) {
     const PartyStat& s = ps.stats()[i];
