@@ -238,6 +238,13 @@ TEST_F(Bootstrap, BadInputStopsAndLeavesTheRunAsItWas) {
     return "'" + std::string(KESTAL_BIN) + "' bootstrap . --quiet --seed " + std::to_string(s) +
            " --replicate " + std::to_string(k);
   };
+  // Every row of party 100 (before any replicate: the replicates are drawn
+  // from these results).
+  const std::string merged = "'" + std::string(KESTAL_BIN) + "' bootstrap . --quiet --merge";
+  const std::string one_party =
+      "awk -F, -v OFS=, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == \"party\") c = i } NR > 1 { $c = 100 "
+      "} 1' "
+      "legislators.csv > t && mv t legislators.csv";
   const Case cases[] = {
       {"no run", "rm KESTALSTART.DAT", "--replicates 3", "no control file"},
       {"no results", "rm fit.csv", "--replicates 3", "not a finished run"},
@@ -264,6 +271,13 @@ TEST_F(Bootstrap, BadInputStopsAndLeavesTheRunAsItWas) {
        "not a whole replicate file"},
       {"the run changed since", rep(1) + " && " + rep(2) + " && sed -i '8s/^./X/' KESTALSTART.DAT", "--merge",
        "other results"},
+      {"an unknown interval kind", "", "--replicates 3 --interval basic,bca",
+       "--interval bca: not an interval kind"},
+      {"an unknown kind at the merge of an earlier merge", rep(1) + " && " + rep(2) + " && " + merged,
+       "--merge --interval studentized", "not an interval kind"},
+      {"parties of a run without parties", one_party, "--replicates 3 --parties", "the run has no parties"},
+      {"parties at the merge of a run without parties", one_party + " && " + rep(1) + " && " + rep(2),
+       "--merge --parties", "the run has no parties"},
   };
   for (const Case& c : cases) {
     TempDir t;
