@@ -239,8 +239,8 @@ TEST_F(MergeKinds, PartiesStatisticsAreThoseOfTheReplicatesPositions) {
       {1, "200", 0.6F},  {1, "328", 0.0F},  {2, "100", -0.6F}, {2, "100", -0.2F},
       {2, "100", -0.4F}, {2, "200", 0.3F},  {2, "200", 0.7F},  {2, "200", 0.5F}};
   for (std::size_t i = 0; i < rows.size(); ++i)
-    r.fitted.rows.push_back({std::get<0>(rows[i]), std::to_string(i + 1), "N", std::get<1>(rows[i]),
-                             {std::get<2>(rows[i]), 0}});
+    r.fitted.rows.push_back(
+        {std::get<0>(rows[i]), std::to_string(i + 1), "N", std::get<1>(rows[i]), {std::get<2>(rows[i]), 0}});
   // Seven replicates: the estimate moved by a row- and replicate-dependent
   // amount, with row 4 not estimated by replicate 3.
   const int reps = 7;
@@ -248,8 +248,8 @@ TEST_F(MergeKinds, PartiesStatisticsAreThoseOfTheReplicatesPositions) {
   std::vector<std::vector<double>> x(reps, std::vector<double>(rows.size()));
   for (std::size_t i = 0; i < rows.size(); ++i)
     for (int k = 0; k < reps; ++k) {
-      const double v = static_cast<double>(std::get<2>(rows[i])) + 0.01 * std::sin(3.0 * k + 1.7 * static_cast<double>(i)) +
-                       0.02 * (k % 3);
+      const double v = static_cast<double>(std::get<2>(rows[i])) +
+                       0.01 * std::sin(3.0 * k + 1.7 * static_cast<double>(i)) + 0.02 * (k % 3);
       values[i].push_back(i == 3 && k == 2 ? "NA" : kestal::csv_real(static_cast<real>(v)));
       x[k][i] = i == 3 && k == 2 ? kNaN : static_cast<double>(static_cast<real>(v));
     }
@@ -279,9 +279,9 @@ TEST_F(MergeKinds, PartiesStatisticsAreThoseOfTheReplicatesPositions) {
   for (const auto& xk : x) want_rep.push_back(stats_of(xk));
 
   ASSERT_EQ(p.rows.size(), want_est.size());
-  const std::vector<std::string> order = {"1,100,median_dim1", "1,200,median_dim1", "1,328,median_dim1",
-                                          "1,100/200,distance_dim1", "2,100,median_dim1", "2,200,median_dim1",
-                                          "2,100/200,distance_dim1", "NA,100/200,change_dim1"};
+  const std::vector<std::string> order = {
+      "1,100,median_dim1", "1,200,median_dim1", "1,328,median_dim1",       "1,100/200,distance_dim1",
+      "2,100,median_dim1", "2,200,median_dim1", "2,100/200,distance_dim1", "NA,100/200,change_dim1"};
   for (std::size_t row = 0; row < p.rows.size(); ++row) {
     const std::string key = p.text(row, 0) + "," + p.text(row, 2) + "," + p.text(row, 3);
     EXPECT_EQ(key, order[row]);
