@@ -42,8 +42,8 @@ std::pair<int, int> BootstrapParties::pair() const {
 void BootstrapParties::check(const PartyInterval& row, double value, const std::string& source) const {
   if (std::fabs(row.estimate - value) <= 1e-7 * std::max(1.0, std::fabs(value))) return;
   char buf[160];
-  std::snprintf(buf, sizeof buf, "%s of party %s in congress %d is %.6f, %s gives %.6f", row.statistic.c_str(),
-                row.party.c_str(), row.congress, row.estimate, source.c_str(), value);
+  std::snprintf(buf, sizeof buf, "%s of party %s in congress %d is %.6f, %s gives %.6f",
+                row.statistic.c_str(), row.party.c_str(), row.congress, row.estimate, source.c_str(), value);
   fail(file + ", line " + std::to_string(row.line) + ": " + buf +
        ": the file is of other results (merge the bootstrap again: kestal bootstrap DIR --merge)");
 }
