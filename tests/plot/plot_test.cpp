@@ -665,10 +665,12 @@ TEST(PlotCommand, BadInputStopsBeforeAnyFigure) {
        "legislators.csv, line 2, column 3 (id): out of range: \"99999999999\""},
       {"parties' intervals of other results", "bootstrap_parties.csv",
        [](const std::string&) {
-         return std::string("congress,chamber,party,statistic,estimate,sd,lo,hi,replicates\n"
-                            "108,NA,100,median_dim1,0.987,0.01,0.9,1,20\n");
+         return std::string(
+             "congress,chamber,party,statistic,estimate,sd,lo,hi,replicates\n"
+             "108,NA,100,median_dim1,0.987,0.01,0.9,1,20\n");
        },
-       "bootstrap_parties.csv, line 2: median_dim1 of party 100 in congress 108 is 0.987000*of other results"},
+       "bootstrap_parties.csv, line 2: median_dim1 of party 100 in congress 108 is 0.987000*of other "
+       "results"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
