@@ -171,7 +171,7 @@ void add_bootstrap_command(CLI::App& app) {
       "bootstrap",
       "Parametric bootstrap of the finished run in DIR: vote matrices drawn from the fitted model, each "
       "re-estimated as the run was; writes DIR/bootstrap.csv, bootstrap_paths.csv, bootstrap_rollcalls.csv, "
-      "bootstrap_weights.csv");
+      "bootstrap_weights.csv and, when the run has two parties, bootstrap_parties.csv");
   cmd->add_option("DIR", a->dir, "directory of the finished run (default: the current directory)");
   CLI::Option* reps = cmd->add_option("--replicates", a->replicates,
                                       "replicates to run here and merge (at least 2); with --merge: the "
