@@ -209,7 +209,7 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
       extra += extra_columns(s, opt);
       if (d == 0) n = s.n;
     }
-    t += line + "," + std::to_string(n) + extra + "\n";
+    t.append(line).append(",").append(std::to_string(n)).append(extra).append("\n");
   }
   write_csv(run.dir, "bootstrap.csv", t);
 
@@ -241,7 +241,7 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
       }
       if (c == 0) n = s.n;
     }
-    t += line + "," + std::to_string(n) + extra + "\n";
+    t.append(line).append(",").append(std::to_string(n)).append(extra).append("\n");
   }
   write_csv(run.dir, "bootstrap_paths.csv", t);
 
@@ -271,7 +271,7 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
       extra += extra_columns(s, opt);
       if (c == 0) n = s.n;
     }
-    t += line + "," + std::to_string(n) + extra + "\n";
+    t.append(line).append(",").append(std::to_string(n)).append(extra).append("\n");
   }
   write_csv(run.dir, "bootstrap_rollcalls.csv", t);
 

@@ -49,6 +49,7 @@ PartyStats::PartyStats(const Fitted& f, int ns) {
     ++rows_of[p];
   }
   std::vector<std::pair<std::size_t, int>> sizes;
+  sizes.reserve(rows_of.size());
   for (const auto& [p, n] : rows_of) sizes.emplace_back(n, p);
   std::stable_sort(sizes.begin(), sizes.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
