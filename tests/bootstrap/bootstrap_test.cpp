@@ -168,7 +168,8 @@ TEST_F(Bootstrap, DrawsFollowTheFittedModel) {
 // The replicates' files and the merge are the same at one thread and at
 // three (a round of three replicates on one thread each, then the fourth on
 // all three threads), and whether the replicates ran together or one by one in reverse
-// order at other thread counts (as the tasks of a job array do).
+// order at other thread counts (as the tasks of a job array do), with the
+// interval kinds' columns or without.
 TEST_F(Bootstrap, SameFilesAtEveryThreadCountAndInEveryOrder) {
   const fs::path one = copy(2, "one"), many = copy(2, "many"), tasks = copy(2, "tasks");
   ASSERT_EQ(kestal("bootstrap '" + one.string() + "' --replicates 4 --seed 3 --threads 1 --quiet"), 0);
@@ -185,6 +186,15 @@ TEST_F(Bootstrap, SameFilesAtEveryThreadCountAndInEveryOrder) {
     for (const auto& [name, text] : want)
       EXPECT_TRUE(got.count(name) && got.at(name) == text) << d << ": " << name;
   }
+  // With --interval, a full run and a merge of the tasks agree too.
+  ASSERT_EQ(kestal("bootstrap '" + many.string() +
+                   "' --replicates 4 --seed 3 --threads 3 --quiet --interval basic,aligned"),
+            0);
+  ASSERT_EQ(kestal("bootstrap '" + tasks.string() + "' --merge --quiet --interval basic,aligned"), 0);
+  const auto extended = files_of(many);
+  EXPECT_TRUE(files_of(tasks) == extended);
+  EXPECT_NE(extended.at("bootstrap.csv"), want.at("bootstrap.csv"));
+  EXPECT_TRUE(extended.count("bootstrap_parties.csv"));
   // One row per legislator-congress row of the run, every one estimated by
   // the four.
   const kestal::CsvTable b = kestal::read_csv(one / "bootstrap.csv");
