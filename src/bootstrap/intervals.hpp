@@ -12,7 +12,7 @@
 //               and dimension the least-squares map a + b x of its positions
 //               onto the run's estimates over all legislator rows, applied
 //               to its positions, its paths and its roll calls before the
-//               percentiles. A shift of every position and midpoint together
+//               percentiles (the weights left as they are). A shift of every position and midpoint together
 //               leaves the likelihood as it is, so the centre of the space is
 //               weakly identified and its scale trades against beta; the
 //               alignment removes the replicates' drift of the common centre

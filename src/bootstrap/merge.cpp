@@ -67,14 +67,14 @@ ValueStats gather(double est, const std::vector<Numbers>& reps, const std::vecto
   return value_stats(est, v, a);
 }
 
-// The same of a weight (the alignment leaves the weights as they are: no
-// aligned interval).
+// The same of a weight: the alignment maps the positions and leaves the
+// weights as they are, so their aligned values are their values.
 ValueStats gather(double est, const std::vector<Numbers>& reps, real Numbers::*field) {
   std::vector<double> v;
   v.reserve(reps.size());
   for (const Numbers& n : reps)
     if (n.ok) v.push_back(static_cast<double>(n.*field));
-  return value_stats(est, v, {});
+  return value_stats(est, v, v);
 }
 
 // Writes `text` to DIR/name under a temporary name and renames it.

@@ -170,7 +170,7 @@ class MergeKinds : public ::testing::Test {
 // the affine map of each replicate onto them is exact, so the aligned
 // interval of each row is its estimate (the replicates' drift removed
 // whole); replicate 2, without the second row, has no map and stays out of
-// it. The weights have no aligned interval.
+// it. The alignment leaves the weights as they are.
 TEST_F(MergeKinds, ExtendedColumnsFollowTheDefaultOnes) {
   boot::FittedRun r = run();
   r.fitted.rows = {{1, "7", "A", "100", {0.5F, 0}}, {1, "8", "B", "200", {-0.5F, 0}}};
@@ -208,7 +208,7 @@ TEST_F(MergeKinds, ExtendedColumnsFollowTheDefaultOnes) {
   EXPECT_EQ(w.header.back(), "aligned_hi");
   EXPECT_NEAR(w.number(0, w.column("bias")), -2, 1e-12);
   EXPECT_NEAR(w.number(0, w.column("basic_lo")), 10 - 4.9, 1e-12);
-  EXPECT_EQ(w.text(0, w.column("aligned_lo")), "NA");
+  EXPECT_NEAR(w.number(0, w.column("aligned_lo")), 1.1, 1e-12) << "the alignment leaves beta as it is";
 }
 
 // R's quantile type 7 written out: h = (n - 1) p + 1 on the 1-based order.
