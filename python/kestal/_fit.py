@@ -132,9 +132,9 @@ def _party_medians(leg):
 class Fit:
     """The results of a run: DataFrames ``legislators``, ``paths``,
     ``rollcalls``, ``fit`` (the program's CSV files), ``members``,
-    ``bootstrap`` and ``run`` (members.csv, bootstrap.csv, run.json when the
-    run has them; else None), ``console``, ``returncode``, ``elapsed``,
-    ``dir``."""
+    ``bootstrap``, ``bootstrap_parties`` and ``run`` (members.csv,
+    bootstrap.csv, bootstrap_parties.csv, run.json when the run has them;
+    else None), ``console``, ``returncode``, ``elapsed``, ``dir``."""
 
     def __init__(self, dir):
         dir = os.path.abspath(os.fspath(dir))
@@ -150,6 +150,7 @@ class Fit:
         self.rollcalls = _read_csv(p("rollcalls.csv"))
         self.fit = _read_csv(p("fit.csv"))
         self.bootstrap = _read_csv(p("bootstrap.csv"))
+        self.bootstrap_parties = _read_csv(p("bootstrap_parties.csv"))
         self.run = None
         if os.path.isfile(p("run.json")):
             with open(p("run.json"), encoding="utf-8") as f:

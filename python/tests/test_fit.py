@@ -117,6 +117,10 @@ def test_a_bootstrap_adds_bootstrap_csv(program, examples):
     boot = kestal.bootstrap(fit, replicates=2, seed=1, quiet=True)
     assert len(boot.bootstrap) == len(fit.legislators)
     assert {"dim1_lo", "dim1_hi"} <= set(boot.bootstrap.columns)
+    # The parties' medians and their distance, with intervals.
+    d = boot.bootstrap_parties[boot.bootstrap_parties.statistic == "distance_dim1"]
+    assert len(d) == fit.legislators.congress.nunique()
+    assert (d.lo <= d.hi).all()
 
 
 def test_read_takes_full_names_from_members_csv_and_the_verdict_from_run_json(program, examples, tmp_path,

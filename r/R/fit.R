@@ -116,6 +116,7 @@ kestal_read <- function(dir) {
     fit = read_result(path("fit.csv")),
     members = members,
     bootstrap = read_result(path("bootstrap.csv")),
+    bootstrap_parties = read_result(path("bootstrap_parties.csv")),
     run = run,
     console = NULL,
     messages = NULL,

@@ -178,7 +178,8 @@ intervals <- function(x, leg, dim) {
   se <- leg[[paste0("se", dim)]]
   if (is.null(se) || all(is.na(se))) return(NULL)
   pos <- leg[[paste0("dim", dim)]]
-  list(lo = pos - 1.96 * se, hi = pos + 1.96 * se, label = "+-1.96 standard errors")
+  list(lo = pos - 1.96 * se, hi = pos + 1.96 * se,
+       label = "+-1.96 outer-product standard errors (3.5-4x the bootstrap's spread)")
 }
 
 plot.kestal_fit <- function(x, type = NULL, ids = NULL, congress = NULL, dim = 1, ...) {

@@ -4,7 +4,11 @@
 \description{
 Runs \command{kestal bootstrap} on the directory of a finished run and
 returns the fit read again, with \code{bootstrap} holding
-\file{bootstrap.csv}. Stops with an error when the program has no bootstrap
+\file{bootstrap.csv} and \code{bootstrap_parties} holding
+\file{bootstrap_parties.csv} (each party's median per congress, the distance
+between the two largest parties' medians and its change from the first
+congress to the last, with their intervals; when the run has two parties).
+Stops with an error when the program has no bootstrap
 command.
 }
 \usage{

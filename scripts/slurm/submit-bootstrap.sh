@@ -3,10 +3,12 @@
 # job that runs when every task has succeeded (--dependency=afterok; it is
 # cancelled when one failed).
 #
-#   scripts/slurm/submit-bootstrap.sh DIR R[%M] [SEED] [--wait] [--passes P] [--start fitted] [sbatch options...]
+#   scripts/slurm/submit-bootstrap.sh DIR R[%M] [SEED] [--wait] [--passes P] [--start fitted]
+#                                     [--interval KIND,...] [--parties] [sbatch options...]
 #
 # R%M runs at most M tasks at once (the array's throttle). --passes and
-# --start go to each replicate; every other option goes to both sbatch calls
+# --start go to each replicate, --interval and --parties to the merge
+# (checked before anything is submitted); every other option goes to both sbatch calls
 # (e.g. --partition=..., --cpus-per-task=4, --time=...). Prints the two job
 # ids. With --wait it returns when the merge has ended: 0 when it and every
 # task completed, 1 otherwise. The task logs are DIR/bootstrap/logs/. The
@@ -16,7 +18,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 usage() {
-  echo "usage: $0 DIR R[%M] [SEED] [--wait] [--passes P] [--start fitted] [sbatch options...]" >&2
+  echo "usage: $0 DIR R[%M] [SEED] [--wait] [--passes P] [--start fitted] [--interval KIND,...] [--parties] [sbatch options...]" >&2
   exit 2
 }
 [ $# -ge 2 ] || usage
@@ -35,12 +37,27 @@ if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
 fi
 wait_for_it=0
 boot_opts=()
+merge_opts=""
 sbatch_opts=()
+# The interval kinds of `kestal bootstrap --interval` (src/tidy/interval_kind.hpp).
+check_kinds() {
+  local k
+  for k in ${1//,/ }; do
+    case "$k" in
+      percentile|basic|aligned) ;;
+      *) echo "$0: --interval $k: not an interval kind (the kinds: percentile, basic, aligned)" >&2; exit 2 ;;
+    esac
+  done
+  merge_opts+=" --interval $1"
+}
 while [ $# -gt 0 ]; do
   case "$1" in
     --wait) wait_for_it=1 ;;
     --passes|--start) [ $# -ge 2 ] || usage; boot_opts+=("$1" "$2"); shift ;;
     --passes=*|--start=*) boot_opts+=("$1") ;;
+    --interval) [ $# -ge 2 ] || usage; check_kinds "$2"; shift ;;
+    --interval=*) check_kinds "${1#--interval=}" ;;
+    --parties) merge_opts+=" --parties" ;;
     *) sbatch_opts+=("$1") ;;
   esac
   shift
@@ -59,7 +76,7 @@ array=$(sbatch --parsable --array="1-$replicates$throttle" --output="$logs/repli
 array=${array%%;*}
 merge=$(sbatch --parsable --job-name=kestal-bootstrap-merge --dependency="afterok:$array" \
   --kill-on-invalid-dep=yes --output="$logs/merge.out" "${sbatch_opts[@]}" \
-  --wrap "exec '$KESTAL' bootstrap '$dir' --merge --replicates $replicates --quiet")
+  --wrap "exec '$KESTAL' bootstrap '$dir' --merge --replicates $replicates$merge_opts --quiet")
 merge=${merge%%;*}
 echo "replicates: job $array (array 1-$replicates$throttle)"
 echo "merge: job $merge"

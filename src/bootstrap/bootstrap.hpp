@@ -8,6 +8,9 @@
 //   draw.cpp         the probability of a yea and the drawn vote files
 //   replicate.cpp    one replicate: its input, its estimation, what it keeps
 //   merge.cpp        the replicates' spread: bootstrap*.csv
+//   intervals.cpp    the statistics of one value: sd, bias, the interval kinds,
+//                    and the alignment of a replicate to the run
+//   parties_stats.cpp the parties' medians and distances: bootstrap_parties.csv
 //   bootstrap_cli.cpp the `bootstrap` command, replicates on every core
 //
 // A replicate's draws depend only on the seed and its number, so its files
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bootstrap/intervals.hpp"
 #include "store/precision.hpp"
 
 namespace kestal::boot {
@@ -126,8 +130,14 @@ std::vector<std::string> read_lines_kept(const std::filesystem::path& p);
 // `replicates` > 0: exactly 1..replicates must be present; 0: every
 // replicate present, which must be 1..K without a gap. Every one must be of
 // one seed and one setting, and of this run. Stops (exit 2) otherwise.
-// Returns the number merged.
-int merge_replicates(const FittedRun& run, int replicates);
+// Also writes bootstrap_parties.csv when the run has two parties (and
+// removes an earlier one when it has not); `opt` adds the bias and the
+// other interval kinds' columns. Returns the number merged.
+int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& opt = {});
+
+// Stops (exit 2) when the run has fewer than two parties: the check of
+// --parties, made before anything is run or written.
+void require_parties(const FittedRun& run);
 
 }  // namespace kestal::boot
 

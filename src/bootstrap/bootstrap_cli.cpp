@@ -29,7 +29,10 @@ struct BootstrapArgs {
   int replicate = 0;
   bool merge = false;
   std::string start = "original";
+  std::vector<std::string> intervals;  // --interval KIND,...
+  bool parties = false;
   Settings s;
+  boot::MergeOptions merge_options;
 };
 
 // Progress of the replicates on standard error:
@@ -137,7 +140,7 @@ int run_all(const boot::FittedRun& run, const BootstrapArgs& a) {
   for (const auto& [message, n] : warnings)
     warn("(" + std::to_string(n) + " of " + std::to_string(a.replicates) + " replicates) " + message);
   if (!errors.empty()) fail(errors.front());
-  boot::merge_replicates(run, a.replicates);
+  boot::merge_replicates(run, a.replicates, a.merge_options);
   if (!a.s.quiet)
     std::fprintf(stderr, "bootstrap: %d replicates (seed %lld) merged into %s\n", a.replicates, a.s.seed,
                  (run.dir / "bootstrap.csv").c_str());
@@ -146,7 +149,11 @@ int run_all(const boot::FittedRun& run, const BootstrapArgs& a) {
 
 int run_bootstrap_command(BootstrapArgs& a) {
   a.s.fitted = a.start == "fitted";
+  a.merge_options.extended = !a.intervals.empty();
+  for (const std::string& k : a.intervals) a.merge_options.kinds.push_back(boot::parse_interval_kind(k));
+  a.merge_options.parties = a.parties;
   const boot::FittedRun run = boot::read_fitted_run(a.dir);
+  if (a.parties) boot::require_parties(run);
   if (a.replicate > 0) {
     const std::vector<std::string> legvotes = boot::read_lines_kept(run.dir / run.control.names[5]);
     const std::vector<std::string> rcvotes = boot::read_lines_kept(run.dir / run.control.names[6]);
@@ -160,7 +167,7 @@ int run_bootstrap_command(BootstrapArgs& a) {
     return 0;
   }
   if (a.merge) {
-    const int n = boot::merge_replicates(run, a.replicates);
+    const int n = boot::merge_replicates(run, a.replicates, a.merge_options);
     if (!a.s.quiet)
       std::fprintf(stderr, "bootstrap: %d replicates merged into %s\n", n,
                    (run.dir / "bootstrap.csv").c_str());
@@ -177,7 +184,7 @@ void add_bootstrap_command(CLI::App& app) {
       "bootstrap",
       "Parametric bootstrap of the finished run in DIR: vote matrices drawn from the fitted model, each "
       "re-estimated as the run was; writes DIR/bootstrap.csv, bootstrap_paths.csv, bootstrap_rollcalls.csv, "
-      "bootstrap_weights.csv");
+      "bootstrap_weights.csv and, when the run has two parties, bootstrap_parties.csv");
   cmd->add_option("DIR", a->dir, "directory of the finished run (default: the current directory)");
   CLI::Option* reps = cmd->add_option("--replicates", a->replicates,
                                       "replicates to run here and merge (at least 2); with --merge: the "
@@ -189,6 +196,27 @@ void add_bootstrap_command(CLI::App& app) {
   CLI::Option* merge = cmd->add_flag("--merge", a->merge, "merge the replicates present in DIR/bootstrap");
   one->excludes(reps);
   one->excludes(merge);
+  std::string kinds;
+  for (const IntervalKind k : kIntervalKinds) {
+    if (!kinds.empty()) kinds += ", ";
+    kinds += interval_kind_name(k);
+  }
+  CLI::Option* interval =
+      cmd->add_option("--interval", a->intervals,
+                      "at the merge: the bias (replicates' mean - estimate) of every value, and the interval "
+                      "of each KIND (" +
+                          kinds +
+                          ") in columns of its own, e.g. dim1_basic_lo; the default columns (dim1_lo, "
+                          "dim1_hi) stay the " +
+                          std::string(interval_kind_name(kDefaultInterval)) + " interval")
+          ->delimiter(',')
+          ->type_name("KIND,...");
+  CLI::Option* parties = cmd->add_flag(
+      "--parties", a->parties,
+      "at the merge: require bootstrap_parties.csv (written whenever the run has two parties); a run without "
+      "parties stops");
+  one->excludes(interval);
+  one->excludes(parties);
   cmd->add_option("--seed", a->s.seed, "seed of the draws (1-2147483647; default 1)")
       ->check(CLI::Range(1LL, boot::kMaxSeed));
   cmd->add_option("--threads", a->s.threads,

@@ -6,7 +6,10 @@
 // the 2.5 % and 97.5 % percentiles, by linear interpolation between the
 // order statistics: with the n values sorted, x(1) <= ... <= x(n), the
 // p-percentile is x(h) + (h - floor h)(x(floor h + 1) - x(floor h)) at
-// h = 1 + (n - 1) p (R's quantile type 7, numpy's default "linear").
+// h = 1 + (n - 1) p (R's quantile type 7, numpy's default "linear"); with
+// --interval also its bias and the intervals of the other kinds
+// (intervals.hpp), in columns after the default ones. And the parties'
+// statistics (parties_stats.hpp) when the run has two parties.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -17,6 +20,8 @@
 #include <map>
 
 #include "bootstrap/bootstrap.hpp"
+#include "bootstrap/intervals.hpp"
+#include "bootstrap/parties_stats.hpp"
 #include "bootstrap/replicate_file.hpp"
 #include "records/records.hpp"
 #include "store/arrays.hpp"
@@ -47,52 +52,29 @@ struct Numbers {
   real weight2 = kNa, beta = kNa;
 };
 
-struct Spread {
-  int n = 0;
-  double sd = std::nan(""), lo = std::nan(""), hi = std::nan("");
-};
-
-double percentile(const std::vector<double>& sorted, double p) {
-  const double h = static_cast<double>(sorted.size() - 1) * p;
-  const std::size_t lo = static_cast<std::size_t>(std::floor(h));
-  const std::size_t hi = std::min(lo + 1, sorted.size() - 1);
-  return sorted[lo] + (h - static_cast<double>(lo)) * (sorted[hi] - sorted[lo]);
-}
-
-// The spread of values in replicate order (NaN: not estimated there).
-Spread spread_of(const std::vector<double>& values) {
-  Spread s;
-  std::vector<double> v;
-  for (const double x : values)
-    if (std::isfinite(x)) v.push_back(x);
-  s.n = size_of(v);
-  if (v.empty()) return s;
-  if (v.size() >= 2) {
-    double mean = 0;
-    for (const double x : v) mean += x;
-    mean /= static_cast<double>(v.size());
-    double ss = 0;
-    for (const double x : v) ss += (x - mean) * (x - mean);
-    s.sd = std::sqrt(ss / static_cast<double>(v.size() - 1));
+// The statistics of value `i` of `field` over the replicates that estimated
+// something, and over the aligned ones when there are (`aligned` empty: none).
+ValueStats gather(double est, const std::vector<Numbers>& reps, const std::vector<Aligned>& aligned,
+                  std::vector<real> Numbers::*field, std::vector<double> Aligned::*aligned_field,
+                  std::size_t i) {
+  std::vector<double> v, a;
+  v.reserve(reps.size());
+  for (std::size_t k = 0; k < reps.size(); ++k) {
+    if (!reps[k].ok) continue;
+    v.push_back(static_cast<double>((reps[k].*field)[i]));
+    if (!aligned.empty()) a.push_back((aligned[k].*aligned_field)[i]);
   }
-  std::sort(v.begin(), v.end());
-  s.lo = percentile(v, 0.025);
-  s.hi = percentile(v, 0.975);
-  return s;
+  return value_stats(est, v, a);
 }
 
-// The spread of value `at + stride * i`... gathered over the replicates.
-template <class Get>
-Spread gather(const std::vector<Numbers>& reps, Get get) {
+// The same of a weight: the alignment maps the positions and leaves the
+// weights as they are, so their aligned values are their values.
+ValueStats gather(double est, const std::vector<Numbers>& reps, real Numbers::*field) {
   std::vector<double> v;
   v.reserve(reps.size());
   for (const Numbers& n : reps)
-    if (n.ok) v.push_back(static_cast<double>(get(n)));
-  return spread_of(v);
-}
-
-void add_spread(std::string& line, const Spread& s) {
-  line += "," + csv_double(s.sd) + "," + csv_double(s.lo) + "," + csv_double(s.hi);
+    if (n.ok) v.push_back(static_cast<double>(n.*field));
+  return value_stats(est, v, v);
 }
 
 // Writes `text` to DIR/name under a temporary name and renames it.
@@ -129,8 +111,10 @@ std::vector<int> present(const fs::path& boot) {
 
 }  // namespace
 
-int merge_replicates(const FittedRun& run, int replicates) {
+int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& opt) {
   const fs::path boot = run.dir / "bootstrap";
+  const PartyStats parties(run.fitted, run.control.ns);
+  if (opt.parties) require_parties(run);
   const std::vector<int> ks = present(boot);
   if (ks.empty()) fail(boot.string() + " holds no replicate: nothing to merge");
   const int last = replicates > 0 ? replicates : ks.back();
@@ -194,92 +178,129 @@ int merge_replicates(const FittedRun& run, int replicates) {
          " replicates stopped in their estimation and are left out of the spread");
 
   const int ns = run.control.ns;
+  // The aligned replicates, where an interval asks for them.
+  std::vector<Aligned> aligned;
+  if (opt.needs_aligned()) {
+    std::vector<double> est(2 * f.rows.size(), std::nan(""));
+    for (std::size_t r = 0; r < f.rows.size(); ++r)
+      for (std::size_t d = 0; static_cast<int>(d) < ns && d < 2; ++d)
+        est[2 * r + d] = static_cast<double>(f.rows[r].x[d]);
+    aligned.resize(reps.size());
+    for (std::size_t k = 0; k < reps.size(); ++k)
+      if (reps[k].ok) aligned[k] = align_replicate(ns, est, reps[k].x, reps[k].coef, reps[k].rc);
+  }
   std::string t =
-      "congress,id,name,party,dim1,dim1_sd,dim1_lo,dim1_hi,dim2,dim2_sd,dim2_lo,dim2_hi,replicates\n";
+      "congress,id,name,party,dim1,dim1_sd,dim1_lo,dim1_hi,dim2,dim2_sd,dim2_lo,dim2_hi,replicates" +
+      extra_header("dim1_", opt) + extra_header("dim2_", opt) + "\n";
   for (std::size_t r = 0; r < f.rows.size(); ++r) {
     const Fitted::Row& row = f.rows[r];
     std::string line = std::to_string(row.congress) + "," + csv_text(row.id) + "," + csv_text(row.name) +
                        "," + csv_text(row.party);
+    std::string extra;
     int n = 0;
     for (std::size_t d = 0; d < 2; ++d) {
       if (static_cast<int>(d) >= ns) {
         line += ",NA,NA,NA,NA";
+        extra += extra_columns(ValueStats{}, opt);
         continue;
       }
-      const Spread s = gather(reps, [&](const Numbers& x) { return x.x[2 * r + d]; });
-      line += "," + csv_real(row.x[d]);
-      add_spread(line, s);
+      const ValueStats s = gather(row.x[d], reps, aligned, &Numbers::x, &Aligned::x, 2 * r + d);
+      line += "," + csv_real(row.x[d]) + default_columns(s);
+      extra += extra_columns(s, opt);
       if (d == 0) n = s.n;
     }
-    t += line + "," + std::to_string(n) + "\n";
+    t.append(line).append(",").append(std::to_string(n)).append(extra).append("\n");
   }
   write_csv(run.dir, "bootstrap.csv", t);
 
   t = "id,name,party,degree";
+  std::string extra_names;
   for (int d = 1; d <= 2; ++d)
     for (int m = 0; m < 4; ++m) {
       const std::string c = "dim" + std::to_string(d) + "_coef" + std::to_string(m);
       for (const char* suffix : {"", "_sd", "_lo", "_hi"}) t += "," + c + suffix;
+      extra_names += extra_header(c + "_", opt);
     }
-  t += ",replicates\n";
+  t += ",replicates" + extra_names + "\n";
   for (std::size_t p = 0; p < f.paths.size(); ++p) {
     const Fitted::Path& path = f.paths[p];
     std::string line = csv_text(path.id) + "," + csv_text(path.name) + "," + csv_text(path.party) + "," +
                        std::to_string(path.degree);
+    std::string extra;
     int n = 0;
     for (std::size_t c = 0; c < 8; ++c) {
       const real est = path.coef[c / 4][c % 4];
-      const Spread s = gather(reps, [&](const Numbers& x) { return x.coef[8 * p + c]; });
+      const ValueStats s = gather(est, reps, aligned, &Numbers::coef, &Aligned::coef, 8 * p + c);
       line += "," + csv_real(est);
-      if (std::isfinite(est))
-        add_spread(line, s);
-      else
+      if (std::isfinite(est)) {
+        line += default_columns(s);
+        extra += extra_columns(s, opt);
+      } else {
         line += ",NA,NA,NA";
+        extra += extra_columns(ValueStats{}, opt);
+      }
       if (c == 0) n = s.n;
     }
-    t += line + "," + std::to_string(n) + "\n";
+    t.append(line).append(",").append(std::to_string(n)).append(extra).append("\n");
   }
   write_csv(run.dir, "bootstrap_paths.csv", t);
 
   t = "congress,rollcall,position";
-  for (const char* c : {"spread1", "midpoint1", "spread2", "midpoint2"})
+  extra_names.clear();
+  for (const char* c : {"spread1", "midpoint1", "spread2", "midpoint2"}) {
     t += std::string(",") + c + "," + c + "_sd," + c + "_lo," + c + "_hi";
-  t += ",replicates\n";
+    extra_names += extra_header(std::string(c) + "_", opt);
+  }
+  t += ",replicates" + extra_names + "\n";
   for (std::size_t j = 0; j < f.rollcalls.size(); ++j) {
     const Fitted::RollCall& rc = f.rollcalls[j];
     std::string line =
         std::to_string(rc.congress) + "," + std::to_string(rc.number) + "," + std::to_string(rc.position);
+    std::string extra;
     int n = 0;
     for (std::size_t c = 0; c < 4; ++c) {
       const std::size_t d = c / 2;
       if (static_cast<int>(d) >= ns) {
         line += ",NA,NA,NA,NA";
+        extra += extra_columns(ValueStats{}, opt);
         continue;
       }
       const real est = c % 2 == 0 ? rc.spr[d] : rc.mid[d];
-      const Spread s = gather(reps, [&](const Numbers& x) { return x.rc[4 * j + c]; });
-      line += "," + csv_real(est);
-      add_spread(line, s);
+      const ValueStats s = gather(est, reps, aligned, &Numbers::rc, &Aligned::rc, 4 * j + c);
+      line += "," + csv_real(est) + default_columns(s);
+      extra += extra_columns(s, opt);
       if (c == 0) n = s.n;
     }
-    t += line + "," + std::to_string(n) + "\n";
+    t.append(line).append(",").append(std::to_string(n)).append(extra).append("\n");
   }
   write_csv(run.dir, "bootstrap_rollcalls.csv", t);
 
-  t = "parameter,estimate,sd,lo,hi,replicates\n";
+  t = "parameter,estimate,sd,lo,hi,replicates" + extra_header("", opt) + "\n";
   if (ns == 2) {
-    const Spread s = gather(reps, [](const Numbers& x) { return x.weight2; });
-    std::string line = "weight2," + csv_real(f.weight2);
-    add_spread(line, s);
-    t += line + "," + std::to_string(s.n) + "\n";
+    const ValueStats s = gather(f.weight2, reps, &Numbers::weight2);
+    t += "weight2," + csv_real(f.weight2) + default_columns(s) + "," + std::to_string(s.n) +
+         extra_columns(s, opt) + "\n";
   }
   {
-    const Spread s = gather(reps, [](const Numbers& x) { return x.beta; });
-    std::string line = "beta," + csv_real(f.beta);
-    add_spread(line, s);
-    t += line + "," + std::to_string(s.n) + "\n";
+    const ValueStats s = gather(f.beta, reps, &Numbers::beta);
+    t += "beta," + csv_real(f.beta) + default_columns(s) + "," + std::to_string(s.n) + extra_columns(s, opt) +
+         "\n";
   }
   write_csv(run.dir, "bootstrap_weights.csv", t);
+
+  // The parties' statistics of every replicate (and aligned replicate).
+  if (parties.has_parties()) {
+    std::vector<std::vector<double>> x(reps.size()), xa(aligned.size());
+    for (std::size_t k = 0; k < reps.size(); ++k) {
+      if (!reps[k].ok) continue;
+      x[k].assign(reps[k].x.begin(), reps[k].x.end());
+      if (!aligned.empty()) xa[k] = aligned[k].x;
+    }
+    write_csv(run.dir, "bootstrap_parties.csv", parties_csv(run, parties, x, xa, opt));
+  } else {
+    std::error_code ec;  // the table of an earlier merge is not of these replicates
+    fs::remove(run.dir / "bootstrap_parties.csv", ec);
+  }
   return last;
 }
 

@@ -338,16 +338,20 @@ Figure parties_figure(const PartyTrends& t, const Results& r) {
   fig.width = style::kPartiesWidth;
   double x0 = kInf, x1 = -kInf, y0 = kInf, y1 = -kInf, d1 = 0;
   std::vector<int> codes;
+  bool bands = false;
   for (const PartyTrend& p : t.parties) {
     codes.push_back(p.party);
     for (std::size_t k = 0; k < p.congress.size(); ++k) {
       x0 = std::min(x0, static_cast<double>(p.congress[k]));
       x1 = std::max(x1, static_cast<double>(p.congress[k]));
-      y0 = std::min(y0, p.median[k]);
-      y1 = std::max(y1, p.median[k]);
+      for (double v : {p.median[k], p.lo[k], p.hi[k]})
+        if (std::isfinite(v)) y0 = std::min(y0, v), y1 = std::max(y1, v);
+      bands = bands || std::isfinite(p.lo[k]);
     }
   }
   for (double v : t.distance) d1 = std::max(d1, v);
+  for (double v : t.distance_hi)
+    if (std::isfinite(v)) d1 = std::max(d1, v), bands = true;
   if (x0 > x1) x0 = x1 = 0;
   if (y0 > y1) y0 = y1 = 0;
   draw::pad(y0, y1);
@@ -359,6 +363,9 @@ Figure parties_figure(const PartyTrends& t, const Results& r) {
     entries.push_back({style::kBlack,
                        "distance: " + r.party_text(t.first) + " \u2212 " + r.party_text(t.second),
                        LegendEntry::kLine});
+  if (bands)
+    entries.push_back(
+        {style::kGrey, bootstrap_interval_name(t.replicates), LegendEntry::kBand, style::kBandAlpha * 2.5});
   const draw::Legend legend = draw::lay_out_legend(entries, style::kMarginLeft, style::kMarginTop - 8,
                                                    fig.width - style::kMarginLeft);
   Frame top;
@@ -396,18 +403,52 @@ Figure parties_figure(const PartyTrends& t, const Results& r) {
     cairo_stroke(cr);
     for (std::size_t k = 0; k < xs.size(); ++k) fill_point(cr, f.px(xs[k]), f.py(ys[k]), style::kPointRadius);
   };
+  // The bootstrap's band of a series where it is known: filled lightly and
+  // outlined; a congress alone as a bar.
+  const auto band = [](cairo_t* cr, const Frame& f, const std::vector<int>& xs, const std::vector<double>& lo,
+                       const std::vector<double>& hi, style::Rgb c) {
+    std::size_t k = 0;
+    while (k < xs.size()) {
+      if (!std::isfinite(lo[k]) || !std::isfinite(hi[k])) {
+        ++k;
+        continue;
+      }
+      std::size_t e = k + 1;
+      while (e < xs.size() && xs[e] == xs[e - 1] + 1 && std::isfinite(lo[e]) && std::isfinite(hi[e])) ++e;
+      if (e == k + 1) {
+        set(cr, c, style::kBandEdgeAlpha);
+        cairo_set_line_width(cr, style::kBandEdgeWidth * 1.5);
+        cairo_move_to(cr, f.px(xs[k]), f.py(lo[k]));
+        cairo_line_to(cr, f.px(xs[k]), f.py(hi[k]));
+        cairo_stroke(cr);
+      } else {
+        for (std::size_t i = k; i < e; ++i) cairo_line_to(cr, f.px(xs[i]), f.py(lo[i]));
+        for (std::size_t i = e; i-- > k;) cairo_line_to(cr, f.px(xs[i]), f.py(hi[i]));
+        cairo_close_path(cr);
+        set(cr, c, style::kBandAlpha);
+        cairo_fill_preserve(cr);
+        set(cr, c, style::kBandEdgeAlpha);
+        cairo_set_line_width(cr, style::kBandEdgeWidth);
+        cairo_stroke(cr);
+      }
+      k = e;
+    }
+  };
   const double width = fig.width;
   fig.paint = [=, &r](cairo_t* cr) {
     draw::draw_title(cr, width, "Party medians of dimension 1");
     draw::draw_legend(cr, legend);
     draw::draw_axes(cr, top, distance ? std::vector<double>{} : xt, yt, top_ticks, distance ? "" : "congress",
                     "median, dimension 1");
+    for (const PartyTrend& p : t.parties)
+      band(cr, top, p.congress, p.lo, p.hi, draw::party_colour(r, p.party));
     for (const PartyTrend& p : t.parties) {
       set(cr, draw::party_colour(r, p.party));
       series(cr, top, p.congress, p.median);
     }
     if (distance) {
       draw::draw_axes(cr, bottom, xt, dt, bottom_ticks, "congress", "distance");
+      band(cr, bottom, t.congress, t.distance_lo, t.distance_hi, style::kBlack);
       set(cr, style::kBlack);
       series(cr, bottom, t.congress, t.distance);
     }

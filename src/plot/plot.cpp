@@ -33,6 +33,7 @@ int plot_command(const PlotOptions& opt) {
   const std::optional<CsvTable> members = read_if_present(opt.dir, "members.csv");
   const std::optional<CsvTable> boot = read_if_present(opt.dir, "bootstrap.csv");
   const Results res = read_results(leg, members ? &*members : nullptr, boot ? &*boot : nullptr);
+  const std::optional<BootstrapParties> boot_parties = read_bootstrap_parties_in(opt.dir);
   if (rc.rows.empty()) fail(rc.file + ": no rows (the run has not finished a pass)");
 
   std::vector<int> ids = opt.ids;
@@ -65,7 +66,7 @@ int plot_command(const PlotOptions& opt) {
   std::vector<Figure> figures;
   figures.push_back(paths_figure(paths, res, opt.dim));
   for (int c : congresses) figures.push_back(dots_figure(dot_plot(res, c, opt.labels), res));
-  figures.push_back(parties_figure(party_trends(res), res));
+  figures.push_back(parties_figure(party_trends(res, boot_parties ? &*boot_parties : nullptr), res));
   if (res.dims == 2) {
     for (int c : congresses)
       figures.push_back(map_figure(congress_map(res, rc, fit, c, cuts, opt.labels), res));

@@ -11,7 +11,9 @@
 //              a sample of the cutting lines of its roll calls, named members
 //   fit        proportion correct and geometric mean probability by pass
 // Names and party names come from DIR/members.csv when it exists, intervals
-// from DIR/bootstrap.csv when it exists (else +-1.96 standard errors). The
+// from DIR/bootstrap.csv when it exists (else +-1.96 outer-product standard
+// errors, said to be several times the sampling spread), the parties' bands
+// from DIR/bootstrap_parties.csv when it exists. The
 // functions that map CSV rows to plotted points are separate from the
 // drawing, so that the points can be checked against the files; the drawing
 // returns the boxes of the labels it placed, so that their layout can be
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "tidy/bootstrap_parties.hpp"
 #include "tidy/tidy.hpp"
 
 namespace kestal {
@@ -86,12 +89,16 @@ struct Results {
   int replicates = 0;           // of the bootstrap (0: unknown)
   std::vector<int> congresses;  // ascending
   std::vector<int> parties;     // codes, ascending
-  // The name of the interval, for legends.
+  // The name of the interval, for legends: the bootstrap's kind and
+  // replicates, or what the standard errors' bands are.
   std::string interval_name() const;
   // The label of a party code: its name in the member table, else the party
   // table's name, else "party CODE".
   std::string party_text(int party) const;
 };
+
+// "bootstrap KIND interval (R replicates)", KIND the default one.
+std::string bootstrap_interval_name(int replicates);
 
 // The rows of legislators.csv with the names of `members` (members.csv; may
 // be null) and the intervals of `bootstrap` (bootstrap.csv; may be null).
@@ -151,16 +158,23 @@ struct PartyTrend {
   std::vector<int> congress;   // where the party has members, ascending
   std::vector<double> median;  // of dimension 1
   std::vector<int> members;
+  std::vector<double> lo, hi;  // the bootstrap's interval of the median; NaN when unknown
 };
 
 struct PartyTrends {
-  std::vector<PartyTrend> parties;  // by code
-  int first = 0, second = 0;        // the two parties with the most rows (first: the larger)
-  std::vector<int> congress;        // where both have members
-  std::vector<double> distance;     // |median(first) - median(second)|
+  std::vector<PartyTrend> parties;               // by code
+  int first = 0, second = 0;                     // the two parties with the most rows (first: the larger)
+  std::vector<int> congress;                     // where both have members
+  std::vector<double> distance;                  // |median(first) - median(second)|
+  std::vector<double> distance_lo, distance_hi;  // its bootstrap interval; NaN when unknown
+  int replicates = 0;                            // of bootstrap_parties.csv (0: none)
 };
 
-PartyTrends party_trends(const Results& r);
+// The medians and the distance of the results, with the intervals of
+// `boot` (bootstrap_parties.csv; may be null). A file whose medians or
+// distances are not those of the results, or whose two parties are others,
+// stops (exit 2): it is of other results.
+PartyTrends party_trends(const Results& r, const BootstrapParties* boot = nullptr);
 
 struct MapPoint {
   int id = 0;

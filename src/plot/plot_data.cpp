@@ -9,6 +9,7 @@
 #include "plot/plot.hpp"
 #include "records/records.hpp"
 #include "store/arrays.hpp"
+#include "tidy/interval_kind.hpp"
 
 namespace kestal {
 
@@ -128,13 +129,19 @@ CutLines parse_cutlines(const std::string& s) {
   return {CutLines::kAtMost, std::stoi(s)};
 }
 
+std::string bootstrap_interval_name(int replicates) {
+  std::string s = "bootstrap ";
+  s += interval_kind_name(kDefaultInterval);
+  s += " interval";
+  if (replicates > 0) s += " (" + std::to_string(replicates) + " replicates)";
+  return s;
+}
+
 std::string Results::interval_name() const {
-  if (bootstrap) {
-    std::string s = "bootstrap percentile interval";
-    if (replicates > 0) s += " (" + std::to_string(replicates) + " replicates)";
-    return s;
-  }
-  return "\u00b11.96 standard errors";
+  if (bootstrap) return bootstrap_interval_name(replicates);
+  // The calibration on simulated legislatures: 3.5-4 times the Monte Carlo
+  // spread, which the bootstrap's matches.
+  return "\u00b11.96 outer-product standard errors (3.5-4\u00d7 the bootstrap's spread)";
 }
 
 std::string Results::party_text(int party) const {
@@ -365,7 +372,7 @@ DotPlot dot_plot(const Results& r, int congress, const std::vector<std::string>&
   return d;
 }
 
-PartyTrends party_trends(const Results& r) {
+PartyTrends party_trends(const Results& r, const BootstrapParties* boot) {
   PartyTrends t;
   std::map<int, std::map<int, std::vector<double>>> by_party;  // party -> congress -> dim1
   std::map<int, std::size_t> rows;
@@ -381,6 +388,10 @@ PartyTrends party_trends(const Results& r) {
       pt.congress.push_back(c);
       pt.median.push_back(median_of(xs));
       pt.members.push_back(size_of(xs));
+      const PartyInterval* b = boot ? boot->find(c, std::to_string(p), "median_dim1") : nullptr;
+      if (b != nullptr) boot->check(*b, pt.median.back(), r.file);
+      pt.lo.push_back(b ? b->lo : std::nan(""));
+      pt.hi.push_back(b ? b->hi : std::nan(""));
     }
     t.parties.push_back(std::move(pt));
   }
@@ -389,9 +400,16 @@ PartyTrends party_trends(const Results& r) {
   for (const auto& [p, n] : rows) sizes.emplace_back(n, p);
   std::stable_sort(sizes.begin(), sizes.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
+  if (boot != nullptr) t.replicates = boot->replicates;
   if (sizes.size() < 2) return t;
   t.first = sizes[0].second;
   t.second = sizes[1].second;
+  const std::string pair = std::to_string(t.first) + "/" + std::to_string(t.second);
+  if (boot != nullptr && boot->pair() != std::make_pair(0, 0) &&
+      boot->pair() != std::make_pair(t.first, t.second))
+    fail(boot->file + ": the distance of parties " + std::to_string(boot->pair().first) + " and " +
+         std::to_string(boot->pair().second) + ", the two largest of " + r.file + " are " + pair +
+         ": the file is of other results (merge the bootstrap again)");
   const auto trend = [&](int p) -> const PartyTrend& {
     return *std::find_if(t.parties.begin(), t.parties.end(),
                          [p](const PartyTrend& x) { return x.party == p; });
@@ -402,6 +420,10 @@ PartyTrends party_trends(const Results& r) {
     if (it == b.congress.end()) continue;
     t.congress.push_back(a.congress[i]);
     t.distance.push_back(std::fabs(a.median[i] - b.median[to_size(it - b.congress.begin())]));
+    const PartyInterval* d = boot ? boot->find(a.congress[i], pair, "distance_dim1") : nullptr;
+    if (d != nullptr) boot->check(*d, t.distance.back(), r.file);
+    t.distance_lo.push_back(d ? d->lo : std::nan(""));
+    t.distance_hi.push_back(d ? d->hi : std::nan(""));
   }
   return t;
 }

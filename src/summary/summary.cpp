@@ -2,8 +2,10 @@
 
 #include <locale.h>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <fstream>
 #include <functional>
@@ -18,6 +20,8 @@
 #include "driver/convergence.hpp"
 #include "parties/parties.hpp"
 #include "records/records.hpp"
+#include "tidy/bootstrap_parties.hpp"
+#include "tidy/interval_kind.hpp"
 #include "tidy/tidy.hpp"
 
 namespace kestal {
@@ -323,6 +327,72 @@ std::string member_text(const LegRow& r) {
          std::to_string(r.congress) + ")";
 }
 
+// The distance between the two largest parties' medians per congress, with
+// its bootstrap interval, and its change from the first congress to the
+// last (bootstrap_parties.csv); empty without the file. The file's medians
+// must be those of these results.
+std::string polarization_text(const fs::path& dir, const std::vector<LegRow>& rows, int dims) {
+  const std::optional<BootstrapParties> b = read_bootstrap_parties_in(dir.empty() ? fs::path(".") : dir);
+  if (!b) return {};
+  std::map<std::pair<int, int>, std::array<std::vector<double>, 2>> by;  // (congress, party)
+  std::map<int, std::string> names;
+  for (const LegRow& r : rows) {
+    names.emplace(r.party, r.party_name);
+    for (int d = 0; d < dims; ++d)
+      by[{r.congress, r.party}].at(static_cast<std::size_t>(d)).push_back(r.dim[d]);
+  }
+  for (const PartyInterval& p : b->rows) {
+    if (p.statistic.rfind("median_dim", 0) != 0) continue;
+    const int d = std::atoi(p.statistic.c_str() + 10) - 1;
+    const auto it = by.find({p.congress, std::atoi(p.party.c_str())});
+    if (it == by.end() || d < 0 || d >= dims)
+      fail(b->file + ", line " + std::to_string(p.line) + ": " + p.statistic + " of party " + p.party +
+           " in congress " + std::to_string(p.congress) +
+           ": not in these results (the file is of other results: merge the bootstrap again)");
+    b->check(p, median(it->second.at(static_cast<std::size_t>(d))), "legislators.csv");
+  }
+  const auto [first, second] = b->pair();
+  std::string s = "\nPolarization: the distance between the medians of ";
+  if (first == 0)
+    return s + "the two largest parties: none in bootstrap_parties.csv (no congress has both)\n";
+  const auto name = [&](int code) {
+    const auto it = names.find(code);
+    return it != names.end() && !it->second.empty() ? it->second : party_label(code);
+  };
+  const std::string pair = std::to_string(first) + "/" + std::to_string(second);
+  s += name(first) + " and " + name(second) + " (bootstrap_parties.csv: " + std::to_string(b->replicates) +
+       " replicates, 95 % " + std::string(interval_kind_name(kDefaultInterval)) + " interval)\n";
+  const auto interval = [](const PartyInterval& p) {
+    return "[" + fmt("%.3f", p.lo) + ", " + fmt("%.3f", p.hi) + "]";
+  };
+  std::vector<std::vector<std::string>> t{{"congress"}};
+  for (int d = 1; d <= dims; ++d) {
+    t[0].push_back("dim" + std::to_string(d) + " distance");
+    t[0].push_back("95 % interval");
+  }
+  std::vector<int> congresses;
+  for (const PartyInterval& p : b->rows)
+    if (p.statistic == "distance_dim1" && p.party == pair) congresses.push_back(p.congress);
+  for (const int c : congresses) {
+    std::vector<std::string> row{std::to_string(c)};
+    for (int d = 1; d <= dims; ++d) {
+      const PartyInterval* p = b->find(c, pair, "distance_dim" + std::to_string(d));
+      row.push_back(p ? fmt("%.3f", p->estimate) : "NA");
+      row.push_back(p ? interval(*p) : "NA");
+    }
+    t.push_back(std::move(row));
+  }
+  s += aligned(t);
+  for (int d = 1; d <= dims; ++d) {
+    const PartyInterval* p = b->find(0, pair, "change_dim" + std::to_string(d));
+    if (!p || congresses.size() < 2) continue;
+    s += "  change from congress " + std::to_string(congresses.front()) + " to " +
+         std::to_string(congresses.back()) + ", dimension " + std::to_string(d) + ": " +
+         fmt("%+.3f", p->estimate) + " " + interval(*p) + "\n";
+  }
+  return s;
+}
+
 }  // namespace
 
 std::string summary_text(const fs::path& dir) {
@@ -385,6 +455,7 @@ std::string summary_text(const fs::path& dir) {
     for (const auto& [p, members] : by_party) add(members.front()->party_name, members, false);
   }
   s += aligned(pc, 2);
+  s += polarization_text(dir, rows, res.dims);
 
   s += "\nThe most extreme members of the last pass\n";
   for (int d = 0; d < res.dims; ++d) {

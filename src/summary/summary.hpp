@@ -4,6 +4,10 @@
 // matter) and `kestal compare DIR_A DIR_B` (the fit of each run and the
 // correlation of their positions over the rows they share).
 //
+// The summary also prints, when DIR holds bootstrap_parties.csv, the
+// distance between the two largest parties' medians per congress and its
+// change from the first congress to the last, with their intervals.
+//
 // Both read the CSV results and, when present, run.json and members.csv;
 // nothing is computed from the fixed-column files. A missing or malformed
 // CSV file stops with exit status 2 naming the file and the line.

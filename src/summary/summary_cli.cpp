@@ -39,8 +39,9 @@ void add_summary_commands(CLI::App& app) {
   auto sa = std::make_shared<SummaryArgs>();
   CLI::App* summary = app.add_subcommand(
       "summary",
-      "The fit per pass and the convergence verdict, party medians and spread per congress, the most "
-      "extreme members and the warnings that matter, from the results in DIR");
+      "The fit per pass and the convergence verdict, party medians and spread per congress (with "
+      "bootstrap_parties.csv: the distance of the two largest parties' medians and its change, with their "
+      "intervals), the most extreme members and the warnings that matter, from the results in DIR");
   summary->add_option("DIR", sa->dir, "directory of the results (default: the current directory)");
   summary->add_flag("--csv", sa->csv,
                     "print the per-congress table as CSV (congress, party, party_name, members, median and "

@@ -69,42 +69,78 @@ json fit_chart(const json& data) {
            {"title", "log-likelihood"}}}}}}};
 }
 
+// The title of a party chart, and what its bands are when it has them.
+json party_title(const json& data, const std::string& text) {
+  if (!data.contains("party_bands") || data["party_bands"].is_null()) return text;
+  return {{"text", text}, {"subtitle", "bands: " + data["party_bands"].get<std::string>()}};
+}
+
+// A line chart of `values`, with the bands lo-hi under it where the
+// bootstrap gives them.
+json banded(const json& data, json line, const std::string& lo, const std::string& hi, const json& colour) {
+  if (!data.contains("party_bands") || data["party_bands"].is_null()) return line;
+  json enc = line["encoding"];
+  json band = {{"mark", {{"type", "area"}, {"opacity", 0.18}}},
+               {"encoding",
+                {{"x", enc["x"]},
+                 {"y", {{"field", lo}, {"type", "quantitative"}, {"title", enc["y"]["title"]}}},
+                 {"y2", {{"field", hi}}},
+                 {"color", colour}}}};
+  json layer = json::array({band, {{"mark", line["mark"]}, {"encoding", enc}}});
+  line.erase("mark");
+  line.erase("encoding");
+  line["layer"] = layer;
+  return line;
+}
+
 json trend_chart(const json& data, int dim) {
-  const std::string field = "dim" + std::to_string(dim);
-  return {
-      {"title", "Party medians, dimension " + std::to_string(dim)},
+  const std::string d = std::to_string(dim);
+  const std::string field = "dim" + d;
+  const json colour = {{"field", "party"}, {"type", "nominal"}, {"scale", party_scale(data, data["trends"])}};
+  json tooltip = {{{"field", "congress"}, {"type", "quantitative"}},
+                  {{"field", "party"}, {"type", "nominal"}},
+                  {{"field", "members"}, {"type", "quantitative"}},
+                  {{"field", field}, {"type", "quantitative"}, {"format", ".3f"}, {"title", "median"}}};
+  if (data.contains("party_bands") && !data["party_bands"].is_null()) {
+    tooltip.push_back({{"field", "lo" + d}, {"type", "quantitative"}, {"format", ".3f"}, {"title", "lo"}});
+    tooltip.push_back({{"field", "hi" + d}, {"type", "quantitative"}, {"format", ".3f"}, {"title", "hi"}});
+  }
+  json line = {
+      {"title", party_title(data, "Party medians, dimension " + d)},
       {"width", kWidth},
       {"height", 220},
       {"data", {{"values", data["trends"]}}},
       {"mark", {{"type", "line"}, {"point", {{"size", 20}}}, {"invalid", "break-paths-filter-domains"}}},
       {"encoding",
        {{"x", congress_axis()},
-        {"y",
-         {{"field", field}, {"type", "quantitative"}, {"title", "median, dimension " + std::to_string(dim)}}},
-        {"color", {{"field", "party"}, {"type", "nominal"}, {"scale", party_scale(data, data["trends"])}}},
-        {"tooltip",
-         {{{"field", "congress"}, {"type", "quantitative"}},
-          {{"field", "party"}, {"type", "nominal"}},
-          {{"field", "members"}, {"type", "quantitative"}},
-          {{"field", field}, {"type", "quantitative"}, {"format", ".3f"}, {"title", "median"}}}}}}};
+        {"y", {{"field", field}, {"type", "quantitative"}, {"title", "median, dimension " + d}}},
+        {"color", colour},
+        {"tooltip", tooltip}}}};
+  return banded(data, line, "lo" + d, "hi" + d, colour);
 }
 
 json distance_chart(const json& data) {
-  return {{"title", "Distance between the medians of the two largest parties"},
-          {"width", kWidth},
-          {"height", 180},
-          {"data", {{"values", data["distances"]}}},
-          {"mark", {{"type", "line"}, {"point", {{"size", 20}}}}},
-          {"encoding",
-           {{"x", congress_axis()},
-            {"y", {{"field", "distance"}, {"type", "quantitative"}}},
-            {"color",
-             {{"field", "dimension"}, {"type", "nominal"}, {"scale", {{"range", {"#000000", "#56B4E9"}}}}}},
-            {"tooltip",
-             {{{"field", "congress"}, {"type", "quantitative"}},
-              {{"field", "parties"}, {"type", "nominal"}},
-              {{"field", "dimension"}, {"type", "nominal"}},
-              {{"field", "distance"}, {"type", "quantitative"}, {"format", ".3f"}}}}}}};
+  const json colour = {
+      {"field", "dimension"}, {"type", "nominal"}, {"scale", {{"range", {"#000000", "#56B4E9"}}}}};
+  json tooltip = {{{"field", "congress"}, {"type", "quantitative"}},
+                  {{"field", "parties"}, {"type", "nominal"}},
+                  {{"field", "dimension"}, {"type", "nominal"}},
+                  {{"field", "distance"}, {"type", "quantitative"}, {"format", ".3f"}}};
+  if (data.contains("party_bands") && !data["party_bands"].is_null()) {
+    tooltip.push_back({{"field", "lo"}, {"type", "quantitative"}, {"format", ".3f"}});
+    tooltip.push_back({{"field", "hi"}, {"type", "quantitative"}, {"format", ".3f"}});
+  }
+  json line = {{"title", party_title(data, "Distance between the medians of the two largest parties")},
+               {"width", kWidth},
+               {"height", 180},
+               {"data", {{"values", data["distances"]}}},
+               {"mark", {{"type", "line"}, {"point", {{"size", 20}}}}},
+               {"encoding",
+                {{"x", congress_axis()},
+                 {"y", {{"field", "distance"}, {"type", "quantitative"}, {"title", "distance"}}},
+                 {"color", colour},
+                 {"tooltip", tooltip}}}};
+  return banded(data, line, "lo", "hi", colour);
 }
 
 json member_tooltip(int dims) {

@@ -13,6 +13,7 @@
 
 #include "parties/parties.hpp"
 #include "store/arrays.hpp"
+#include "tidy/interval_kind.hpp"
 #include "webreport/webreport.hpp"
 
 namespace kestal::webreport {
@@ -38,6 +39,28 @@ json number(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
 
 // A computed value rounded to 6 decimals, enough for a display and short.
 json rounded(double v) { return std::isfinite(v) ? json(std::round(v * 1e6) / 1e6) : json(nullptr); }
+
+// "bootstrap KIND interval (R replicates)", KIND the default one.
+std::string bootstrap_band_label(int replicates) {
+  std::string s = "bootstrap ";
+  s += interval_kind_name(kDefaultInterval);
+  s += " interval";
+  if (replicates > 0) s += " (" + std::to_string(replicates) + " replicates)";
+  return s;
+}
+
+// The label of bootstrap.csv's intervals, with its replicates.
+std::string interval_label(const RunFiles& f) {
+  int n = 0;
+  if (f.bootstrap) {
+    const auto c = find_column(*f.bootstrap, "replicates");
+    for (std::size_t r = 0; c && r < f.bootstrap->rows.size(); ++r) {
+      const double v = f.bootstrap->number(r, *c);
+      if (std::isfinite(v)) n = std::max(n, static_cast<int>(v));
+    }
+  }
+  return bootstrap_band_label(n);
+}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -364,7 +387,9 @@ nlohmann::json page_data(const RunFiles& f) {
       }
     }
   }
-  add("intervals", f.bootstrap ? "bootstrap.csv (_lo, _hi)" : "position -+ 1.96 standard errors");
+  add("intervals", f.bootstrap ? "bootstrap.csv (_lo, _hi): " + interval_label(f)
+                               : std::string("position -+ 1.96 outer-product standard errors (3.5-4x the "
+                                             "bootstrap's spread)"));
   d["settings"] = settings;
 
   json fit = json::array();
@@ -454,18 +479,41 @@ nlohmann::json page_data(const RunFiles& f) {
               {"members", t.members},
               {"dim1", rounded(t.median[0])}};
     if (f.dims == 2) e["dim2"] = rounded(t.median[1]);
+    for (int dim = 0; dim < f.dims && f.parties; ++dim) {
+      const std::string n = std::to_string(dim + 1);
+      const PartyInterval* b = f.parties->find(t.congress, std::to_string(t.party), "median_dim" + n);
+      if (b == nullptr) continue;
+      f.parties->check(*b, at0(t.median, dim), f.legislators.file);
+      e["lo" + n] = rounded(b->lo);
+      e["hi" + n] = rounded(b->hi);
+    }
     tj.push_back(e);
   }
   d["trends"] = tj;
   json dj = json::array();
   for (const DistanceRow& r : party_distances(rows, f.dims)) {
-    for (int k = 0; k < f.dims; ++k)
-      dj.push_back({{"congress", r.congress},
-                    {"dimension", "dimension " + std::to_string(k + 1)},
-                    {"parties", parties[r.first] + " - " + parties[r.second]},
-                    {"distance", rounded(at0(r.distance, k))}});
+    for (int k = 0; k < f.dims; ++k) {
+      json e = {{"congress", r.congress},
+                {"dimension", "dimension " + std::to_string(k + 1)},
+                {"parties", parties[r.first] + " - " + parties[r.second]},
+                {"distance", rounded(at0(r.distance, k))}};
+      // The file's distance is of the run's two largest parties, in either order.
+      const PartyInterval* b = nullptr;
+      for (const std::string& pair : {std::to_string(r.first) + "/" + std::to_string(r.second),
+                                      std::to_string(r.second) + "/" + std::to_string(r.first)})
+        if (f.parties && b == nullptr)
+          b = f.parties->find(r.congress, pair, "distance_dim" + std::to_string(k + 1));
+      if (b != nullptr) {
+        f.parties->check(*b, at0(r.distance, k), f.legislators.file);
+        e["lo"] = rounded(b->lo);
+        e["hi"] = rounded(b->hi);
+      }
+      dj.push_back(e);
+    }
   }
   d["distances"] = dj;
+  // What the trends' bands are.
+  d["party_bands"] = f.parties ? json(bootstrap_band_label(f.parties->replicates)) : json(nullptr);
   return d;
 }
 

@@ -81,6 +81,8 @@ RunFiles read_run_files(const std::filesystem::path& dir) {
   if (is_file(dir / "paths.csv")) f.paths = read_csv(dir / "paths.csv");
   if (is_file(dir / "members.csv")) f.members = read_csv(dir / "members.csv");
   if (is_file(dir / "bootstrap.csv")) f.bootstrap = read_csv(dir / "bootstrap.csv");
+  if (is_file(dir / "bootstrap_parties.csv"))
+    f.parties = read_bootstrap_parties(dir / "bootstrap_parties.csv");
   if (is_file(dir / "run.json")) f.run = read_run_json(dir / "run.json");
 
   // One pass in every file; fit.csv holds every pass so far, the last of

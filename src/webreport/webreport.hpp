@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tidy/bootstrap_parties.hpp"
 #include "tidy/tidy.hpp"
 #include "webreport/assets.hpp"
 
@@ -52,9 +53,10 @@ struct RunFiles {
   std::filesystem::path dir;
   CsvTable legislators, rollcalls, fit;
   std::optional<CsvTable> paths, members, bootstrap;
-  std::optional<nlohmann::json> run;  // run.json
-  int pass = 0;                       // the pass the CSV files hold
-  int dims = 1;                       // 1 or 2
+  std::optional<BootstrapParties> parties;  // bootstrap_parties.csv
+  std::optional<nlohmann::json> run;        // run.json
+  int pass = 0;                             // the pass the CSV files hold
+  int dims = 1;                             // 1 or 2
 };
 
 // Reads and cross-checks the files of `dir`: every CSV of the same pass and
@@ -111,7 +113,10 @@ std::vector<PassFit> pass_fits(const RunFiles& f);
 // not converge, roll calls not estimated, rows without an interval, ...).
 std::vector<std::string> run_warnings(const RunFiles& f, const std::vector<MemberRow>& rows);
 
-// The page's main data block and the roll calls of each congress.
+// The page's main data block and the roll calls of each congress. With
+// bootstrap_parties.csv the trends and the distances carry its intervals
+// (lo1, hi1, ...; lo, hi) where it has them; a median or distance of the
+// file that is not the results' stops (exit 2): the files are of two runs.
 nlohmann::json page_data(const RunFiles& f);
 std::map<int, nlohmann::json> rollcall_blocks(const RunFiles& f);
 

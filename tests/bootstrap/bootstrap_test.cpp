@@ -168,7 +168,8 @@ TEST_F(Bootstrap, DrawsFollowTheFittedModel) {
 // The replicates' files and the merge are the same at one thread and at
 // three (a round of three replicates on one thread each, then the fourth on
 // all three threads), and whether the replicates ran together or one by one in reverse
-// order at other thread counts (as the tasks of a job array do).
+// order at other thread counts (as the tasks of a job array do), with the
+// interval kinds' columns or without.
 TEST_F(Bootstrap, SameFilesAtEveryThreadCountAndInEveryOrder) {
   const fs::path one = copy(2, "one"), many = copy(2, "many"), tasks = copy(2, "tasks");
   ASSERT_EQ(kestal("bootstrap '" + one.string() + "' --replicates 4 --seed 3 --threads 1 --quiet"), 0);
@@ -185,6 +186,15 @@ TEST_F(Bootstrap, SameFilesAtEveryThreadCountAndInEveryOrder) {
     for (const auto& [name, text] : want)
       EXPECT_TRUE(got.count(name) && got.at(name) == text) << d << ": " << name;
   }
+  // With --interval, a full run and a merge of the tasks agree too.
+  ASSERT_EQ(kestal("bootstrap '" + many.string() +
+                   "' --replicates 4 --seed 3 --threads 3 --quiet --interval basic,aligned"),
+            0);
+  ASSERT_EQ(kestal("bootstrap '" + tasks.string() + "' --merge --quiet --interval basic,aligned"), 0);
+  const auto extended = files_of(many);
+  EXPECT_TRUE(files_of(tasks) == extended);
+  EXPECT_NE(extended.at("bootstrap.csv"), want.at("bootstrap.csv"));
+  EXPECT_TRUE(extended.count("bootstrap_parties.csv"));
   // One row per legislator-congress row of the run, every one estimated by
   // the four.
   const kestal::CsvTable b = kestal::read_csv(one / "bootstrap.csv");
@@ -238,6 +248,13 @@ TEST_F(Bootstrap, BadInputStopsAndLeavesTheRunAsItWas) {
     return "'" + std::string(KESTAL_BIN) + "' bootstrap . --quiet --seed " + std::to_string(s) +
            " --replicate " + std::to_string(k);
   };
+  // Every row of party 100 (before any replicate: the replicates are drawn
+  // from these results).
+  const std::string merged = "'" + std::string(KESTAL_BIN) + "' bootstrap . --quiet --merge";
+  const std::string one_party =
+      "awk -F, -v OFS=, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == \"party\") c = i } NR > 1 { $c = 100 "
+      "} 1' "
+      "legislators.csv > t && mv t legislators.csv";
   const Case cases[] = {
       {"no run", "rm KESTALSTART.DAT", "--replicates 3", "no control file"},
       {"no results", "rm fit.csv", "--replicates 3", "not a finished run"},
@@ -264,6 +281,13 @@ TEST_F(Bootstrap, BadInputStopsAndLeavesTheRunAsItWas) {
        "not a whole replicate file"},
       {"the run changed since", rep(1) + " && " + rep(2) + " && sed -i '8s/^./X/' KESTALSTART.DAT", "--merge",
        "other results"},
+      {"an unknown interval kind", "", "--replicates 3 --interval basic,bca",
+       "--interval bca: not an interval kind"},
+      {"an unknown kind at the merge of an earlier merge", rep(1) + " && " + rep(2) + " && " + merged,
+       "--merge --interval studentized", "not an interval kind"},
+      {"parties of a run without parties", one_party, "--replicates 3 --parties", "the run has no parties"},
+      {"parties at the merge of a run without parties", one_party + " && " + rep(1) + " && " + rep(2),
+       "--merge --parties", "the run has no parties"},
   };
   for (const Case& c : cases) {
     TempDir t;

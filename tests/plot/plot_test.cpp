@@ -21,6 +21,7 @@
 #include "support/fixture.hpp"
 #include "support/stops.hpp"
 #include "support/text_match.hpp"
+#include "tidy/interval_kind.hpp"
 
 namespace kestal {
 namespace {
@@ -58,6 +59,9 @@ TEST(PlotData, PathPointsAreTheCsvRowsWithTheirIntervals) {
   const Results r = results(dir);
   EXPECT_EQ(r.dims, 2);
   EXPECT_EQ(r.congresses, (std::vector<int>{101, 102, 103}));
+  // The legend tells what the bands are and how they compare.
+  EXPECT_EQ(r.interval_name(),
+            "\u00b11.96 outer-product standard errors (3.5-4\u00d7 the bootstrap's spread)");
   const auto chosen = path_series(r, {3, 7}, 1);
   ASSERT_EQ(chosen.size(), 2u);
   EXPECT_EQ(chosen[0].id, 3);  // in the order given
@@ -100,7 +104,8 @@ TEST(PlotData, BootstrapIntervalsAndMemberNamesReplaceTheDefaults) {
               "101,7,LONG,100,-0.5,0.1,-0.71,-0.33,0.1,0.1,-0.1,0.35,200\n"
               "102,7,LONG,100,-0.4,0.1,-0.6,-0.2,0.2,0.1,0.0,0.4,200\n");
   EXPECT_TRUE(r.bootstrap);
-  EXPECT_EQ(r.interval_name(), "bootstrap percentile interval (200 replicates)");
+  EXPECT_EQ(r.interval_name(),
+            "bootstrap " + std::string(interval_kind_name(kDefaultInterval)) + " interval (200 replicates)");
   const PathSeries s = path_series(r, {7}, 2)[0];
   EXPECT_EQ(s.points[0].lo, -0.1);
   EXPECT_EQ(s.points[0].hi, 0.35);
@@ -273,6 +278,33 @@ TEST(PlotData, PartyMediansAndTheDistanceOfTheTwoLargest) {
   EXPECT_EQ(t.congress, (std::vector<int>{101, 103}));  // where both have members
   EXPECT_DOUBLE_EQ(t.distance[0], 1.1);
   EXPECT_DOUBLE_EQ(t.distance[1], 0.7);
+  EXPECT_TRUE(std::isnan(t.parties[0].lo[0])) << "no bands without bootstrap_parties.csv";
+
+  // With bootstrap_parties.csv: its intervals beside the medians and the
+  // distances it has (NaN where it has none); a file of other results stops.
+  const std::string head = "congress,chamber,party,statistic,estimate,sd,lo,hi,replicates\n";
+  const std::string body =
+      "101,NA,100,median_dim1,-0.5,0.1,-0.6,-0.45,40\n"
+      "101,NA,200,median_dim1,0.6,0.1,0.5,0.7,40\n"
+      "101,NA,100/200,distance_dim1,1.1,0.1,1.0,1.3,40\n"
+      "103,NA,100/200,distance_dim1,0.7,0.1,0.6,0.75,39\n";
+  testing::write_file(dir / "bootstrap_parties.csv", head + body);
+  const Results res = results(dir, rows);
+  const BootstrapParties b = read_bootstrap_parties(dir / "bootstrap_parties.csv");
+  const PartyTrends tb = party_trends(res, &b);
+  EXPECT_EQ(tb.replicates, 40);
+  EXPECT_DOUBLE_EQ(tb.parties[0].lo[0], -0.6);
+  EXPECT_DOUBLE_EQ(tb.parties[0].hi[0], -0.45);
+  EXPECT_TRUE(std::isnan(tb.parties[0].lo[1]));
+  EXPECT_DOUBLE_EQ(tb.parties[1].hi[0], 0.7);
+  EXPECT_EQ(tb.distance_lo, (std::vector<double>{1.0, 0.6}));
+  EXPECT_EQ(tb.distance_hi, (std::vector<double>{1.3, 0.75}));
+  for (const std::string& bad : {std::string("101,NA,100,median_dim1,-0.4,0.1,-0.6,-0.45,40\n"),
+                                 std::string("101,NA,200/100,distance_dim1,1.1,0.1,1.0,1.3,40\n")}) {
+    testing::write_file(dir / "bootstrap_parties.csv", head + bad);
+    const BootstrapParties other = read_bootstrap_parties(dir / "bootstrap_parties.csv");
+    EXPECT_TRUE(testing::stops_with([&] { party_trends(res, &other); }, 2, "of other results")) << bad;
+  }
 }
 
 const char* kFit =
@@ -631,6 +663,14 @@ TEST(PlotCommand, BadInputStopsBeforeAnyFigure) {
          return s.replace(id, s.find(',', id) - id, "99999999999");
        },
        "legislators.csv, line 2, column 3 (id): out of range: \"99999999999\""},
+      {"parties' intervals of other results", "bootstrap_parties.csv",
+       [](const std::string&) {
+         return std::string(
+             "congress,chamber,party,statistic,estimate,sd,lo,hi,replicates\n"
+             "108,NA,100,median_dim1,0.987,0.01,0.9,1,20\n");
+       },
+       "bootstrap_parties.csv, line 2: median_dim1 of party 100 in congress 108 is 0.987000*of other "
+       "results"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -644,7 +684,10 @@ TEST(PlotCommand, BadInputStopsBeforeAnyFigure) {
     EXPECT_TRUE(testing::wildcard_search(read_file(dir / "plot.out"), c.message))
         << read_file(dir / "plot.out");
     EXPECT_FALSE(std::filesystem::exists(dir / "plots"));
-    testing::write_file(dir / c.file, good);
+    if (good.empty())
+      std::filesystem::remove(dir / c.file);
+    else
+      testing::write_file(dir / c.file, good);
   }
 }
 

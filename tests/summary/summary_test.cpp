@@ -142,6 +142,46 @@ TEST(Summary, OlderResultsAndMissingOnes) {
       testing::stops_with([&] { summary_text(empty.path()); }, 2, "legislators.csv, line 2: 1 fields"));
 }
 
+// With bootstrap_parties.csv: the distance of the two largest parties per
+// congress with its interval, and its change from the first congress to the
+// last with the interval the file gives it; a file whose medians are not
+// those of the results beside it stops.
+TEST(Summary, PolarizationWithTheBootstrapsIntervals) {
+  TempDir dir;
+  write_file(dir / "legislators.csv",
+             "pass,congress,id,name,party,party_name,dim1,dim2,se1,se2,votes\n"
+             "1,101,1,A,100,Democrat,-0.5,NA,0.1,NA,100\n"
+             "1,101,2,B,200,Republican,0.5,NA,0.1,NA,100\n"
+             "1,102,1,A,100,Democrat,-0.6,NA,0.1,NA,100\n"
+             "1,102,2,B,200,Republican,0.7,NA,0.1,NA,100\n");
+  const std::string head = "congress,chamber,party,statistic,estimate,sd,lo,hi,replicates\n";
+  const std::string medians =
+      "101,Senate,100,median_dim1,-0.5,0.01,-0.52,-0.47,50\n"
+      "101,Senate,200,median_dim1,0.5,0.01,0.48,0.53,50\n";
+  const std::string rest =
+      "101,Senate,100/200,distance_dim1,1,0.02,0.96,1.04,50\n"
+      "102,Senate,100,median_dim1,-0.6,0.01,-0.62,-0.58,50\n"
+      "102,Senate,200,median_dim1,0.7,0.01,0.68,0.72,50\n"
+      "102,Senate,100/200,distance_dim1,1.3,0.02,1.26,1.35,50\n"
+      "NA,Senate,100/200,change_dim1,0.3,0.03,0.25,0.36,49\n";
+  write_file(dir / "bootstrap_parties.csv", head + medians + rest);
+  const std::string s = summary_text(dir.path());
+  EXPECT_NE(s.find("Polarization: the distance between the medians of Democrat and Republican "
+                   "(bootstrap_parties.csv: 50 replicates, 95 % percentile interval)\n"
+                   "  congress  dim1 distance   95 % interval\n"
+                   "  101               1.000  [0.960, 1.040]\n"
+                   "  102               1.300  [1.260, 1.350]\n"
+                   "  change from congress 101 to 102, dimension 1: +0.300 [0.250, 0.360]\n"),
+            std::string::npos)
+      << s;
+  write_file(dir / "bootstrap_parties.csv",
+             head + "101,Senate,100,median_dim1,-0.45,0.01,-0.52,-0.47,50\n" + rest);
+  EXPECT_TRUE(
+      testing::stops_with([&] { summary_text(dir.path()); }, 2,
+                          "bootstrap_parties.csv, line 2: median_dim1 of party 100 in congress 101 is "
+                          "-0.450000, legislators.csv gives -0.500000: the file is of other results"));
+}
+
 // The shipped example run once in two dimensions.
 void example_run(const fs::path& dir, int dims, int passes) {
   for (const auto& e : fs::directory_iterator(fs::path(KESTAL_SOURCE_DIR) / "examples"))

@@ -15,6 +15,7 @@
 
 #include "support/fixture.hpp"
 #include "support/stops.hpp"
+#include "tidy/interval_kind.hpp"
 #include "webreport/webreport.hpp"
 
 namespace kestal::webreport {
@@ -259,6 +260,50 @@ TEST(PartyTrends, MediansOfPartiesLargeEnoughAndTheDistanceOfTheTwoLargest) {
   EXPECT_DOUBLE_EQ(dist[1].distance[1], 1.0);
   // One dimension: no second coordinate.
   EXPECT_TRUE(std::isnan(party_distances(rows, 1)[0].distance[1]));
+}
+
+// With bootstrap_parties.csv the trends and the distances carry its
+// intervals, and the charts say what the bands are; a file whose medians are
+// not the results' stops.
+TEST(PageData, PartyTrendsCarryTheBootstrapsIntervals) {
+  RunDir r;
+  std::string leg =
+      "pass,congress,id,name,party,state,state_name,district,time,dim1,dim2,se1,se2,loglik,votes,errors,"
+      "gmp\n";
+  for (int k = 0; k < 5; ++k) {
+    const double x = 0.1 * k;
+    leg += "2,101," + std::to_string(k + 1) + ",D,100,1,X,1,0," + std::to_string(-0.7 + x) +
+           ",0,0.1,0.1,-1,9,1,0.7\n";
+    leg += "2,101," + std::to_string(k + 11) + ",R,200,1,X,1,0," + std::to_string(0.3 + x) +
+           ",0,0.1,0.1,-1,9,1,0.7\n";
+  }
+  write_file(r.dir / "legislators.csv", leg);
+  write_file(
+      r.dir / "rollcalls.csv",
+      "pass,congress,rollcall,position,spread1,midpoint1,spread2,midpoint2,yeas,nays,not_voting,estimated,"
+      "votes,correct_start,correct,gmp\n2,101,1,1,0.3,0.1,-0.2,0.05,30,10,2,1,40,35,36,0.8\n");
+  const std::string head = "congress,chamber,party,statistic,estimate,sd,lo,hi,replicates\n";
+  write_file(r.dir / "bootstrap_parties.csv", head +
+                                                  "101,NA,100,median_dim1,-0.5,0.01,-0.55,-0.45,30\n"
+                                                  "101,NA,100/200,distance_dim1,1,0.02,0.95,1.1,30\n");
+  const nlohmann::json d = page_data(read_run_files(r.dir.path()));
+  const std::string bands =
+      "bootstrap " + std::string(interval_kind_name(kDefaultInterval)) + " interval (30 replicates)";
+  EXPECT_EQ(d["party_bands"], bands);
+  ASSERT_EQ(d["trends"].size(), 2u);
+  EXPECT_EQ(d["trends"][0]["lo1"], -0.55);
+  EXPECT_EQ(d["trends"][0]["hi1"], -0.45);
+  EXPECT_FALSE(d["trends"][1].contains("lo1")) << "the file has no interval of party 200's median";
+  EXPECT_EQ(d["distances"][0]["lo"], 0.95);
+  EXPECT_EQ(d["distances"][0]["hi"], 1.1);
+  EXPECT_FALSE(d["distances"][1].contains("lo")) << "nor of the second dimension";
+  const nlohmann::json charts = chart_definitions(d);
+  EXPECT_EQ(charts["distance"]["title"]["subtitle"], "bands: " + bands);
+  EXPECT_EQ(charts["distance"]["layer"][0]["mark"]["type"], "area");
+  write_file(r.dir / "bootstrap_parties.csv", head + "101,NA,100,median_dim1,-0.4,0.01,-0.55,-0.45,30\n");
+  EXPECT_TRUE(
+      stops_with([&] { page_data(read_run_files(r.dir.path())); }, 2,
+                 "bootstrap_parties.csv, line 2: median_dim1 of party 100 in congress 101 is -0.400000"));
 }
 
 TEST(PassFits, AprFromItsColumnOrFromTheTallies) {

@@ -135,6 +135,10 @@ test_that("a bootstrap adds bootstrap.csv to the fit", {
   boot <- kestal_bootstrap(fit, replicates = 2, seed = 1, quiet = TRUE)
   expect_equal(nrow(boot$bootstrap), nrow(fit$legislators))
   expect_true(all(c("dim1_lo", "dim1_hi") %in% names(boot$bootstrap)))
+  # The parties' medians and their distance, with intervals.
+  d <- boot$bootstrap_parties[boot$bootstrap_parties$statistic == "distance_dim1", ]
+  expect_equal(nrow(d), length(unique(fit$legislators$congress)))
+  expect_true(all(d$lo <= d$hi))
   pdf(NULL)
   on.exit(dev.off(), add = TRUE)
   expect_silent(plot(boot))
