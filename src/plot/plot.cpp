@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include "control/result_paths.hpp"
 #include "plot/plot.hpp"
 #include "records/records.hpp"
 
@@ -74,6 +75,13 @@ int plot_command(const PlotOptions& opt) {
   }
   figures.push_back(fit_figure(fit_series(fit)));
 
+  // No figure replaces a file of the run (a control file may name its result
+  // files anything, fit.svg too).
+  check_not_run_file("--out", opt.out.string(), opt.dir, "give another --out");
+  for (const Figure& f : figures)
+    for (const std::string& format : opt.formats)
+      check_not_run_file("--out", (opt.out / (f.stem + "." + format)).string(), opt.dir,
+                         "give another --out");
   std::error_code ec;
   std::filesystem::create_directories(opt.out, ec);
   if (ec) fail("cannot create the figure directory " + opt.out.string() + ": " + ec.message());

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "control/result_paths.hpp"
 #include "records/records.hpp"
 #include "webreport/webreport.hpp"
 
@@ -182,8 +183,10 @@ int report_command(const ReportOptions& opt, const Assets& a) {
     fail(
         "this kestal was built without the chart libraries of the report (Vega, Vega-Lite, vega-embed): run "
         "scripts/setup.sh, which installs them with npm ci in web/, then build again");
-  const RunFiles f = read_run_files(opt.dir);
   const std::filesystem::path out = opt.out.empty() ? opt.dir / "report.html" : opt.out;
+  check_not_run_file("--out", out.string(), opt.dir,
+                     "give another --out");  // the page never replaces the run's input or results
+  const RunFiles f = read_run_files(opt.dir);
   const std::string page = render_page(f, a, random_nonce());
 
   // Under a temporary name beside the page, renamed into place when whole.
