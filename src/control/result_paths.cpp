@@ -111,7 +111,7 @@ std::string why_not_creatable(const std::string& path) {
 
 std::vector<RunFile> files_of_run(const std::filesystem::path& dir) {
   const auto in_dir = [&](const std::string& name) {
-    if (dir.empty() || name.starts_with('/')) return name;
+    if (dir.empty() || dir == "." || name.starts_with('/')) return name;
     return (dir / name).string();
   };
   std::vector<RunFile> files{{in_dir("KESTALSTART.DAT"), "control file", 0}};

@@ -1,6 +1,5 @@
 // Reading a CSV file whole with the CSV library, and typed access to its
 // fields with messages that name the file, the line and the column.
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -43,10 +42,8 @@ double CsvTable::number(std::size_t r, std::size_t col) const {
   char* end = nullptr;
   errno = 0;
   const double v = std::strtod(s.c_str(), &end);
-  // The program writes NA for what has no value: "nan", "inf" or a number
-  // padded with blanks are not its own.
-  if (s.empty() || end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v) ||
-      std::isspace(static_cast<unsigned char>(s.front())) != 0) {
+  // The program writes NA for what has no value: "nan" or "inf" are not its own.
+  if (s.empty() || end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) {
     fail(file + ", line " + std::to_string(line[r]) + ", column " + std::to_string(col + 1) + " (" +
          header[col] + "): not a number: \"" + s + "\"");
   }

@@ -194,8 +194,8 @@ struct CsvTable {
   // Column index of `name`; stops the run (exit 2) naming the file when absent.
   std::size_t column(std::string_view name) const;
   // The field as a number; NA gives NaN. Anything else that is not a finite
-  // number ("nan", "inf", blanks around it) stops the run (exit 2) naming
-  // the file, the line, the column and the text.
+  // number ("nan" and "inf" too) stops the run (exit 2) naming the file, the
+  // line, the column and the text.
   double number(std::size_t r, std::size_t col) const;
   const std::string& text(std::size_t r, std::size_t col) const { return rows[r][col]; }
 };

@@ -217,5 +217,71 @@ TEST(CommandLine, TheThreadsVariableMattersOnlyToAnEstimation) {
       << r.err;
 }
 
+// No command writes its output onto a file of the run: --out of report and
+// plot, a table of the import given from the run's directory, also by
+// another spelling or through a symbolic link, and a figure whose name the
+// control file gives to a result file. Each stops with status 2 naming the
+// file, and the run's files stay as they were.
+TEST(CommandLine, NoOutputReplacesAFileOfTheRun) {
+  TempDir dir;
+  const std::string examples = std::string(KESTAL_SOURCE_DIR) + "/examples/csv";
+  const RunResult made =
+      shell_in(dir.path(), "{kestal} import --members '" + examples + "/members.csv' --votes '" + examples +
+                               "/votes.csv.gz' --out run --dims 1 --passes 1 && "
+                               "{kestal} run run --quiet && {kestal} plot run --quiet");
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::filesystem::create_symlink("run.json", dir / "run" / "record-link");
+  // A control file may name its legislator result file after a figure.
+  std::string control = read_file(dir / "run" / "KESTALSTART.DAT");
+  control.replace(control.find("LEGRESULT.DAT"), 13, "fit.svg");
+  testing::write_file(dir / "run" / "KESTALSTART.DAT", control);
+  testing::write_file(dir / "run" / "fit.svg", "THE LEGISLATOR RESULT FILE\n");
+  struct Case {
+    const char* command;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"report run --out run/legislators.csv",
+       "--out run/legislators.csv: it is the legislator results (CSV)"},
+      {"report run --out run/members.csv", "it is the member table of the import"},
+      {"report run --out run/KESTALSTART.DAT", "it is the control file"},
+      {"report run --out run/LEGSTART.DAT",
+       "it is the legislator file run/LEGSTART.DAT (line 3 of the control"},
+      {"report run --out run/run.json", "it is the record of the run"},
+      {"report run --out run/fort.27", "it is the gradient trace file"},
+      {"report run --out run/fit.svg", "it is the legislator result file run/fit.svg (line 4 of the control"},
+      {"report run --out run/./plots/../rollcalls.csv", "it is the roll-call results (CSV)"},
+      {"report run --out run/record-link", "it is the record of the run run/run.json"},
+      {"report run --out run/bootstrap.csv", "it is the bootstrap results (CSV)"},
+      {"cd run && {kestal} report --out KESTL21.DAT", "it is the run log KESTL21.DAT"},
+      {"plot run --out run/paths.csv", "--out run/paths.csv: it is the time-path results (CSV)"},
+      {"plot run --out run", "--out run/fit.svg: it is the legislator result file"},
+      {"import", "--members run/members.csv: it is the member table of the import"},
+  };
+  const auto snapshot = [&] {
+    std::map<std::string, std::string> all = files_of(dir / "run");
+    for (const auto& [name, text] : files_of(dir / "run" / "plots")) all["plots/" + name] = text;
+    return all;
+  };
+  const auto before = snapshot();
+  for (const Case& c : cases) {
+    std::string command = c.command;
+    if (command.starts_with("import"))
+      command = "import --members run/members.csv --votes '" + examples + "/votes.csv.gz' --out run --force";
+    if (!command.starts_with("cd ")) command = "{kestal} " + command;
+    SCOPED_TRACE(command);
+    const RunResult r = shell_in(dir.path(), command);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("a file of the run in "), std::string::npos) << r.err;
+    EXPECT_EQ(snapshot(), before);
+  }
+  // Elsewhere the page and the figures are written.
+  EXPECT_EQ(shell_in(dir.path(), "{kestal} plot run --out figures --quiet").status, 0);
+  const RunResult page = shell_in(dir.path(), "{kestal} report run --out page.html --quiet");
+  EXPECT_TRUE(page.status == 0 || page.err.find("without the chart libraries") != std::string::npos)
+      << page.err;
+}
+
 }  // namespace
 }  // namespace kestal
