@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "control/result_paths.hpp"
+#include "driver/interrupt.hpp"
 #include "plot/plot.hpp"
 #include "records/records.hpp"
 
@@ -22,6 +23,9 @@ std::optional<CsvTable> read_if_present(const std::filesystem::path& dir, const 
 }  // namespace
 
 int plot_command(const PlotOptions& opt) {
+  // SIGINT or SIGTERM stops the plot between two figures (exit 130 or 143):
+  // the figures drawn so far are removed, the earlier ones left as they were.
+  const InterruptHandling interrupts;
   // Everything is read and checked before the first figure is drawn.
   for (const std::string& f : opt.formats)
     if (f != "svg" && f != "png" && f != "pdf") fail("--format " + f + ": not svg, png or pdf");
@@ -86,7 +90,12 @@ int plot_command(const PlotOptions& opt) {
   std::filesystem::create_directories(opt.out, ec);
   if (ec) fail("cannot create the figure directory " + opt.out.string() + ": " + ec.message());
   FigureWriter writer(opt.out, opt.formats);
-  for (const Figure& f : figures) writer.add(f);
+  for (const Figure& f : figures) {
+    stop_if_interrupted();
+    writer.add(f);
+  }
+  test_pause("plot-drawn");
+  stop_if_interrupted();
   const std::vector<std::filesystem::path> written = writer.commit();
   if (!opt.quiet)
     for (const auto& p : written) std::printf("%s\n", p.string().c_str());

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "support/child.hpp"
 #include "support/fixture.hpp"
 #include "support/text_match.hpp"
 
@@ -281,6 +282,52 @@ TEST(CommandLine, NoOutputReplacesAFileOfTheRun) {
   const RunResult page = shell_in(dir.path(), "{kestal} report run --out page.html --quiet");
   EXPECT_TRUE(page.status == 0 || page.err.find("without the chart libraries") != std::string::npos)
       << page.err;
+}
+
+// SIGINT or SIGTERM while report or plot writes: the command ends with
+// 128 + the signal, no temporary file is left and the earlier page and
+// figures stay as they were.
+TEST(CommandLine, ASignalStopsReportAndPlotAndKeepsTheEarlierOutput) {
+  TempDir dir;
+  const std::string examples = std::string(KESTAL_SOURCE_DIR) + "/examples/csv";
+  const RunResult made =
+      shell_in(dir.path(), "{kestal} import --members '" + examples + "/members.csv' --votes '" + examples +
+                               "/votes.csv.gz' --out . --dims 2 --passes 1 && "
+                               "{kestal} run --quiet && {kestal} plot --quiet");
+  ASSERT_EQ(made.status, 0) << made.err;
+  const bool page = shell_in(dir.path(), "{kestal} report --quiet").status == 0;
+  const auto snapshot = [&] {
+    std::map<std::string, std::string> all;
+    for (const auto& [name, text] : files_of(dir.path()))
+      if (name.rfind("console.", 0) != 0) all[name] = text;
+    for (const auto& [name, text] : files_of(dir / "plots")) all["plots/" + name] = text;
+    return all;
+  };
+  const auto before = snapshot();
+  struct Case {
+    std::vector<std::string> args;
+    const char* point;
+    int sig;
+  };
+  const Case cases[] = {{{"report", "--quiet"}, "report-written", SIGTERM},
+                        {{"report", "--quiet"}, "report-written", SIGINT},
+                        {{"plot", "--quiet", "--congress", "101,108"}, "plot-drawn", SIGTERM},
+                        {{"plot", "--quiet", "--congress", "101,108"}, "plot-drawn", SIGINT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + std::to_string(c.sig));
+    if (c.args[0] == "report" && !page) continue;  // built without the chart libraries
+    testing::Child child(dir.path(), c.point, c.args);
+    ASSERT_TRUE(child.reached());
+    child.signal(c.sig);
+    child.delivered(c.sig);
+    EXPECT_EQ(child.wait(), 128 + c.sig);
+    EXPECT_NE(read_file(dir / "console.err").find("kestal: interrupted"), std::string::npos)
+        << read_file(dir / "console.err");
+    std::filesystem::remove(dir / "pause.fifo");
+    const auto after = snapshot();
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [name, text] : before) EXPECT_TRUE(after.count(name) && after.at(name) == text) << name;
+  }
 }
 
 }  // namespace
