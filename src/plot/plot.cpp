@@ -8,6 +8,7 @@
 #include "driver/interrupt.hpp"
 #include "plot/plot.hpp"
 #include "records/records.hpp"
+#include "webreport/webreport.hpp"
 
 namespace kestal {
 
@@ -78,6 +79,9 @@ int plot_command(const PlotOptions& opt) {
     std::fprintf(stderr, "kestal: one-dimensional results: no congress map\n");
   }
   figures.push_back(fit_figure(fit_series(fit)));
+  // The files are of one run (passes, dimensions, congresses, run.json and
+  // bootstrap.csv), as the report checks them.
+  (void)webreport::read_run_files(opt.dir);
 
   // No figure replaces a file of the run (a control file may name its result
   // files anything, fit.svg too).

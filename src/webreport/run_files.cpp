@@ -104,6 +104,35 @@ RunFiles read_run_files(const std::filesystem::path& dir) {
                      f.legislators.file + " holds pass " + std::to_string(f.pass));
   }
 
+  // run.json's passes run end with the pass of the CSV files.
+  if (f.run && f.run->contains("passes_run") && !(*f.run)["passes_run"].is_null()) {
+    const nlohmann::json& j = *f.run;
+    const auto whole = [&](const nlohmann::json& v, const char* key) {
+      if (!v.is_number_integer())
+        fail((dir / "run.json").string() + ": \"" + key + "\" is not a whole number (" + v.dump() + ")");
+      return v.get<int>();
+    };
+    int first = 1;
+    if (j.contains("control") && j["control"].is_object() && j["control"].contains("first_pass") &&
+        !j["control"]["first_pass"].is_null())
+      first = whole(j["control"]["first_pass"], "first_pass");
+    const int run = whole(j["passes_run"], "passes_run");
+    if (first + run - 1 != f.pass)
+      different_runs((dir / "run.json").string() + " says " + std::to_string(run) +
+                     " pass(es) run (the last pass " + std::to_string(first + run - 1) + "), " +
+                     f.legislators.file + " holds pass " + std::to_string(f.pass));
+  }
+  // Positions to show.
+  {
+    const std::size_t c = f.legislators.column("dim1");
+    bool any = false;
+    for (std::size_t r = 0; r < f.legislators.rows.size() && !any; ++r)
+      any = std::isfinite(f.legislators.number(r, c));
+    if (!any)
+      fail(f.legislators.file + ": no row has a position (dim1 is NA in all " +
+           std::to_string(f.legislators.rows.size()) + " rows): nothing to show; run the estimation again");
+  }
+
   // One number of dimensions.
   f.dims = has_values(f.legislators, "dim2") ? 2 : 1;
   const auto same_dims = [&](const CsvTable& t, std::string_view column) {

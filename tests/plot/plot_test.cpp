@@ -631,6 +631,17 @@ TEST(PlotCommand, BadInputStopsBeforeAnyFigure) {
          return s.replace(id, s.find(',', id) - id, "99999999999");
        },
        "legislators.csv, line 2, column 3 (id): out of range: \"99999999999\""},
+      {"a record of another run", "run.json",
+       [](std::string s) { return s.replace(s.find("\"passes_run\": 2"), 15, "\"passes_run\": 5"); },
+       "run.json says 5 pass(es) run (the last pass 5), *legislators.csv holds pass 2: the files are of "
+       "different runs"},
+      {"roll calls of another pass", "rollcalls.csv",
+       [](std::string s) {
+         for (std::size_t at = s.find("\n2,"); at != std::string::npos; at = s.find("\n2,", at + 1))
+           s[at + 1] = '1';
+         return s;
+       },
+       "rollcalls.csv holds pass 1, *legislators.csv pass 2: the files are of different runs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
