@@ -93,13 +93,13 @@ Results read_results(const fs::path& dir) {
              cse1 = column_of(leg, "se1"), cse2 = column_of(leg, "se2"), cvotes = column_of(leg, "votes");
   for (std::size_t r = 0; r < leg.rows.size(); ++r) {
     LegRow x;
-    x.pass = static_cast<int>(leg.number(r, cpass));
-    x.congress = static_cast<int>(leg.number(r, ccong));
-    x.id = static_cast<int>(leg.number(r, cid));
+    x.pass = leg.whole(r, cpass);
+    x.congress = leg.whole(r, ccong);
+    x.id = leg.whole(r, cid);
     const double party = number_or_na(leg, r, cparty);
-    x.party = std::isfinite(party) ? static_cast<int>(party) : 0;
+    x.party = std::isfinite(party) ? leg.whole(r, *cparty) : 0;
     const double votes = number_or_na(leg, r, cvotes);
-    x.votes = std::isfinite(votes) ? static_cast<int>(votes) : -1;
+    x.votes = std::isfinite(votes) ? leg.whole(r, *cvotes) : -1;
     x.name = text_or_empty(leg, r, cname);
     x.party_name = text_or_empty(leg, r, cpname);
     if (x.party_name.empty()) x.party_name = party_label(x.party);
@@ -120,10 +120,10 @@ Results read_results(const fs::path& dir) {
                cr = col("r_previous");
     res.has_fit = true;
     for (std::size_t r = 0; r < fit.rows.size(); ++r) {
-      res.fit_last = std::max(res.fit_last, static_cast<int>(fit.number(r, cp)));
+      res.fit_last = std::max(res.fit_last, fit.whole(r, cp));
       if (fit.text(r, cph) != "legislators") continue;
       FitPass f;
-      f.pass = static_cast<int>(fit.number(r, cp));
+      f.pass = fit.whole(r, cp);
       f.loglik = number_or_na(fit, r, cl);
       f.votes = number_or_na(fit, r, cv);
       f.proportion = number_or_na(fit, r, cpc);

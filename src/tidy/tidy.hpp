@@ -197,6 +197,9 @@ struct CsvTable {
   // number ("nan" and "inf" too) stops the run (exit 2) naming the file, the
   // line, the column and the text.
   double number(std::size_t r, std::size_t col) const;
+  // The field as a whole number of int's range; NA or anything else stops
+  // the run (exit 2) as number() does.
+  int whole(std::size_t r, std::size_t col) const;
   const std::string& text(std::size_t r, std::size_t col) const { return rows[r][col]; }
 };
 

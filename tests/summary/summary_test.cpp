@@ -102,6 +102,13 @@ TEST(Summary, OlderResultsAndMissingOnes) {
   TempDir empty;
   EXPECT_TRUE(testing::stops_with([&] { summary_text(empty.path()); }, 2,
                                   "legislators.csv: run the estimation first"));
+  write_file(empty / "legislators.csv", "pass,congress,id,dim1\n1,101.5,3,0.5\n");
+  EXPECT_TRUE(
+      testing::stops_with([&] { summary_text(empty.path()); }, 2,
+                          "legislators.csv, line 2, column 2 (congress): not a whole number: \"101.5\""));
+  write_file(empty / "legislators.csv", "pass,congress,id,dim1\n1,101,3,nan\n");
+  EXPECT_TRUE(testing::stops_with([&] { summary_text(empty.path()); }, 2,
+                                  "legislators.csv, line 2, column 4 (dim1): not a number: \"nan\""));
   write_file(empty / "legislators.csv", "pass,congress\n1\n");
   EXPECT_TRUE(
       testing::stops_with([&] { summary_text(empty.path()); }, 2, "legislators.csv, line 2: 1 fields"));

@@ -138,6 +138,12 @@ TEST(RunFilesCheck, ReadsOneRunAndRefusesFilesOfTwo) {
          write_file(r.dir / "run.json", R"({"control": {"dimensions": 1}, "status": "finished"})");
        },
        "run.json says 1 dimension(s)"},
+      {"a congress out of range",
+       [](const RunDir& r) { r.replace("legislators.csv", "2,102,7", "2,1e300,7"); },
+       "legislators.csv, line 5, column 2 (congress): out of range: \"1e300\""},
+      {"a pass that is not whole",
+       [](const RunDir& r) { r.replace("legislators.csv", "2,102,7", "2.5,102,7"); },
+       "legislators.csv, line 5, column 1 (pass): not a whole number: \"2.5\""},
       {"run.json malformed", [](const RunDir& r) { write_file(r.dir / "run.json", "{\"status\": "); },
        "run.json: not a JSON object"},
       {"run.json of more passes",
