@@ -171,10 +171,12 @@ void check_not_run_file(const std::string& option, const std::string& path, cons
   const Identity out = identify(path);
   for (const RunFile& f : files_of_run(dir)) {
     if (!same_file(out, identify(f.path))) continue;
-    std::string msg = option + " " + path + ": it is the " + f.role + " " + f.path;
-    if (f.line > 0) msg += " (line " + std::to_string(f.line) + " of the control file)";
-    fail(msg + ", a file of the run in " + (dir.empty() ? std::string(".") : dir.string()) +
-         ", which this command never replaces: " + advice);
+    std::string msg = option;
+    msg.append(" ").append(path).append(": it is the ").append(f.role).append(" ").append(f.path);
+    if (f.line > 0) msg.append(" (line ").append(std::to_string(f.line)).append(" of the control file)");
+    msg.append(", a file of the run in ").append(dir.empty() ? std::string(".") : dir.string());
+    msg.append(", which this command never replaces: ").append(advice);
+    fail(msg);
   }
 }
 
