@@ -7,6 +7,7 @@ import math
 import os
 import shutil
 import tempfile
+import warnings
 
 import pandas as pd
 
@@ -66,7 +67,11 @@ class Summary:
         except _program.KestalError:  # a fit read where the program is not installed
             has_summary = False
         if has_summary:
-            code, out, _, _ = _program.run(["summary", fit.dir, "--csv"], quiet=True, check=False)
+            code, out, err, _ = _program.run(["summary", fit.dir, "--csv"], quiet=True, check=False)
+            # The program's warnings (a run not finished, files that disagree) as Python's.
+            for line in err.splitlines():
+                if line.startswith("kestal: warning: "):
+                    warnings.warn(line[len("kestal: warning: "):], stacklevel=3)
             if code == 0 and out.strip():
                 try:
                     self.program = pd.read_csv(io.StringIO(out), float_precision="round_trip")

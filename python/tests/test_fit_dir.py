@@ -124,3 +124,15 @@ def test_a_fit_with_the_defaults_ends_converged(program, examples):
     assert fit.run["converged"] is True
     assert 1 < fit.run["passes_run"] < 500
     assert "--converge" in fit.run["command"] and "--accelerate" in fit.run["command"]
+
+
+def test_the_summary_passes_on_the_programs_warnings(program, examples, tmp_path):
+    if not kestal.has_command("summary"):
+        pytest.skip("summary (the program has no summary command)")
+    out = tmp_path / "run"
+    kestal.fit(**tables(examples), out=out, dims=1, degree=0, passes=1, quiet=True, converge=False)
+    record = (out / "run.json").read_text()
+    (out / "run.json").write_text(record.replace('"status": "finished"', '"status": "interrupted"'))
+    with pytest.warns(UserWarning, match=r"is not finished \(.*run.json: status \"interrupted\"\)"):
+        s = kestal.read(out).summary()
+    assert s.program is not None

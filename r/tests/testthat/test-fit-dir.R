@@ -137,3 +137,18 @@ test_that("a fit with the defaults ends converged", {
   expect_lt(fit$run$passes_run, 500)
   expect_true(all(c("--converge", "--accelerate") %in% fit$run$command))
 })
+
+test_that("summary() passes on the program's warnings", {
+  skip_without_kestal()
+  if (!kestal:::has_command("summary")) skip("summary (the program has no summary command)")
+  ex <- example_tables()
+  dir <- tempfile("run")
+  kestal_fit(members = file.path(ex, "members.csv"), votes = file.path(ex, "votes.csv.gz"),
+             dims = 1, degree = 0, passes = 1, dir = dir, quiet = TRUE, converge = FALSE)
+  record <- readLines(file.path(dir, "run.json"))
+  writeLines(sub("\"status\": \"finished\"", "\"status\": \"interrupted\"", record),
+             file.path(dir, "run.json"))
+  expect_warning(s <- summary(kestal_read(dir)),
+                 "is not finished \\(.*run.json: status \"interrupted\"\\)")
+  expect_false(is.null(s$program))
+})
