@@ -277,6 +277,18 @@ TEST(CommandLine, NoOutputReplacesAFileOfTheRun) {
     EXPECT_NE(r.err.find("a file of the run in "), std::string::npos) << r.err;
     EXPECT_EQ(snapshot(), before);
   }
+  // A member table kept where the import writes its own members.csv, in a
+  // directory without a run: refused whether forced or not.
+  std::filesystem::create_directory(dir / "mine");
+  std::filesystem::copy_file(examples + "/members.csv", dir / "mine" / "members.csv");
+  const RunResult mine = shell_in(dir.path(), "{kestal} import --members mine/members.csv --votes '" +
+                                                  examples + "/votes.csv.gz' --out mine --force");
+  EXPECT_EQ(mine.status, 2);
+  EXPECT_NE(mine.err.find("--members mine/members.csv: it is the member table of the import"),
+            std::string::npos)
+      << mine.err;
+  EXPECT_EQ(read_file(dir / "mine" / "members.csv"), read_file(examples + "/members.csv"));
+  EXPECT_EQ(files_of(dir / "mine").size(), 1u);
   // Elsewhere the page and the figures are written.
   EXPECT_EQ(shell_in(dir.path(), "{kestal} plot run --out figures --quiet").status, 0);
   const RunResult page = shell_in(dir.path(), "{kestal} report run --out page.html --quiet");
