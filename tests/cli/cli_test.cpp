@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
 #include "support/child.hpp"
@@ -340,6 +341,38 @@ TEST(CommandLine, ASignalStopsReportAndPlotAndKeepsTheEarlierOutput) {
     EXPECT_EQ(after.size(), before.size());
     for (const auto& [name, text] : before) EXPECT_TRUE(after.count(name) && after.at(name) == text) << name;
   }
+}
+
+// Two plots into one directory at once: the second runs whole while the
+// first has drawn its figures; each keeps to its own temporary files, both
+// succeed, and the figures are the last one's, whole.
+TEST(CommandLine, TwoPlotsAtOnceDoNotWriteIntoEachOther) {
+  TempDir dir;
+  const std::string examples = std::string(KESTAL_SOURCE_DIR) + "/examples/csv";
+  const RunResult made =
+      shell_in(dir.path(), "{kestal} import --members '" + examples + "/members.csv' --votes '" + examples +
+                               "/votes.csv.gz' --out . --dims 2 --passes 1 && "
+                               "{kestal} run --quiet");
+  ASSERT_EQ(made.status, 0) << made.err;
+  testing::Child first(dir.path(), "plot-drawn", {"plot", "--quiet", "--format", "svg", "--congress", "101"});
+  ASSERT_TRUE(first.reached());
+  const RunResult second = shell_in(dir.path(), "{kestal} plot --quiet --format svg --congress 108");
+  EXPECT_EQ(second.status, 0) << second.err;
+  const auto by_second = files_of(dir / "plots");
+  EXPECT_EQ(first.wait(), 0) << read_file(dir / "console.err");
+  const auto after = files_of(dir / "plots");
+  std::set<std::string> names;
+  for (const auto& [name, text] : after) {
+    names.insert(name);
+    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n") << name;
+  }
+  // The first one's congress 101 and the second one's 108; the figures of
+  // both (paths, parties, fit) are the first one's, replaced whole.
+  for (const char* f : {"paths.svg", "parties.svg", "fit.svg", "dots-101.svg", "dots-108.svg",
+                        "congress-101.svg", "congress-108.svg"})
+    EXPECT_TRUE(names.count(f)) << f;
+  EXPECT_EQ(after.at("dots-108.svg"), by_second.at("dots-108.svg"));
 }
 
 }  // namespace
