@@ -17,22 +17,22 @@ packages=(g++ cmake make pkg-config liblapack-dev libblas-dev libgtest-dev libbe
 sudo_cmd=""
 [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
 mkdir -p build
+# One setup at a time in this checkout: a second one waits for the first
+# (each would build in build/ and write its log).
+exec 9>build/.setup.lock
+if ! flock -n 9; then
+  echo "setup: waiting for the other setup of this checkout to finish"
+  flock 9
+fi
 setup_log=$PWD/build/setup.log
 : >"$setup_log"
-apt_updated=0
+# shellcheck source=scripts/lib/apt.sh
+. scripts/lib/apt.sh
 missing_of() {
   local p
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
   done
-}
-apt_install() {
-  export DEBIAN_FRONTEND=noninteractive
-  if [ "$apt_updated" -eq 0 ]; then
-    $sudo_cmd apt-get update -qq >>"$setup_log" 2>&1 || return 1
-    apt_updated=1
-  fi
-  $sudo_cmd apt-get install -y -qq --no-install-recommends "$@" >>"$setup_log" 2>&1
 }
 # Required packages: a failure stops the setup with the end of the log.
 install_missing() {

@@ -3,8 +3,11 @@
 import datetime
 import io
 import json
+import math
 import os
+import shutil
 import tempfile
+import warnings
 
 import pandas as pd
 
@@ -64,7 +67,11 @@ class Summary:
         except _program.KestalError:  # a fit read where the program is not installed
             has_summary = False
         if has_summary:
-            code, out, _, _ = _program.run(["summary", fit.dir, "--csv"], quiet=True, check=False)
+            code, out, err, _ = _program.run(["summary", fit.dir, "--csv"], quiet=True, check=False)
+            # The program's warnings (a run not finished, files that disagree) as Python's.
+            for line in err.splitlines():
+                if line.startswith("kestal: warning: "):
+                    warnings.warn(line[len("kestal: warning: "):], stacklevel=3)
             if code == 0 and out.strip():
                 try:
                     self.program = pd.read_csv(io.StringIO(out), float_precision="round_trip")
@@ -190,16 +197,65 @@ def read(dir):
     return Fit(dir)
 
 
-def fit(members=None, votes=None, matrix=None, dims=2, degree=1, passes=3, threads=None,
-        out=None, quiet=False, congress=None, **options):
+# The files of an earlier import or run (as the import sees them).
+EARLIER_INPUTS = ("KESTALSTART.DAT", "CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT", "LEGSTART.DAT",
+                  "LEGVOTES.DAT", "import_report.txt", "members.csv")
+EARLIER_RESULTS = ("KESTL21.DAT", "KESTL26.DAT", "KESTL28.DAT", "KESTL29.DAT", "KESTL40.DAT",
+                   "RCRESULT.DAT", "LEGRESULT.DAT", "fort.27", "legislators.csv", "paths.csv",
+                   "rollcalls.csv", "fit.csv", "run.json", "bootstrap.csv", "bootstrap_paths.csv",
+                   "bootstrap_rollcalls.csv", "bootstrap_weights.csv")
+
+
+def _check_earlier_run(out):
+    """Raises KestalError (returncode 2, as the import would) when ``out`` holds
+    an earlier input or run, before anything is written there."""
+    if not os.path.isdir(out):
+        return
+    inputs = [n for n in EARLIER_INPUTS if os.path.exists(os.path.join(out, n))]
+    results = [n for n in EARLIER_RESULTS if os.path.exists(os.path.join(out, n))]
+    if not inputs and not results:
+        return
+    what = []
+    if inputs:
+        what.append(f"the input of a run ({', '.join(inputs)})")
+    if results:
+        what.append(f"results of a run ({', '.join(results)})")
+    raise _program.KestalError(
+        f"kestal.fit(): {out} holds {' and '.join(what)}: a fit there would replace them (its "
+        "tables/ too); give another out, or force=True (the import's --force) to replace the input "
+        "and remove those results", returncode=2)
+
+
+def _converge_options(converge, accelerate):
+    """The options of ``kestal run`` for converge (True: the program's
+    tolerance, a number: that tolerance, False: every pass) and accelerate
+    (with converge)."""
+    number = isinstance(converge, (int, float)) and not isinstance(converge, bool)
+    if not (converge is True or converge is False or (number and math.isfinite(converge) and converge > 0)):
+        raise ValueError("converge must be True, False or a tolerance (a number above 0, e.g. 0.001)")
+    if not isinstance(accelerate, bool):
+        raise ValueError("accelerate must be True or False")
+    if converge is False:
+        return []
+    return (["--converge"] if converge is True else [f"--converge={float(converge)!r}"]) + (
+        ["--accelerate"] if accelerate else [])
+
+
+def fit(members=None, votes=None, matrix=None, dims=2, degree=1, passes=None, threads=None,
+        out=None, quiet=False, congress=None, converge=True, accelerate=True, keep=False, **options):
     """Writes the tables (or the vote matrix) as clean CSV files into ``out``,
     runs ``kestal import`` and ``kestal run`` there and returns the Fit.
 
     members, votes: the member and vote tables (DataFrames, paths, or lists of
     either); matrix: a vote matrix instead; congress: the congress of a vote
-    matrix without a congress column; options: further options of
-    ``kestal import`` by name (chamber="Senate", first=, last=, orient=,
-    with_president=True, column={"icpsr": "member_id"}).
+    matrix without a congress column; converge: True (until the program's
+    rule holds at its tolerance), a tolerance, or False (every pass);
+    accelerate: with converge, the program's acceleration; passes: the passes
+    (with converge the most; default 500, else 3); out: the run's directory
+    (default a new temporary one, removed when the fit fails unless keep=True);
+    options: further options of ``kestal import`` by name (chamber="Senate",
+    first=, last=, orient=, with_president=True, column={"icpsr": "member_id"},
+    force=True).
     """
     tables_given = members is not None or votes is not None
     if tables_given + (matrix is not None) != 1:
@@ -210,8 +266,42 @@ def fit(members=None, votes=None, matrix=None, dims=2, degree=1, passes=3, threa
     if congress is not None and tables_given:
         raise ValueError("congress is the congress of a vote matrix without a congress column; "
                          "the member and vote tables carry theirs (choose with first=, last=)")
+    run_converge = _converge_options(converge, accelerate)
+    if passes is None:
+        passes = 3 if converge is False else 500
     extra = extra_options(options)
-    out = os.path.abspath(os.fspath(out)) if out is not None else tempfile.mkdtemp(prefix="kestal")
+    temporary = out is None
+    if temporary:
+        out = tempfile.mkdtemp(prefix="kestal")
+    else:
+        out = os.path.abspath(os.fspath(out))
+        # Nothing is written into a directory that holds a run unless forced.
+        if not options.get("force"):
+            _check_earlier_run(out)
+    try:
+        result = _fit_in(out, tables_given, members, votes, matrix, congress, dims, degree, passes,
+                         threads, quiet, extra, run_converge)
+    except _program.KestalError as e:
+        log = os.path.join(out, "KESTL21.DAT")  # the run log
+        if temporary and not keep:
+            had_log = os.path.exists(log)
+            shutil.rmtree(out, ignore_errors=True)
+            e.args = (f"{e}\n(the fit's temporary directory {out} is removed"
+                      + (", with the program's log" if had_log else "") + "; keep=True keeps it)",)
+        elif e.command and len(e.command) > 1 and e.command[1] == "run" and os.path.exists(log):
+            e.args = (f"{e}\n(the program's log: {log})",)
+            e.log = log
+        e.dir = out
+        raise
+    except BaseException:
+        if temporary and not keep:
+            shutil.rmtree(out, ignore_errors=True)
+        raise
+    return result
+
+
+def _fit_in(out, tables_given, members, votes, matrix, congress, dims, degree, passes, threads, quiet,
+            extra, run_converge):
     tables = os.path.join(out, "tables")
     os.makedirs(tables, exist_ok=True)
     if tables_given:
@@ -228,8 +318,8 @@ def fit(members=None, votes=None, matrix=None, dims=2, degree=1, passes=3, threa
         ["import"] + inputs + ["--out", out, "--dims", dims, "--degree", degree, "--passes", passes]
         + extra, quiet=quiet, what="import")
     run_args = ["run", out] + (["--threads", threads] if threads is not None else [])
-    code, console, run_err, run_secs = _program.run(run_args + (["--quiet"] if quiet else []),
-                                                    quiet=quiet, what="run")
+    code, console, run_err, run_secs = _program.run(run_args + (["--quiet"] if quiet else [])
+                                                    + run_converge, quiet=quiet, what="run")
     result = Fit(out)
     result.console = console
     result.messages = imp_err + run_err

@@ -16,7 +16,9 @@ class KestalError(Exception):
 
     The message is the program's own (file, line and column where they
     apply); ``returncode``, ``stdout``, ``stderr`` and ``command`` are what
-    it was run with and said.
+    it was run with and said (``returncode`` None: it could not be started).
+    A failed fit adds ``dir``, its directory, and ``log``, the program's log
+    when it is kept.
     """
 
     def __init__(self, message, returncode=None, stdout="", stderr="", command=None):
@@ -25,6 +27,8 @@ class KestalError(Exception):
         self.stdout = stdout
         self.stderr = stderr
         self.command = command
+        self.dir = None
+        self.log = None
 
 
 def set_path(path=None):
@@ -56,6 +60,11 @@ def path():
             f"the kestal program {p} does not exist; give the path of build/kestal with "
             "kestal.set_path() or KESTAL_BIN"
         )
+    if not os.access(p, os.X_OK):
+        raise KestalError(
+            f"the kestal program {p} is not executable (chmod +x it, or give the path of "
+            "build/kestal with kestal.set_path() or KESTAL_BIN)"
+        )
     return os.path.abspath(p)
 
 
@@ -65,7 +74,11 @@ def run(args, quiet=False, check=True, what=None):
     command = [path()] + [str(a) for a in args]
     t0 = time.monotonic()
     with tempfile.TemporaryFile() as out:
-        proc = subprocess.Popen(command, stdout=out, stderr=subprocess.PIPE)
+        try:
+            proc = subprocess.Popen(command, stdout=out, stderr=subprocess.PIPE)
+        except OSError as e:  # not a program (exec format error), gone since path() looked
+            raise KestalError(f"cannot start the kestal program {command[0]}: {e.strerror or e}",
+                              command=command) from e
         err = []
         try:
             for line in proc.stderr:

@@ -1,5 +1,6 @@
 import re
 import shutil
+import subprocess
 import sys
 from pathlib import Path
 
@@ -18,6 +19,16 @@ def program():
         return kestal.path()
     except kestal.KestalError:
         pytest.skip("the kestal program (set KESTAL_BIN to build/kestal)")
+
+
+def skip_without_converge(program):
+    """Skips unless `kestal run --help` lists --accelerate (kestal.fit()'s
+    defaults, converge=True and accelerate=True, need it and --converge
+    without a value)."""
+    help_text = subprocess.run([program, "run", "--help"], capture_output=True, text=True).stdout
+    if "--accelerate" not in help_text:
+        pytest.skip("converge and accelerate (kestal run --help does not list --accelerate: the program "
+                    "has no value-less --converge nor --accelerate yet)")
 
 
 @pytest.fixture

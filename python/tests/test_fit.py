@@ -21,7 +21,7 @@ def example_tables(examples):
 
 def test_a_fit_from_the_example_tables_returns_the_command_lines_results(program, examples, tmp_path):
     m, v = example_tables(examples)
-    fit = kestal.fit(members=m, votes=v, out=tmp_path / "py", quiet=True)
+    fit = kestal.fit(members=m, votes=v, out=tmp_path / "py", quiet=True, converge=False)
     cli = tmp_path / "cli"
     cli_run(program, ["import", "--members", examples / "members.csv",
                       "--votes", examples / "votes.csv.gz", "--out", cli])
@@ -52,7 +52,7 @@ def test_a_fit_from_the_example_tables_returns_the_command_lines_results(program
 
 def test_progress_passes_through_unless_quiet(program, examples, capfd):
     args = dict(members=str(examples / "members.csv"), votes=str(examples / "votes.csv.gz"),
-                dims=1, degree=0, passes=1)
+                dims=1, degree=0, passes=1, converge=False)
     kestal.fit(**args)
     assert "pass 1/1" in capfd.readouterr().err
     kestal.fit(quiet=True, **args)
@@ -100,7 +100,7 @@ def test_pscl_s109_as_a_matrix_separates_the_parties(program, rscript_with_pscl,
     if r.returncode != 0:
         pytest.skip("pscl's s109 (R package pscl)")
     x = pd.read_csv(out, index_col=0)
-    fit = kestal.fit(matrix=x, congress=109, dims=1, degree=0, quiet=True)
+    fit = kestal.fit(matrix=x, congress=109, dims=1, degree=0, quiet=True, converge=False)
     leg = fit.legislators
     assert set(leg["id"]) <= set(x["icpsr"]) and len(leg) >= 100
     dem = leg.loc[leg["party"] == 100, "dim1"].to_numpy()
@@ -113,7 +113,7 @@ def test_a_bootstrap_adds_bootstrap_csv(program, examples):
     if not kestal.has_command("bootstrap"):
         pytest.skip("bootstrap (the program has no bootstrap command)")
     fit = kestal.fit(members=str(examples / "members.csv"), votes=str(examples / "votes.csv.gz"),
-                     dims=1, degree=0, passes=1, quiet=True)
+                     dims=1, degree=0, passes=1, quiet=True, converge=False)
     boot = kestal.bootstrap(fit, replicates=2, seed=1, quiet=True)
     assert len(boot.bootstrap) == len(fit.legislators)
     assert {"dim1_lo", "dim1_hi"} <= set(boot.bootstrap.columns)
@@ -126,7 +126,7 @@ def test_a_bootstrap_adds_bootstrap_csv(program, examples):
 def test_read_takes_full_names_from_members_csv_and_the_verdict_from_run_json(program, examples, tmp_path,
                                                                             monkeypatch):
     fit = kestal.fit(members=str(examples / "members.csv"), votes=str(examples / "votes.csv.gz"),
-                     dims=1, degree=0, passes=1, quiet=True)
+                     dims=1, degree=0, passes=1, quiet=True, converge=False)
     d = tmp_path / "read"
     d.mkdir()
     for f in RESULT_FILES:
@@ -156,7 +156,7 @@ def test_read_takes_full_names_from_members_csv_and_the_verdict_from_run_json(pr
 
 def test_a_run_that_stops_with_the_models_message_raises_it(program, examples):
     fit = kestal.fit(members=str(examples / "members.csv"), votes=str(examples / "votes.csv.gz"),
-                     dims=1, degree=0, passes=1, quiet=True)
+                     dims=1, degree=0, passes=1, quiet=True, converge=False)
     # One digit of the roll-call vote file changed: the two vote files disagree.
     path = os.path.join(fit.dir, "RCVOTES.DAT")
     lines = open(path).read().split("\n")

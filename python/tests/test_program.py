@@ -11,6 +11,7 @@ def test_the_program_is_found_by_set_path_then_kestal_bin_then_the_path(tmp_path
     on_path.chmod(0o755)
     other = tmp_path / "other"
     other.write_text("")
+    other.chmod(0o755)
     monkeypatch.setenv("PATH", str(on_path.parent))
     monkeypatch.delenv("KESTAL_BIN", raising=False)
     try:

@@ -1,8 +1,9 @@
 # Fitting: write the inputs, import them, run, read the results.
 
 kestal_fit <- function(members = NULL, votes = NULL, matrix = NULL, rollcall = NULL,
-                       congress = NULL, dims = 2, degree = 1, passes = 3, threads = NULL,
-                       dir = tempfile("kestal"), quiet = FALSE, ...) {
+                       congress = NULL, dims = 2, degree = 1, passes = NULL, threads = NULL,
+                       dir = NULL, quiet = FALSE, converge = TRUE, accelerate = TRUE,
+                       keep = FALSE, ...) {
   tables_given <- !is.null(members) || !is.null(votes)
   if (sum(tables_given, !is.null(matrix), !is.null(rollcall)) != 1L) {
     stop("give the member and vote tables (members, votes), a vote matrix (matrix) or ",
@@ -16,10 +17,19 @@ kestal_fit <- function(members = NULL, votes = NULL, matrix = NULL, rollcall = N
          "congress column; the member and vote tables carry theirs (choose with first, last)",
          call. = FALSE)
   }
+  run_converge <- converge_options(converge, accelerate)
+  if (is.null(passes)) passes <- if (isFALSE(converge)) 3L else 500L
   extra <- extra_options(list(...))
+  temporary <- is.null(dir)
+  if (temporary) dir <- tempfile("kestal")
+  # Nothing is written into a directory that holds a run unless forced.
+  if (!isTRUE(list(...)$force)) check_earlier_run(dir)
   dir.create(dir, recursive = TRUE, showWarnings = FALSE)
   if (!dir.exists(dir)) stop("cannot create the directory ", dir, call. = FALSE)
   dir <- normalizePath(dir)
+  # A fit that fails in a temporary directory removes it, unless kept.
+  done <- FALSE
+  if (temporary && !keep) on.exit(if (!done) unlink(dir, recursive = TRUE), add = TRUE)
   tables <- file.path(dir, "tables")
   dir.create(tables, showWarnings = FALSE)
 
@@ -54,16 +64,80 @@ kestal_fit <- function(members = NULL, votes = NULL, matrix = NULL, rollcall = N
     inputs <- c("--matrix", files)
   }
 
-  imp <- run_kestal(c("import", inputs, "--out", dir, "--dims", dims, "--degree", degree,
-                      "--passes", passes, extra), quiet = quiet, what = "import")
-  run <- run_kestal(c("run", dir, if (!is.null(threads)) c("--threads", threads),
-                      if (quiet) "--quiet"), quiet = quiet, what = "run")
+  said <- function(e) stop(failed_in(e, dir, removed = temporary && !keep))
+  imp <- withCallingHandlers(
+    run_kestal(c("import", inputs, "--out", dir, "--dims", dims, "--degree", degree,
+                 "--passes", passes, extra), quiet = quiet, what = "import"),
+    kestal_error = said)
+  run <- withCallingHandlers(
+    run_kestal(c("run", dir, if (!is.null(threads)) c("--threads", threads),
+                 if (quiet) "--quiet", run_converge), quiet = quiet, what = "run"),
+    kestal_error = said)
   fit <- kestal_read(dir)
   fit$console <- run$stdout
   fit$messages <- paste0(imp$stderr, run$stderr)
   fit$status <- run$status
   fit$elapsed <- imp$elapsed + run$elapsed
+  done <- TRUE
   fit
+}
+
+# The options of `kestal run` for converge (TRUE: the program's tolerance, a
+# number: that tolerance, FALSE: every pass) and accelerate (with converge).
+converge_options <- function(converge, accelerate) {
+  if (!(isTRUE(converge) || isFALSE(converge) ||
+        (is.numeric(converge) && length(converge) == 1L && is.finite(converge) && converge > 0))) {
+    stop("converge must be TRUE, FALSE or a tolerance (a number above 0, e.g. 0.001)",
+         call. = FALSE)
+  }
+  if (!(isTRUE(accelerate) || isFALSE(accelerate))) {
+    stop("accelerate must be TRUE or FALSE", call. = FALSE)
+  }
+  if (isFALSE(converge)) return(character())
+  c(if (isTRUE(converge)) "--converge" else paste0("--converge=", format(converge, digits = 15)),
+    if (accelerate) "--accelerate")
+}
+
+# The files of an earlier import or run (as the import sees them).
+earlier_inputs <- c("KESTALSTART.DAT", "CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT",
+                    "LEGSTART.DAT", "LEGVOTES.DAT", "import_report.txt", "members.csv")
+earlier_results <- c("KESTL21.DAT", "KESTL26.DAT", "KESTL28.DAT", "KESTL29.DAT", "KESTL40.DAT",
+                     "RCRESULT.DAT", "LEGRESULT.DAT", "fort.27", "legislators.csv", "paths.csv",
+                     "rollcalls.csv", "fit.csv", "run.json", "bootstrap.csv",
+                     "bootstrap_paths.csv", "bootstrap_rollcalls.csv", "bootstrap_weights.csv")
+
+# Stops (class kestal_error, status 2, as the import would) when dir holds
+# an earlier input or run, before anything is written there.
+check_earlier_run <- function(dir) {
+  if (!dir.exists(dir)) return(invisible())
+  inputs <- earlier_inputs[file.exists(file.path(dir, earlier_inputs))]
+  results <- earlier_results[file.exists(file.path(dir, earlier_results))]
+  if (length(inputs) + length(results) == 0L) return(invisible())
+  what <- c(if (length(inputs)) paste0("the input of a run (", paste(inputs, collapse = ", "), ")"),
+            if (length(results)) paste0("results of a run (", paste(results, collapse = ", "), ")"))
+  err <- start_error("kestal_fit(): ", normalizePath(dir), " holds ", paste(what, collapse = " and "),
+                     ": a fit there would replace them (its tables/ too); give another dir, or ",
+                     "force = TRUE (the import's --force) to replace the input and remove those ",
+                     "results")
+  err$status <- 2L
+  stop(err)
+}
+
+# A failure of the fit's program: where its log is, or that the run's
+# temporary directory is removed.
+failed_in <- function(e, dir, removed) {
+  log <- file.path(dir, "KESTL21.DAT")
+  if (removed) {
+    e$message <- paste0(e$message, "\n(the fit's temporary directory ", dir, " is removed",
+                        if (file.exists(log)) ", with the program's log" else "",
+                        "; keep = TRUE keeps it)")
+    e$log <- NULL
+  } else if (identical(e$command[2], "run") && file.exists(log)) {
+    e$message <- paste0(e$message, "\n(the program's log: ", log, ")")
+    e$log <- log
+  }
+  e$dir <- dir
+  e
 }
 
 # The tidy CSVs of a run as data frames: text columns as text, a column

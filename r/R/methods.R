@@ -87,6 +87,9 @@ summary.kestal_fit <- function(object, ...) {
   # (A fit read where the program is not installed still has a summary.)
   if (tryCatch(has_command("summary"), error = function(e) FALSE)) {
     r <- run_kestal(c("summary", object$dir, "--csv"), quiet = TRUE, check = FALSE)
+    # The program's warnings (a run not finished, files that disagree) as R's.
+    said <- grep("^kestal: warning: ", strsplit(r$stderr, "\n", fixed = TRUE)[[1]], value = TRUE)
+    for (w in said) warning(sub("^kestal: warning: ", "", w), call. = FALSE)
     if (r$status == 0) {
       s$program <- tryCatch(utils::read.csv(text = r$stdout, stringsAsFactors = FALSE,
                                             check.names = FALSE),

@@ -10,16 +10,28 @@ kestal_path <- function() {
     p <- if (nzchar(env)) env else unname(Sys.which("kestal"))
   }
   if (!nzchar(p)) {
-    stop("the kestal program was not found. Build it from the kestal source tree ",
-         "(scripts/setup.sh builds build/kestal), then point to it with ",
-         "set_kestal_path(\"/path/to/build/kestal\") or the environment variable ",
-         "KESTAL_BIN, or put kestal on the PATH", call. = FALSE)
+    stop(start_error("the kestal program was not found. Build it from the kestal source tree ",
+                     "(scripts/setup.sh builds build/kestal), then point to it with ",
+                     "set_kestal_path(\"/path/to/build/kestal\") or the environment variable ",
+                     "KESTAL_BIN, or put kestal on the PATH"))
   }
   if (!file.exists(p) || dir.exists(p)) {
-    stop("the kestal program ", p, " does not exist; give the path of build/kestal ",
-         "with set_kestal_path() or KESTAL_BIN", call. = FALSE)
+    stop(start_error("the kestal program ", p, " does not exist; give the path of build/kestal ",
+                     "with set_kestal_path() or KESTAL_BIN"))
+  }
+  if (file.access(p, 1L) != 0L) {
+    stop(start_error("the kestal program ", p, " is not executable (chmod +x it, or give the ",
+                     "path of build/kestal with set_kestal_path() or KESTAL_BIN)"))
   }
   normalizePath(p)
+}
+
+# An error of class kestal_error for a program that cannot be started
+# (no exit status: it never ran).
+start_error <- function(..., command = NULL) {
+  structure(class = c("kestal_error", "error", "condition"),
+            list(message = paste0(...), call = NULL, status = NA_integer_, stdout = "",
+                 stderr = "", command = command))
 }
 
 set_kestal_path <- function(path = NULL) {
@@ -53,14 +65,23 @@ run_kestal <- function(args, quiet = FALSE, check = TRUE, what = NULL) {
   # processx is installed.
   if (isTRUE(getOption("kestal.processx", TRUE)) && requireNamespace("processx", quietly = TRUE)) {
     pass <- if (quiet) NULL else function(x, proc) cat(x, file = stderr())
-    r <- processx::run(bin, args, error_on_status = FALSE, stderr_callback = pass,
-                       encoding = "UTF-8")
+    r <- tryCatch(processx::run(bin, args, error_on_status = FALSE, stderr_callback = pass,
+                                encoding = "UTF-8"),
+                  error = function(e) {
+                    # Interrupts are not errors: they pass through.
+                    stop(start_error("cannot start the kestal program ", bin, ": ",
+                                     conditionMessage(e), command = c(bin, args)))
+                  })
     res <- list(status = r$status, stdout = r$stdout, stderr = r$stderr)
   } else {
     out <- tempfile()
     err <- tempfile()
     on.exit(unlink(c(out, err)), add = TRUE)
-    status <- suppressWarnings(system2(bin, shQuote(args), stdout = out, stderr = err))
+    status <- tryCatch(suppressWarnings(system2(bin, shQuote(args), stdout = out, stderr = err)),
+                       error = function(e) {
+                         stop(start_error("cannot start the kestal program ", bin, ": ",
+                                          conditionMessage(e), command = c(bin, args)))
+                       })
     slurp <- function(f) {
       if (!file.exists(f)) return("")
       paste0(paste(readLines(f, warn = FALSE, encoding = "UTF-8"), collapse = "\n"), "\n")

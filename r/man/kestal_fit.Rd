@@ -8,8 +8,9 @@ reads the program's results. Every number returned is the program's.
 }
 \usage{
 kestal_fit(members = NULL, votes = NULL, matrix = NULL, rollcall = NULL,
-           congress = NULL, dims = 2, degree = 1, passes = 3, threads = NULL,
-           dir = tempfile("kestal"), quiet = FALSE, ...)
+           congress = NULL, dims = 2, degree = 1, passes = NULL, threads = NULL,
+           dir = NULL, quiet = FALSE, converge = TRUE, accelerate = TRUE,
+           keep = FALSE, ...)
 }
 \arguments{
 \item{members, votes}{the member and vote tables of the public congressional
@@ -33,11 +34,23 @@ voting and 0 not in the legislature are the program's own). Roll call
 \item{congress}{the congress number of each \code{rollcall} object, or of a
 vote matrix without a \code{congress} column.}
 \item{dims, degree, passes}{dimensions (1 or 2), the degree of the time
-paths (0-3) and the passes of the estimation.}
+paths (0-3) and the passes of the estimation (with \code{converge} the most
+passes; default 500 when converging, else 3).}
+\item{converge}{\code{TRUE}: the run stops at the first pass that meets the
+program's rule of convergence at its own tolerance (\option{--converge}); a
+number: at that tolerance (\option{--converge=T}); \code{FALSE}: every pass
+runs.}
+\item{accelerate}{with \code{converge}, the program's acceleration of the
+passes (\option{--accelerate}).}
 \item{threads}{threads of the estimation (default: every processor); the
 results do not depend on it.}
 \item{dir}{the directory of the run, created when missing; the tables
-written go into its \file{tables} folder.}
+written go into its \file{tables} folder. Default: a new temporary directory.
+A directory that holds an earlier input or run is refused before anything
+is written into it (unless \code{force = TRUE}).}
+\item{keep}{\code{TRUE}: a fit that fails keeps its temporary directory
+(by default it is removed; a \code{dir} given is always kept, and the
+error names the program's log in it).}
 \item{quiet}{\code{TRUE}: no progress on the console.}
 \item{...}{further options of \command{kestal import}, by name:
 \code{chamber = "Senate"}, \code{with_president = TRUE}, \code{first},
@@ -52,7 +65,10 @@ through as it comes), else with \code{system2} (progress shown at the end;
 installed).
 A failure of the program stops with an error of class \code{kestal_error}
 whose message is the program's (file, line and column); the condition also
-carries \code{status}, \code{stdout}, \code{stderr} and \code{command}.
+carries \code{status}, \code{stdout}, \code{stderr}, \code{command},
+\code{dir} (the run's directory) and \code{log} (the program's log when it
+is kept). A program that cannot be started (missing, not executable) is a
+\code{kestal_error} too, with \code{status} \code{NA}.
 }
 \value{
 An object of class \code{kestal_fit}: a list with the data frames

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "records/files.hpp"
 #include "records/records.hpp"
 
 namespace kestal {
@@ -106,6 +107,77 @@ std::string why_not_creatable(const std::string& path) {
     return std::string(std::strerror(errno)) + " (directory " + dir.string() + ")";
   }
   return "";
+}
+
+std::vector<RunFile> files_of_run(const std::filesystem::path& dir) {
+  const auto in_dir = [&](const std::string& name) {
+    if (dir.empty() || dir == "." || name.starts_with('/')) return name;
+    return (dir / name).string();
+  };
+  std::vector<RunFile> files{{in_dir("KESTALSTART.DAT"), "control file", 0}};
+  // The seven names of the control file; the import's where a line is
+  // missing or blank (a control file that cannot be read names nothing).
+  static const char* const kRoles[7] = {"roll-call start-coordinate file",
+                                        "roll-call coordinate result file",
+                                        "legislator file",
+                                        "legislator result file",
+                                        "congress table file",
+                                        "legislator vote file",
+                                        "roll-call vote file"};
+  static const char* const kImported[7] = {"RCSTART.DAT",  "RCRESULT.DAT", "LEGSTART.DAT", "LEGRESULT.DAT",
+                                           "CONGRESS.DAT", "LEGVOTES.DAT", "RCVOTES.DAT"};
+  std::vector<std::string> named(7);
+  try {
+    InFile ctl;
+    if (ctl.open(in_dir("KESTALSTART.DAT"))) {
+      std::string line;
+      for (std::size_t n = 0; n < 7 && ctl.next(line); ++n) {
+        std::string name = line.substr(0, std::min<std::size_t>(line.size(), 64));
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+        if (name.find_first_not_of(' ') != std::string::npos && name.find('\0') == std::string::npos)
+          named[n] = name;
+      }
+    }
+  } catch (const Stop&) {  // a control file that is not one: the import's names stand
+  }
+  for (std::size_t n = 0; n < 7; ++n) {
+    const int line = static_cast<int>(n + 1);
+    if (!named[n].empty()) files.push_back({in_dir(named[n]), kRoles[n], line});
+    if (named[n] != kImported[n]) files.push_back({in_dir(kImported[n]), kRoles[n], 0});
+  }
+  static const RunFile kFixed[] = {{"KESTL21.DAT", "run log", 0},
+                                   {"KESTL26.DAT", "legislator time-path file", 0},
+                                   {"KESTL28.DAT", "roll-call estimate file", 0},
+                                   {"KESTL29.DAT", "roll-call tally file", 0},
+                                   {"KESTL40.DAT", "start-value file", 0},
+                                   {"fort.27", "gradient trace file", 0},
+                                   {"legislators.csv", "legislator results (CSV)", 0},
+                                   {"paths.csv", "time-path results (CSV)", 0},
+                                   {"rollcalls.csv", "roll-call results (CSV)", 0},
+                                   {"fit.csv", "fit results (CSV)", 0},
+                                   {"run.json", "record of the run", 0},
+                                   {"members.csv", "member table of the import", 0},
+                                   {"import_report.txt", "report of the import", 0},
+                                   {"bootstrap.csv", "bootstrap results (CSV)", 0},
+                                   {"bootstrap_paths.csv", "bootstrap results (CSV)", 0},
+                                   {"bootstrap_rollcalls.csv", "bootstrap results (CSV)", 0},
+                                   {"bootstrap_weights.csv", "bootstrap results (CSV)", 0}};
+  for (const RunFile& f : kFixed) files.push_back({in_dir(f.path), f.role, 0});
+  return files;
+}
+
+void check_not_run_file(const std::string& option, const std::string& path, const std::filesystem::path& dir,
+                        const std::string& advice) {
+  const Identity out = identify(path);
+  for (const RunFile& f : files_of_run(dir)) {
+    if (!same_file(out, identify(f.path))) continue;
+    std::string msg = option;
+    msg.append(" ").append(path).append(": it is the ").append(f.role).append(" ").append(f.path);
+    if (f.line > 0) msg.append(" (line ").append(std::to_string(f.line)).append(" of the control file)");
+    msg.append(", a file of the run in ").append(dir.empty() ? std::string(".") : dir.string());
+    msg.append(", which this command never replaces: ").append(advice);
+    fail(msg);
+  }
 }
 
 }  // namespace kestal

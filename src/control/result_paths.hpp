@@ -3,6 +3,7 @@
 // and each must be creatable.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,19 @@ void check_result_paths(const std::string& control, const std::vector<RunFile>& 
 // creating or changing anything: a directory of that name, a file that cannot
 // be opened for writing, or a missing or unwritable directory.
 std::string why_not_creatable(const std::string& path);
+
+// The files of the run in `dir`, input and results: the control file
+// KESTALSTART.DAT and the seven files its first lines name (the import's
+// names where it has none), the result files of fixed names, the CSV
+// results, run.json, the bootstrap's files and what the import wrote beside
+// them (members.csv, import_report.txt). Paths as the run opens them.
+std::vector<RunFile> files_of_run(const std::filesystem::path& dir);
+
+// Stops (exit status 2) when the file `path` (given with `option`, e.g.
+// "--out"), which a command would create, replace or remove, is one of
+// files_of_run(dir) (the same file, as check_result_paths() sees it): the
+// message names the option, the file and its role in the run, then `advice`.
+void check_not_run_file(const std::string& option, const std::string& path, const std::filesystem::path& dir,
+                        const std::string& advice);
 
 }  // namespace kestal

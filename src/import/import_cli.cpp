@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "control/result_paths.hpp"
 #include "import/import.hpp"
 #include "records/records.hpp"
 #include "records/run_lock.hpp"
@@ -107,6 +108,12 @@ void run_import_command(ImportArgs& a) {
     // A run estimating in DIR holds its lock: an import there, forced or
     // not, would replace its input and remove the results it is writing.
     const RunLock lock(a.out);
+    // A table given is never a file this import writes or removes in DIR.
+    for (const auto& [option, tables] :
+         {std::pair{"--members", &a.opt.members}, std::pair{"--votes", &a.opt.votes},
+          std::pair{"--matrix", &a.opt.matrix}})
+      for (const std::string& t : *tables)
+        check_not_run_file(option, t, a.out, "copy it out of " + a.out + " first, or give another --out");
     const std::vector<std::string> stale = earlier_results(a);
     import::ReadResult r = import::read_tables(a.opt);
     import::check_orientation(r.leg, orient);

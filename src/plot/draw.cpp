@@ -1,5 +1,7 @@
 // Rendering a laid-out figure into its files, under temporary names first,
 // and the layout helpers (ticks, label spreading).
+#include <unistd.h>
+
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -104,7 +106,10 @@ FigureWriter::~FigureWriter() {
 void FigureWriter::add(const Figure& f) {
   for (const std::string& format : formats_) {
     const std::filesystem::path final = dir_ / (f.stem + "." + format);
-    const std::filesystem::path tmp = dir_ / ("." + f.stem + "." + format + ".tmp");
+    // The process's own temporary name: two plots into one directory at once
+    // do not write into each other's files.
+    const std::filesystem::path tmp =
+        dir_ / ("." + f.stem + "." + std::to_string(::getpid()) + "." + format + ".tmp");
     pending_.emplace_back(tmp, final);
     std::string why;
     if (!render(f, format, tmp, why)) fail("cannot write " + final.string() + ": " + why);

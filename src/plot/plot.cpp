@@ -4,8 +4,11 @@
 #include <optional>
 #include <system_error>
 
+#include "control/result_paths.hpp"
+#include "driver/interrupt.hpp"
 #include "plot/plot.hpp"
 #include "records/records.hpp"
+#include "webreport/webreport.hpp"
 
 namespace kestal {
 
@@ -21,6 +24,9 @@ std::optional<CsvTable> read_if_present(const std::filesystem::path& dir, const 
 }  // namespace
 
 int plot_command(const PlotOptions& opt) {
+  // SIGINT or SIGTERM stops the plot between two figures (exit 130 or 143):
+  // the figures drawn so far are removed, the earlier ones left as they were.
+  const InterruptHandling interrupts;
   // Everything is read and checked before the first figure is drawn.
   for (const std::string& f : opt.formats)
     if (f != "svg" && f != "png" && f != "pdf") fail("--format " + f + ": not svg, png or pdf");
@@ -74,12 +80,27 @@ int plot_command(const PlotOptions& opt) {
     std::fprintf(stderr, "kestal: one-dimensional results: no congress map\n");
   }
   figures.push_back(fit_figure(fit_series(fit)));
+  // The files are of one run (passes, dimensions, congresses, run.json and
+  // bootstrap.csv), as the report checks them.
+  (void)webreport::read_run_files(opt.dir);
 
+  // No figure replaces a file of the run (a control file may name its result
+  // files anything, fit.svg too).
+  check_not_run_file("--out", opt.out.string(), opt.dir, "give another --out");
+  for (const Figure& f : figures)
+    for (const std::string& format : opt.formats)
+      check_not_run_file("--out", (opt.out / (f.stem + "." + format)).string(), opt.dir,
+                         "give another --out");
   std::error_code ec;
   std::filesystem::create_directories(opt.out, ec);
   if (ec) fail("cannot create the figure directory " + opt.out.string() + ": " + ec.message());
   FigureWriter writer(opt.out, opt.formats);
-  for (const Figure& f : figures) writer.add(f);
+  for (const Figure& f : figures) {
+    stop_if_interrupted();
+    writer.add(f);
+  }
+  test_pause("plot-drawn");
+  stop_if_interrupted();
   const std::vector<std::filesystem::path> written = writer.commit();
   if (!opt.quiet)
     for (const auto& p : written) std::printf("%s\n", p.string().c_str());

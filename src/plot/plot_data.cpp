@@ -221,6 +221,11 @@ Results read_results(const CsvTable& leg, const CsvTable* members, const CsvTabl
     parties.insert(m.party);
     res.rows.push_back(std::move(m));
   }
+  // Figures of no position would replace good ones with empty frames.
+  if (std::none_of(res.rows.begin(), res.rows.end(),
+                   [](const MemberRow& m) { return std::isfinite(m.x[0]); }))
+    fail(leg.file + ": no row has a position (dim1 is NA in all " + std::to_string(res.rows.size()) +
+         " rows): nothing to draw; run the estimation again");
   res.dims = two ? 2 : 1;
   res.congresses.assign(congresses.begin(), congresses.end());
   res.parties.assign(parties.begin(), parties.end());

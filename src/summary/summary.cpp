@@ -76,6 +76,8 @@ struct Results {
   std::vector<LegRow> rows;  // the last pass's rows of legislators.csv
   int dims = 1;
   std::vector<FitPass> fit;  // the legislators row of every pass
+  bool has_fit = false;      // fit.csv is there
+  int fit_last = 0;          // the last pass of fit.csv (any phase)
   std::optional<nlohmann::json> record;
 };
 
@@ -98,13 +100,13 @@ Results read_results(const fs::path& dir) {
              cse1 = column_of(leg, "se1"), cse2 = column_of(leg, "se2"), cvotes = column_of(leg, "votes");
   for (std::size_t r = 0; r < leg.rows.size(); ++r) {
     LegRow x;
-    x.pass = static_cast<int>(leg.number(r, cpass));
-    x.congress = static_cast<int>(leg.number(r, ccong));
-    x.id = static_cast<int>(leg.number(r, cid));
+    x.pass = leg.whole(r, cpass);
+    x.congress = leg.whole(r, ccong);
+    x.id = leg.whole(r, cid);
     const double party = number_or_na(leg, r, cparty);
-    x.party = std::isfinite(party) ? static_cast<int>(party) : 0;
+    x.party = std::isfinite(party) ? leg.whole(r, *cparty) : 0;
     const double votes = number_or_na(leg, r, cvotes);
-    x.votes = std::isfinite(votes) ? static_cast<int>(votes) : -1;
+    x.votes = std::isfinite(votes) ? leg.whole(r, *cvotes) : -1;
     x.name = text_or_empty(leg, r, cname);
     x.party_name = text_or_empty(leg, r, cpname);
     if (x.party_name.empty()) x.party_name = party_label(x.party);
@@ -123,10 +125,12 @@ Results read_results(const fs::path& dir) {
     const auto cl = col("loglik"), cv = col("votes"), cpc = col("proportion_correct"), ca = col("apre"),
                cg = col("gmp"), cw2 = col("weight2"), cb = col("beta"), cc = col("loglik_change"),
                cr = col("r_previous");
+    res.has_fit = true;
     for (std::size_t r = 0; r < fit.rows.size(); ++r) {
+      res.fit_last = std::max(res.fit_last, fit.whole(r, cp));
       if (fit.text(r, cph) != "legislators") continue;
       FitPass f;
-      f.pass = static_cast<int>(fit.number(r, cp));
+      f.pass = fit.whole(r, cp);
       f.loglik = number_or_na(fit, r, cl);
       f.votes = number_or_na(fit, r, cv);
       f.proportion = number_or_na(fit, r, cpc);
@@ -322,6 +326,75 @@ std::vector<LegRow> last_pass(const std::vector<LegRow>& rows) {
   return out;
 }
 
+// What keeps the files of a run from describing one finished run: a run
+// not finished (its results are those of its last whole pass), and files
+// that disagree or hold nothing to compare (a summary names them, a
+// comparison stops on them).
+struct Doubts {
+  std::vector<std::string> unfinished, disagree;
+};
+
+Doubts doubts_of(const Results& r) {
+  Doubts d;
+  const std::string where = r.dir.empty() ? std::string(".") : r.dir.string();
+  const fs::path legfile = in_dir(r.dir, "legislators.csv");
+  const std::vector<LegRow> rows = last_pass(r.rows);
+  if (rows.empty()) {
+    d.disagree.push_back(legfile.string() + " has no rows: the run has not finished a pass");
+  } else if (std::none_of(rows.begin(), rows.end(),
+                          [](const LegRow& x) { return std::isfinite(x.dim[0]); })) {
+    d.disagree.push_back(legfile.string() + ": no row of pass " + std::to_string(rows.front().pass) +
+                         " has a position (dim1 is NA in all " + std::to_string(rows.size()) + " rows)");
+  }
+  const int pass = rows.empty() ? 0 : rows.front().pass;
+  if (r.has_fit && !rows.empty() && r.fit_last != pass)
+    d.disagree.push_back(in_dir(r.dir, "fit.csv").string() + " ends with pass " + std::to_string(r.fit_last) +
+                         ", " + legfile.string() + " holds pass " + std::to_string(pass));
+  if (!r.record) return d;
+  const nlohmann::json& j = *r.record;
+  const std::string recfile = in_dir(r.dir, "run.json").string();
+  const auto whole = [&](const nlohmann::json& o, const char* key, int& v) {
+    if (!o.contains(key) || o[key].is_null()) return false;
+    if (!o[key].is_number_integer()) {
+      d.disagree.push_back(recfile + ": \"" + key + "\" is not a whole number (" + o[key].dump() + ")");
+      return false;
+    }
+    v = o[key].get<int>();
+    return true;
+  };
+  if (!j.contains("status") || !j["status"].is_string()) {
+    d.disagree.push_back(recfile + ": no \"status\" (a text): not a record of a run");
+  } else if (j["status"].get<std::string>() != "finished") {
+    d.unfinished.push_back(
+        "the run in " + where + " is not finished (" + recfile + ": status \"" +
+        j["status"].get<std::string>() + "\")" +
+        (rows.empty() ? std::string()
+                      : ": its results are those of pass " + std::to_string(pass) + ", the last whole one"));
+  }
+  int run = 0, first = 1, dims = 0;
+  const nlohmann::json none = nlohmann::json::object();
+  const nlohmann::json& control = j.contains("control") && j["control"].is_object() ? j["control"] : none;
+  whole(control, "first_pass", first);
+  if (whole(j, "passes_run", run) && !rows.empty() && first + run - 1 != pass)
+    d.disagree.push_back(recfile + " says " + std::to_string(run) + " pass(es) run (the last pass " +
+                         std::to_string(first + run - 1) + "), " + legfile.string() + " holds pass " +
+                         std::to_string(pass));
+  if (whole(control, "dimensions", dims) && !rows.empty() && dims != r.dims && d.disagree.empty())
+    d.disagree.push_back(recfile + " says " + std::to_string(dims) + " dimension(s), " + legfile.string() +
+                         " has " + std::to_string(r.dims));
+  return d;
+}
+
+// The doubts as "the files of DIR disagree: ..." lines.
+std::vector<std::string> doubt_lines(const Results& r, const Doubts& d) {
+  std::vector<std::string> out;
+  for (const std::string& u : d.unfinished) out.push_back(u);
+  for (const std::string& w : d.disagree)
+    out.push_back("the files of the run in " + (r.dir.empty() ? std::string(".") : r.dir.string()) +
+                  " do not describe one finished run: " + w);
+  return out;
+}
+
 std::string member_text(const LegRow& r) {
   return (r.name.empty() ? "id " + std::to_string(r.id) : r.name) + " (" + r.party_name + ", congress " +
          std::to_string(r.congress) + ")";
@@ -505,8 +578,7 @@ std::string summary_text(const fs::path& dir) {
   listed(wide, "with a standard error above " + fmt("%g", kLargeSe), [](const LegRow& r) {
     return "se " + fmt("%.3f", std::isfinite(r.se[1]) ? std::max(r.se[0], r.se[1]) : r.se[0]);
   });
-  if (res.record && json_text(*res.record, "status") != "finished")
-    warnings.push_back("the run did not finish (status " + json_text(*res.record, "status") + ")");
+  for (const std::string& w : doubt_lines(res, doubts_of(res))) warnings.push_back(w);
   if (warnings.empty()) warnings.push_back("none");
   for (const std::string& w : warnings) s += "  " + w + "\n";
   return s;
@@ -514,6 +586,7 @@ std::string summary_text(const fs::path& dir) {
 
 std::string summary_csv(const fs::path& dir) {
   const Results res = read_results(dir);
+  for (const std::string& w : doubt_lines(res, doubts_of(res))) warn(w);
   const std::vector<LegRow> rows = last_pass(res.rows);
   std::string s = "congress,party,party_name,members,dim1_median,dim1_sd,dim2_median,dim2_sd\n";
   std::map<int, std::vector<const LegRow*>> by_congress;
@@ -592,6 +665,15 @@ std::string likelihood_comparison(const Results& ra, const Results& rb) {
 
 std::string compare_text(const fs::path& a, const fs::path& b) {
   const Results ra = read_results(a), rb = read_results(b);
+  // Files that disagree make the comparison meaningless: it stops; a run
+  // not finished is compared at its last whole pass, with a warning.
+  std::vector<std::string> unfinished;
+  for (const Results* r : {&ra, &rb}) {
+    const Doubts d = doubts_of(*r);
+    if (!d.disagree.empty())
+      fail(doubt_lines(*r, Doubts{{}, {d.disagree.front()}}).front() + ": nothing to compare");
+    unfinished.insert(unfinished.end(), d.unfinished.begin(), d.unfinished.end());
+  }
   const std::vector<LegRow> la = last_pass(ra.rows), lb = last_pass(rb.rows);
   std::string s;
   std::vector<std::vector<std::string>> t{
@@ -658,6 +740,7 @@ std::string compare_text(const fs::path& a, const fs::path& b) {
     for (std::size_t k = 0; k < differ.size(); ++k) w += (k ? ", " : "") + differ[k];
     warnings.push_back(w);
   }
+  warnings.insert(warnings.begin(), unfinished.begin(), unfinished.end());
   for (const std::string& w : warnings) s += "warning: " + w + "\n";
   return s;
 }

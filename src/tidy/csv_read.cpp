@@ -1,6 +1,7 @@
 // Reading a CSV file whole with the CSV library, and typed access to its
 // fields with messages that name the file, the line and the column.
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -42,11 +43,25 @@ double CsvTable::number(std::size_t r, std::size_t col) const {
   char* end = nullptr;
   errno = 0;
   const double v = std::strtod(s.c_str(), &end);
-  if (s.empty() || end != s.c_str() + s.size() || errno == ERANGE) {
+  // The program writes NA for what has no value: "nan" or "inf" are not its own.
+  if (s.empty() || end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) {
     fail(file + ", line " + std::to_string(line[r]) + ", column " + std::to_string(col + 1) + " (" +
          header[col] + "): not a number: \"" + s + "\"");
   }
   return v;
+}
+
+int CsvTable::whole(std::size_t r, std::size_t col) const {
+  const double v = number(r, col);
+  const char* why = nullptr;
+  if (!std::isfinite(v) || v != std::floor(v))
+    why = "not a whole number";
+  else if (v < static_cast<double>(INT_MIN) || v > static_cast<double>(INT_MAX))
+    why = "out of range";
+  if (why != nullptr)
+    fail(file + ", line " + std::to_string(line[r]) + ", column " + std::to_string(col + 1) + " (" +
+         header[col] + "): " + why + ": \"" + rows[r][col] + "\"");
+  return static_cast<int>(v);
 }
 
 }  // namespace kestal

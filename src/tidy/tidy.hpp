@@ -193,9 +193,13 @@ struct CsvTable {
   std::vector<long> line;  // line number of rows[r]
   // Column index of `name`; stops the run (exit 2) naming the file when absent.
   std::size_t column(std::string_view name) const;
-  // The field as a number; NA gives NaN. Anything else that is not a number
-  // stops the run (exit 2) naming the file, the line, the column and the text.
+  // The field as a number; NA gives NaN. Anything else that is not a finite
+  // number ("nan" and "inf" too) stops the run (exit 2) naming the file, the
+  // line, the column and the text.
   double number(std::size_t r, std::size_t col) const;
+  // The field as a whole number of int's range; NA or anything else stops
+  // the run (exit 2) as number() does.
+  int whole(std::size_t r, std::size_t col) const;
   const std::string& text(std::size_t r, std::size_t col) const { return rows[r][col]; }
 };
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <random>
 
+#include "control/result_paths.hpp"
+#include "driver/interrupt.hpp"
 #include "records/records.hpp"
 #include "webreport/webreport.hpp"
 
@@ -182,9 +184,15 @@ int report_command(const ReportOptions& opt, const Assets& a) {
     fail(
         "this kestal was built without the chart libraries of the report (Vega, Vega-Lite, vega-embed): run "
         "scripts/setup.sh, which installs them with npm ci in web/, then build again");
-  const RunFiles f = read_run_files(opt.dir);
+  // SIGINT or SIGTERM stops the report at its next step (exit 130 or 143),
+  // its temporary file removed and an earlier page left as it was.
+  const InterruptHandling interrupts;
   const std::filesystem::path out = opt.out.empty() ? opt.dir / "report.html" : opt.out;
+  check_not_run_file("--out", out.string(), opt.dir,
+                     "give another --out");  // the page never replaces the run's input or results
+  const RunFiles f = read_run_files(opt.dir);
   const std::string page = render_page(f, a, random_nonce());
+  stop_if_interrupted();
 
   // Under a temporary name beside the page, renamed into place when whole.
   const std::filesystem::path tmp = out.string() + ".tmp" + std::to_string(::getpid());
@@ -195,6 +203,11 @@ int report_command(const ReportOptions& opt, const Assets& a) {
   if (std::fclose(fp) != 0 || !written) {
     std::remove(tmp.c_str());
     fail("cannot write " + tmp.string() + ": " + std::strerror(written ? errno : err));
+  }
+  test_pause("report-written");
+  if (interrupt_signal() != 0) {
+    std::remove(tmp.c_str());
+    stop_if_interrupted();
   }
   if (std::rename(tmp.c_str(), out.c_str()) != 0) {
     const int e = errno;

@@ -30,8 +30,7 @@ std::optional<std::size_t> find_column(const CsvTable& t, std::string_view name)
 }
 
 int integer(const CsvTable& t, std::size_t r, std::size_t c) {
-  const double v = t.number(r, c);
-  return std::isfinite(v) ? static_cast<int>(v) : 0;
+  return std::isfinite(t.number(r, c)) ? t.whole(r, c) : 0;  // NA: 0
 }
 
 // A value for the page: NaN (NA) becomes null.
@@ -348,7 +347,7 @@ nlohmann::json page_data(const RunFiles& f) {
     int lo = 0, hi = 0;
     const std::size_t c = f.rollcalls.column("congress");
     for (std::size_t r = 0; r < f.rollcalls.rows.size(); ++r) {
-      const int v = static_cast<int>(f.rollcalls.number(r, c));
+      const int v = f.rollcalls.whole(r, c);
       lo = r == 0 ? v : std::min(lo, v);
       hi = std::max(hi, v);
     }
@@ -357,8 +356,7 @@ nlohmann::json page_data(const RunFiles& f) {
     if (f.paths) {
       int deg = 0;
       const std::size_t cd = f.paths->column("degree");
-      for (std::size_t r = 0; r < f.paths->rows.size(); ++r)
-        deg = std::max(deg, static_cast<int>(f.paths->number(r, cd)));
+      for (std::size_t r = 0; r < f.paths->rows.size(); ++r) deg = std::max(deg, f.paths->whole(r, cd));
       add("highest degree shown", deg);
     }
   }

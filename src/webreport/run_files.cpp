@@ -23,8 +23,7 @@ int pass_of(const CsvTable& t) {
   const std::size_t c = t.column("pass");
   int pass = 0;
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
-    const double v = t.number(r, c);
-    const int p = std::isfinite(v) ? static_cast<int>(v) : -1;
+    const int p = t.whole(r, c);
     if (r == 0) {
       pass = p;
     } else if (p != pass) {
@@ -99,11 +98,40 @@ RunFiles read_run_files(const std::filesystem::path& dir) {
   if (f.paths) same_pass(*f.paths);
   {
     const std::size_t c = f.fit.column("pass");
-    double last = 0;
-    for (std::size_t r = 0; r < f.fit.rows.size(); ++r) last = std::max(last, f.fit.number(r, c));
-    if (static_cast<int>(last) != f.pass)
-      different_runs(f.fit.file + " ends with pass " + std::to_string(static_cast<int>(last)) + ", " +
+    int last = 0;
+    for (std::size_t r = 0; r < f.fit.rows.size(); ++r) last = std::max(last, f.fit.whole(r, c));
+    if (last != f.pass)
+      different_runs(f.fit.file + " ends with pass " + std::to_string(last) + ", " + f.legislators.file +
+                     " holds pass " + std::to_string(f.pass));
+  }
+
+  // run.json's passes run end with the pass of the CSV files.
+  if (f.run && f.run->contains("passes_run") && !(*f.run)["passes_run"].is_null()) {
+    const nlohmann::json& j = *f.run;
+    const auto whole = [&](const nlohmann::json& v, const char* key) {
+      if (!v.is_number_integer())
+        fail((dir / "run.json").string() + ": \"" + key + "\" is not a whole number (" + v.dump() + ")");
+      return v.get<int>();
+    };
+    int first = 1;
+    if (j.contains("control") && j["control"].is_object() && j["control"].contains("first_pass") &&
+        !j["control"]["first_pass"].is_null())
+      first = whole(j["control"]["first_pass"], "first_pass");
+    const int run = whole(j["passes_run"], "passes_run");
+    if (first + run - 1 != f.pass)
+      different_runs((dir / "run.json").string() + " says " + std::to_string(run) +
+                     " pass(es) run (the last pass " + std::to_string(first + run - 1) + "), " +
                      f.legislators.file + " holds pass " + std::to_string(f.pass));
+  }
+  // Positions to show.
+  {
+    const std::size_t c = f.legislators.column("dim1");
+    bool any = false;
+    for (std::size_t r = 0; r < f.legislators.rows.size() && !any; ++r)
+      any = std::isfinite(f.legislators.number(r, c));
+    if (!any)
+      fail(f.legislators.file + ": no row has a position (dim1 is NA in all " +
+           std::to_string(f.legislators.rows.size()) + " rows): nothing to show; run the estimation again");
   }
 
   // One number of dimensions.
@@ -131,15 +159,15 @@ RunFiles read_run_files(const std::filesystem::path& dir) {
   {
     const std::size_t cc = f.legislators.column("congress"), ci = f.legislators.column("id");
     for (std::size_t r = 0; r < f.legislators.rows.size(); ++r) {
-      const int c = static_cast<int>(f.legislators.number(r, cc));
+      const int c = f.legislators.whole(r, cc);
       congresses.insert(c);
-      rows.emplace(c, static_cast<int>(f.legislators.number(r, ci)));
+      rows.emplace(c, f.legislators.whole(r, ci));
     }
   }
   {
     const std::size_t cc = f.rollcalls.column("congress");
     for (std::size_t r = 0; r < f.rollcalls.rows.size(); ++r) {
-      const int c = static_cast<int>(f.rollcalls.number(r, cc));
+      const int c = f.rollcalls.whole(r, cc);
       if (congresses.count(c) == 0)
         different_runs(f.rollcalls.file + ", line " + std::to_string(f.rollcalls.line[r]) + ": congress " +
                        std::to_string(c) + " has no rows in " + f.legislators.file);
@@ -151,7 +179,7 @@ RunFiles read_run_files(const std::filesystem::path& dir) {
     const std::size_t cc = b.column("congress"), ci = b.column("id");
     std::set<std::pair<int, int>> seen;
     for (std::size_t r = 0; r < b.rows.size(); ++r) {
-      const std::pair<int, int> key{static_cast<int>(b.number(r, cc)), static_cast<int>(b.number(r, ci))};
+      const std::pair<int, int> key{b.whole(r, cc), b.whole(r, ci)};
       if (rows.count(key) == 0)
         different_runs(b.file + ", line " + std::to_string(b.line[r]) + ": congress " +
                        std::to_string(key.first) + ", id " + std::to_string(key.second) + " has no row in " +

@@ -9,8 +9,10 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
+#include "support/child.hpp"
 #include "support/fixture.hpp"
 #include "support/text_match.hpp"
 
@@ -215,6 +217,162 @@ TEST(CommandLine, TheThreadsVariableMattersOnlyToAnEstimation) {
                                "may use; the results are the "
                                "same, but the threads beyond the processors only cost time and memory\n"))
       << r.err;
+}
+
+// No command writes its output onto a file of the run: --out of report and
+// plot, a table of the import given from the run's directory, also by
+// another spelling or through a symbolic link, and a figure whose name the
+// control file gives to a result file. Each stops with status 2 naming the
+// file, and the run's files stay as they were.
+TEST(CommandLine, NoOutputReplacesAFileOfTheRun) {
+  TempDir dir;
+  const std::string examples = std::string(KESTAL_SOURCE_DIR) + "/examples/csv";
+  const RunResult made =
+      shell_in(dir.path(), "{kestal} import --members '" + examples + "/members.csv' --votes '" + examples +
+                               "/votes.csv.gz' --out run --dims 1 --passes 1 && "
+                               "{kestal} run run --quiet && {kestal} plot run --quiet");
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::filesystem::create_symlink("run.json", dir / "run" / "record-link");
+  // A control file may name its legislator result file after a figure.
+  std::string control = read_file(dir / "run" / "KESTALSTART.DAT");
+  control.replace(control.find("LEGRESULT.DAT"), 13, "fit.svg");
+  testing::write_file(dir / "run" / "KESTALSTART.DAT", control);
+  testing::write_file(dir / "run" / "fit.svg", "THE LEGISLATOR RESULT FILE\n");
+  struct Case {
+    const char* command;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"report run --out run/legislators.csv",
+       "--out run/legislators.csv: it is the legislator results (CSV)"},
+      {"report run --out run/members.csv", "it is the member table of the import"},
+      {"report run --out run/KESTALSTART.DAT", "it is the control file"},
+      {"report run --out run/LEGSTART.DAT",
+       "it is the legislator file run/LEGSTART.DAT (line 3 of the control"},
+      {"report run --out run/run.json", "it is the record of the run"},
+      {"report run --out run/fort.27", "it is the gradient trace file"},
+      {"report run --out run/fit.svg", "it is the legislator result file run/fit.svg (line 4 of the control"},
+      {"report run --out run/./plots/../rollcalls.csv", "it is the roll-call results (CSV)"},
+      {"report run --out run/record-link", "it is the record of the run run/run.json"},
+      {"report run --out run/bootstrap.csv", "it is the bootstrap results (CSV)"},
+      {"cd run && {kestal} report --out KESTL21.DAT", "it is the run log KESTL21.DAT"},
+      {"plot run --out run/paths.csv", "--out run/paths.csv: it is the time-path results (CSV)"},
+      {"plot run --out run", "--out run/fit.svg: it is the legislator result file"},
+      {"import", "--members run/members.csv: it is the member table of the import"},
+  };
+  const auto snapshot = [&] {
+    std::map<std::string, std::string> all = files_of(dir / "run");
+    for (const auto& [name, text] : files_of(dir / "run" / "plots")) all["plots/" + name] = text;
+    return all;
+  };
+  const auto before = snapshot();
+  for (const Case& c : cases) {
+    std::string command = c.command;
+    if (command.starts_with("import"))
+      command = "import --members run/members.csv --votes '" + examples + "/votes.csv.gz' --out run --force";
+    if (!command.starts_with("cd ")) command = "{kestal} " + command;
+    SCOPED_TRACE(command);
+    const RunResult r = shell_in(dir.path(), command);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("a file of the run in "), std::string::npos) << r.err;
+    EXPECT_EQ(snapshot(), before);
+  }
+  // A member table kept where the import writes its own members.csv, in a
+  // directory without a run: refused whether forced or not.
+  std::filesystem::create_directory(dir / "mine");
+  std::filesystem::copy_file(examples + "/members.csv", dir / "mine" / "members.csv");
+  const RunResult mine = shell_in(dir.path(), "{kestal} import --members mine/members.csv --votes '" +
+                                                  examples + "/votes.csv.gz' --out mine --force");
+  EXPECT_EQ(mine.status, 2);
+  EXPECT_NE(mine.err.find("--members mine/members.csv: it is the member table of the import"),
+            std::string::npos)
+      << mine.err;
+  EXPECT_EQ(read_file(dir / "mine" / "members.csv"), read_file(examples + "/members.csv"));
+  EXPECT_EQ(files_of(dir / "mine").size(), 1u);
+  // Elsewhere the page and the figures are written.
+  EXPECT_EQ(shell_in(dir.path(), "{kestal} plot run --out figures --quiet").status, 0);
+  const RunResult page = shell_in(dir.path(), "{kestal} report run --out page.html --quiet");
+  EXPECT_TRUE(page.status == 0 || page.err.find("without the chart libraries") != std::string::npos)
+      << page.err;
+}
+
+// SIGINT or SIGTERM while report or plot writes: the command ends with
+// 128 + the signal, no temporary file is left and the earlier page and
+// figures stay as they were.
+TEST(CommandLine, ASignalStopsReportAndPlotAndKeepsTheEarlierOutput) {
+  TempDir dir;
+  const std::string examples = std::string(KESTAL_SOURCE_DIR) + "/examples/csv";
+  const RunResult made =
+      shell_in(dir.path(), "{kestal} import --members '" + examples + "/members.csv' --votes '" + examples +
+                               "/votes.csv.gz' --out . --dims 2 --passes 1 && "
+                               "{kestal} run --quiet && {kestal} plot --quiet");
+  ASSERT_EQ(made.status, 0) << made.err;
+  const bool page = shell_in(dir.path(), "{kestal} report --quiet").status == 0;
+  const auto snapshot = [&] {
+    std::map<std::string, std::string> all;
+    for (const auto& [name, text] : files_of(dir.path()))
+      if (name.rfind("console.", 0) != 0) all[name] = text;
+    for (const auto& [name, text] : files_of(dir / "plots")) all["plots/" + name] = text;
+    return all;
+  };
+  const auto before = snapshot();
+  struct Case {
+    std::vector<std::string> args;
+    const char* point;
+    int sig;
+  };
+  const Case cases[] = {{{"report", "--quiet"}, "report-written", SIGTERM},
+                        {{"report", "--quiet"}, "report-written", SIGINT},
+                        {{"plot", "--quiet", "--congress", "101,108"}, "plot-drawn", SIGTERM},
+                        {{"plot", "--quiet", "--congress", "101,108"}, "plot-drawn", SIGINT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + std::to_string(c.sig));
+    if (c.args[0] == "report" && !page) continue;  // built without the chart libraries
+    testing::Child child(dir.path(), c.point, c.args);
+    ASSERT_TRUE(child.reached());
+    child.signal(c.sig);
+    child.delivered(c.sig);
+    EXPECT_EQ(child.wait(), 128 + c.sig);
+    EXPECT_NE(read_file(dir / "console.err").find("kestal: interrupted"), std::string::npos)
+        << read_file(dir / "console.err");
+    std::filesystem::remove(dir / "pause.fifo");
+    const auto after = snapshot();
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [name, text] : before) EXPECT_TRUE(after.count(name) && after.at(name) == text) << name;
+  }
+}
+
+// Two plots into one directory at once: the second runs whole while the
+// first has drawn its figures; each keeps to its own temporary files, both
+// succeed, and the figures are the last one's, whole.
+TEST(CommandLine, TwoPlotsAtOnceDoNotWriteIntoEachOther) {
+  TempDir dir;
+  const std::string examples = std::string(KESTAL_SOURCE_DIR) + "/examples/csv";
+  const RunResult made =
+      shell_in(dir.path(), "{kestal} import --members '" + examples + "/members.csv' --votes '" + examples +
+                               "/votes.csv.gz' --out . --dims 2 --passes 1 && "
+                               "{kestal} run --quiet");
+  ASSERT_EQ(made.status, 0) << made.err;
+  testing::Child first(dir.path(), "plot-drawn", {"plot", "--quiet", "--format", "svg", "--congress", "101"});
+  ASSERT_TRUE(first.reached());
+  const RunResult second = shell_in(dir.path(), "{kestal} plot --quiet --format svg --congress 108");
+  EXPECT_EQ(second.status, 0) << second.err;
+  const auto by_second = files_of(dir / "plots");
+  EXPECT_EQ(first.wait(), 0) << read_file(dir / "console.err");
+  const auto after = files_of(dir / "plots");
+  std::set<std::string> names;
+  for (const auto& [name, text] : after) {
+    names.insert(name);
+    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n") << name;
+  }
+  // The first one's congress 101 and the second one's 108; the figures of
+  // both (paths, parties, fit) are the first one's, replaced whole.
+  for (const char* f : {"paths.svg", "parties.svg", "fit.svg", "dots-101.svg", "dots-108.svg",
+                        "congress-101.svg", "congress-108.svg"})
+    EXPECT_TRUE(names.count(f)) << f;
+  EXPECT_EQ(after.at("dots-108.svg"), by_second.at("dots-108.svg"));
 }
 
 }  // namespace

@@ -671,6 +671,17 @@ TEST(PlotCommand, BadInputStopsBeforeAnyFigure) {
        },
        "bootstrap_parties.csv, line 2: median_dim1 of party 100 in congress 108 is 0.987000*of other "
        "results"},
+      {"a record of another run", "run.json",
+       [](std::string s) { return s.replace(s.find("\"passes_run\": 2"), 15, "\"passes_run\": 5"); },
+       "run.json says 5 pass(es) run (the last pass 5), *legislators.csv holds pass 2: the files are of "
+       "different runs"},
+      {"roll calls of another pass", "rollcalls.csv",
+       [](std::string s) {
+         for (std::size_t at = s.find("\n2,"); at != std::string::npos; at = s.find("\n2,", at + 1))
+           s[at + 1] = '1';
+         return s;
+       },
+       "rollcalls.csv holds pass 1, *legislators.csv pass 2: the files are of different runs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -713,6 +724,53 @@ TEST(PlotCommand, AFailedWriteKeepsTheEarlierFigures) {
   }
   EXPECT_EQ(n, before.size());
   for (const auto& [path, text] : before) EXPECT_EQ(read_file(path), text) << path;
+}
+
+// Results without a position (every dim1 NA, or a value the program never
+// writes: "nan", "inf") stop with status 2 and the earlier figures stay as they were.
+TEST(PlotCommand, ResultsWithoutPositionsKeepTheEarlierFigures) {
+  TempDir dir;
+  run_example(dir, 2);
+  ASSERT_EQ(plot(dir, "-q"), 0) << read_file(dir / "plot.out");
+  std::vector<std::pair<std::filesystem::path, std::string>> before;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "plots"))
+    before.emplace_back(e.path(), read_file(e.path()));
+  const std::string good = read_file(dir / "legislators.csv");
+  const CsvTable t = read_csv(dir / "legislators.csv");
+  const std::size_t d1 = t.column("dim1"), last = t.header.size() - 1;
+  // Each row with its positions and standard errors replaced by `value`.
+  const auto with = [&](const std::string& value, bool first_only) {
+    std::string text = good.substr(0, good.find('\n') + 1);
+    for (std::size_t r = 0; r < t.rows.size(); ++r) {
+      for (std::size_t c = 0; c <= last; ++c) {
+        const bool spoil = c >= d1 && c < d1 + 4 && (!first_only || r == 0);
+        text += (spoil ? value : csv_text(t.rows[r][c])) + (c == last ? "\n" : ",");
+      }
+    }
+    return text;
+  };
+  struct Case {
+    std::string legislators, message;
+  };
+  const Case cases[] = {
+      {with("NA", false),
+       "legislators.csv: no row has a position (dim1 is NA in all 480 rows): nothing to draw"},
+      {with("nan", true), "legislators.csv, line 2, column 12 (dim1): not a number: \"nan\""},
+      {with("inf", true), "legislators.csv, line 2, column 12 (dim1): not a number: \"inf\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    testing::write_file(dir / "legislators.csv", c.legislators);
+    EXPECT_EQ(plot(dir, "-q"), 2);
+    EXPECT_NE(read_file(dir / "plot.out").find(c.message), std::string::npos) << read_file(dir / "plot.out");
+    std::size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "plots")) {
+      (void)e;
+      ++n;
+    }
+    EXPECT_EQ(n, before.size());
+    for (const auto& [path, text] : before) EXPECT_TRUE(read_file(path) == text) << path;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "summary/summary.hpp"
 #include "support/fixture.hpp"
 #include "support/stops.hpp"
+#include "support/text_match.hpp"
 #include "tidy/tidy.hpp"
 
 namespace kestal {
@@ -137,6 +138,13 @@ TEST(Summary, OlderResultsAndMissingOnes) {
   TempDir empty;
   EXPECT_TRUE(testing::stops_with([&] { summary_text(empty.path()); }, 2,
                                   "legislators.csv: run the estimation first"));
+  write_file(empty / "legislators.csv", "pass,congress,id,dim1\n1,101.5,3,0.5\n");
+  EXPECT_TRUE(
+      testing::stops_with([&] { summary_text(empty.path()); }, 2,
+                          "legislators.csv, line 2, column 2 (congress): not a whole number: \"101.5\""));
+  write_file(empty / "legislators.csv", "pass,congress,id,dim1\n1,101,3,nan\n");
+  EXPECT_TRUE(testing::stops_with([&] { summary_text(empty.path()); }, 2,
+                                  "legislators.csv, line 2, column 4 (dim1): not a number: \"nan\""));
   write_file(empty / "legislators.csv", "pass,congress\n1\n");
   EXPECT_TRUE(
       testing::stops_with([&] { summary_text(empty.path()); }, 2, "legislators.csv, line 2: 1 fields"));
@@ -180,6 +188,98 @@ TEST(Summary, PolarizationWithTheBootstrapsIntervals) {
       testing::stops_with([&] { summary_text(dir.path()); }, 2,
                           "bootstrap_parties.csv, line 2: median_dim1 of party 100 in congress 101 is "
                           "-0.450000, legislators.csv gives -0.500000: the file is of other results"));
+}
+
+// A run not finished, and files that do not describe one run: the summary
+// names them among its warnings (the CSV table on standard error), a
+// comparison warns of the first and stops on the second.
+TEST(Summary, AnUnfinishedRunAndFilesThatDisagreeAreNamed) {
+  const auto edit = [](const fs::path& f, const std::string& from, const std::string& to) {
+    std::string text = read_file(f);
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    write_file(f, text);
+  };
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* from;
+    const char* to;
+    bool comparable;  // compared with a warning; else the comparison stops
+    const char* message;
+  };
+  const Case cases[] = {
+      {"interrupted", "run.json", "\"finished\"", "\"interrupted\"", true,
+       "the run in * is not finished (*run.json: status \"interrupted\"): its results are those of pass 2, "
+       "the last whole one"},
+      {"running", "run.json", "\"finished\"", "\"running\"", true, "is not finished (*status \"running\")"},
+      {"more passes in the record", "run.json", "\"passes_run\": 2", "\"passes_run\": 4", false,
+       "do not describe one finished run: *run.json says 4 pass(es) run (the last pass 4), "
+       "*legislators.csv holds pass 2"},
+      {"a later first pass", "run.json", "\"degree\": 1", "\"degree\": 1, \"first_pass\": 3", false,
+       "run.json says 2 pass(es) run (the last pass 4), *legislators.csv holds pass 2"},
+      {"passes not a number", "run.json", "\"passes_run\": 2", "\"passes_run\": \"2x\"", false,
+       "run.json: \"passes_run\" is not a whole number (\"2x\")"},
+      {"no status", "run.json", "\"status\": \"finished\",", "", false,
+       "run.json: no \"status\" (a text): not a record of a run"},
+      {"other dimensions", "run.json", "\"degree\": 1", "\"degree\": 1, \"dimensions\": 2", false,
+       "run.json says 2 dimension(s), *legislators.csv has 1"},
+      {"fit of a later pass", "fit.csv", "2,legislators,", "3,legislators,", false,
+       "fit.csv ends with pass 3, *legislators.csv holds pass 2"},
+      {"no positions", "legislators.csv", "0,-0.5,NA,0.1,", "0,NA,NA,0.1,", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    hand_made(dir.path(), true);
+    if (std::string(c.name) == "no positions") {
+      std::string text = read_file(dir / "legislators.csv");
+      for (const char* v : {"-0.5", "-0.3", "0.6", "0.8"}) {
+        const std::size_t at = text.find(std::string("0,") + v + ",NA", text.find("\n2,"));
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at + 2, std::string(v).size(), "NA");
+      }
+      write_file(dir / "legislators.csv", text);
+    } else {
+      edit(dir / c.file, c.from, c.to);
+    }
+    const std::string message =
+        *c.message ? c.message
+                   : "legislators.csv: no row of pass 2 has a position (dim1 is NA in all 4 rows)";
+    const std::string s = summary_text(dir.path());
+    const std::string warnings = s.substr(s.find("\nWarnings\n"));
+    EXPECT_TRUE(testing::wildcard_search(
+        warnings, "\n  " + std::string(c.comparable ? "*" : "the files of *") + message))
+        << warnings;
+    std::vector<std::string> said;
+    {
+      const WarningCapture capture(said);
+      summary_csv(dir.path());
+    }
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(testing::wildcard_search(said[0], message)) << said[0];
+    if (c.comparable) {
+      const std::string cmp = compare_text(dir.path(), dir.path());
+      EXPECT_TRUE(testing::wildcard_search(cmp, "\nwarning: *" + message)) << cmp;
+    } else {
+      std::string why;
+      try {
+        compare_text(dir.path(), dir.path());
+      } catch (const Stop& stop) {
+        EXPECT_EQ(stop.status(), 2);
+        why = stop.message;
+      }
+      EXPECT_TRUE(testing::wildcard_search(why, message + ": nothing to compare")) << why;
+    }
+  }
+  // The run as it was: no such warning.
+  TempDir dir;
+  hand_made(dir.path(), true);
+  for (const std::string& text : {summary_text(dir.path()), compare_text(dir.path(), dir.path())}) {
+    EXPECT_EQ(text.find("not finished"), std::string::npos) << text;
+    EXPECT_EQ(text.find("one finished run"), std::string::npos) << text;
+  }
 }
 
 // The shipped example run once in two dimensions.

@@ -139,8 +139,38 @@ TEST(RunFilesCheck, ReadsOneRunAndRefusesFilesOfTwo) {
          write_file(r.dir / "run.json", R"({"control": {"dimensions": 1}, "status": "finished"})");
        },
        "run.json says 1 dimension(s)"},
+      {"a congress out of range",
+       [](const RunDir& r) { r.replace("legislators.csv", "2,102,7", "2,1e300,7"); },
+       "legislators.csv, line 5, column 2 (congress): out of range: \"1e300\""},
+      {"a pass that is not whole",
+       [](const RunDir& r) { r.replace("legislators.csv", "2,102,7", "2.5,102,7"); },
+       "legislators.csv, line 5, column 1 (pass): not a whole number: \"2.5\""},
       {"run.json malformed", [](const RunDir& r) { write_file(r.dir / "run.json", "{\"status\": "); },
        "run.json: not a JSON object"},
+      {"run.json of more passes",
+       [](const RunDir& r) { write_file(r.dir / "run.json", R"({"passes_run": 4, "status": "finished"})"); },
+       "run.json says 4 pass(es) run (the last pass 4), "},
+      {"run.json from a later first pass",
+       [](const RunDir& r) {
+         write_file(r.dir / "run.json", R"({"passes_run": 2, "control": {"first_pass": 2}, "status": "x"})");
+       },
+       "run.json says 2 pass(es) run (the last pass 3)"},
+      {"run.json passes not a number",
+       [](const RunDir& r) { write_file(r.dir / "run.json", R"({"passes_run": "2"})"); },
+       "run.json: \"passes_run\" is not a whole number (\"2\")"},
+      {"no positions",
+       [](const RunDir& r) {
+         const CsvTable t = read_csv(r.dir / "legislators.csv");
+         std::string s = read_file(r.dir / "legislators.csv");
+         s = s.substr(0, s.find('\n') + 1);
+         const std::size_t d1 = t.column("dim1");
+         for (const auto& row : t.rows)
+           for (std::size_t c = 0; c < row.size(); ++c)
+             s += (c == d1 || c == d1 + 1 ? std::string("NA") : csv_text(row[c])) +
+                  (c + 1 == row.size() ? "\n" : ",");
+         write_file(r.dir / "legislators.csv", s);
+       },
+       "legislators.csv: no row has a position (dim1 is NA in all "},
       {"bootstrap of other members",
        [&](const RunDir& r) {
          write_file(r.dir / "bootstrap.csv",

@@ -12,7 +12,7 @@ test_that("a fit from the example tables returns the command line's results", {
   ex <- example_tables()
   m <- read.csv(file.path(ex, "members.csv"), encoding = "UTF-8")
   v <- read.csv(gzfile(file.path(ex, "votes.csv.gz")))
-  fit <- kestal_fit(members = m, votes = v, quiet = TRUE)
+  fit <- kestal_fit(members = m, votes = v, quiet = TRUE, converge = FALSE)
 
   cli <- tempfile("cli")
   cli_run(c("import", "--members", file.path(ex, "members.csv"), "--votes",
@@ -51,7 +51,7 @@ test_that("progress passes through unless quiet", {
   skip_without_kestal()
   ex <- example_tables()
   args <- list(members = file.path(ex, "members.csv"), votes = file.path(ex, "votes.csv.gz"),
-               dims = 1, degree = 0, passes = 1)
+               dims = 1, degree = 0, passes = 1, converge = FALSE)
   loud <- capture.output(invisible(do.call(kestal_fit, args)), type = "message")
   expect_true(any(grepl("^pass 1/1", loud)))
   quiet <- capture.output(invisible(do.call(kestal_fit, c(args, quiet = TRUE))), type = "message")
@@ -87,7 +87,8 @@ test_that("pscl's s109 in one dimension separates the parties", {
   skip_without_kestal()
   skip_if_not_installed("pscl")
   data("s109", package = "pscl", envir = environment())
-  fit <- kestal_fit(rollcall = s109, congress = 109, dims = 1, degree = 0, quiet = TRUE)
+  fit <- kestal_fit(rollcall = s109, congress = 109, dims = 1, degree = 0, quiet = TRUE,
+                    converge = FALSE)
   leg <- fit$legislators
   ld <- s109$legis.data
   expect_true(all(leg$id %in% ld$icpsrLegis))
@@ -109,7 +110,8 @@ test_that("pscl's s109 in one dimension separates the parties", {
                   state_icpsr = ld$icpsrState, district_code = ld$cd,
                   state_abbrev = ld$state, s109$votes, check.names = FALSE,
                   row.names = rownames(s109$votes))
-  again <- kestal_fit(matrix = x, congress = 109, dims = 1, degree = 0, quiet = TRUE)
+  again <- kestal_fit(matrix = x, congress = 109, dims = 1, degree = 0, quiet = TRUE,
+                      converge = FALSE)
   expect_identical(readLines(file.path(again$dir, "legislators.csv")),
                    readLines(file.path(fit$dir, "legislators.csv")))
 
@@ -120,7 +122,8 @@ test_that("pscl's s109 in one dimension separates the parties", {
     h$votes <- s109$votes[, j]
     h
   })
-  two <- kestal_fit(rollcall = halves, congress = c(108, 109), dims = 1, degree = 0, quiet = TRUE)
+  two <- kestal_fit(rollcall = halves, congress = c(108, 109), dims = 1, degree = 0, quiet = TRUE,
+                    converge = FALSE)
   expect_equal(unique(two$legislators$congress), c(108L, 109L))
   expect_equal(as.vector(table(two$rollcalls$congress)), c(300L, 345L))
   expect_error(kestal_fit(rollcall = halves, congress = 109), "congress number of each")
@@ -131,7 +134,7 @@ test_that("a bootstrap adds bootstrap.csv to the fit", {
   ex <- example_tables()
   fit <- kestal_fit(members = file.path(ex, "members.csv"),
                     votes = file.path(ex, "votes.csv.gz"), dims = 1, degree = 0,
-                    passes = 1, quiet = TRUE)
+                    passes = 1, quiet = TRUE, converge = FALSE)
   boot <- kestal_bootstrap(fit, replicates = 2, seed = 1, quiet = TRUE)
   expect_equal(nrow(boot$bootstrap), nrow(fit$legislators))
   expect_true(all(c("dim1_lo", "dim1_hi") %in% names(boot$bootstrap)))
@@ -149,7 +152,7 @@ test_that("kestal_read takes full names from members.csv and the verdict from ru
   ex <- example_tables()
   fit <- kestal_fit(members = file.path(ex, "members.csv"),
                     votes = file.path(ex, "votes.csv.gz"), dims = 1, degree = 0,
-                    passes = 1, quiet = TRUE)
+                    passes = 1, quiet = TRUE, converge = FALSE)
   dir <- tempfile("read")
   dir.create(dir)
   file.copy(file.path(fit$dir, result_files), dir)
@@ -214,7 +217,7 @@ test_that("without processx the program runs through system2, also in a director
   dir <- file.path(tempfile("with space"), "run dir")
   fit <- kestal_fit(members = file.path(ex, "members.csv"),
                     votes = file.path(ex, "votes.csv.gz"), dims = 1, degree = 0,
-                    passes = 1, dir = dir, quiet = TRUE)
+                    passes = 1, dir = dir, quiet = TRUE, converge = FALSE)
   expect_equal(fit$dir, normalizePath(dir))
   expect_match(fit$console, "LNL")
   # The import refuses a directory that holds a run unless forced; a
@@ -236,7 +239,7 @@ test_that("a run that stops with the model's message is an R error carrying it",
   ex <- example_tables()
   fit <- kestal_fit(members = file.path(ex, "members.csv"),
                     votes = file.path(ex, "votes.csv.gz"), dims = 1, degree = 0,
-                    passes = 1, quiet = TRUE)
+                    passes = 1, quiet = TRUE, converge = FALSE)
   # One digit of the roll-call vote file changed: the two vote files disagree.
   f <- file.path(fit$dir, "RCVOTES.DAT")
   rc <- readLines(f)

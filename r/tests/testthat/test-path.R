@@ -4,6 +4,7 @@ test_that("the program is found by set_kestal_path, then KESTAL_BIN, then the PA
   file.create(fake)
   other <- tempfile("other")
   file.create(other)
+  Sys.chmod(other, "755")
   old <- Sys.getenv(c("KESTAL_BIN", "PATH"))
   on.exit({
     do.call(Sys.setenv, as.list(old))
