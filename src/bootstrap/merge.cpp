@@ -8,16 +8,15 @@
 // p-percentile is x(h) + (h - floor h)(x(floor h + 1) - x(floor h)) at
 // h = 1 + (n - 1) p (R's quantile type 7, numpy's default "linear").
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
 
 #include "bootstrap/bootstrap.hpp"
 #include "bootstrap/replicate_file.hpp"
+#include "driver/interrupt.hpp"
+#include "records/atomic_output.hpp"
 #include "records/records.hpp"
 #include "store/arrays.hpp"
 #include "tidy/tidy.hpp"
@@ -93,20 +92,6 @@ Spread gather(const std::vector<Numbers>& reps, Get get) {
 
 void add_spread(std::string& line, const Spread& s) {
   line += "," + csv_double(s.sd) + "," + csv_double(s.lo) + "," + csv_double(s.hi);
-}
-
-// Writes `text` to DIR/name under a temporary name and renames it.
-void write_csv(const fs::path& dir, const std::string& name, const std::string& text) {
-  const fs::path tmp = dir / (name + ".tmp");
-  {
-    std::ofstream out(tmp, std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) fail("cannot write " + tmp.string() + ": " + std::strerror(errno));
-  }
-  std::error_code ec;
-  fs::rename(tmp, dir / name, ec);
-  if (ec) fail("cannot rename " + tmp.string() + " to " + name + ": " + ec.message());
 }
 
 // The replicate numbers present in DIR/bootstrap, ascending.
@@ -193,6 +178,11 @@ int merge_replicates(const FittedRun& run, int replicates) {
     warn(std::to_string(stopped) + " of " + std::to_string(last) +
          " replicates stopped in their estimation and are left out of the spread");
 
+  // The four files are replaced as one set at the end: all of them or none.
+  AtomicOutputSet out;
+  const auto write_csv = [&out](const fs::path& dir, const std::string& name, const std::string& text) {
+    out.add(dir / name).write(text);
+  };
   const int ns = run.control.ns;
   std::string t =
       "congress,id,name,party,dim1,dim1_sd,dim1_lo,dim1_hi,dim2,dim2_sd,dim2_lo,dim2_hi,replicates\n";
@@ -280,6 +270,8 @@ int merge_replicates(const FittedRun& run, int replicates) {
     t += line + "," + std::to_string(s.n) + "\n";
   }
   write_csv(run.dir, "bootstrap_weights.csv", t);
+  stop_if_interrupted();  // a signal before the renames: the earlier set stays
+  if (out.commit() != 0) fail(out.error() + " (the earlier bootstrap files are left as they were)");
   return last;
 }
 
