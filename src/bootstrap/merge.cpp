@@ -270,6 +270,7 @@ int merge_replicates(const FittedRun& run, int replicates) {
     t += line + "," + std::to_string(s.n) + "\n";
   }
   write_csv(run.dir, "bootstrap_weights.csv", t);
+  test_pause("bootstrap-merge");
   stop_if_interrupted();  // a signal before the renames: the earlier set stays
   if (out.commit() != 0) fail(out.error() + " (the earlier bootstrap files are left as they were)");
   return last;

@@ -279,13 +279,24 @@ int run_replicate(const FittedRun& run, const Settings& s, int k, int threads,
     throw stopped;
   }
   // The input was drawn from a run that was read whole: a status 2 is a file
-  // the estimation could not write (a full disk, a quota, a size limit),
-  // named in its message above.
-  if (status == 2)
-    fail("replicate " + std::to_string(k) +
-         ": its estimation could not write its results (the file named "
-         "above); its work directory " +
-         work.string() + " is removed");
+  // the estimation could not write (a full disk, a quota, a size limit). Its
+  // reason is the run log's last line, when the log could take it.
+  if (status == 2) {
+    std::string why = "its estimation stopped (the reason is above)";
+    std::vector<std::string> log;
+    try {
+      log = read_lines_kept(work / "KESTL21.DAT");
+    } catch (const Stop&) {  // no log: the reason above stands alone
+    }
+    const std::string kPrefix = " THE RUN DID NOT FINISH: ";
+    if (!log.empty() && log.back().rfind(kPrefix, 0) == 0) {
+      std::string last = log.back().substr(kPrefix.size());
+      while (!last.empty() && (last.back() == '\n' || last.back() == '\r')) last.pop_back();
+      why = "its estimation stopped: " + last;
+    }
+    fail("replicate " + std::to_string(k) + ": " + why + " (in its work directory " + work.string() +
+         ", now removed)");
+  }
 
   ReplicateMeta meta;
   meta.seed = s.seed;
