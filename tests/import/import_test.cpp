@@ -554,8 +554,9 @@ TEST(Import, ADirectoryWithARunIsReplacedOnlyWithForce) {
                                        "KESTL26.DAT*RCRESULT.DAT, LEGRESULT.DAT, fort.27, legislators.csv*"
                                        "bootstrap_weights.csv, bootstrap\n"))
       << r.err;
-  for (const char* gone : {"KESTL21.DAT", "LEGRESULT.DAT", "fort.27", "legislators.csv", "fit.csv", "bootstrap.csv",
-                           "bootstrap_paths.csv", "bootstrap_rollcalls.csv", "bootstrap_weights.csv", "bootstrap"})
+  for (const char* gone :
+       {"KESTL21.DAT", "LEGRESULT.DAT", "fort.27", "legislators.csv", "fit.csv", "bootstrap.csv",
+        "bootstrap_paths.csv", "bootstrap_rollcalls.csv", "bootstrap_weights.csv", "bootstrap"})
     EXPECT_FALSE(std::filesystem::exists(dir / "in" / gone)) << gone;
   EXPECT_NE(read_file(dir / "in" / "KESTALSTART.DAT"), control);
 }

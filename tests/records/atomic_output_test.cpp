@@ -51,7 +51,8 @@ TEST(AtomicOutput, CommitReplacesAndDiscardingLeavesTheTarget) {
   AtomicOutput nowhere(dir / "no" / "b.csv");
   nowhere.write("x");
   EXPECT_EQ(nowhere.commit(), ENOENT);
-  EXPECT_EQ(nowhere.error(), "cannot create " + (dir / "no" / "b.csv").string() + ": No such file or directory");
+  EXPECT_EQ(nowhere.error(),
+            "cannot create " + (dir / "no" / "b.csv").string() + ": No such file or directory");
 }
 
 // The renames of a set: one that fails (its target is a directory) puts the
@@ -66,7 +67,8 @@ TEST(AtomicOutputSet, AFailedRenamePutsTheSetBack) {
   const auto before = entries(dir.path());
   {
     AtomicOutputSet set;
-    for (const char* n : {"a.csv", "b.csv", "c.csv", "d.csv"}) set.add(dir / n).write(std::string("new ") + n);
+    for (const char* n : {"a.csv", "b.csv", "c.csv", "d.csv"})
+      set.add(dir / n).write(std::string("new ") + n);
     EXPECT_EQ(set.commit(), EISDIR);
     EXPECT_EQ(set.error(), "cannot replace " + (dir / "d.csv").string() + ": Is a directory") << set.error();
   }
@@ -75,10 +77,10 @@ TEST(AtomicOutputSet, AFailedRenamePutsTheSetBack) {
   AtomicOutputSet set;
   for (const char* n : {"a.csv", "b.csv", "c.csv", "d.csv"}) set.add(dir / n).write(std::string("new ") + n);
   EXPECT_EQ(set.commit(), 0) << set.error();
-  EXPECT_EQ(entries(dir.path()), (std::map<std::string, std::string>{{"a.csv", "new a.csv"},
-                                                                     {"b.csv", "new b.csv"},
-                                                                     {"c.csv", "new c.csv"},
-                                                                     {"d.csv", "new d.csv"}}));
+  EXPECT_EQ(
+      entries(dir.path()),
+      (std::map<std::string, std::string>{
+          {"a.csv", "new a.csv"}, {"b.csv", "new b.csv"}, {"c.csv", "new c.csv"}, {"d.csv", "new d.csv"}}));
 }
 
 // A file size limit (a full disk stands for it; SIGXFSZ ignored so that the
@@ -99,7 +101,8 @@ TEST(AtomicOutputSet, AWriteBeyondTheSizeLimitReplacesNone) {
       AtomicOutputSet set;
       set.add(dir / "a.csv").write("small\n");
       set.add(dir / "b.csv").write(std::string(8192, 'x'));
-      ok = set.commit() == EFBIG && set.error() == "cannot write " + (dir / "b.csv").string() + ": File too large";
+      ok = set.commit() == EFBIG &&
+           set.error() == "cannot write " + (dir / "b.csv").string() + ": File too large";
     }  // the set's temporaries discarded here
     _exit(ok ? 0 : 1);
   }
