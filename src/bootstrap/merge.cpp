@@ -162,9 +162,13 @@ int merge_replicates(const FittedRun& run, int replicates) {
       if (v.rows[r].estimated)
         for (std::size_t d = 0; d < 2; ++d) n.x[2 * r + d] = to_real(v.rows[r].x[d]);
     n.coef.assign(8 * f.paths.size(), kNa);
+    if (v.paths.size() != f.paths.size())
+      fail(dir.string() + ": " + std::to_string(v.paths.size()) + " paths, the run has " +
+           std::to_string(f.paths.size()));
     for (const ReplicateValues::Path& p : v.paths) {
       const auto it = path_index.find(p.id);
-      if (it == path_index.end()) continue;
+      if (it == path_index.end())
+        fail(dir.string() + ": a path of legislator '" + p.id + "', who has none in the run's paths.csv");
       for (std::size_t c = 0; c < 8; ++c) n.coef[8 * it->second + c] = to_real(p.coef[c]);
     }
     n.rc.assign(4 * v.rollcalls.size(), kNa);

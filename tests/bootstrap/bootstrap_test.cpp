@@ -473,12 +473,12 @@ TEST_F(Bootstrap, ABootstrapHoldsTheRunDirectorysLock) {
   {
     Child whole(dir, "pass-1", {"bootstrap", ".", "--replicates", "2", "--seed", "5", "--quiet"});
     ASSERT_TRUE(whole.reached());
-    const auto before = files_of(dir);
+    const auto before = files_of(dir, false);  // the replicates' work goes on beside
     for (const std::string& args : {"run " + d + " --quiet", "bootstrap " + d + " --replicates 2 --seed 6",
                                     "bootstrap " + d + " --replicate 7", "bootstrap " + d + " --merge"})
       expect_refused(args, by_bootstrap + "; it is process ");
     expect_refused("run " + d + " --quiet", "kestal bootstrap . --replicates 2 --seed 5 --quiet");
-    EXPECT_TRUE(files_of(dir) == before);
+    EXPECT_TRUE(files_of(dir, false) == before);
     EXPECT_EQ(whole.wait(), 0);
   }
   {
