@@ -196,6 +196,28 @@ FittedRun read_fitted_run(const fs::path& dir) {
     if (!fs::exists(dir / at0(c.names, i), ec))
       fail(control.string() + ", line " + std::to_string(i + 1) + ": input file " + at0(c.names, i) +
            " not found in " + dir.string());
+  // No file of the run (its input, its results) may be one the bootstrap
+  // writes: the merge would replace it.
+  {
+    const auto resolved = [&](const fs::path& p) {
+      std::error_code e;
+      const fs::path r = fs::weakly_canonical(p, e);
+      return e ? p.lexically_normal() : r;
+    };
+    const fs::path boot = resolved(dir / "bootstrap");
+    for (int i = 0; i < 7; ++i) {
+      const std::string& name = at0(c.names, i);
+      if (name.empty() || name == "/dev/null") continue;
+      const fs::path p = resolved(dir / name);
+      bool written = p.parent_path() == boot || p == boot;
+      for (const char* out :
+           {"bootstrap.csv", "bootstrap_paths.csv", "bootstrap_rollcalls.csv", "bootstrap_weights.csv"})
+        written = written || p == resolved(dir / out);
+      if (written)
+        fail(control.string() + ", line " + std::to_string(i + 1) + ": " + name +
+             " is a file the bootstrap writes: name the run's files otherwise");
+    }
+  }
 
   Fitted& f = run.fitted;
   const CsvTable fit = read_csv(dir / "fit.csv");
