@@ -123,7 +123,7 @@ AtomicOutput& AtomicOutputSet::add(const fs::path& target) {
   return *files_.back();
 }
 
-int AtomicOutputSet::commit() {
+int AtomicOutputSet::commit(const std::function<void(std::size_t)>& after_rename) {
   for (const auto& f : files_)
     if (const int err = f->finish(); err != 0) {
       error_ = f->error();
@@ -166,6 +166,7 @@ int AtomicOutputSet::commit() {
       drop_kept();
       return err;
     }
+    if (after_rename) after_rename(i);
   }
   drop_kept();
   if (!files_.empty()) sync_directory(files_.front()->target());

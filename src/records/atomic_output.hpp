@@ -7,7 +7,9 @@
 // message, and a file never committed leaves no temporary behind.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +41,8 @@ class AtomicOutput {
   const std::filesystem::path& temporary() const { return tmp_; }
   // "cannot write DIR/NAME: reason"; empty while nothing failed.
   const std::string& error() const { return error_; }
+  // The errno of the first failure, or 0.
+  int status() const { return status_; }
 
  private:
   int failed(const char* what, int err);
@@ -56,8 +60,10 @@ class AtomicOutputSet {
   AtomicOutput& add(const std::filesystem::path& target);
   // Every file finished, then the renames; on any failure every target is as
   // it was before (the new files discarded, the renamed ones put back).
-  // 0, or the errno of the failure (error() names the file).
-  int commit();
+  // 0, or the errno of the failure (error() names the file). `after_rename`,
+  // when given, is called after each rename with the file's index (the
+  // tests' pause points).
+  int commit(const std::function<void(std::size_t)>& after_rename = {});
   const std::string& error() const { return error_; }
 
  private:
