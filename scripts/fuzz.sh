@@ -6,6 +6,7 @@
 #   fuzz_load         start-up and the loaders on a five-file input
 #   fuzz_import       the import of members and votes tables, and of a matrix
 #   fuzz_tidy_csv     the CSV reader of the figures and the tools
+#   fuzz_replicate    the bootstrap's replicate files and their merge
 # Inputs that find something (a crash, a sanitizer report, a failed check)
 # are kept in build-fuzz/findings/ and make the script fail. The corpus
 # grown in build-fuzz/corpus/ is reused by the next run.
@@ -25,7 +26,7 @@ cmake --build build-fuzz -j"$jobs" --target fuzzers >/dev/null
 root=$PWD/build-fuzz  # absolute: fuzz_load works in a scratch directory
 seeds=$root/seeds
 rm -rf "$seeds"
-targets="read_record load import tidy_csv"
+targets="read_record load import tidy_csv replicate"
 for t in $targets; do mkdir -p "$seeds/$t" "build-fuzz/corpus/$t"; done
 mkdir -p build-fuzz/findings
 ex=examples
@@ -78,6 +79,15 @@ printf 'pass,congress,id,name,party,state,state_name,district,time,dim1,dim2,se1
   >"$seeds/tidy_csv/legislators"
 printf 'pass,phase,loglik,votes,correct,proportion_correct,gmp,weight1,weight2,beta\n1,weights,-100.5,500,450,0.9,0.8,1,0.5,5\n1,"roll\ncalls",-99,500,451,NA,NA,1,NA,5\n' \
   >"$seeds/tidy_csv/fit"
+# replicate: two replicate files (replicates 1 and 2 of the target's small
+# run: two legislator rows in two dimensions, one path, one roll call).
+replicate_file() {  # K STATUS
+  printf 'kestal bootstrap replicate\nseed,4\nreplicate,%s\nrun,f\npasses,2\nstart,original\nstatus,%s\n' "$1" "$2"
+  printf 'weights,0.5%s,5.25\nlegislators,2\n1,0.25,-0.5%s\n0,NA,NA\n' "$1" "$1"
+  printf 'paths,1\n7,0.1%s,NA,NA,NA,-0.2,NA,NA,NA\nrollcalls,1\n1,0.3,0.1,0.2,-1e-05\nend\n' "$1"
+}
+{ replicate_file 1 0; printf %s "$sep"; replicate_file 2 0; } >"$seeds/replicate/two"
+{ replicate_file 1 0; printf %s "$sep"; replicate_file 2 1; } >"$seeds/replicate/one-stopped"
 
 status=0
 for t in $targets; do

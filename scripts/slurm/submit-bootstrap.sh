@@ -11,9 +11,13 @@
 # (checked before anything is submitted); every other option goes to both sbatch calls
 # (e.g. --partition=..., --cpus-per-task=4, --time=...). Prints the two job
 # ids. With --wait it returns when the merge has ended: 0 when it and every
-# task completed, 1 otherwise. The task logs are DIR/bootstrap/logs/. The
-# program: $KESTAL, else the build beside this script, else `kestal` on the
-# PATH.
+# task completed, 1 otherwise, naming the tasks (array indices) that failed,
+# were cancelled or ran out of time. A task stopped by a signal (scancel, the
+# time limit) exits 130/143 and so fails, and the merge does not run. The
+# task logs are DIR/bootstrap/logs/. Every path reaches the jobs as an
+# argument of its own (never inside a shell command), so a directory of any
+# name works. The program: $KESTAL, else the build beside this script, else
+# `kestal` on the PATH.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -37,7 +41,7 @@ if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
 fi
 wait_for_it=0
 boot_opts=()
-merge_opts=""
+merge_opts=()
 sbatch_opts=()
 # The interval kinds of `kestal bootstrap --interval` (src/tidy/interval_kind.hpp).
 check_kinds() {
@@ -48,7 +52,7 @@ check_kinds() {
       *) echo "$0: --interval $k: not an interval kind (the kinds: percentile, basic, aligned)" >&2; exit 2 ;;
     esac
   done
-  merge_opts+=" --interval $1"
+  merge_opts+=(--interval "$1")
 }
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -57,7 +61,7 @@ while [ $# -gt 0 ]; do
     --passes=*|--start=*) boot_opts+=("$1") ;;
     --interval) [ $# -ge 2 ] || usage; check_kinds "$2"; shift ;;
     --interval=*) check_kinds "${1#--interval=}" ;;
-    --parties) merge_opts+=" --parties" ;;
+    --parties) merge_opts+=(--parties) ;;
     *) sbatch_opts+=("$1") ;;
   esac
   shift
@@ -70,36 +74,50 @@ fi
 export KESTAL
 logs=$dir/bootstrap/logs
 mkdir -p "$logs"
+# sbatch reads % in --output as a pattern: a literal one is %%.
+out=${logs//%/%%}
 
-array=$(sbatch --parsable --array="1-$replicates$throttle" --output="$logs/replicate-%a.out" \
+array=$(sbatch --parsable --array="1-$replicates$throttle" --output="$out/replicate-%a.out" \
   "${sbatch_opts[@]}" "$here/bootstrap.sbatch" "$dir" "$seed" "${boot_opts[@]}")
 array=${array%%;*}
 merge=$(sbatch --parsable --job-name=kestal-bootstrap-merge --dependency="afterok:$array" \
-  --kill-on-invalid-dep=yes --output="$logs/merge.out" "${sbatch_opts[@]}" \
-  --wrap "exec '$KESTAL' bootstrap '$dir' --merge --replicates $replicates$merge_opts --quiet")
+  --kill-on-invalid-dep=yes --output="$out/merge.out" "${sbatch_opts[@]}" "$here/merge.sbatch" "$dir" \
+  "$replicates" "${merge_opts[@]}")
 merge=${merge%%;*}
 echo "replicates: job $array (array 1-$replicates$throttle)"
 echo "merge: job $merge"
 [ "$wait_for_it" -eq 1 ] || exit 0
 
-# The states of a job's tasks: from the accounting when the cluster keeps
-# one, else from the controller (which keeps ended jobs for MinJobAge).
-states() {
+# The state of every task of the array, one "INDEX STATE" line each (INDEX
+# may be a range, e.g. 3-4, for tasks cancelled before they started): from
+# the accounting when the cluster keeps one, else from the controller (which
+# keeps ended jobs for MinJobAge).
+task_states() {
   local s
-  s=$(sacct -n -X -P -j "$1" -o State 2>/dev/null | awk 'NF' || true)
+  s=$(sacct -n -X -P -j "$1" -o JobID,State 2>/dev/null |
+    awk -F'|' 'NF >= 2 && $1 ~ /_/ { i = $1; sub(/^[^_]*_/, "", i); gsub(/[][]/, "", i); split($2, w, " "); print i, w[1] }' ||
+    true)
   if [ -z "$s" ]; then
-    s=$(scontrol -o show job "$1" 2>/dev/null | sed -n 's/.*JobState=\([A-Z_]*\).*/\1/p' || true)
+    s=$(scontrol -o show job "$1" 2>/dev/null |
+      sed -n 's/.* ArrayTaskId=\([0-9,%-]*\) .* JobState=\([A-Z_]*\) .*/\1 \2/p' || true)
   fi
   echo "$s"
 }
+job_state() {
+  local s
+  s=$(sacct -n -X -P -j "$1" -o State 2>/dev/null | awk 'NF { print $1; exit }' || true)
+  [ -n "$s" ] || s=$(scontrol -o show job "$1" 2>/dev/null | sed -n 's/.* JobState=\([A-Z_]*\) .*/\1/p' || true)
+  echo "${s:-UNKNOWN}"
+}
 while squeue -h -j "$array,$merge" -o %i 2>/dev/null | grep -q .; do sleep 1; done
-failed=0
-for job in "$array" "$merge"; do
-  s=$(states "$job")
-  if [ -z "$s" ] || echo "$s" | grep -qv '^COMPLETED'; then failed=1; fi
-done
-if [ "$failed" -ne 0 ]; then
-  echo "$0: the bootstrap failed (replicates: $(states "$array" | sort | uniq -c | xargs); merge: $(states "$merge" | xargs)); logs in $logs" >&2
+tasks=$(task_states "$array")
+merge_state=$(job_state "$merge")
+completed=$(echo "$tasks" | awk '$2 == "COMPLETED" { n++ } END { print n + 0 }')
+# The tasks that did not complete, by state: "2 4 (FAILED), 3 (CANCELLED)".
+not_done=$(echo "$tasks" | awk 'NF == 2 && $2 != "COMPLETED" { by[$2] = by[$2] (by[$2] == "" ? "" : " ") $1 }
+  END { for (s in by) printf "%s%s (%s)", (n++ ? ", " : ""), by[s], s }')
+if [ "$completed" -ne "$replicates" ] || [ "$merge_state" != COMPLETED ]; then
+  echo "$0: the bootstrap failed: $completed of $replicates tasks completed${not_done:+; tasks $not_done}; merge: $merge_state; logs in $logs" >&2
   exit 1
 fi
 echo "merged: $dir/bootstrap.csv"

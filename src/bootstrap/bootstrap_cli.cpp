@@ -11,9 +11,12 @@
 #include <thread>
 
 #include "bootstrap/bootstrap.hpp"
+#include "bootstrap/replicate_file.hpp"
+#include "driver/interrupt.hpp"
 #include "parallel/workers.hpp"
 #include "progress/progress.hpp"
 #include "records/records.hpp"
+#include "records/run_lock.hpp"
 #include "store/arrays.hpp"
 
 namespace kestal {
@@ -89,42 +92,83 @@ int thread_total(int asked) {
   return n;
 }
 
-// Every replicate 1..R on the threads. A replicate runs fastest per thread
-// on one thread, so full rounds of as many replicates as there are threads
-// run first, one thread each; the last R mod N replicates then share the
-// threads (N / (R mod N) each) instead of leaving most of them idle. The
+// The setting a replicate of this command is drawn and estimated with.
+boot::ReplicateMeta wanted_setting(const boot::FittedRun& run, const Settings& s) {
+  boot::ReplicateMeta m;
+  m.seed = s.seed;
+  m.run = run.fingerprint;
+  m.passes = s.passes > 0 ? s.passes : run.control.npass2 - run.control.npass1 + 1;
+  m.start = s.fitted ? "fitted" : "original";
+  return m;
+}
+
+// Replicate k is present, whole, and of this seed and setting: a bootstrap
+// run again (after a signal, a failure) leaves it as it is.
+bool already_there(const boot::FittedRun& run, const boot::ReplicateMeta& wanted, int k) {
+  const fs::path dir = boot::replicate_dir(run.dir, k);
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return false;
+  try {
+    boot::ReplicateMeta m;
+    boot::ReplicateValues v;
+    boot::read_replicate_file(dir, m, v);
+    return m.replicate == k && m.same_setting(wanted);
+  } catch (const Stop&) {
+    return false;  // not whole: run again
+  }
+}
+
+// Every replicate 1..R missing on the threads. A replicate runs fastest per
+// thread on one thread, so full rounds of as many replicates as there are
+// threads run first, one thread each; the last ones (fewer than the
+// threads) then share the threads instead of leaving most of them idle. The
 // replicates' files do not depend on it.
 int run_all(const boot::FittedRun& run, const BootstrapArgs& a) {
+  const boot::ReplicateMeta wanted = wanted_setting(run, a.s);
+  std::vector<int> todo;
+  for (int k = 1; k <= a.replicates; ++k)
+    if (!already_there(run, wanted, k)) todo.push_back(k);
+  const int present = a.replicates - size_of(todo);
+  if (present > 0 && !a.s.quiet)
+    std::fprintf(stderr, "bootstrap: %d of %d replicates (seed %lld) already in %s; running the other %d\n",
+                 present, a.replicates, a.s.seed, (run.dir / "bootstrap").c_str(), size_of(todo));
   const std::vector<std::string> legvotes = boot::read_lines_kept(run.dir / run.control.names[5]);
   const std::vector<std::string> rcvotes = boot::read_lines_kept(run.dir / run.control.names[6]);
   const int threads = thread_total(a.s.threads);
-  BootProgress progress(!a.s.quiet, a.replicates);
-  std::atomic<int> finished{0}, stopped{0};
+  BootProgress progress(!a.s.quiet && !todo.empty(), size_of(todo));
+  std::atomic<int> finished{0}, stopped{0}, whole{0};
   std::atomic<bool> failed{false};
   std::mutex errors_mutex;
   std::vector<std::string> errors;
   std::map<std::string, int> warnings;  // message -> replicates that gave it
-  // Replicates first..last, `concurrent` at once with `per` threads each.
+  // Replicates todo[first..last), `concurrent` at once with `per` threads each.
   const auto batch = [&](int first, int last, int concurrent, int per) {
     std::atomic<int> next{first};
     const auto worker = [&] {
-      for (int k = next++; k <= last && !failed; k = next++) {
+      for (int i = next++; i < last && !failed && interrupt_signal() == 0; i = next++) {
+        const int k = at0(todo, i);
         const auto began = std::chrono::steady_clock::now();
         std::vector<std::string> held;
+        bool done = false;
         try {
           if (boot::run_replicate(run, a.s, k, per, legvotes, rcvotes, held) != 0) ++stopped;
+          done = true;
+          ++whole;
         } catch (const Stop& s) {
-          const std::lock_guard<std::mutex> lock(errors_mutex);
-          errors.push_back(s.message);
-          failed = true;  // no new replicates after a failure
+          if (s.kind != Stop::kInterrupted) {
+            const std::lock_guard<std::mutex> lock(errors_mutex);
+            errors.push_back(s.message);
+            failed = true;  // no new replicates after a failure
+          }
         }
         {
           const std::lock_guard<std::mutex> lock(errors_mutex);
           for (const std::string& w : held) ++warnings[w];
         }
-        progress.done(++finished,
-                      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(),
-                      concurrent);
+        if (done)
+          progress.done(++finished,
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(),
+                        concurrent);
       }
     };
     std::vector<std::thread> team;
@@ -132,14 +176,28 @@ int run_all(const boot::FittedRun& run, const BootstrapArgs& a) {
     for (int t = 0; t < concurrent; ++t) team.emplace_back(worker);
     for (std::thread& t : team) t.join();
   };
-  const int tail = a.replicates % threads;
-  const int full = a.replicates - tail;
-  if (full > 0) batch(1, full, threads, 1);
-  if (tail > 0 && !failed) batch(full + 1, a.replicates, tail, threads / tail);
+  const int count = size_of(todo);
+  const int tail = count % threads;
+  const int full = count - tail;
+  if (full > 0) batch(0, full, threads, 1);
+  if (tail > 0 && !failed && interrupt_signal() == 0) batch(full, count, tail, threads / tail);
   // Each replicate's estimation warns as the run did; once is enough.
   for (const auto& [message, n] : warnings)
     warn("(" + std::to_string(n) + " of " + std::to_string(a.replicates) + " replicates) " + message);
-  if (!errors.empty()) fail(errors.front());
+  const auto whole_text = [&] {
+    return std::to_string(present + whole) + " of " + std::to_string(a.replicates) +
+           " replicates are whole in " + (run.dir / "bootstrap").string();
+  };
+  if (!errors.empty())
+    fail(errors.front() + "; " + whole_text() +
+         ", nothing merged (the same command again runs the missing ones)");
+  if (interrupt_signal() != 0) {
+    std::fprintf(stderr,
+                 "kestal: bootstrap: %s, the interrupted ones discarded, nothing merged; the same command "
+                 "again runs the missing ones\n",
+                 whole_text().c_str());
+    stop_if_interrupted();
+  }
   boot::merge_replicates(run, a.replicates, a.merge_options);
   if (!a.s.quiet)
     std::fprintf(stderr, "bootstrap: %d replicates (seed %lld) merged into %s\n", a.replicates, a.s.seed,
@@ -152,6 +210,12 @@ int run_bootstrap_command(BootstrapArgs& a) {
   a.merge_options.extended = !a.intervals.empty();
   for (const std::string& k : a.intervals) a.merge_options.kinds.push_back(boot::parse_interval_kind(k));
   a.merge_options.parties = a.parties;
+  // A signal stops the bootstrap at its next safe point: between two
+  // replicates, inside a replicate's estimation, before the merge's renames.
+  const InterruptHandling interrupts;
+  // A run's directory holds one writer at a time: a run, an import or a
+  // whole bootstrap alone; the replicates of a job array together.
+  const RunLock lock(a.dir, a.replicate > 0 ? RunLock::kShared : RunLock::kAlone);
   const boot::FittedRun run = boot::read_fitted_run(a.dir);
   if (a.parties) boot::require_parties(run);
   if (a.replicate > 0) {

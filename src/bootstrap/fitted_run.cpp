@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <type_traits>
 
@@ -99,7 +100,8 @@ real csv_float(const CsvTable& t, std::size_t r, std::size_t col) {
   char* end = nullptr;
   errno = 0;
   const real v = std::strtof(s.c_str(), &end);
-  if (s.empty() || *end != '\0' || errno == ERANGE)
+  // NA is the one missing value; "nan" or "inf" is not a number a run writes.
+  if (s.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
     fail(t.file + ", line " + std::to_string(t.line[r]) + ", column " + t.header[col] + ": not a number: '" +
          s + "'");
   return v;
@@ -129,11 +131,14 @@ void check_pass(const CsvTable& t, int pass) {
            ", fit.csv ends with pass " + std::to_string(pass) + ": the results are not of one finished pass");
 }
 
-// What run.json, when the run wrote one, says: whether it finished, and the
-// convergence tolerance it ran with (0: none).
+// What run.json, when the run wrote one, says: whether it finished, how many
+// passes it ran from which, and the convergence tolerance it ran with.
 struct RunJson {
+  bool present = false;
   std::string status;
-  double converge = 0;
+  int passes_run = 0, first_pass = 0, last_pass = 0;
+  bool has_control = false;
+  std::optional<double> converge;  // unset: every pass of the control file
 };
 
 RunJson run_json(const fs::path& dir) {
@@ -141,11 +146,33 @@ RunJson run_json(const fs::path& dir) {
   std::error_code ec;
   const fs::path p = dir / "run.json";
   if (!fs::exists(p, ec)) return r;
+  r.present = true;
+  const std::string file = p.string();
   const nlohmann::json j = nlohmann::json::parse(read_whole(p), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) fail(p.string() + ": not a JSON object");
-  if (j.contains("status") && j["status"].is_string()) r.status = j["status"].get<std::string>();
-  if (j.contains("converge_tolerance") && j["converge_tolerance"].is_number())
-    r.converge = j["converge_tolerance"].get<double>();
+  if (j.is_discarded() || !j.is_object()) fail(file + ": not a JSON object");
+  const auto integer = [&](const nlohmann::json& o, const char* key, const std::string& where) {
+    if (!o.contains(key) || !o[key].is_number_integer())
+      fail(file + ": " + where + key + " is not an integer: not the record of a finished run");
+    const long long v = o[key].get<long long>();
+    if (v < 0 || v > 100000) fail(file + ": " + where + key + " " + std::to_string(v) + " out of range");
+    return static_cast<int>(v);
+  };
+  if (!j.contains("status") || !j["status"].is_string()) fail(file + ": no status: not the record of a run");
+  r.status = j["status"].get<std::string>();
+  if (r.status != "finished") return r;
+  r.passes_run = integer(j, "passes_run", "");
+  if (j.contains("control") && j["control"].is_object()) {
+    r.has_control = true;
+    r.first_pass = integer(j["control"], "first_pass", "control.");
+    r.last_pass = integer(j["control"], "last_pass", "control.");
+  }
+  if (!j.contains("converge_tolerance") || j["converge_tolerance"].is_null()) return r;
+  const nlohmann::json& t = j["converge_tolerance"];
+  // The range --converge takes.
+  if (!t.is_number() || !(t.get<double>() > 0 && t.get<double>() <= 0.5))
+    fail(file + ": converge_tolerance " + t.dump() +
+         " is not a tolerance of --converge (above 0, at most 0.5, or null)");
+  r.converge = t.get<double>();
   return r;
 }
 
@@ -169,6 +196,28 @@ FittedRun read_fitted_run(const fs::path& dir) {
     if (!fs::exists(dir / at0(c.names, i), ec))
       fail(control.string() + ", line " + std::to_string(i + 1) + ": input file " + at0(c.names, i) +
            " not found in " + dir.string());
+  // No file of the run (its input, its results) may be one the bootstrap
+  // writes: the merge would replace it.
+  {
+    const auto resolved = [&](const fs::path& p) {
+      std::error_code e;
+      const fs::path r = fs::weakly_canonical(p, e);
+      return e ? p.lexically_normal() : r;
+    };
+    const fs::path boot = resolved(dir / "bootstrap");
+    for (int i = 0; i < 7; ++i) {
+      const std::string& name = at0(c.names, i);
+      if (name.empty() || name == "/dev/null") continue;
+      const fs::path p = resolved(dir / name);
+      bool written = p.parent_path() == boot || p == boot;
+      for (const char* out :
+           {"bootstrap.csv", "bootstrap_paths.csv", "bootstrap_rollcalls.csv", "bootstrap_weights.csv"})
+        written = written || p == resolved(dir / out);
+      if (written)
+        fail(control.string() + ", line " + std::to_string(i + 1) + ": " + name +
+             " is a file the bootstrap writes: name the run's files otherwise");
+    }
+  }
 
   Fitted& f = run.fitted;
   const CsvTable fit = read_csv(dir / "fit.csv");
@@ -178,13 +227,25 @@ FittedRun read_fitted_run(const fs::path& dir) {
   if (fit.text(last, fit.column("phase")) != "legislators")
     fail(fit.file + ", line " + std::to_string(fit.line[last]) + ": the last pass did not finish");
   const RunJson record = run_json(dir);
-  const std::string& status = record.status;
-  if (!status.empty() && status != "finished")
-    fail(dir.string() + "/run.json: the run is " + status + ", not finished");
-  run.converge = record.converge;
-  if (status.empty() && f.last_pass != c.npass2)
+  const std::string json = (dir / "run.json").string();
+  if (record.present && record.status != "finished")
+    fail(json + ": the run is " + record.status + ", not finished");
+  run.converge = record.converge.value_or(0);
+  // The record and the results must tell of one run: the passes it ran end
+  // with the results' last pass, within the control file's passes.
+  if (record.present && record.has_control && (record.first_pass != c.npass1 || record.last_pass != c.npass2))
+    fail(json + ": passes " + std::to_string(record.first_pass) + "-" + std::to_string(record.last_pass) +
+         ", the control file " + control.string() + " runs passes " + std::to_string(c.npass1) + "-" +
+         std::to_string(c.npass2) + ": not the record of this run");
+  if (record.present && record.passes_run > 0 && c.npass1 + record.passes_run - 1 != f.last_pass)
+    fail(json + ": finished after " + std::to_string(record.passes_run) + " passes (to pass " +
+         std::to_string(c.npass1 + record.passes_run - 1) + "), the results in " + fit.file +
+         " end with pass " + std::to_string(f.last_pass) + ": they are not of one run");
+  if (record.present && record.passes_run <= 0) fail(json + ": finished after no pass: not a finished run");
+  if (f.last_pass > c.npass2 || f.last_pass < c.npass1 || (!record.converge && f.last_pass != c.npass2))
     fail(fit.file + ": the results end with pass " + std::to_string(f.last_pass) +
-         ", the control file runs to pass " + std::to_string(c.npass2) + ": not a finished run");
+         ", the control file runs to pass " + std::to_string(c.npass2) +
+         (record.converge ? "" : " without a convergence rule") + ": not a finished run");
   f.beta = csv_float(fit, last, fit.column("beta"));
   f.weight2 =
       c.ns == 2 ? csv_float(fit, last, fit.column("weight2")) : std::numeric_limits<real>::quiet_NaN();

@@ -11,11 +11,8 @@
 // (intervals.hpp), in columns after the default ones. And the parties'
 // statistics (parties_stats.hpp) when the run has two parties.
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
 
@@ -23,6 +20,8 @@
 #include "bootstrap/intervals.hpp"
 #include "bootstrap/parties_stats.hpp"
 #include "bootstrap/replicate_file.hpp"
+#include "driver/interrupt.hpp"
+#include "records/atomic_output.hpp"
 #include "records/records.hpp"
 #include "store/arrays.hpp"
 #include "tidy/tidy.hpp"
@@ -75,20 +74,6 @@ ValueStats gather(double est, const std::vector<Numbers>& reps, real Numbers::*f
   for (const Numbers& n : reps)
     if (n.ok) v.push_back(static_cast<double>(n.*field));
   return value_stats(est, v, v);
-}
-
-// Writes `text` to DIR/name under a temporary name and renames it.
-void write_csv(const fs::path& dir, const std::string& name, const std::string& text) {
-  const fs::path tmp = dir / (name + ".tmp");
-  {
-    std::ofstream out(tmp, std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) fail("cannot write " + tmp.string() + ": " + std::strerror(errno));
-  }
-  std::error_code ec;
-  fs::rename(tmp, dir / name, ec);
-  if (ec) fail("cannot rename " + tmp.string() + " to " + name + ": " + ec.message());
 }
 
 // The replicate numbers present in DIR/bootstrap, ascending.
@@ -161,9 +146,13 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
       if (v.rows[r].estimated)
         for (std::size_t d = 0; d < 2; ++d) n.x[2 * r + d] = to_real(v.rows[r].x[d]);
     n.coef.assign(8 * f.paths.size(), kNa);
+    if (v.paths.size() != f.paths.size())
+      fail(dir.string() + ": " + std::to_string(v.paths.size()) + " paths, the run has " +
+           std::to_string(f.paths.size()));
     for (const ReplicateValues::Path& p : v.paths) {
       const auto it = path_index.find(p.id);
-      if (it == path_index.end()) continue;
+      if (it == path_index.end())
+        fail(dir.string() + ": a path of legislator '" + p.id + "', who has none in the run's paths.csv");
       for (std::size_t c = 0; c < 8; ++c) n.coef[8 * it->second + c] = to_real(p.coef[c]);
     }
     n.rc.assign(4 * v.rollcalls.size(), kNa);
@@ -177,6 +166,11 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
     warn(std::to_string(stopped) + " of " + std::to_string(last) +
          " replicates stopped in their estimation and are left out of the spread");
 
+  // The four files are replaced as one set at the end: all of them or none.
+  AtomicOutputSet out;
+  const auto write_csv = [&out](const fs::path& dir, const std::string& name, const std::string& text) {
+    out.add(dir / name).write(text);
+  };
   const int ns = run.control.ns;
   // The aligned replicates, where an interval asks for them.
   std::vector<Aligned> aligned;
@@ -289,7 +283,8 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
   write_csv(run.dir, "bootstrap_weights.csv", t);
 
   // The parties' statistics of every replicate (and aligned replicate).
-  if (parties.has_parties()) {
+  const bool with_parties = parties.has_parties();
+  if (with_parties) {
     std::vector<std::vector<double>> x(reps.size()), xa(aligned.size());
     for (std::size_t k = 0; k < reps.size(); ++k) {
       if (!reps[k].ok) continue;
@@ -297,7 +292,11 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
       if (!aligned.empty()) xa[k] = aligned[k].x;
     }
     write_csv(run.dir, "bootstrap_parties.csv", parties_csv(run, parties, x, xa, opt));
-  } else {
+  }
+  test_pause("bootstrap-merge");
+  stop_if_interrupted();  // a signal before the renames: the earlier set stays
+  if (out.commit() != 0) fail(out.error() + " (the earlier bootstrap files are left as they were)");
+  if (!with_parties) {
     std::error_code ec;  // the table of an earlier merge is not of these replicates
     fs::remove(run.dir / "bootstrap_parties.csv", ec);
   }

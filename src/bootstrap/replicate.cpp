@@ -2,6 +2,7 @@
 // estimation through run_program, and what the merge needs, kept in
 // DIR/bootstrap/replicate-K (renamed into place at the end, so a replicate
 // killed on the way leaves nothing the merge would take for whole).
+#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -9,13 +10,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
 
 #include "bootstrap/bootstrap.hpp"
 #include "bootstrap/replicate_file.hpp"
 #include "driver/driver.hpp"
+#include "driver/interrupt.hpp"
 #include "records/records.hpp"
 #include "store/arrays.hpp"
 #include "tidy/tidy.hpp"
@@ -26,11 +27,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A file of the replicate's work directory (its input): written whole, or
+// a stop naming it and the reason (a full disk, a size limit).
 void write_text(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-  out.close();
-  if (!out) fail("cannot write " + p.string() + ": " + std::strerror(errno));
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) fail("cannot create " + p.string() + ": " + std::strerror(errno));
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      fail("cannot write " + p.string() + ": " + std::strerror(err));
+    }
+    done += to_size(n);
+  }
+  if (::close(fd) != 0) fail("cannot write " + p.string() + ": " + std::strerror(errno));
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -202,6 +215,7 @@ fs::path replicate_dir(const fs::path& dir, int k) {
 int run_replicate(const FittedRun& run, const Settings& s, int k, int threads,
                   const std::vector<std::string>& legvotes, const std::vector<std::string>& rcvotes,
                   std::vector<std::string>& warnings) {
+  stop_if_interrupted();
   const Control& c = run.control;
   const fs::path boot = run.dir / "bootstrap";
   const std::string tag = std::to_string(k) + "-" + std::to_string(getpid());
@@ -213,34 +227,39 @@ int run_replicate(const FittedRun& run, const Settings& s, int k, int threads,
   fs::remove_all(staged, ec);
   if (!fs::create_directories(work, ec))
     fail("cannot create " + work.string() + (ec ? ": " + ec.message() : ""));
+  // However the replicate ends (a failure, a signal, a full disk), its work
+  // directories go; a whole one has been renamed away from them by then.
+  struct Discard {
+    fs::path work, staged;
+    ~Discard() {
+      std::error_code e;
+      fs::remove_all(work, e);
+      fs::remove_all(staged, e);
+    }
+  } const discard{work, staged};
 
-  // The replicate's input; on a failure its work directory goes.
-  try {
-    {
-      std::vector<std::string> lv = legvotes, rv = rcvotes;
-      draw_votes(run, replicate_seed(s.seed, k), lv, rv);
-      write_text(work / fs::path(c.names[5]).filename(), joined(lv));
-      write_text(work / fs::path(c.names[6]).filename(), joined(rv));
-    }
-    for (int i : {0, 2, 4}) {
-      const fs::path from = run.dir / at0(c.names, i);
-      const fs::path to = work / fs::path(at0(c.names, i)).filename();
-      if (s.fitted && i != 4) continue;
-      fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-      if (ec) fail("cannot copy " + from.string() + " to " + to.string() + ": " + ec.message());
-    }
-    if (s.fitted) {
-      std::vector<std::string> legfile = read_lines_kept(run.dir / c.names[2]);
-      std::vector<std::string> rcstart = read_lines_kept(run.dir / c.names[0]);
-      fitted_starts(run, legfile, rcstart);
-      write_text(work / fs::path(c.names[2]).filename(), joined(legfile));
-      write_text(work / fs::path(c.names[0]).filename(), joined(rcstart));
-    }
-    write_text(work / "KESTALSTART.DAT", replicate_control(run, s));
-  } catch (const Stop&) {
-    fs::remove_all(work, ec);
-    throw;
+  // The replicate's input.
+  {
+    std::vector<std::string> lv = legvotes, rv = rcvotes;
+    draw_votes(run, replicate_seed(s.seed, k), lv, rv);
+    write_text(work / fs::path(c.names[5]).filename(), joined(lv));
+    write_text(work / fs::path(c.names[6]).filename(), joined(rv));
   }
+  for (int i : {0, 2, 4}) {
+    const fs::path from = run.dir / at0(c.names, i);
+    const fs::path to = work / fs::path(at0(c.names, i)).filename();
+    if (s.fitted && i != 4) continue;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) fail("cannot copy " + from.string() + " to " + to.string() + ": " + ec.message());
+  }
+  if (s.fitted) {
+    std::vector<std::string> legfile = read_lines_kept(run.dir / c.names[2]);
+    std::vector<std::string> rcstart = read_lines_kept(run.dir / c.names[0]);
+    fitted_starts(run, legfile, rcstart);
+    write_text(work / fs::path(c.names[2]).filename(), joined(legfile));
+    write_text(work / fs::path(c.names[0]).filename(), joined(rcstart));
+  }
+  write_text(work / "KESTALSTART.DAT", replicate_control(run, s));
 
   RunOptions opt;
   opt.dir = work.string();
@@ -253,9 +272,31 @@ int run_replicate(const FittedRun& run, const Settings& s, int k, int threads,
     const WarningCapture capture(warnings);
     status = run_program(opt);
   }
-  if (status == 2)
-    fail("replicate " + std::to_string(k) + ": the estimation stopped on bad input; its files are in " +
-         work.string());
+  // A signal: the replicate is not whole and is discarded.
+  if (status > 128) {
+    Stop stopped{Stop::kInterrupted, "interrupted"};
+    stopped.signal = status - 128;
+    throw stopped;
+  }
+  // The input was drawn from a run that was read whole: a status 2 is a file
+  // the estimation could not write (a full disk, a quota, a size limit). Its
+  // reason is the run log's last line, when the log could take it.
+  if (status == 2) {
+    std::string why = "its estimation stopped (the reason is above)";
+    std::vector<std::string> log;
+    try {
+      log = read_lines_kept(work / "KESTL21.DAT");
+    } catch (const Stop&) {  // no log: the reason above stands alone
+    }
+    const std::string kPrefix = " THE RUN DID NOT FINISH: ";
+    if (!log.empty() && log.back().rfind(kPrefix, 0) == 0) {
+      std::string last = log.back().substr(kPrefix.size());
+      while (!last.empty() && (last.back() == '\n' || last.back() == '\r')) last.pop_back();
+      why = "its estimation stopped: " + last;
+    }
+    fail("replicate " + std::to_string(k) + ": " + why + " (in its work directory " + work.string() +
+         ", now removed)");
+  }
 
   ReplicateMeta meta;
   meta.seed = s.seed;
@@ -277,7 +318,6 @@ int run_replicate(const FittedRun& run, const Settings& s, int k, int threads,
   fs::remove_all(final_dir, ec);
   fs::rename(staged, final_dir, ec);
   if (ec) fail("cannot rename " + staged.string() + " to " + final_dir.string() + ": " + ec.message());
-  if (!s.keep) fs::remove_all(work, ec);
   return status;
 }
 

@@ -3,9 +3,12 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "bootstrap/bootstrap.hpp"
+#include "records/atomic_output.hpp"
 #include "records/records.hpp"
 #include "store/arrays.hpp"
 
@@ -57,10 +60,22 @@ std::vector<std::string> read_gz_lines(const fs::path& p) {
 
 long long to_int(const std::string& s, const std::string& file, std::size_t line) {
   char* end = nullptr;
+  errno = 0;
   const long long v = std::strtoll(s.c_str(), &end, 10);
-  if (s.empty() || *end != '\0')
-    fail(file + ", line " + std::to_string(line) + ": not a number: '" + s + "'");
+  if (s.empty() || *end != '\0' || errno == ERANGE)
+    fail(file + ", line " + std::to_string(line) + ", column 2: not a number: '" + s + "'");
   return v;
+}
+
+// An estimate as the CSV results write it: NA, or a finite number in
+// "%.9g" (digits, a sign, a point, an exponent), read whole.
+bool is_value(const std::string& s) {
+  if (s == "NA") return true;
+  if (s.empty() || s.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
+  char* end = nullptr;
+  errno = 0;
+  const float v = std::strtof(s.c_str(), &end);
+  return *end == '\0' && errno != ERANGE && std::isfinite(v);
 }
 
 }  // namespace
@@ -95,11 +110,26 @@ void write_replicate_file(const fs::path& dir, const ReplicateMeta& m, const Rep
   }
   t += "end\n";
   const bool compress = t.size() > kCompressAbove;
-  const fs::path p = dir / (compress ? "replicate.txt.gz" : "replicate.txt");
-  gzFile g = gzopen(p.c_str(), compress ? "wb6" : "wbT");  // T: no compression
-  if (g == nullptr) fail("cannot create " + p.string() + ": " + std::strerror(errno));
-  const bool ok = gzwrite(g, t.data(), static_cast<unsigned>(t.size())) == size_of(t);
-  if (gzclose(g) != Z_OK || !ok) fail("cannot write " + p.string());
+  AtomicOutput out(dir / (compress ? "replicate.txt.gz" : "replicate.txt"));
+  if (compress) {
+    // gzip format (deflate level 6), as zlib's gzopen(path, "wb6") writes it.
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      fail("cannot compress " + out.target().string() + ": out of memory");
+    std::string packed(deflateBound(&z, static_cast<uLong>(t.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(t.data());
+    z.avail_in = static_cast<uInt>(t.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = static_cast<uInt>(packed.size());
+    const int rc = deflate(&z, Z_FINISH);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END) fail("cannot compress " + out.target().string());
+    out.write(packed);
+  } else {
+    out.write(t);
+  }
+  if (out.commit() != 0) fail(out.error());
 }
 
 void read_replicate_file(const fs::path& dir, ReplicateMeta& m, ReplicateValues& v) {
@@ -121,16 +151,42 @@ void read_replicate_file(const fs::path& dir, ReplicateMeta& m, ReplicateValues&
     return f;
   };
   if (lines.empty() || lines[0] != kHeader) bad("no replicate header");
+  // A field that must hold an estimate; `line` is 1-based, `col` too.
+  const auto value = [&](const std::string& s, std::size_t line, std::size_t col, const char* what) {
+    if (!is_value(s))
+      fail(file + ", line " + std::to_string(line) + ", column " + std::to_string(col) + " (" + what +
+           "): not a number: '" + s + "'");
+    return s;
+  };
+  const auto flag = [&](const std::string& s, std::size_t line) {
+    if (s != "0" && s != "1")
+      fail(file + ", line " + std::to_string(line) + ", column 1 (estimated): '" + s + "', 0 or 1 expected");
+    return s == "1";
+  };
+  // A fault in the line just read.
+  const auto last_bad = [&](const std::string& what) {
+    fail(file + ", line " + std::to_string(at) + ": " + what);
+  };
   at = 1;
   m.seed = to_int(next("seed", 2)[1], file, at);
+  if (m.seed < 1 || m.seed > kMaxSeed) last_bad("seed " + std::to_string(m.seed) + " out of range");
   m.replicate = static_cast<int>(to_int(next("replicate", 2)[1], file, at));
+  if (m.replicate < 1 || m.replicate > kMaxReplicates) last_bad("replicate number out of range");
   m.run = next("run", 2)[1];
   m.passes = static_cast<int>(to_int(next("passes", 2)[1], file, at));
+  if (m.passes < 1) last_bad("passes " + std::to_string(m.passes) + ", at least 1 expected");
   m.start = next("start", 2)[1];
-  m.status = static_cast<int>(to_int(next("status", 2)[1], file, at));
+  if (m.start != "original" && m.start != "fitted")
+    last_bad("start '" + m.start + "', original or fitted expected");
+  const long long status = to_int(next("status", 2)[1], file, at);
+  if (status != 0 && status != 1)
+    last_bad("status " + std::to_string(status) + " (0: estimated, 1: stopped in its estimation expected; " +
+             (status >= 128 ? "an interrupted replicate" : "not a replicate's end") +
+             "): run it again with --replicate " + std::to_string(m.replicate));
+  m.status = static_cast<int>(status);
   const std::vector<std::string> w = next("weights", 3);
-  v.weight2 = w[1];
-  v.beta = w[2];
+  v.weight2 = value(w[1], at, 2, "weight2");
+  v.beta = value(w[2], at, 3, "beta");
   const auto count = [&](const std::string& key) {
     const long long n = to_int(next(key, 2)[1], file, at);
     if (n < 0 || to_size(n) > lines.size() - at) bad("'" + key + "' counts more lines than follow");
@@ -142,20 +198,30 @@ void read_replicate_file(const fs::path& dir, ReplicateMeta& m, ReplicateValues&
     ++at;
     return f;
   };
+  static const char* const kDims[] = {"dim1", "dim2"};
   for (std::size_t n = count("legislators"), i = 0; i < n; ++i) {
     const auto f = row(3);
-    v.rows.push_back({f[0] == "1", {f[1], f[2]}});
+    ReplicateValues::Row r;
+    r.estimated = flag(f[0], at);
+    for (std::size_t d = 0; d < 2; ++d) r.x[d] = value(f[d + 1], at, d + 2, kDims[d]);
+    v.rows.push_back(std::move(r));
   }
+  static const char* const kCoefs[] = {"dim1_coef0", "dim1_coef1", "dim1_coef2", "dim1_coef3",
+                                       "dim2_coef0", "dim2_coef1", "dim2_coef2", "dim2_coef3"};
   for (std::size_t n = count("paths"), i = 0; i < n; ++i) {
     const auto f = row(9);
     ReplicateValues::Path path;
     path.id = f[0];
-    for (std::size_t k = 0; k < 8; ++k) path.coef[k] = f[k + 1];
+    for (std::size_t k = 0; k < 8; ++k) path.coef[k] = value(f[k + 1], at, k + 2, kCoefs[k]);
     v.paths.push_back(std::move(path));
   }
+  static const char* const kRollCall[] = {"spread1", "midpoint1", "spread2", "midpoint2"};
   for (std::size_t n = count("rollcalls"), i = 0; i < n; ++i) {
     const auto f = row(5);
-    v.rollcalls.push_back({f[0] == "1", {f[1], f[2], f[3], f[4]}});
+    ReplicateValues::RollCall j;
+    j.estimated = flag(f[0], at);
+    for (std::size_t k = 0; k < 4; ++k) j.v[k] = value(f[k + 1], at, k + 2, kRollCall[k]);
+    v.rollcalls.push_back(std::move(j));
   }
   next("end", 1);
 }

@@ -39,11 +39,26 @@ EarlierRun earlier_run(const std::filesystem::path& dir) {
   static const char* const kInputs[] = {"KESTALSTART.DAT",   "CONGRESS.DAT", "RCSTART.DAT",
                                         "RCVOTES.DAT",       "LEGSTART.DAT", "LEGVOTES.DAT",
                                         "import_report.txt", "members.csv"};
-  static const char* const kResults[] = {
-      "KESTL21.DAT",     "KESTL26.DAT",   "KESTL28.DAT",         "KESTL29.DAT",
-      "KESTL40.DAT",     "RCRESULT.DAT",  "LEGRESULT.DAT",       "fort.27",
-      "legislators.csv", "paths.csv",     "rollcalls.csv",       "fit.csv",
-      "run.json",        "bootstrap.csv", "bootstrap_paths.csv", "bootstrap_rollcalls.csv"};
+  // The bootstrap's files and its replicates (bootstrap/) were drawn from
+  // the earlier run's results: they go with them.
+  static const char* const kResults[] = {"KESTL21.DAT",
+                                         "KESTL26.DAT",
+                                         "KESTL28.DAT",
+                                         "KESTL29.DAT",
+                                         "KESTL40.DAT",
+                                         "RCRESULT.DAT",
+                                         "LEGRESULT.DAT",
+                                         "fort.27",
+                                         "legislators.csv",
+                                         "paths.csv",
+                                         "rollcalls.csv",
+                                         "fit.csv",
+                                         "run.json",
+                                         "bootstrap.csv",
+                                         "bootstrap_paths.csv",
+                                         "bootstrap_rollcalls.csv",
+                                         "bootstrap_weights.csv",
+                                         "bootstrap"};
   for (const char* n : kInputs)
     if (present(dir / n)) e.inputs.emplace_back(n);
   std::vector<std::string> results(std::begin(kResults), std::end(kResults));
@@ -69,7 +84,8 @@ std::string joined(const std::vector<std::string>& names) {
 void remove_results(const std::filesystem::path& dir, const std::vector<std::string>& names) {
   for (const std::string& n : names) {
     std::error_code ec;
-    std::filesystem::remove(dir / n, ec);
+    // A directory of results (bootstrap/) goes whole; a link only as a link.
+    std::filesystem::remove_all(dir / n, ec);
     if (ec) throw ImportError("cannot remove the earlier result " + (dir / n).string() + ": " + ec.message());
   }
 }

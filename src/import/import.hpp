@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "records/atomic_output.hpp"
 #include "records/stop.hpp"
 
 namespace kestal::import {
@@ -195,22 +196,20 @@ class HeldSignals {
 
 // ---- kestal start ----
 
-// Files written to a temporary name and renamed together at the end.
+// Files written to a temporary name and renamed together at the end, all
+// or none (an AtomicOutputSet); whatever is not committed is removed.
 class FileSet {
  public:
   explicit FileSet(std::filesystem::path dir) : dir_(std::move(dir)) {}
-  FileSet(const FileSet&) = delete;
-  FileSet& operator=(const FileSet&) = delete;
-  ~FileSet();  // removes whatever was not committed
   // Writes `text` to the temporary file of `name`; throws ImportError.
   void write(const std::string& name, const std::string& text);
-  // Renames every file to its name; throws ImportError.
+  // Renames every file to its name; throws ImportError, leaving the earlier
+  // files as they were.
   void commit();
 
  private:
   std::filesystem::path dir_;
-  std::vector<std::string> names_;
-  bool committed_ = false;
+  AtomicOutputSet set_;
 };
 
 // kestal start: reads the control file of `dir`, the congress table, the

@@ -1,8 +1,5 @@
 // The five input files and the control file of an imported legislature,
 // written through the record writer in the layouts the loaders read.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,46 +13,20 @@
 
 namespace kestal::import {
 
-namespace {
-
-std::string temp_name(const std::string& name) { return "." + name + ".import-" + std::to_string(getpid()); }
-
-}  // namespace
-
-FileSet::~FileSet() {
-  if (committed_) return;
-  std::error_code ec;
-  for (const std::string& n : names_) std::filesystem::remove(dir_ / temp_name(n), ec);
-}
-
 void FileSet::write(const std::string& name, const std::string& text) {
-  const std::filesystem::path p = dir_ / temp_name(name);
-  names_.push_back(name);
-  errno = 0;
-  std::FILE* fp = std::fopen(p.c_str(), "wb");
-  bool ok = fp != nullptr;
-  if (ok) ok = std::fwrite(text.data(), 1, text.size(), fp) == text.size() && std::fflush(fp) == 0;
-  int err = errno;
-  if (fp) {
-    const bool closed = std::fclose(fp) == 0;
-    if (ok && !closed) err = errno;
-    ok = ok && closed;
-  }
-  if (!ok)
-    throw ImportError("cannot write " + (dir_ / name).string() + ": " +
-                      (err != 0 ? std::strerror(err) : "write error") +
+  AtomicOutput& out = set_.add(dir_ / name);
+  out.write(text);
+  if (out.status() != 0)
+    throw ImportError("cannot write " + (dir_ / name).string() + ": " + std::strerror(out.status()) +
                       " (the earlier files are left as they were)");
 }
 
 void FileSet::commit() {
-  for (std::size_t k = 0; k < names_.size(); ++k) {
-    const std::string& n = names_[k];
-    if (k == 1) test_pause("import-renames");  // after the first rename
-    std::error_code ec;
-    std::filesystem::rename(dir_ / temp_name(n), dir_ / n, ec);
-    if (ec) throw ImportError("cannot rename a file to " + (dir_ / n).string() + ": " + ec.message());
-  }
-  committed_ = true;
+  // The tests' pause point: after the first rename.
+  const int err = set_.commit([](std::size_t k) {
+    if (k == 0) test_pause("import-renames");
+  });
+  if (err != 0) throw ImportError(set_.error() + " (the earlier files are left as they were)");
 }
 
 std::string import_report(const Legislature& leg, const std::vector<LeftOut>& left_out,

@@ -1,7 +1,9 @@
 // The lock of a run's directory: one run at a time writes its results there.
 // An advisory lock (flock) on the directory itself, held for the run's life
 // and released by the kernel when the process ends however it ends; taking
-// it creates no file.
+// it creates no file. A run, an import and a whole bootstrap hold it alone;
+// the single replicates of a job array share it with each other (each
+// writes a directory of its own), never with a run.
 #pragma once
 
 #include <string>
@@ -10,10 +12,12 @@ namespace kestal {
 
 class RunLock {
  public:
+  enum Mode { kAlone, kShared };
   // Locks `dir` (empty: the current directory). Stops (exit status 2) naming
-  // the directory when another run holds it; a directory that cannot be
-  // opened is left to the run's own messages.
-  explicit RunLock(const std::string& dir);
+  // the directory and the process that holds it (a run or a bootstrap) when
+  // another holds it; a directory that cannot be opened is left to the
+  // run's own messages.
+  explicit RunLock(const std::string& dir, Mode mode = kAlone);
   ~RunLock();
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;

@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <string>
 
+#include "records/atomic_output.hpp"
 #include "store/store.hpp"
 #include "tidy/tidy.hpp"
 
 namespace kestal::tidy_detail {
 
-// A CSV file being replaced: its text goes to a temporary file in blocks;
+// A CSV file being replaced (an AtomicOutput): its text goes to a temporary
+// file in blocks;
 // finish() writes the rest and closes it, and replace() renames it over the
 // old file. Nothing that can fail happens in the destructor: it only
 // removes a temporary file that was not renamed.
@@ -36,11 +38,9 @@ class CsvOut {
   static constexpr std::size_t kBlock = std::size_t{1} << 16;
 
   void drain();
-  [[noreturn]] void failed(const char* what);
+  [[noreturn]] void failed() const;
 
-  std::filesystem::path final_, tmp_;
-  int fd_ = -1;
-  bool done_ = false;
+  AtomicOutput out_;
   std::string buf_;
 };
 

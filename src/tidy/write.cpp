@@ -1,16 +1,7 @@
 // Writing the four tidy CSV files of a pass: each under a temporary name,
 // written whole and synced, then the four renamed over the old ones.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <system_error>
-
 #include "records/run_files.hpp"
 #include "records/stop.hpp"
-#include "store/arrays.hpp"
 #include "tidy/csv_out.hpp"
 #include "tidy/tidy.hpp"
 
@@ -18,59 +9,39 @@ namespace kestal {
 
 namespace tidy_detail {
 
-CsvOut::CsvOut(const std::filesystem::path& dir, const std::string& name) {
-  // The working directory is not named in messages.
+namespace {
+
+// The working directory is not named in messages.
+std::filesystem::path target(const std::filesystem::path& dir, const std::string& name) {
   const bool here = dir.empty() || dir == ".";
-  final_ = here ? std::filesystem::path(name) : dir / name;
-  tmp_ = here ? std::filesystem::path("." + name + ".tmp") : dir / ("." + name + ".tmp");
-  fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) failed("create");
+  return here ? std::filesystem::path(name) : dir / name;
 }
 
-CsvOut::~CsvOut() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!done_) {
-    std::error_code ec;
-    std::filesystem::remove(tmp_, ec);
-  }
+}  // namespace
+
+CsvOut::CsvOut(const std::filesystem::path& dir, const std::string& name) : out_(target(dir, name)) {
+  if (!out_.error().empty()) failed();
 }
+
+// The temporary file, when not renamed, goes with out_.
+CsvOut::~CsvOut() = default;
 
 void CsvOut::finish() {
   drain();
-  const int fd = fd_;
-  fd_ = -1;
-  const bool synced = ::fsync(fd) == 0;
-  const int err = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!synced || !closed) {
-    errno = synced ? errno : err;
-    failed("write");
-  }
+  if (out_.finish() != 0) failed();
 }
 
 void CsvOut::replace() {
-  if (std::rename(tmp_.c_str(), final_.c_str()) != 0) failed("replace");
-  done_ = true;
+  if (out_.publish() != 0) failed();
 }
 
 void CsvOut::drain() {
-  std::size_t done = 0;
-  while (done < buf_.size()) {
-    const ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failed("write");
-    }
-    done += to_size(n);
-  }
+  out_.write(buf_);
+  if (!out_.error().empty()) failed();
   buf_.clear();
 }
 
-void CsvOut::failed(const char* what) {
-  const std::string reason = std::strerror(errno);
-  fail(std::string("cannot ") + what + " " + final_.string() + ": " + reason +
-       " (the previous file is left as it was)");
-}
+void CsvOut::failed() const { fail(out_.error() + " (the previous file is left as it was)"); }
 
 }  // namespace tidy_detail
 

@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "bootstrap/bootstrap.hpp"
 #include "bootstrap/replicate_file.hpp"
+#include "support/child.hpp"
 #include "support/fixture.hpp"
 #include "tidy/tidy.hpp"
 
@@ -244,6 +246,15 @@ TEST_F(Bootstrap, BadInputStopsAndLeavesTheRunAsItWas) {
     const char* message;
   };
   // Replicate k of seed s, run in DIR.
+  const std::string kRep2 = "bootstrap/replicate-2/replicate.txt";
+  const auto tolerance = [](const std::string& t) {
+    return "sed -i 's/\"converge_tolerance\": null/\"converge_tolerance\": " + t + "/' run.json";
+  };
+  // Column `col` of the first row of `file` set to NaN.
+  const auto nan_in = [](const std::string& file, const std::string& col) {
+    return "awk -F, -v OFS=, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == \"" + col +
+           "\") c = i } NR == 2 { $c = \"NaN\" } 1' " + file + " > t && mv t " + file;
+  };
   const auto rep = [](int k, int s = 4) {
     return "'" + std::string(KESTAL_BIN) + "' bootstrap . --quiet --seed " + std::to_string(s) +
            " --replicate " + std::to_string(k);
@@ -288,6 +299,34 @@ TEST_F(Bootstrap, BadInputStopsAndLeavesTheRunAsItWas) {
       {"parties of a run without parties", one_party, "--replicates 3 --parties", "the run has no parties"},
       {"parties at the merge of a run without parties", one_party + " && " + rep(1) + " && " + rep(2),
        "--merge --parties", "the run has no parties"},
+      // A replicate's value that does not parse, named by file, line and column.
+      {"a garbled position", rep(1) + " && " + rep(2) + " && sed -i '10s/^1,[^,]*,/1,abc,/' " + kRep2,
+       "--merge", "replicate-2/replicate.txt, line 10, column 2 (dim1): not a number: 'abc'"},
+      {"a position with a tail", rep(1) + " && " + rep(2) + " && sed -i '11s/,[^,]*$/,-0.3x1/' " + kRep2,
+       "--merge", "replicate-2/replicate.txt, line 11, column 3 (dim2): not a number: '-0.3x1'"},
+      {"an empty weight", rep(1) + " && " + rep(2) + " && sed -i '8s/^weights,[^,]*,/weights,,/' " + kRep2,
+       "--merge", "replicate-2/replicate.txt, line 8, column 2 (weight2): not a number: ''"},
+      {"an interrupted replicate of an earlier version",
+       rep(1) + " && " + rep(2) + " && sed -i 's/^status,0$/status,143/' " + kRep2, "--merge",
+       "line 7: status 143 (0: estimated, 1: stopped in its estimation expected; an interrupted replicate)"},
+      // run.json and the CSV results of two runs, or a record tampered with.
+      {"a record of more passes than the results", "sed -i 's/\"passes_run\": 2/\"passes_run\": 4/' run.json",
+       "--replicates 2", "run.json: finished after 4 passes (to pass 4), the results in"},
+      {"a record of other control passes", "sed -i 's/\"last_pass\": 2/\"last_pass\": 4/' run.json",
+       "--replicates 2", "run.json: passes 1-4, the control file"},
+      {"a tolerance of 5", tolerance("5"), "--replicates 2", "converge_tolerance 5 is not a tolerance"},
+      {"a tolerance of -1", tolerance("-1"), "--replicates 2", "converge_tolerance -1 is not a tolerance"},
+      {"a tolerance of 1e300", tolerance("1e300"), "--replicates 2", "converge_tolerance 1e+300 is not"},
+      {"a tolerance that is text", tolerance("\"0.1\""), "--replicates 2",
+       "is not a tolerance of --converge"},
+      {"NaN in paths.csv", nan_in("paths.csv", "dim1_coef0"), "--replicates 2",
+       "paths.csv, line 2, column dim1_coef0: not a number: 'NaN'"},
+      {"an input named as a bootstrap file",
+       "mv LEGVOTES.DAT bootstrap_weights.csv && sed -i '6s/^LEGVOTES.DAT/bootstrap_weights.csv/' "
+       "KESTALSTART.DAT",
+       "--replicates 2", "KESTALSTART.DAT, line 6: bootstrap_weights.csv is a file the bootstrap writes"},
+      {"NaN in legislators.csv", nan_in("legislators.csv", "dim2"), "--replicates 2",
+       "legislators.csv, line 2, column dim2: not a number: 'NaN'"},
   };
   for (const Case& c : cases) {
     TempDir t;
@@ -340,6 +379,187 @@ TEST(Merge, SpreadAndPercentilesOfHandMadeReplicates) {
   EXPECT_EQ(read_file(t / "bootstrap_weights.csv"),
             "parameter,estimate,sd,lo,hi,replicates\nbeta,5,1.5811388300841898,1.1000000000000001,"
             "4.9000000000000004,5\n");
+}
+
+using kestal::testing::Child;
+
+const char* const kMerged[] = {"bootstrap.csv", "bootstrap_paths.csv", "bootstrap_rollcalls.csv",
+                               "bootstrap_weights.csv"};
+
+// The entries of DIR/bootstrap (names only).
+std::set<std::string> boot_entries(const fs::path& dir) {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir / "bootstrap", ec))
+    out.insert(e.path().filename().string());
+  return out;
+}
+
+// A signal stops a bootstrap as it stops a run: the replicates finished
+// before it are kept whole, the one it cut is discarded with its work
+// directory, no later one runs, nothing is merged, exit 128 + the signal;
+// the same command again runs only the missing replicates and merges what a
+// bootstrap without the signal merges. A signal before the merge's renames
+// leaves the earlier merged files.
+TEST_F(Bootstrap, ASignalStopsTheBootstrapAndTheSameCommandResumesIt) {
+  const fs::path straight = copy(2, "straight");
+  ASSERT_EQ(kestal("bootstrap '" + straight.string() + "' --replicates 3 --seed 5 --threads 1 --quiet"), 0);
+  const struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* point;
+    int pauses_released;  // pauses let go before the signal (replicates that finish)
+    int sig, status;
+    std::set<std::string> kept;  // DIR/bootstrap afterwards
+  } cases[] = {
+      {"term in replicate 2 of 3",
+       {"bootstrap", ".", "--replicates", "3", "--seed", "5", "--threads", "1", "--quiet"},
+       "pass-2",
+       1,
+       SIGTERM,
+       143,
+       {"replicate-1"}},
+      {"int in replicate 1 of 3",
+       {"bootstrap", ".", "--replicates", "3", "--seed", "5", "--threads", "1", "--quiet"},
+       "rollcalls-1",
+       0,
+       SIGINT,
+       130,
+       {}},
+      {"term in a job array's task",
+       {"bootstrap", ".", "--replicate", "2", "--seed", "5", "--quiet"},
+       "pass-2",
+       0,
+       SIGTERM,
+       143,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir t;
+    const fs::path dir = t / "run";
+    fs::copy(source_->path() / "run2", dir, fs::copy_options::recursive);
+    const auto before = files_of(dir, false);
+    Child child(dir, c.point, c.args);
+    for (int i = 1; i <= c.pauses_released; ++i) {
+      ASSERT_TRUE(child.reached());
+      child.release();
+      // The next pause is the next replicate's once this one is in place.
+      while (!fs::exists(boot::replicate_dir(dir, i))) sched_yield();
+    }
+    ASSERT_TRUE(child.reached()) << "the bootstrap ended before " << c.point;
+    child.signal(c.sig);
+    child.delivered(c.sig);
+    EXPECT_EQ(child.wait(), c.status) << read_file(dir / "console.err");
+    EXPECT_EQ(boot_entries(dir), c.kept);
+    for (const char* f : kMerged) EXPECT_FALSE(fs::exists(dir / f)) << f;
+    auto after = files_of(dir, false);
+    for (const char* f : {"console.out", "console.err"}) after.erase(f);
+    EXPECT_TRUE(after == before) << "a file of the run changed";
+    if (c.args[2] != "--replicates") continue;
+    const std::string err = read_file(dir / "console.err");
+    EXPECT_TRUE(contains(err, std::to_string(c.kept.size()) + " of 3 replicates are whole in")) << err;
+    // Resumed: the missing replicates only, the same merge as without the signal.
+    std::string resumed;
+    ASSERT_EQ(kestal("bootstrap '" + dir.string() + "' --replicates 3 --seed 5 --threads 2", &resumed), 0);
+    if (!c.kept.empty()) {
+      EXPECT_TRUE(contains(resumed, "1 of 3 replicates (seed 5) already in")) << resumed;
+    }
+    for (const char* f : kMerged) EXPECT_EQ(read_file(dir / f), read_file(straight / f)) << f;
+  }
+
+  // The merge, interrupted before its renames: the earlier four files stay.
+  const fs::path dir = copy(2, "merge");
+  ASSERT_EQ(kestal("bootstrap '" + dir.string() + "' --replicates 2 --seed 5 --quiet"), 0);
+  for (const char* f : kMerged) kestal::testing::write_file(dir / f, std::string("earlier ") + f + "\n");
+  ASSERT_EQ(
+      sh("cd '" + dir.string() + "' && '" + KESTAL_BIN + "' bootstrap . --replicate 3 --seed 5 --quiet"), 0);
+  Child merge(dir, "bootstrap-merge", {"bootstrap", ".", "--merge", "--quiet"});
+  ASSERT_TRUE(merge.reached());
+  merge.signal(SIGINT);
+  merge.delivered(SIGINT);
+  EXPECT_EQ(merge.wait(), 130);
+  for (const char* f : kMerged) EXPECT_EQ(read_file(dir / f), std::string("earlier ") + f + "\n") << f;
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().rfind(".bootstrap", 0), std::string::npos) << e.path();
+}
+
+// A bootstrap holds the run directory's lock: a run, an import, a second
+// bootstrap or a merge there stops at once naming the bootstrap (its process
+// and command); the tasks of a job array share the lock with each other but
+// not with a run; a bootstrap stops while a run estimates there.
+TEST_F(Bootstrap, ABootstrapHoldsTheRunDirectorysLock) {
+  const fs::path dir = copy(2, "locked");
+  const std::string d = "'" + dir.string() + "'";
+  const auto expect_refused = [&](const std::string& args, const std::string& message) {
+    std::string err;
+    EXPECT_EQ(kestal(args, &err), 2) << args;
+    EXPECT_TRUE(contains(err, message)) << args << ": " << err;
+  };
+  const std::string by_bootstrap =
+      "a bootstrap is running in " + dir.string() + " (it holds the directory's lock)";
+  {
+    Child whole(dir, "pass-1", {"bootstrap", ".", "--replicates", "2", "--seed", "5", "--quiet"});
+    ASSERT_TRUE(whole.reached());
+    const auto before = files_of(dir, false);  // the replicates' work goes on beside
+    for (const std::string& args : {"run " + d + " --quiet", "bootstrap " + d + " --replicates 2 --seed 6",
+                                    "bootstrap " + d + " --replicate 7", "bootstrap " + d + " --merge"})
+      expect_refused(args, by_bootstrap + "; it is process ");
+    expect_refused("run " + d + " --quiet", "kestal bootstrap . --replicates 2 --seed 5 --quiet");
+    EXPECT_TRUE(files_of(dir, false) == before);
+    EXPECT_EQ(whole.wait(), 0);
+  }
+  {
+    Child task(dir, "pass-1", {"bootstrap", ".", "--replicate", "1", "--seed", "8", "--quiet"});
+    ASSERT_TRUE(task.reached());
+    EXPECT_EQ(kestal("bootstrap " + d + " --replicate 2 --seed 8 --quiet"), 0);  // another task beside it
+    expect_refused("run " + d + " --quiet", by_bootstrap);
+    expect_refused("bootstrap " + d + " --merge", by_bootstrap);
+    EXPECT_EQ(task.wait(), 0);
+  }
+  {
+    Child run(dir, "pass-2", {"run", ".", "--quiet"});
+    ASSERT_TRUE(run.reached());
+    expect_refused("bootstrap " + d + " --replicates 2", "another run is estimating in " + dir.string());
+    expect_refused("bootstrap " + d + " --replicate 3", "another run is estimating in " + dir.string());
+    EXPECT_EQ(run.wait(), 0);
+  }
+}
+
+// The merge's four files as one set under a file size limit (a full disk
+// stands for it; SIGXFSZ ignored so that the write fails): the third file
+// goes beyond it, none is replaced and no temporary stays. A disk that fills
+// while the replicates run: the file named, the work directories removed.
+TEST_F(Bootstrap, AFullDiskLeavesTheEarlierFilesWhole) {
+  const fs::path dir = copy(2, "full");
+  ASSERT_EQ(kestal("bootstrap '" + dir.string() + "' --replicates 2 --seed 5 --quiet"), 0);
+  for (const char* f : kMerged) kestal::testing::write_file(dir / f, std::string("earlier ") + f + "\n");
+  const auto before = files_of(dir);
+  // 40 blocks of 512 bytes: bootstrap.csv and bootstrap_paths.csv fit,
+  // bootstrap_rollcalls.csv (27 KB) does not.
+  const std::string limited =
+      "cd '" + dir.string() + "' && sh -c \"trap '' XFSZ; ulimit -f 40; '" + KESTAL_BIN;
+  std::string err;
+  EXPECT_EQ(sh(limited + "' bootstrap . --merge --quiet\" 2> err.txt"), 2);
+  err = read_file(dir / "err.txt");
+  fs::remove(dir / "err.txt");
+  EXPECT_TRUE(contains(err,
+                       "cannot write ./bootstrap_rollcalls.csv: File too large (the earlier bootstrap files "
+                       "are left as they were)"))
+      << err;
+  EXPECT_TRUE(files_of(dir) == before) << "a file changed or a temporary stayed";
+
+  const fs::path fresh = copy(2, "fresh");
+  EXPECT_EQ(sh("cd '" + fresh.string() + "' && sh -c \"trap '' XFSZ; ulimit -f 40; '" + KESTAL_BIN +
+               "' bootstrap . --replicates 2 --quiet\" 2> ../err.txt"),
+            2);
+  err = read_file(tmp_ / "err.txt");
+  EXPECT_TRUE(contains(err,
+                       "its estimation stopped: cannot write KESTL28.DAT: File too large (in its work "
+                       "directory ./bootstrap/.work-"))
+      << err;
+  EXPECT_FALSE(contains(err, "bad input")) << err;
+  EXPECT_EQ(boot_entries(fresh), std::set<std::string>{});
 }
 
 }  // namespace

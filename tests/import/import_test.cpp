@@ -552,13 +552,19 @@ TEST(Import, ADirectoryWithARunIsReplacedOnlyWithForce) {
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(testing::wildcard_search(r.err, "holds results of a run (fit.csv)")) << r.err;
 
+  // A bootstrap of the earlier run: its four files and its replicates go with the results.
+  r = run_kestal(dir / "in", "bootstrap . --replicates 2 --quiet");
+  ASSERT_EQ(r.status, 0) << r.err;
   r = run_kestal(dir.path(), "import --members members.csv --votes votes.csv --out in --passes 2 --force");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(testing::wildcard_search(r.err,
                                        "removed the results of the earlier run in in: KESTL21.DAT, "
-                                       "KESTL26.DAT*RCRESULT.DAT, LEGRESULT.DAT, fort.27, legislators.csv*"))
+                                       "KESTL26.DAT*RCRESULT.DAT, LEGRESULT.DAT, fort.27, legislators.csv*"
+                                       "bootstrap_weights.csv, bootstrap\n"))
       << r.err;
-  for (const char* gone : {"KESTL21.DAT", "LEGRESULT.DAT", "fort.27", "legislators.csv", "fit.csv"})
+  for (const char* gone :
+       {"KESTL21.DAT", "LEGRESULT.DAT", "fort.27", "legislators.csv", "fit.csv", "bootstrap.csv",
+        "bootstrap_paths.csv", "bootstrap_rollcalls.csv", "bootstrap_weights.csv", "bootstrap"})
     EXPECT_FALSE(std::filesystem::exists(dir / "in" / gone)) << gone;
   EXPECT_NE(read_file(dir / "in" / "KESTALSTART.DAT"), control);
 }
