@@ -383,7 +383,6 @@ struct Reader {
     // The imported roll calls by congress and number, each with its row.
     struct Described {
       std::array<std::string, 4> fields;
-      std::string where;  // "FILE, line N" of its row; empty without one
     };
     std::map<std::pair<int, int>, Described> info;
     RollcallInfo out;
@@ -423,7 +422,6 @@ struct Reader {
         ++kept;
         const auto d = info.find({c, num});
         if (d == info.end()) continue;
-        d->second.where = r.where();
         for (int q = 0; q < size_of(fc); ++q) at0(d->second.fields, q) = trimmed(r.text(at0(fc, q)));
         ++out.described;
       }

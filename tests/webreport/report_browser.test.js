@@ -365,7 +365,10 @@ test('descriptions, names on the one-dimensional ranking, NA for lopsided roll c
   await page.select('#congress-select', first);
   await page.waitForFunction((c) => window.kestalReport.views['map-chart'].data('members')[0].congress === c, {}, Number(first));
   const members = await mapRows(page);
-  const labels = await page.$$eval('#map-chart svg .role-axis-label text', (e) => e.map((t) => t.textContent));
+  // Shown: the axis hides a label that would overlap another (opacity 0).
+  const labels = await page.$$eval('#map-chart svg .role-axis-label text', (e) =>
+    e.filter((t) => Number(getComputedStyle(t).opacity) > 0 && t.getAttribute('opacity') !== '0').map((t) => t.textContent)
+  );
   for (const m of members) assert.ok(labels.includes(m.label), m.label + ' is on the axis');
   assert.ok(members.every((m) => m.label.startsWith(m.name)));
   await page.screenshot({ path: path.join(shots, 'report-1d-described.png'), fullPage: true });
