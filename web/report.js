@@ -13,9 +13,13 @@
   const views = {};
   const labelOf = new Map(data.parties.map((p) => [p.code, p.label]));
 
-  // Numbers as the charts' axes and tooltips write them (a true minus sign).
-  const fmt = (v, d) =>
-    v === null || v === undefined ? 'NA' : Number(v).toFixed(d === undefined ? 3 : d).replace('-', '\u2212');
+  // Numbers as the charts' axes and tooltips write them (a true minus sign;
+  // no sign on a value that rounds to zero).
+  function fmt(v, d) {
+    if (v === null || v === undefined) return 'NA';
+    const t = Number(v).toFixed(d === undefined ? 3 : d);
+    return /^-0(\.0*)?$/.test(t) ? t.slice(1) : t.replace('-', '\u2212');
+  }
   const interval = (lo, hi) => (lo === null || hi === null ? 'NA' : '[' + fmt(lo) + ', ' + fmt(hi) + ']');
 
   // One legislator-congress row as the charts and tooltips use it.
@@ -73,6 +77,40 @@
     });
   }
 
+  // ---- Tables as CSV ----
+  // A table as RFC 4180 text: a header row, then the rows; null is NA.
+  function csvText(header, rows) {
+    const field = (v) => {
+      const t = v === null || v === undefined ? 'NA' : String(v);
+      return /[",\r\n]/.test(t) ? '"' + t.replace(/"/g, '""') + '"' : t;
+    };
+    return [header].concat(rows).map((r) => r.map(field).join(',')).join('\n') + '\n';
+  }
+
+  // Offers `text` as a file to save: made in the page, nothing is fetched.
+  function download(name, text) {
+    const url = URL.createObjectURL(new Blob([text], { type: 'text/csv;charset=utf-8' }));
+    const a = element('a', undefined, document.body);
+    a.href = url;
+    a.download = name;
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 0);
+  }
+
+  // The tables of the page as they are in view: the run's settings, fit.csv
+  // (with the file's values), and the roll calls of the congress shown, in
+  // the order they are sorted, with every column of their data.
+  const tableCsv = {
+    settings: () => ['run.csv', csvText(['setting', 'value'], data.settings)],
+    fit: () => ['fit.csv', csvText(data.fit_table.columns, data.fit_table.values)],
+    rollcalls: () => {
+      const keys = ['congress'].concat(rollcallKeys());
+      const rows = sortedRollcalls().map((r) => keys.map((k) => (k === 'congress' ? state.congress : r[k])));
+      return ['rollcalls_' + state.congress + '.csv', csvText(keys, rows)];
+    },
+  };
+
   // ---- The run ----
   function showRun() {
     const body = byIdOf('settings').tBodies[0];
@@ -105,6 +143,14 @@
   }
 
   const state = { congress: null, rollcalls: [], sortKey: 'rollcall', sortUp: true, chosen: null };
+  // The import's descriptions, when the run has them (the roll-call table of
+  // kestal import --rollcalls): a column each, and the tooltips.
+  const descriptionColumns = [
+    ['date', 'date'],
+    ['bill_number', 'bill'],
+    ['vote_question', 'question'],
+    ['vote_desc', 'description'],
+  ];
   const columns = [
     ['rollcall', 'number', 0],
     ['yeas', 'yeas', 0],
@@ -115,6 +161,35 @@
   columns.push(['midpoint1', dims === 2 ? 'midpoint 1' : 'midpoint', 3]);
   if (dims === 2) columns.push(['midpoint2', 'midpoint 2', 3]);
   columns.push(['correct', 'correct', 0], ['votes', 'votes', 0], ['gmp', 'gmp', 3]);
+  const numberColumns = columns.length;
+
+  // The columns of a congress's table: the numbers, then the descriptions
+  // its block has.
+  function tableColumns() {
+    const b = state.congress === null ? null : rollcallsOf(state.congress);
+    const out = columns.slice(0, numberColumns);
+    for (const [key, title] of descriptionColumns) if (b && b[key]) out.push([key, title, null, 'text']);
+    return out;
+  }
+
+  // Every field of a roll call's data, in a fixed order, for the download.
+  function rollcallKeys() {
+    const b = rollcallsOf(state.congress) || {};
+    const keys = ['rollcall', 'yeas', 'nays', 'estimated', 'spread1', 'midpoint1'];
+    if (dims === 2) keys.push('spread2', 'midpoint2');
+    keys.push('votes', 'correct', 'gmp');
+    for (const [key] of descriptionColumns) if (b[key]) keys.push(key);
+    return keys;
+  }
+
+  // What the import says of a roll call, in one line ('' without it).
+  function describe(r) {
+    if (!r) return '';
+    const parts = [];
+    for (const key of ['date', 'bill_number', 'vote_question', 'vote_desc'])
+      if (r[key] !== null && r[key] !== undefined && r[key] !== '') parts.push(r[key]);
+    return parts.join(' \u00b7 ');
+  }
 
   function rollcallRows(congress) {
     const b = rollcallsOf(congress);
@@ -128,34 +203,45 @@
     return out;
   }
 
+  function sortedRollcalls() {
+    const key = state.sortKey;
+    const sign = state.sortUp ? 1 : -1;
+    const text = typeof (state.rollcalls.find((r) => r[key] !== null && r[key] !== undefined) || {})[key] === 'string';
+    return state.rollcalls.slice().sort((a, b) => {
+      const x = a[key] === null || a[key] === undefined ? (text ? '' : -Infinity) : a[key];
+      const y = b[key] === null || b[key] === undefined ? (text ? '' : -Infinity) : b[key];
+      return x < y ? -sign : x > y ? sign : a.index - b.index;
+    });
+  }
+
   function drawRollcallTable() {
     const table = byIdOf('rollcall-table');
     const head = table.tHead;
     head.textContent = '';
     const tr = element('tr', undefined, head);
-    for (const [key, title] of columns) {
+    const shown = tableColumns();
+    for (const [key, title, , kind] of shown) {
       const th = element('th', title + (state.sortKey === key ? (state.sortUp ? ' \u25b2' : ' \u25bc') : ''), tr);
       th.dataset.key = key;
+      if (kind === 'text') th.className = 'text';
       th.addEventListener('click', () => {
         state.sortUp = state.sortKey === key ? !state.sortUp : true;
         state.sortKey = key;
         drawRollcallTable();
       });
     }
-    const key = state.sortKey;
-    const sign = state.sortUp ? 1 : -1;
-    const rows = state.rollcalls.slice().sort((a, b) => {
-      const x = a[key] === null ? -Infinity : a[key];
-      const y = b[key] === null ? -Infinity : b[key];
-      return x < y ? -sign : x > y ? sign : a.index - b.index;
-    });
     const body = table.tBodies[0];
     body.textContent = '';
-    for (const r of rows) {
+    for (const r of sortedRollcalls()) {
       const row = element('tr', undefined, body);
       row.dataset.rollcall = r.rollcall;
       if (state.chosen === r.rollcall) row.className = 'chosen';
-      for (const [k, , digits] of columns) element('td', r[k] === null ? 'NA' : digits ? fmt(r[k], digits) : r[k], row);
+      const about = describe(r);
+      if (about !== '') row.title = 'roll call ' + r.rollcall + ': ' + about;
+      for (const [k, , digits, kind] of shown) {
+        const td = element('td', r[k] === null || r[k] === undefined ? 'NA' : digits ? fmt(r[k], digits) : r[k], row);
+        if (kind === 'text') td.className = 'text';
+      }
       row.addEventListener('click', () => chooseRollcall(r.rollcall));
     }
   }
@@ -166,7 +252,9 @@
   // (spread1, w2^2 spread2); in one dimension the midpoint.
   function cutOf(r) {
     if (!r || !r.estimated) return [];
-    if (dims === 1) return [{ x: r.midpoint1 }];
+    // The tooltip of the line: the roll call and what the import says of it.
+    const about = { rollcall: r.rollcall, about: describe(r) || 'no description' };
+    if (dims === 1) return [Object.assign({ x: r.midpoint1 }, about)];
     const w2 = data.weight2 === null ? 1 : data.weight2;
     const n1 = r.spread1;
     const n2 = w2 * w2 * r.spread2;
@@ -176,8 +264,8 @@
     const d1 = -n2 / len;
     const d2 = n1 / len;
     return [
-      { k: 0, x: r.midpoint1 - L * d1, y: r.midpoint2 - L * d2 },
-      { k: 1, x: r.midpoint1 + L * d1, y: r.midpoint2 + L * d2 },
+      Object.assign({ k: 0, x: r.midpoint1 - L * d1, y: r.midpoint2 - L * d2 }, about),
+      Object.assign({ k: 1, x: r.midpoint1 + L * d1, y: r.midpoint2 + L * d2 }, about),
     ];
   }
 
@@ -191,7 +279,7 @@
     else
       summary.textContent =
         'roll call ' + number + ': ' + r.yeas + ' yeas, ' + r.nays + ' nays, ' + r.correct + ' of ' + r.votes +
-        ' votes classified correctly';
+        ' votes classified correctly' + (describe(r) === '' ? '' : '; ' + describe(r));
     for (const row of byIdOf('rollcall-table').tBodies[0].rows)
       row.className = Number(row.dataset.rollcall) === state.chosen ? 'chosen' : '';
     const view = views['map-chart'];
@@ -217,7 +305,21 @@
     if (dims === 1) {
       rows.sort((a, b) => (a.dim1 === null ? 1 : b.dim1 === null ? -1 : a.dim1 - b.dim1));
       rows.forEach((r, k) => (r.rank = k + 1));
-      spec.height = Math.max(200, Math.min(1000, rows.length * 4));
+      // The ranking's axis names the members: the name, with the state where
+      // two share it, with the id where that is not enough.
+      const count = new Map();
+      const bump = (key) => count.set(key, (count.get(key) || 0) + 1);
+      rows.forEach((r) => bump(r.name));
+      rows.forEach((r) => {
+        r.label = count.get(r.name) > 1 ? r.name + ' (' + r.state + ')' : r.name;
+        bump('\u0000' + r.label);
+      });
+      rows.forEach((r) => {
+        if (count.get('\u0000' + r.label) > 1) r.label += ' ' + r.id;
+      });
+      // Room for a name per member up to 150 members; beyond, the axis
+      // shows the names that fit.
+      spec.height = Math.max(200, Math.min(1800, rows.length * 12));
     }
     state.rollcalls = rollcallRows(congress);
     byIdOf('congress-summary').textContent =
@@ -284,6 +386,12 @@
     }
     select.addEventListener('change', () => showCongress(Number(select.value)));
     byIdOf('clear-cut').addEventListener('click', () => chooseRollcall(null));
+    for (const [id, which] of [
+      ['download-settings', 'settings'],
+      ['download-fit', 'fit'],
+      ['download-rollcalls', 'rollcalls'],
+    ])
+      byIdOf(id).addEventListener('click', () => download(...tableCsv[which]()));
     byIdOf('member-search').addEventListener('input', (e) => search(e.target.value));
     let longest = people[0];
     for (const p of people) if (p.rows.length > longest.rows.length) longest = p;
@@ -308,5 +416,17 @@
   );
 
   // For the browser tests and for a curious reader's console.
-  window.kestalReport = { data, specs, views, ready, showCongress, chooseRollcall, showMember, search, memberRow, rowsOfCongress };
+  window.kestalReport = {
+    data,
+    specs,
+    views,
+    ready,
+    showCongress,
+    chooseRollcall,
+    showMember,
+    search,
+    memberRow,
+    rowsOfCongress,
+    tableCsv,
+  };
 })();

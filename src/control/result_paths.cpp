@@ -158,6 +158,7 @@ std::vector<RunFile> files_of_run(const std::filesystem::path& dir) {
                                    {"run.json", "record of the run", 0},
                                    {"members.csv", "member table of the import", 0},
                                    {"import_report.txt", "report of the import", 0},
+                                   {"rollcall_info.csv", "roll-call descriptions of the import", 0},
                                    {"bootstrap.csv", "bootstrap results (CSV)", 0},
                                    {"bootstrap_paths.csv", "bootstrap results (CSV)", 0},
                                    {"bootstrap_rollcalls.csv", "bootstrap results (CSV)", 0},

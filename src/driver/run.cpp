@@ -117,6 +117,9 @@ void run_all(Run& run) {
   // Names, states and party names for the CSV results, when import wrote them.
   run.tidy.members().load(files.dir.empty() ? std::filesystem::path("members.csv")
                                             : std::filesystem::path(files.dir) / "members.csv");
+  // And the roll calls' descriptions, when import was given a roll-call table.
+  run.tidy.descriptions().load(files.dir.empty() ? std::filesystem::path("rollcall_info.csv")
+                                                 : std::filesystem::path(files.dir) / "rollcall_info.csv");
   create_result_files(files, in);
   files.flush_all();
   begin_run_record(run);

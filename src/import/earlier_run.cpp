@@ -38,7 +38,7 @@ EarlierRun earlier_run(const std::filesystem::path& dir) {
   EarlierRun e;
   static const char* const kInputs[] = {"KESTALSTART.DAT",   "CONGRESS.DAT", "RCSTART.DAT",
                                         "RCVOTES.DAT",       "LEGSTART.DAT", "LEGVOTES.DAT",
-                                        "import_report.txt", "members.csv"};
+                                        "import_report.txt", "members.csv",  "rollcall_info.csv"};
   // The bootstrap's files and its replicates (bootstrap/) were drawn from
   // the earlier run's results: they go with them.
   static const char* const kResults[] = {"KESTL21.DAT",

@@ -62,16 +62,18 @@ struct Legislature {
 // ---- Reading the tables ----
 
 struct ImportOptions {
-  std::vector<std::string> members;  // member tables
-  std::vector<std::string> votes;    // vote tables
-  std::vector<std::string> matrix;   // wide vote matrices (instead of the two above)
-  std::string chamber;               // "House", "Senate", or empty: the one the tables hold
-  bool with_president = false;       // keep the rows of chamber "President"
-  int first = 1, last = 200;         // congresses imported
-  bool latin1 = false;               // the tables' text is Latin-1 (else UTF-8, checked)
+  std::vector<std::string> members;    // member tables
+  std::vector<std::string> votes;      // vote tables
+  std::vector<std::string> matrix;     // wide vote matrices (instead of the two above)
+  std::vector<std::string> rollcalls;  // roll-call tables (descriptions), optional
+  std::string chamber;                 // "House", "Senate", or empty: the one the tables hold
+  bool with_president = false;         // keep the rows of chamber "President"
+  int first = 1, last = 200;           // congresses imported
+  bool latin1 = false;                 // the tables' text is Latin-1 (else UTF-8, checked)
   // Column names in the tables, by the standard name (congress, chamber,
   // rollnumber, icpsr, cast_code, state_icpsr, district_code, state_abbrev,
-  // party_code, bioname, name); absent keys keep the standard name.
+  // party_code, bioname, name, and the roll-call table's date, bill_number,
+  // vote_question, vote_desc); absent keys keep the standard name.
   std::map<std::string, std::string> columns;
 };
 
@@ -91,16 +93,30 @@ struct PresidentRows {
   long votes = 0;
 };
 
+// What the roll-call tables said of the imported roll calls.
+struct RollcallInfo {
+  std::string text;               // rollcall_info.csv; empty without roll-call tables
+  long described = 0, total = 0;  // roll calls of the import with a row, of all
+};
+
 struct ReadResult {
   Legislature leg;
   std::vector<LeftOut> left_out;
   PresidentRows president;
+  RollcallInfo rollcall_info;
 };
 
 // Reads the member and vote tables (or the matrices) and builds the
 // legislature: members by state, district and id within a congress, roll
 // calls by number; members with no yea or nay left out. Throws ImportError
 // on anything the input files cannot hold.
+//
+// With roll-call tables (opt.rollcalls), their rows of the imported chamber
+// (keys congress, chamber, rollnumber; date, bill_number, vote_question and
+// vote_desc where the table has them) become the text of rollcall_info.csv:
+// one row per imported roll call in the order of the input files, NA where
+// the tables have no row or an empty field. A key twice, a key column
+// missing, or tables whose keys match no imported roll call throw.
 ReadResult read_tables(const ImportOptions& opt);
 
 // ---- Start coordinates ----
@@ -146,12 +162,13 @@ struct RunSettings {
 };
 
 // Writes CONGRESS.DAT, RCSTART.DAT, RCVOTES.DAT, LEGSTART.DAT, LEGVOTES.DAT,
-// KESTALSTART.DAT, members.csv and import_report.txt into `dir` (created if needed): each
+// KESTALSTART.DAT, members.csv, import_report.txt and, when `rollcall_info`
+// is not empty, rollcall_info.csv into `dir` (created if needed): each
 // to a temporary name first, then all renamed, so that a failure leaves no
 // partial set that looks valid.
 void write_input(const std::filesystem::path& dir, const Legislature& leg,
                  const std::vector<std::vector<std::array<double, 2>>>& starts, const RunSettings& run,
-                 const std::string& report);
+                 const std::string& report, const std::string& rollcall_info = {});
 
 // The files of an earlier import or run in a directory: the input files an
 // import writes and the results a run writes there (the fixed names, the
@@ -163,6 +180,10 @@ EarlierRun earlier_run(const std::filesystem::path& dir);
 
 // Removes the files `names` of `dir`; throws ImportError.
 void remove_results(const std::filesystem::path& dir, const std::vector<std::string>& names);
+
+// A CSV field: quoted when it holds a comma, a quote or a line end; NA when
+// empty.
+std::string csv_field(const std::string& s);
 
 // "A, B, C".
 std::string joined(const std::vector<std::string>& names);

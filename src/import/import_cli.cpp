@@ -26,9 +26,10 @@ struct ImportArgs {
 };
 
 // The standard columns --column may rename.
-constexpr const char* kStandardColumns[] = {"congress",   "chamber",     "rollnumber",    "icpsr",
-                                            "cast_code",  "state_icpsr", "district_code", "state_abbrev",
-                                            "party_code", "bioname",     "name"};
+constexpr const char* kStandardColumns[] = {"congress",    "chamber",       "rollnumber",    "icpsr",
+                                            "cast_code",   "state_icpsr",   "district_code", "state_abbrev",
+                                            "party_code",  "bioname",       "name",          "date",
+                                            "bill_number", "vote_question", "vote_desc"};
 
 // An import into a directory that holds an earlier input or run: refused
 // unless --force, which also names and removes the earlier results once
@@ -111,7 +112,7 @@ void run_import_command(ImportArgs& a) {
     // A table given is never a file this import writes or removes in DIR.
     for (const auto& [option, tables] :
          {std::pair{"--members", &a.opt.members}, std::pair{"--votes", &a.opt.votes},
-          std::pair{"--matrix", &a.opt.matrix}})
+          std::pair{"--matrix", &a.opt.matrix}, std::pair{"--rollcalls", &a.opt.rollcalls}})
       for (const std::string& t : *tables)
         check_not_run_file(option, t, a.out, "copy it out of " + a.out + " first, or give another --out");
     const std::vector<std::string> stale = earlier_results(a);
@@ -120,7 +121,8 @@ void run_import_command(ImportArgs& a) {
     const auto starts = import::start_coordinates(r.leg, a.run.dims, orient);
     {
       const import::HeldSignals held;  // the new input and the earlier results' removal as one step
-      import::write_input(a.out, r.leg, starts, a.run, import::import_report(r.leg, r.left_out, r.president));
+      import::write_input(a.out, r.leg, starts, a.run, import::import_report(r.leg, r.left_out, r.president),
+                          r.rollcall_info.text);
       if (!stale.empty()) {
         import::remove_results(a.out, stale);
         std::fprintf(stderr, "kestal import: removed the results of the earlier run in %s: %s\n",
@@ -153,6 +155,10 @@ void run_import_command(ImportArgs& a) {
                    "kestal import: left out %ld President row(s) of the member tables and %ld of the vote "
                    "tables (--with-president keeps them)\n",
                    r.president.members, r.president.votes);
+    if (!a.opt.rollcalls.empty())
+      std::fprintf(stderr, "kestal import: descriptions of %ld of the %ld roll calls written to %s\n",
+                   r.rollcall_info.described, r.rollcall_info.total,
+                   (std::filesystem::path(a.out) / "rollcall_info.csv").c_str());
     std::fprintf(
         stderr,
         "kestal import: %zu congresses %d-%d, %ld legislator rows, %ld roll calls written to %s in %.2f s\n",
@@ -193,6 +199,10 @@ void add_import_commands(CLI::App& app) {
          "wide vote matrices instead: congress, icpsr, name, party_code, state_icpsr, district_code, "
          "then one column of cast codes per roll call (empty or NA: not his roll call)")
       ->type_name("FILE");
+  imp->add_option("--rollcalls", ia->opt.rollcalls,
+                  "roll-call tables: congress, chamber, rollnumber, and date, bill_number, vote_question, "
+                  "vote_desc where present; written to DIR/rollcall_info.csv for the roll calls imported")
+      ->type_name("TABLE");
   imp->add_option("--out", ia->out, "directory to write the input files into (created if needed)")
       ->type_name("DIR")
       ->required();

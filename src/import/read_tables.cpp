@@ -376,6 +376,86 @@ struct Reader {
     if (rows == 0) no_rows(in, "a vote matrix");
   }
 
+  // The roll-call tables' rows of the imported roll calls as the text of
+  // rollcall_info.csv (see read_tables()).
+  RollcallInfo read_rollcall_info(const Legislature& leg) const {
+    static constexpr const char* kFields[] = {"date", "bill_number", "vote_question", "vote_desc"};
+    // The imported roll calls by congress and number, each with its row.
+    struct Described {
+      std::array<std::string, 4> fields;
+    };
+    std::map<std::pair<int, int>, Described> info;
+    RollcallInfo out;
+    for (const Congress& g : leg.congresses)
+      for (const int num : g.rollnumbers) info[{g.number, num}];
+    out.total = static_cast<long>(info.size());
+    // Keys seen in the tables (those of other roll calls too), for duplicates.
+    std::map<std::pair<int, int>, std::string> seen;
+    long kept = 0;
+    const std::string& ours = opt.chamber.empty() ? chamber : opt.chamber;
+    for (const std::string& path : opt.rollcalls) {
+      CsvReader in;
+      in.open(path, encoding());
+      CsvRow row;
+      if (!in.next(row)) throw ImportError(path + ": empty file (a roll-call table needs a header row)");
+      const Header h(in, row, opt);
+      const int cc = h.find("congress"), ch = h.find("chamber"), rc = h.find("rollnumber");
+      std::array<int, 4> fc{};
+      for (int q = 0; q < size_of(fc); ++q) at0(fc, q) = h.find(at0(kFields, q), false);
+      long rows = 0;
+      while (in.next(row)) {
+        ++rows;
+        const Record r{h, row};
+        const std::string& chamber_of_row = r.text(ch);
+        // The imported chamber's rows (any chamber when the tables named none).
+        if (!ours.empty() && !iequal(chamber_of_row, ours)) continue;
+        const int c = r.bounded(cc, 1, kMaxCongress, "congress");
+        const int num = r.bounded(rc, 1, 99999, "roll-call number");
+        const auto [it, fresh] = seen.emplace(std::pair{c, num}, r.where());
+        if (!fresh) {
+          throw ImportError(
+              r.where() + ": roll call " + std::to_string(num) + " of congress " + std::to_string(c) +
+              (ours.empty() ? "" : " of the " + ours) + " again (first at " + it->second +
+              "); a roll-call table holds each roll call once" +
+              (ours.empty() ? " (of one chamber: give --chamber House or --chamber Senate)" : ""));
+        }
+        ++kept;
+        const auto d = info.find({c, num});
+        if (d == info.end()) continue;
+        for (int q = 0; q < size_of(fc); ++q) at0(d->second.fields, q) = trimmed(r.text(at0(fc, q)));
+        ++out.described;
+      }
+      if (rows == 0) no_rows(in, "a roll-call table");
+    }
+    if (out.described == 0) {
+      throw ImportError(
+          "the roll-call table" + (opt.rollcalls.size() == 1 ? " " + opt.rollcalls[0] : std::string("s")) +
+          ": none of " + std::to_string(kept) + " roll call(s)" +
+          (ours.empty() ? std::string() : " of the " + ours) + " is one of the " + std::to_string(out.total) +
+          " roll calls imported (congresses " + std::to_string(leg.congresses.front().number) + "-" +
+          std::to_string(leg.congresses.back().number) +
+          "): its congress and rollnumber columns match none; is it the table of this chamber and these "
+          "congresses?");
+    }
+    out.text = "congress,rollcall";
+    for (const char* f : kFields) {
+      out.text += ',';
+      out.text += f;
+    }
+    out.text += '\n';
+    for (const auto& [key, d] : info) {
+      out.text += std::to_string(key.first);
+      out.text += ',';
+      out.text += std::to_string(key.second);
+      for (const std::string& f : d.fields) {
+        out.text += ',';
+        out.text += csv_field(f);
+      }
+      out.text += '\n';
+    }
+    return out;
+  }
+
   CsvEncoding encoding() const { return opt.latin1 ? CsvEncoding::kLatin1 : CsvEncoding::kUtf8; }
 
   // A table with its header and nothing else.
@@ -483,6 +563,7 @@ ReadResult read_tables(const ImportOptions& opt) {
                       " has a minority of at least 2.5% (every vote is unanimous or nearly so): the "
                       "estimation would count no vote");
   }
+  if (!opt.rollcalls.empty()) out.rollcall_info = rd.read_rollcall_info(out.leg);
   return out;
 }
 

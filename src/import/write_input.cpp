@@ -86,10 +86,6 @@ std::string import_report(const Legislature& leg, const std::vector<LeftOut>& le
   return s;
 }
 
-namespace {
-
-// A CSV field: quoted when it holds a comma, a quote or a line end; NA when
-// empty.
 std::string csv_field(const std::string& s) {
   if (s.empty()) return "NA";
   if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
@@ -97,8 +93,6 @@ std::string csv_field(const std::string& s) {
   out.resize(csv_write(out.data(), out.size(), s.data(), s.size()));
   return out;
 }
-
-}  // namespace
 
 std::string members_csv(const Legislature& leg) {
   std::string s = "congress,id,name,state_abbrev,party,party_name\n";
@@ -114,7 +108,7 @@ std::string members_csv(const Legislature& leg) {
 
 void write_input(const std::filesystem::path& dir, const Legislature& leg,
                  const std::vector<std::vector<std::array<double, 2>>>& starts, const RunSettings& run,
-                 const std::string& report) {
+                 const std::string& report, const std::string& rollcall_info) {
   static const Layout kCongress("(I3,1X,2I4)");
   static const Layout kCoord("(I3,I5,4F7.3)");
   static const Layout kRcVotes("(I4,I5,1X,600I1)");
@@ -182,7 +176,16 @@ void write_input(const std::filesystem::path& dir, const Legislature& leg,
   out.write("KESTALSTART.DAT", control);
   out.write("members.csv", members_csv(leg));
   out.write("import_report.txt", report);
+  if (!rollcall_info.empty()) out.write("rollcall_info.csv", rollcall_info);
   out.commit();
+  // The descriptions of an earlier import would describe roll calls of
+  // another input.
+  if (rollcall_info.empty()) {
+    std::filesystem::remove(dir / "rollcall_info.csv", ec);
+    if (ec)
+      throw ImportError("cannot remove the earlier " + (dir / "rollcall_info.csv").string() + ": " +
+                        ec.message());
+  }
 }
 
 }  // namespace kestal::import

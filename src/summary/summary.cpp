@@ -436,7 +436,12 @@ std::string polarization_text(const fs::path& dir, const std::vector<LegRow>& ro
   s += name(first) + " and " + name(second) + " (bootstrap_parties.csv: " + std::to_string(b->replicates) +
        " replicates, 95 % " + std::string(interval_kind_name(kDefaultInterval)) + " interval)\n";
   const auto interval = [](const PartyInterval& p) {
-    return "[" + fmt("%.3f", p.lo) + ", " + fmt("%.3f", p.hi) + "]";
+    std::string t = "[";
+    t += fmt("%.3f", p.lo);
+    t += ", ";
+    t += fmt("%.3f", p.hi);
+    t += "]";
+    return t;
   };
   std::vector<std::vector<std::string>> t{{"congress"}};
   for (int d = 1; d <= dims; ++d) {
@@ -467,6 +472,86 @@ std::string polarization_text(const fs::path& dir, const std::vector<LegRow>& ro
 }
 
 }  // namespace
+
+// A description cut to `width` display columns at a character boundary,
+// "..." marking the cut.
+std::string cut_text(const std::string& text, std::size_t width) {
+  if (display_width(text) <= width) return text;
+  std::size_t end = 0;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if ((static_cast<unsigned char>(text[k]) & 0xC0u) == 0x80u) continue;  // inside a character
+    if (display_width(std::string_view(text).substr(0, k)) > width - 3) break;
+    end = k;
+  }
+  std::string out = text.substr(0, end);
+  out += "...";
+  return out;
+}
+
+// The estimated roll calls the model classifies worst (the smallest share of
+// their votes classified correctly; ties in the order of rollcalls.csv),
+// with what the import says of them where rollcalls.csv has it; nothing
+// without rollcalls.csv.
+std::string worst_rollcalls_text(const fs::path& dir) {
+  std::error_code ec;
+  const fs::path file = in_dir(dir, "rollcalls.csv");
+  if (!fs::exists(file, ec)) return {};
+  const CsvTable t = read_csv(file);
+  const auto ce = column_of(t, "estimated"), cv = column_of(t, "votes"), cc = column_of(t, "correct");
+  if (!ce || !cv || !cc) return {};
+  const std::size_t ccong = t.column("congress"), crc = t.column("rollcall");
+  std::vector<std::optional<std::size_t>> about;
+  for (const char* k : {"date", "bill_number", "vote_question", "vote_desc"})
+    about.push_back(column_of(t, k));
+  struct Worst {
+    std::size_t row;
+    double share;
+  };
+  std::vector<Worst> list;
+  for (std::size_t r = 0; r < t.rows.size(); ++r) {
+    const double votes = t.number(r, *cv);
+    if (t.number(r, *ce) != 1 || !(votes > 0)) continue;
+    list.push_back({r, t.number(r, *cc) / votes});
+  }
+  if (list.empty()) return {};
+  std::stable_sort(list.begin(), list.end(),
+                   [](const Worst& a, const Worst& b) { return a.share < b.share; });
+  if (list.size() > kListed) list.resize(kListed);
+  std::vector<std::vector<std::string>> tab{{"congress", "rollcall", "correct", "votes", "share"}};
+  std::vector<std::string> said{"description"};
+  bool described = false;
+  for (const Worst& w : list) {
+    tab.push_back({t.text(w.row, ccong), t.text(w.row, crc), t.text(w.row, *cc), t.text(w.row, *cv),
+                   fmt("%.4f", w.share)});
+    std::string d;
+    for (const auto& c : about) {
+      if (!c || t.text(w.row, *c) == "NA" || t.text(w.row, *c).empty()) continue;
+      if (!d.empty()) d += "; ";
+      d += t.text(w.row, *c);
+    }
+    for (char& ch : d)
+      if (ch == '\n' || ch == '\r') ch = ' ';
+    described = described || !d.empty();
+    said.push_back(cut_text(d, 90));
+  }
+  std::string s =
+      "\nThe roll calls the model classifies worst (smallest share of votes classified correctly)\n";
+  const std::string table = aligned(tab, 0);
+  std::size_t k = 0, at = 0;
+  while (at < table.size()) {
+    const std::size_t nl = table.find('\n', at);
+    s += table.substr(at, nl - at);
+    if (described && !said[k].empty()) {
+      s += "  ";
+      s += said[k];
+    }
+    s += '\n';
+    at = nl + 1;
+    ++k;
+  }
+  if (!described) s += "  (no descriptions: kestal import --rollcalls TABLE gives them)\n";
+  return s;
+}
 
 std::string summary_text(const fs::path& dir) {
   const Results res = read_results(dir);
@@ -552,6 +637,7 @@ std::string summary_text(const fs::path& dir) {
       s += aligned(ex, 1, "    ");
     }
   }
+  s += worst_rollcalls_text(dir);
 
   s += "\nWarnings\n";
   std::vector<std::string> warnings;

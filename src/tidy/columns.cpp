@@ -196,7 +196,12 @@ void paths_csv(CsvOut& out, const Store& s, const TidyCollector& t, Workers& wor
 void rollcalls_csv(CsvOut& out, const Store& s, const TidyCollector& t, Workers& workers) {
   out.text() +=
       "pass,congress,rollcall,position,spread1,midpoint1,spread2,midpoint2,yeas,nays,not_voting,"
-      "estimated,votes,correct_start,correct,gmp\n";
+      "estimated,votes,correct_start,correct,gmp";
+  // The import's descriptions, only when it wrote them.
+  const RollcallDescriptions& desc = t.descriptions();
+  if (desc.loaded())
+    for (const char* c : RollcallDescriptions::kColumns) out.text() += std::string(",") + c;
+  out.text() += '\n';
   const auto& rows = t.rollcalls();
   csv_rows(out, workers, rows.size(), [&](std::string& text, std::size_t q) {
     const RollcallRow& c = rows[q];
@@ -219,6 +224,16 @@ void rollcalls_csv(CsvOut& out, const Store& s, const TidyCollector& t, Workers&
       }
     } else {
       r.na().na().na().na();
+    }
+    if (desc.loaded()) {
+      const std::array<std::string, 4>* d = desc.find(s.rccong(j), s.rcnum(j));
+      for (int k = 0; k < size_of(RollcallDescriptions::kColumns); ++k) {
+        if (d == nullptr || at0(*d, k) == "NA") {
+          r.na();
+        } else {
+          r.t(at0(*d, k));
+        }
+      }
     }
     r.end();
   });

@@ -40,6 +40,41 @@ void MemberTable::load(const std::filesystem::path& path) {
   }
 }
 
+void RollcallDescriptions::load(const std::filesystem::path& path) {
+  rows_.clear();
+  loaded_ = false;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return;
+  const CsvTable t = read_csv(path);
+  const std::size_t cc = t.column("congress"), rc = t.column("rollcall");
+  std::array<long, 4> col{};
+  for (int q = 0; q < size_of(kColumns); ++q) {
+    at0(col, q) = -1;
+    for (std::size_t c = 0; c < t.header.size(); ++c)
+      if (t.header[c] == at0(kColumns, q)) at0(col, q) = static_cast<long>(c);
+  }
+  for (std::size_t r = 0; r < t.rows.size(); ++r) {
+    const double c = t.number(r, cc), n = t.number(r, rc);
+    if (!(c >= 1 && c <= kMaxCongress && n >= 1 && n <= 99999) || c != std::floor(c) || n != std::floor(n)) {
+      fail(t.file + ", line " + std::to_string(t.line[r]) + ": congress " + t.text(r, cc) + ", roll call " +
+           t.text(r, rc) + " is not a congress (1-" + std::to_string(kMaxCongress) +
+           ") and a roll-call number (1-99999)");
+    }
+    std::array<std::string, 4> f;
+    for (int q = 0; q < size_of(f); ++q) {
+      const long k = at0(col, q);
+      at0(f, q) = k >= 0 && !t.text(r, to_size(k)).empty() ? t.text(r, to_size(k)) : std::string("NA");
+    }
+    rows_[{static_cast<int>(c), static_cast<int>(n)}] = std::move(f);
+  }
+  loaded_ = true;
+}
+
+const std::array<std::string, 4>* RollcallDescriptions::find(int congress, int rollcall) const {
+  const auto it = rows_.find({congress, rollcall});
+  return it == rows_.end() ? nullptr : &it->second;
+}
+
 const MemberInfo* MemberTable::find(int congress, int id) const {
   const auto it = members_.find({congress, id});
   return it == members_.end() ? nullptr : &it->second;

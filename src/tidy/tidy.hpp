@@ -72,6 +72,28 @@ class MemberTable {
   std::map<std::pair<int, int>, MemberInfo> members_;
 };
 
+// DIR/rollcall_info.csv (written by `kestal import --rollcalls`): the
+// descriptions of the roll calls, by congress and number. Without the file
+// rollcalls.csv has no description columns.
+class RollcallDescriptions {
+ public:
+  // The description columns, in the order rollcalls.csv ends with them.
+  static constexpr std::array<const char*, 4> kColumns = {"date", "bill_number", "vote_question",
+                                                          "vote_desc"};
+  // Reads `path` when it exists (congress and rollcall required, the
+  // description columns it lacks NA). A malformed file stops the run (exit
+  // status 2) naming the file and the line.
+  void load(const std::filesystem::path& path);
+  bool loaded() const { return loaded_; }
+  // The four fields of roll call `rollcall` of `congress` ("NA" each where
+  // unknown), or nullptr.
+  const std::array<std::string, 4>* find(int congress, int rollcall) const;
+
+ private:
+  bool loaded_ = false;
+  std::map<std::pair<int, int>, std::array<std::string, 4>> rows_;
+};
+
 // One row of paths.csv: the time path of a legislator as estimated in a pass.
 struct PathRow {
   bool set = false;
@@ -141,10 +163,15 @@ class TidyCollector {
   // directory has members.csv.
   MemberTable& members() { return members_; }
   const MemberTable& members() const { return members_; }
+  // The roll calls' descriptions, when the run's directory has
+  // rollcall_info.csv.
+  RollcallDescriptions& descriptions() { return descriptions_; }
+  const RollcallDescriptions& descriptions() const { return descriptions_; }
 
  private:
   int pass_ = 0;
   MemberTable members_;
+  RollcallDescriptions descriptions_;
   std::vector<FitRow> fits_;
   std::vector<RollcallRow> rollcalls_;
   std::vector<PathRow> paths_;

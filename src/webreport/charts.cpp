@@ -159,6 +159,12 @@ json member_tooltip(int dims) {
   return t;
 }
 
+// The cutting line's tooltip: its roll call and the import's description.
+json cut_tooltip() {
+  return {{{"field", "rollcall"}, {"type", "nominal"}, {"title", "roll call"}},
+          {{"field", "about"}, {"type", "nominal"}, {"title", "description"}}};
+}
+
 json party_colour(const json& data) {
   json domain = json::array(), range = json::array();
   for (const json& p : data["parties"]) {
@@ -207,7 +213,8 @@ json map_chart(const json& data) {
                {"encoding",
                 {{"x", {{"field", "x"}, {"type", "quantitative"}}},
                  {"y", {{"field", "y"}, {"type", "quantitative"}}},
-                 {"order", {{"field", "k"}, {"type", "quantitative"}}}}}}}}};
+                 {"order", {{"field", "k"}, {"type", "quantitative"}}},
+                 {"tooltip", cut_tooltip()}}}}}}};
   }
   // One dimension: the members ranked by position, each with its interval.
   const json x = {
@@ -215,23 +222,27 @@ json map_chart(const json& data) {
   json xl = x, xr = x, xp = x;
   xl["field"] = "lo1";
   xp["field"] = "dim1";
-  const json y = {{"field", "rank"},
-                  {"type", "quantitative"},
-                  {"axis", nullptr},
-                  {"scale", {{"zero", false}, {"padding", 6}}}};
-  return {{"width", 560},
-          {"height", 400},  // the glue script sets it by the members shown
-          {"layer",
-           {{{"data", {{"name", "members"}}},
-             {"mark", {{"type", "rule"}, {"opacity", 0.6}}},
-             {"encoding", {{"x", xl}, {"x2", {{"field", "hi1"}}}, {"y", y}, {"color", party_colour(data)}}}},
-            {{"data", {{"name", "members"}}},
-             {"mark", {{"type", "point"}, {"filled", true}, {"size", 30}}},
-             {"encoding",
-              {{"x", xp}, {"y", y}, {"color", party_colour(data)}, {"tooltip", member_tooltip(dims)}}}},
-            {{"data", {{"name", "cut"}}},
-             {"mark", {{"type", "rule"}, {"color", "#000000"}, {"strokeWidth", 2}}},
-             {"encoding", {{"x", {{"field", "x"}, {"type", "quantitative"}}}}}}}}};
+  // The members' names on the axis, in the order of their rank (the glue
+  // script makes each label unique), as many as fit.
+  const json y = {{"field", "label"},
+                  {"type", "nominal"},
+                  {"title", nullptr},
+                  {"sort", {{"field", "rank"}, {"op", "min"}, {"order", "descending"}}},
+                  {"axis", {{"labelOverlap", "greedy"}, {"labelFontSize", 10}, {"ticks", false}}}};
+  return {
+      {"width", 560},
+      {"height", 400},  // the glue script sets it by the members shown
+      {"layer",
+       {{{"data", {{"name", "members"}}},
+         {"mark", {{"type", "rule"}, {"opacity", 0.6}}},
+         {"encoding", {{"x", xl}, {"x2", {{"field", "hi1"}}}, {"y", y}, {"color", party_colour(data)}}}},
+        {{"data", {{"name", "members"}}},
+         {"mark", {{"type", "point"}, {"filled", true}, {"size", 30}}},
+         {"encoding",
+          {{"x", xp}, {"y", y}, {"color", party_colour(data)}, {"tooltip", member_tooltip(dims)}}}},
+        {{"data", {{"name", "cut"}}},
+         {"mark", {{"type", "rule"}, {"color", "#000000"}, {"strokeWidth", 2}}},
+         {"encoding", {{"x", {{"field", "x"}, {"type", "quantitative"}}}, {"tooltip", cut_tooltip()}}}}}}};
 }
 
 json path_chart(const json& data, int dim) {

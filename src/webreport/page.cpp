@@ -32,6 +32,8 @@ td:first-child, th:first-child { text-align: left; }
 #rollcall-table tr.chosen td { background: #ffe9b3; }
 #rollcall-table tbody tr { cursor: pointer; }
 #rollcall-table tbody tr:hover td { background: #f0f6ff; }
+#rollcall-table .text { text-align: left; max-width: 320px; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
+button.download { font-size: 12px; }
 #member-matches { list-style: none; padding: 0; margin: 4px 0; max-height: 180px; overflow: auto; }
 #member-matches button { font: inherit; background: none; border: none; color: #0059a0; cursor: pointer; padding: 1px 0; text-align: left; }
 .two { display: flex; gap: 24px; flex-wrap: wrap; align-items: flex-start; }
@@ -134,9 +136,11 @@ std::string render_page(const RunFiles& f, const Assets& a, std::string_view non
   h += "<noscript><p>This report draws its charts with JavaScript: allow scripts for this "
        "file.</p></noscript>\n";
   h += R"(<h2>The run</h2>
-<div class="two"><table id="settings"><tbody></tbody></table><ul id="warnings"></ul></div>
+<div class="two"><div><table id="settings"><tbody></tbody></table>
+<button id="download-settings" class="download" type="button">download CSV</button></div><ul id="warnings"></ul></div>
 <div id="fit-chart"></div>
-<details><summary>fit.csv</summary><div class="scroll"><table id="fit-table"></table></div></details>
+<details><summary>fit.csv</summary><div class="scroll"><table id="fit-table"></table></div>
+<div><button id="download-fit" class="download" type="button">download CSV</button></div></details>
 <h2>Party trends</h2>
 <div id="trend-chart"></div>
 <div id="distance-chart"></div>
@@ -145,7 +149,8 @@ std::string render_page(const RunFiles& f, const Assets& a, std::string_view non
 <span id="congress-summary"></span>
 <button id="clear-cut" type="button">no cutting line</button><span id="cut-summary"></span></div>
 <div class="two"><div id="map-chart"></div>
-<div><p>Its roll calls (click a heading to sort, a row to draw its cutting line):</p>
+<div><p>Its roll calls (click a heading to sort, a row to draw its cutting line)
+<button id="download-rollcalls" class="download" type="button">download CSV</button></p>
 <div class="scroll"><table id="rollcall-table"><thead></thead><tbody></tbody></table></div></div></div>
 <h2>A member</h2>
 <div class="controls"><label>name or id <input id="member-search" type="search" size="32" autocomplete="off"></label></div>

@@ -91,6 +91,60 @@ std::string text_of(const json& j) {
   return j.dump();
 }
 
+// A number as `kestal summary` writes it: whole numbers as they are,
+// tolerances and changes of the log-likelihood with 3 significant digits,
+// proportions and weights with 4 decimals, log-likelihoods with 3.
+std::string summary_number(double v, const char* format) {
+  if (!std::isfinite(v)) return "NA";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+// The words for the keys of run.json (and of its "control" object, prefixed
+// "control."); a key not listed reads with its underscores as blanks.
+std::string setting_label(const std::string& key) {
+  static const std::map<std::string, std::string> kWords = {
+      {"program", "program"},
+      {"version", "version"},
+      {"commit", "commit"},
+      {"command", "command"},
+      {"directory", "directory"},
+      {"threads", "threads"},
+      {"started", "started (UTC)"},
+      {"ended", "ended (UTC)"},
+      {"status", "status"},
+      {"exit_status", "exit status"},
+      {"passes_run", "passes run"},
+      {"converge_tolerance", "tolerance of --converge"},
+      {"verdict_tolerance", "tolerance of the verdict"},
+      {"converged", "converged"},
+      {"accelerate", "acceleration"},
+      {"extrapolations", "extrapolations"},
+      {"control.first_congress", "first congress"},
+      {"control.last_congress", "last congress"},
+      {"control.dimensions", "dimensions"},
+      {"control.degree", "degree of the time paths"},
+      {"control.passes", "passes asked"},
+      {"control.first_pass", "first pass"},
+      {"control.last_pass", "last pass"},
+  };
+  const auto it = kWords.find(key);
+  if (it != kWords.end()) return it->second;
+  std::string s = key.rfind("control.", 0) == 0 ? key.substr(8) : key;
+  std::replace(s.begin(), s.end(), '_', ' ');
+  return s;
+}
+
+// A value of run.json as the run table shows it: yes or no, whole numbers
+// as they are, other numbers with 3 significant digits, null as "-".
+std::string setting_text(const json& j) {
+  if (j.is_boolean()) return j.get<bool>() ? "yes" : "no";
+  if (j.is_number_integer() || j.is_number_unsigned()) return j.dump();
+  if (j.is_number_float()) return summary_number(j.get<double>(), "%.3g");
+  return text_of(j);
+}
+
 std::string utc_now() {
   const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm tm{};
@@ -333,16 +387,17 @@ nlohmann::json page_data(const RunFiles& f) {
   }
 
   // The run: settings from run.json, or what the CSV files tell.
+  // Each row: the words, the value as shown, and the key of the file.
   json settings = json::array();
-  const auto add = [&](const std::string& k, const json& v) { settings.push_back({k, text_of(v)}); };
+  const auto add = [&](const std::string& k, const json& v) { settings.push_back({k, setting_text(v)}); };
   if (f.run) {
     const json& j = *f.run;
     for (const char* k : {"program", "version", "commit", "command", "directory", "threads", "started",
                           "ended", "status", "exit_status", "passes_run", "converge_tolerance",
                           "verdict_tolerance", "converged", "accelerate", "extrapolations"})
-      if (j.contains(k)) add(k, j[k]);
+      if (j.contains(k)) add(setting_label(k), j[k]);
     if (j.contains("control") && j["control"].is_object())
-      for (const auto& [k, v] : j["control"].items()) add("control: " + k, v);
+      for (const auto& [k, v] : j["control"].items()) add(setting_label("control." + k), v);
   } else {
     int lo = 0, hi = 0;
     const std::size_t c = f.rollcalls.column("congress");
@@ -374,13 +429,20 @@ nlohmann::json page_data(const RunFiles& f) {
     add("log-likelihood, last pass", fixed(fits.back().loglik));
     if (fits.size() >= 2)
       add("change from the pass before", fixed(fits.back().loglik - fits[fits.size() - 2].loglik));
-    // The run's own convergence figures of its last pass, where fit.csv has them.
-    for (const char* k : {"loglik_change", "r_previous"}) {
-      const auto c = find_column(f.fit, k);
+    // The run's own convergence figures of its last pass, where fit.csv has
+    // them, rounded as the summary rounds them.
+    static const struct {
+      const char* column;
+      const char* label;
+      const char* format;
+    } kFigures[] = {{"loglik_change", "relative change of the log-likelihood, last pass", "%.2e"},
+                    {"r_previous", "correlation with the pass before, last pass", "%.6f"}};
+    for (const auto& fig : kFigures) {
+      const auto c = find_column(f.fit, fig.column);
       if (!c) continue;
       for (std::size_t r = f.fit.rows.size(); r-- > 0;) {
         if (f.fit.text(r, f.fit.column("phase")) != "legislators") continue;
-        add(std::string(k) + ", last pass", f.fit.text(r, *c));
+        add(fig.label, summary_number(f.fit.number(r, *c), fig.format));
         break;
       }
     }
@@ -398,7 +460,27 @@ nlohmann::json page_data(const RunFiles& f) {
                    {"APRE", number(p.apre)},
                    {"geometric mean probability", number(p.gmp)}});
   d["fit"] = fit;
-  d["fit_table"] = {{"columns", f.fit.header}, {"rows", f.fit.rows}};
+  // fit.csv as shown (numbers rounded as the summary rounds them) and as
+  // the file has it (for the page's download).
+  {
+    static const std::map<std::string, const char*> kFormats = {
+        {"loglik", "%.3f"},    {"proportion_correct", "%.4f"},
+        {"gmp", "%.4f"},       {"apre", "%.4f"},
+        {"weight1", "%.4f"},   {"weight2", "%.4f"},
+        {"beta", "%.4f"},      {"loglik_change", "%.2e"},
+        {"r_previous", "%.6f"}};
+    json shown = json::array();
+    for (std::size_t r = 0; r < f.fit.rows.size(); ++r) {
+      json row = json::array();
+      for (std::size_t c = 0; c < f.fit.header.size(); ++c) {
+        const auto fmt = kFormats.find(f.fit.header[c]);
+        row.push_back(fmt == kFormats.end() ? f.fit.text(r, c)
+                                            : summary_number(f.fit.number(r, c), fmt->second));
+      }
+      shown.push_back(row);
+    }
+    d["fit_table"] = {{"columns", f.fit.header}, {"rows", shown}, {"values", f.fit.rows}};
+  }
   d["warnings"] = run_warnings(f, rows);
 
   // Parties in code order.
@@ -521,6 +603,11 @@ std::map<int, nlohmann::json> rollcall_blocks(const RunFiles& f) {
                     cn = t.column("nays"), cs1 = t.column("spread1"), cm1 = t.column("midpoint1"),
                     cs2 = t.column("spread2"), cm2 = t.column("midpoint2"), ce = t.column("estimated"),
                     cv = t.column("votes"), cok = t.column("correct"), cg = t.column("gmp");
+  // The descriptions of the import (kestal import --rollcalls), where
+  // rollcalls.csv has them.
+  std::vector<std::pair<const char*, std::size_t>> described;
+  for (const char* k : RollcallDescriptions::kColumns)
+    if (const auto c = find_column(t, k)) described.emplace_back(k, *c);
   std::map<int, json> out;
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
     json& b = out[integer(t, r, cc)];
@@ -531,16 +618,23 @@ std::map<int, nlohmann::json> rollcall_blocks(const RunFiles& f) {
         b[k] = json::array();
       if (f.dims == 2)
         for (const char* k : {"spread2", "midpoint2"}) b[k] = json::array();
+      for (const auto& [k, c] : described) b[k] = json::array();
     }
+    // A roll call not estimated (lopsided) has no spread or midpoint: the
+    // zeros of the file are no estimate.
+    const bool estimated = integer(t, r, ce) == 1;
+    const auto estimate = [&](std::size_t c) { return estimated ? number(t.number(r, c)) : json(nullptr); };
     b["rollcall"].push_back(integer(t, r, cr));
     b["yeas"].push_back(integer(t, r, cy));
     b["nays"].push_back(integer(t, r, cn));
-    b["spread1"].push_back(number(t.number(r, cs1)));
-    b["midpoint1"].push_back(number(t.number(r, cm1)));
+    b["spread1"].push_back(estimate(cs1));
+    b["midpoint1"].push_back(estimate(cm1));
     if (f.dims == 2) {
-      b["spread2"].push_back(number(t.number(r, cs2)));
-      b["midpoint2"].push_back(number(t.number(r, cm2)));
+      b["spread2"].push_back(estimate(cs2));
+      b["midpoint2"].push_back(estimate(cm2));
     }
+    for (const auto& [k, c] : described)
+      b[k].push_back(t.text(r, c) == "NA" ? json(nullptr) : json(t.text(r, c)));
     b["estimated"].push_back(integer(t, r, ce));
     b["votes"].push_back(number(t.number(r, cv)));
     b["correct"].push_back(number(t.number(r, cok)));

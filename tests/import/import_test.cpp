@@ -159,6 +159,57 @@ TEST(Import, FullNamesReachTheCsvResults) {
   EXPECT_NE(read_file(dir / "in" / "LEGRESULT.DAT").find(" 100 MULLER-LUDE"), std::string::npos);
 }
 
+// A roll-call table's columns, found by name and renamed with --column, go
+// through rollcall_info.csv to the end of rollcalls.csv: UTF-8, quotes and
+// commas kept, NA for an empty field, a column the table lacks and a roll
+// call it lacks; the other chamber's rows and roll calls not imported are
+// not read as duplicates or descriptions. Without a table rollcalls.csv has
+// no description columns, and an import without one removes the earlier
+// import's descriptions.
+TEST(Import, RollcallDescriptionsReachRollcallsCsv) {
+  TempDir dir;
+  Tables::line(1, 20, 4).write(dir.path());
+  write_file(dir / "r.csv",
+             "rollnumber,chamber,Date,congress,question,bill_number,extra\n"
+             "2,House,1989-02-03,101,\"On Passage, as Amended\",\"H.R. 2\",z\n"
+             "1,House,1989-01-03,101,\"Müller's \"\"Gesetz\"\"\",,z\n"
+             "1,Senate,1989-01-04,101,Senate's,S. 1,z\n"
+             "4,House,1989-01-05,101,Last,H.J.Res. 4,z\n"
+             "9,House,1989-01-09,101,Not imported,H.R. 9,z\n"
+             "1,House,1991-01-09,102,Another congress,H.R. 1,z\n");
+  const RunResult r = run_kestal(dir.path(),
+                                 "import --members members.csv --votes votes.csv --rollcalls r.csv --column "
+                                 "vote_question=question --out in --passes 1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("descriptions of 3 of the 4 roll calls written to in/rollcall_info.csv"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(read_file(dir / "in" / "rollcall_info.csv"),
+            "congress,rollcall,date,bill_number,vote_question,vote_desc\n"
+            "101,1,1989-01-03,NA,\"Müller's \"\"Gesetz\"\"\",NA\n"
+            "101,2,1989-02-03,H.R. 2,\"On Passage, as Amended\",NA\n"
+            "101,3,NA,NA,NA,NA\n"
+            "101,4,1989-01-05,H.J.Res. 4,Last,NA\n");
+  ASSERT_EQ(testing::run_in(dir / "in", KESTAL_BIN, "--quiet").status, 0);
+  const auto rows = read_lines(dir / "in" / "rollcalls.csv");
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_TRUE(testing::wildcard_search(rows[0], "*,correct,gmp,date,bill_number,vote_question,vote_desc"))
+      << rows[0];
+  EXPECT_TRUE(testing::wildcard_search(rows[1], "1,101,1,1,*,1989-01-03,NA,\"Müller's \"\"Gesetz\"\"\",NA"))
+      << rows[1];
+  EXPECT_TRUE(
+      testing::wildcard_search(rows[2], "1,101,2,2,*,1989-02-03,H.R. 2,\"On Passage, as Amended\",NA"))
+      << rows[2];
+  EXPECT_TRUE(testing::wildcard_search(rows[3], "1,101,3,3,*,NA,NA,NA,NA")) << rows[3];
+
+  // Imported again without the table: no descriptions left to describe it.
+  ASSERT_EQ(run_kestal(dir.path(), "import --members members.csv --votes votes.csv --out in --force").status,
+            0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "in" / "rollcall_info.csv"));
+  ASSERT_EQ(testing::run_in(dir / "in", KESTAL_BIN, "--quiet").status, 0);
+  EXPECT_TRUE(testing::wildcard_search(read_lines(dir / "in" / "rollcalls.csv")[0], "*,correct,gmp"));
+}
+
 // The chamber kept; the President's rows only when asked; a member without
 // a yea or nay left out and reported on standard error and in the report.
 TEST(Import, ChamberPresidentAndMembersLeftOut) {
@@ -421,6 +472,50 @@ TEST_P(ImportStop, ExitsTwoNamingFileLineAndValueAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Stops, ImportStop, ::testing::ValuesIn(kStops),
                          [](const auto& tp) { return std::string(tp.param.name); });
+
+// A roll-call table that describes no imported roll call (another
+// congress, the other chamber), lacks a key column, or holds a key twice
+// stops the import: exit 2, the file, the line and the column, and the
+// earlier input in DIR kept as it was (with no rollcall_info.csv).
+TEST(Import, BadRollcallTablesStopAndKeepTheEarlierInput) {
+  struct Case {
+    const char* name;
+    std::string table, args, pattern;
+  };
+  const Case cases[] = {
+      {"keys match nothing",
+       "congress,chamber,rollnumber,vote_desc\n102,House,1,x\n101,Senate,1,y\n101,Senate,2,y\n102,House,2,"
+       "z\n",
+       "",
+       "the roll-call table r.csv: none of 2 roll call(s) of the House is one of the 2 roll calls imported "
+       "(congresses 101-101)"},
+      {"no chamber column", "congress,rollnumber,vote_desc\n101,1,x\n", "",
+       "r.csv, line 1: the header has no column \"chamber\""},
+      {"no rollnumber column", "congress,chamber,number\n101,House,1\n", "",
+       "r.csv, line 1: the header has no column \"rollnumber\""},
+      {"key twice", "congress,chamber,rollnumber,vote_desc\n101,House,1,x\n101,Senate,1,y\n101,House,1,z\n",
+       "", "r.csv, line 4: roll call 1 of congress 101 of the House again (first at r.csv, line 2)"},
+      {"key not a number", "congress,chamber,rollnumber\n101,House,one\n", "",
+       "r.csv, line 2, column \"rollnumber\": \"one\" is not a whole number"},
+      {"header only", "congress,chamber,rollnumber\n", "", "r.csv: a header and no rows"},
+  };
+  TempDir dir;
+  write_file(dir / "m.csv", kMembers);
+  write_file(dir / "v.csv", kVotes);
+  ASSERT_EQ(run_kestal(dir.path(), "import --members m.csv --votes v.csv --out in").status, 0);
+  const std::vector<std::string> before = files_in(dir / "in");
+  const std::string legstart = read_file(dir / "in" / "LEGSTART.DAT");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir / "r.csv", c.table);
+    const RunResult r = run_kestal(
+        dir.path(), "import --members m.csv --votes v.csv --rollcalls r.csv --out in --force " + c.args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(testing::wildcard_search(r.err, c.pattern)) << r.err;
+    EXPECT_EQ(files_in(dir / "in"), before);
+    EXPECT_EQ(read_file(dir / "in" / "LEGSTART.DAT"), legstart);
+  }
+}
 
 // A failed import leaves an earlier input in DIR as it was.
 TEST(Import, AFailedImportKeepsTheEarlierInput) {

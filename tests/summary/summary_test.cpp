@@ -60,6 +60,73 @@ TEST(Summary, TableOfTheLastPassByCongressAndParty) {
             "102,NA,all,1,0.80000000000000004,NA,NA,NA\n");
 }
 
+// The roll calls classified worst: the estimated ones by the share of their
+// votes classified correctly (a roll call not estimated, or without votes,
+// is not among them), at most five, with the import's descriptions when
+// rollcalls.csv has them (cut to the width, UTF-8 counted by what it shows).
+TEST(Summary, TheRollCallsClassifiedWorstWithTheirDescriptions) {
+  TempDir dir;
+  hand_made(dir.path(), true);
+  const std::string head =
+      "pass,congress,rollcall,position,spread1,midpoint1,spread2,midpoint2,yeas,nays,not_voting,estimated,"
+      "votes,"
+      "correct_start,correct,gmp";
+  // share: 1 -> 0.9, 2 -> 0.5, 3 (not estimated), 4 -> 0.75, 5 -> 0.6, 6 -> 0.95, 7 -> 0.7, 8 no votes
+  const char* rows[] = {
+      "2,101,1,1,0.1,0,NA,NA,5,5,0,1,10,9,9,0.8", "2,101,2,2,0.1,0,NA,NA,5,5,0,1,10,5,5,0.8",
+      "2,101,3,3,0,0,NA,NA,10,0,0,0,NA,NA,NA,NA", "2,102,1,1,0.1,0,NA,NA,5,5,0,1,20,15,15,0.8",
+      "2,102,2,2,0.1,0,NA,NA,5,5,0,1,10,6,6,0.8", "2,102,3,3,0.1,0,NA,NA,5,5,0,1,20,19,19,0.8",
+      "2,102,4,4,0.1,0,NA,NA,5,5,0,1,10,7,7,0.8", "2,102,5,5,0.1,0,NA,NA,0,0,0,1,0,0,0,NA"};
+  const std::string about[] = {
+      ",1989-01-01,H.R. 1,On Passage,First",
+      ",1989-01-02,NA,\"On the Motion, as Amended\",\"Müller \"\"Gesetz\"\"\"",
+      ",NA,NA,NA,NA",
+      ",1991-01-01,S. 4,NA,NA",
+      ",NA,NA,NA,NA",
+      ",1991-01-03,S. 3,Q,D",
+      std::string(",1991-01-04,S. 7,Q,") + std::string(60, 'x') + "\u00e9" + std::string(60, 'y'),
+      ",NA,NA,NA,NA"};
+  std::string plain = head + "\n", described = head + ",date,bill_number,vote_question,vote_desc\n";
+  for (std::size_t k = 0; k < std::size(rows); ++k) {
+    plain += std::string(rows[k]) + "\n";
+    described += std::string(rows[k]) + about[k] + "\n";
+  }
+  const std::string title =
+      "\nThe roll calls the model classifies worst (smallest share of votes classified correctly)\n";
+  write_file(dir / "rollcalls.csv", plain);
+  std::string s = summary_text(dir.path());
+  EXPECT_NE(s.find(title + "  congress  rollcall  correct  votes   share\n"
+                           "       101         2        5     10  0.5000\n"
+                           "       102         2        6     10  0.6000\n"
+                           "       102         4        7     10  0.7000\n"
+                           "       102         1       15     20  0.7500\n"
+                           "       101         1        9     10  0.9000\n"
+                           "  (no descriptions: kestal import --rollcalls TABLE gives them)\n"),
+            std::string::npos)
+      << s;
+  write_file(dir / "rollcalls.csv", described);
+  s = summary_text(dir.path());
+  const std::string cut =
+      "1991-01-04; S. 7; Q; " + std::string(60, 'x') + "\u00e9" + std::string(5, 'y') + "...";
+  EXPECT_NE(
+      s.find(title +
+             "  congress  rollcall  correct  votes   share  description\n"
+             "       101         2        5     10  0.5000  1989-01-02; On the Motion, as Amended; Müller "
+             "\"Gesetz\"\n"
+             "       102         2        6     10  0.6000\n"
+             "       102         4        7     10  0.7000  " +
+             cut +
+             "\n"
+             "       102         1       15     20  0.7500  1991-01-01; S. 4\n"
+             "       101         1        9     10  0.9000  1989-01-01; H.R. 1; On Passage; First\n\n"),
+      std::string::npos)
+      << s;
+  EXPECT_EQ(display_width(cut), 90u);
+  // Without rollcalls.csv the summary has no such table.
+  fs::remove(dir / "rollcalls.csv");
+  EXPECT_EQ(summary_text(dir.path()).find("classifies worst"), std::string::npos);
+}
+
 TEST(Summary, TextGivesTheFitTheVerdictTheExtremesAndTheWarnings) {
   TempDir dir;
   hand_made(dir.path(), true);

@@ -250,9 +250,8 @@ test('one dimension: the dot plot with intervals and the cutting point', async (
     (r) => Number(r.congress) === congress && r.estimated === '1'
   );
   await page.click('#rollcall-table tbody tr[data-rollcall="' + rc.rollcall + '"]');
-  assert.deepEqual(await page.evaluate(() => window.kestalReport.views['map-chart'].data('cut')), [
-    { x: Number(rc.midpoint1) },
-  ]);
+  const cut = await page.evaluate(() => window.kestalReport.views['map-chart'].data('cut'));
+  assert.deepEqual(cut.map((p) => [p.x, p.rollcall, p.about]), [[Number(rc.midpoint1), Number(rc.rollcall), 'no description']]);
   await page.screenshot({ path: path.join(shots, 'report-1d.png'), fullPage: true });
   assert.deepEqual(problems, []);
   await page.close();
@@ -311,6 +310,134 @@ test('names that are markup show as text and run nothing', async () => {
   assert.equal(await page.$$eval('img', (e) => e.length), 0);
   assert.equal(await page.evaluate(() => window.kestalPwned), undefined);
   assert.equal(await page.$$eval('script:not([type="application/json"])', (e) => e.length), 4);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('descriptions, names on the one-dimensional ranking, NA for lopsided roll calls, readable settings, CSV downloads', async () => {
+  const dir = path.join(scratch, 'described');
+  fs.mkdirSync(dir);
+  const src = path.join(root, 'examples', 'csv');
+  fs.copyFileSync(path.join(src, 'members.csv'), path.join(dir, 'members.in.csv'));
+  // Roll call 1 of the first congress made lopsided: one nay among the yeas.
+  const votes = zlib.gunzipSync(fs.readFileSync(path.join(src, 'votes.csv.gz'))).toString().split('\n');
+  const first = votes[1].split(',')[0];
+  let nays = 0;
+  for (let k = 1; k < votes.length; k++) {
+    const f = votes[k].split(',');
+    if (f[0] !== first || f[1] !== 'House' || f[2] !== '1') continue;
+    f[4] = nays++ === 0 ? '6' : '1';
+    votes[k] = f.join(',');
+  }
+  fs.writeFileSync(path.join(dir, 'votes.csv'), votes.join('\n'));
+  // A roll-call table for every House roll call, its texts with commas,
+  // quotes, markup and UTF-8.
+  const keys = new Set();
+  const rc = ['congress,chamber,rollnumber,date,bill_number,vote_question,vote_desc'];
+  for (const line of votes.slice(1)) {
+    const [c, ch, n] = line.split(',');
+    if (ch !== 'House' || keys.has(c + '/' + n)) continue;
+    keys.add(c + '/' + n);
+    const desc = n === '2' ? '<b>Müller</b>, the "act" ' + c : 'Bill ' + n + ' of ' + c;
+    rc.push([c, ch, n, '1990-01-' + String((n % 28) + 1).padStart(2, '0'), 'H.R. ' + n, 'On Passage', desc].map(csvField).join(','));
+  }
+  fs.writeFileSync(path.join(dir, 'rc.csv'), rc.join('\n') + '\n');
+  run(['import', '--members', 'members.in.csv', '--votes', 'votes.csv', '--rollcalls', 'rc.csv', '--dims', '1',
+       '--out', 'run', '--passes', '2'], dir);
+  const out = path.join(dir, 'run');
+  run(['run', out, '--quiet']);
+  run(['report', out, '--quiet']);
+  const { page, problems } = await open(browser, path.join(out, 'report.html'));
+  await expectCharts(page);
+
+  // The run table in words, its numbers rounded.
+  const settings = await page.$$eval('#settings tbody tr', (e) => e.map((r) => [...r.cells].map((c) => c.textContent)));
+  assert.ok(settings.length > 10);
+  for (const [k, v] of settings) {
+    assert.ok(!/_|control:/.test(k), 'setting "' + k + '" is in words');
+    assert.ok(!/\d\.\d{7,}/.test(v), k + ': "' + v + '" is rounded');
+  }
+  assert.ok(settings.some(([k, v]) => k === 'degree of the time paths' && v === '1'));
+  const fitCells = await page.$$eval('#fit-table td', (e) => e.map((c) => c.textContent));
+  assert.ok(fitCells.length > 0 && fitCells.every((t) => !/\d\.\d{7,}/.test(t)), fitCells.join(' '));
+
+  // The ranking names every member of the congress on its axis.
+  await page.select('#congress-select', first);
+  await page.waitForFunction((c) => window.kestalReport.views['map-chart'].data('members')[0].congress === c, {}, Number(first));
+  const members = await mapRows(page);
+  // Shown: the axis hides a label that would overlap another (opacity 0).
+  const labels = await page.$$eval('#map-chart svg .role-axis-label text', (e) =>
+    e.filter((t) => Number(getComputedStyle(t).opacity) > 0 && t.getAttribute('opacity') !== '0').map((t) => t.textContent)
+  );
+  for (const m of members) assert.ok(labels.includes(m.label), m.label + ' is on the axis');
+  assert.ok(members.every((m) => m.label.startsWith(m.name)));
+  await page.screenshot({ path: path.join(shots, 'report-1d-described.png'), fullPage: true });
+
+  // The lopsided roll call: NA, not a signed zero; no cell shows -0.000.
+  const rollcalls = parseCsv(fs.readFileSync(path.join(out, 'rollcalls.csv'), 'utf8')).filter((r) => r.congress === first);
+  assert.equal(rollcalls.find((r) => r.rollcall === '1').estimated, '0');
+  const cells = (n) => page.$eval('#rollcall-table tbody tr[data-rollcall="' + n + '"]', (e) => [...e.cells].map((c) => c.textContent));
+  const head = await page.$$eval('#rollcall-table thead th', (e) => e.map((t) => t.textContent.replace(/ [\u25b2\u25bc]$/, '')));
+  assert.deepEqual(head.slice(-4), ['date', 'bill', 'question', 'description']);
+  const lopsided = await cells(1);
+  assert.equal(lopsided[head.indexOf('spread')], 'NA');
+  assert.equal(lopsided[head.indexOf('midpoint')], 'NA');
+  const all = await page.$$eval('#rollcall-table tbody td', (e) => e.map((c) => c.textContent));
+  assert.ok(!all.some((t) => /^[-\u2212]0\.0+$/.test(t)));
+
+  // Descriptions in the table, its rows' tooltips and the cutting line's tooltip, markup as text.
+  const two = rollcalls.find((r) => r.rollcall === '2');
+  assert.equal(two.vote_desc, '<b>Müller</b>, the "act" ' + first);
+  const row2 = await cells(2);
+  assert.equal(row2[head.indexOf('description')], two.vote_desc);
+  assert.equal(row2[head.indexOf('date')], two.date);
+  const title = await page.$eval('#rollcall-table tbody tr[data-rollcall="2"]', (e) => e.title);
+  assert.ok(title.includes(two.vote_desc) && title.includes('H.R. 2'), title);
+  await page.click('#rollcall-table tbody tr[data-rollcall="2"]');
+  const cut = await page.evaluate(() => window.kestalReport.views['map-chart'].data('cut'));
+  assert.equal(cut.length, 1);
+  assert.ok(cut[0].about.includes(two.vote_desc));
+  assert.ok((await page.$eval('#cut-summary', (e) => e.textContent)).includes(two.vote_desc));
+  assert.equal(await page.$$eval('#rollcall-table b', (e) => e.length), 0);
+
+  // The download: the table in view, in its order, as CSV made in the page.
+  await page.evaluate(() => {
+    window.kestalDownloads = [];
+    const make = URL.createObjectURL;
+    URL.createObjectURL = (blob) => {
+      window.kestalDownloads.push(blob);
+      return make(blob);
+    };
+  });
+  const saved = async (button) => {
+    await page.click(button);
+    return page.evaluate(async () => {
+      const blob = window.kestalDownloads.pop();
+      const a = [...document.querySelectorAll('a[download]')];
+      return { text: await blob.text(), type: blob.type, anchors: a.length };
+    });
+  };
+  await page.click('#rollcall-table th[data-key="yeas"]');
+  await page.click('#rollcall-table th[data-key="yeas"]'); // descending
+  const file = await saved('#download-rollcalls');
+  assert.equal(file.type, 'text/csv;charset=utf-8');
+  assert.equal(file.anchors, 0, 'the link is gone after the click');
+  const got = parseCsv(file.text);
+  const order = await page.$$eval('#rollcall-table tbody tr', (e) => e.map((r) => r.dataset.rollcall));
+  assert.deepEqual(got.map((r) => r.rollcall), order);
+  for (const g of got) {
+    const w = rollcalls.find((r) => r.rollcall === g.rollcall);
+    assert.equal(g.congress, first);
+    for (const k of ['yeas', 'nays', 'estimated', 'votes', 'correct', 'date', 'bill_number', 'vote_question', 'vote_desc'])
+      assert.equal(g[k], w[k], k + ' of roll call ' + g.rollcall);
+    // Estimates as the file has them; none for a lopsided roll call.
+    assert.equal(g.spread1, w.estimated === '1' ? String(Number(w.spread1)) : 'NA');
+  }
+  await page.$eval('#fit-table', (e) => (e.closest('details').open = true));
+  const fit = await saved('#download-fit');
+  assert.deepEqual(parseCsv(fit.text), parseCsv(fs.readFileSync(path.join(out, 'fit.csv'), 'utf8')));
+  const run1 = parseCsv((await saved('#download-settings')).text);
+  assert.deepEqual(run1.map((r) => [r.setting, r.value]), settings);
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "support/fixture.hpp"
@@ -334,6 +335,66 @@ TEST(PageData, PartyTrendsCarryTheBootstrapsIntervals) {
   EXPECT_TRUE(
       stops_with([&] { page_data(read_run_files(r.dir.path())); }, 2,
                  "bootstrap_parties.csv, line 2: median_dim1 of party 100 in congress 101 is -0.400000"));
+}
+
+// The run table in words (run.json's keys and those of its control object),
+// its numbers rounded as the summary rounds them; fit.csv's table rounded the
+// same, its values kept for the download.
+TEST(PageData, TheRunTableInWordsAndRounded) {
+  RunDir r;
+  write_file(r.dir / "run.json",
+             R"({"program": "kestal", "passes_run": 2, "verdict_tolerance": 0.005, "converged": false,
+                 "converge_tolerance": null, "control": {"first_pass": 1, "degree": 1, "odd_key": 2}})");
+  write_file(
+      r.dir / "fit.csv",
+      "pass,phase,loglik,votes,correct,proportion_correct,gmp,weight1,weight2,beta,loglik_change,"
+      "r_previous\n"
+      "2,legislators,-55.123456789,80,64,0.8,0.70000001,1,0.45,5.1,0.00088040201615153,0.99912345678\n");
+  const nlohmann::json d = page_data(read_run_files(r.dir.path()));
+  std::map<std::string, std::string> shown;
+  for (const auto& row : d["settings"]) shown[row[0].get<std::string>()] = row[1].get<std::string>();
+  const std::map<std::string, std::string> want = {
+      {"program", "kestal"},
+      {"passes run", "2"},
+      {"tolerance of the verdict", "0.005"},
+      {"converged", "no"},
+      {"tolerance of --converge", "-"},
+      {"first pass", "1"},
+      {"degree of the time paths", "1"},
+      {"odd key", "2"},
+      {"log-likelihood, last pass", "-55.123"},
+      {"relative change of the log-likelihood, last pass", "8.80e-04"},
+      {"correlation with the pass before, last pass", "0.999123"}};
+  for (const auto& [k, v] : want) EXPECT_EQ(shown[k], v) << k;
+  for (const auto& [k, v] : shown) EXPECT_EQ(k.find_first_of("_:"), std::string::npos) << k;
+  const nlohmann::json& fit = d["fit_table"];
+  EXPECT_EQ(fit["rows"][0], nlohmann::json({"2", "legislators", "-55.123", "80", "64", "0.8000", "0.7000",
+                                            "1.0000", "0.4500", "5.1000", "8.80e-04", "0.999123"}));
+  EXPECT_EQ(fit["values"][0][2], "-55.123456789");
+}
+
+// The roll calls of a congress: no spread or midpoint for one not estimated
+// (its zeros are no estimate), and the import's descriptions where
+// rollcalls.csv has them (NA as null).
+TEST(RollcallBlocks, NoEstimateForLopsidedRollCallsAndTheDescriptions) {
+  RunDir r;
+  auto b = rollcall_blocks(read_run_files(r.dir.path()));
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b[101]["spread1"], nlohmann::json({0.3, nullptr}));
+  EXPECT_EQ(b[101]["midpoint2"], nlohmann::json({0.05, nullptr}));
+  EXPECT_EQ(b[102]["midpoint1"], nlohmann::json({0.0}));  // estimated at 0: an estimate
+  EXPECT_FALSE(b[101].contains("vote_desc"));
+  std::string rc = kRollcalls;
+  rc.replace(rc.find("gmp\n"), 4, "gmp,date,bill_number,vote_question,vote_desc\n");
+  rc.replace(rc.find("36,0.8\n"), 7, "36,0.8,1989-01-03,H.R. 1,On Passage,\"Müller, \"\"the act\"\"\"\n");
+  rc.replace(rc.find("0,0,NA\n"), 7, "0,0,NA,NA,NA,NA,NA\n");
+  rc.replace(rc.find("32,0.7\n"), 7, "32,0.7,1991-01-03,S. 2,NA,<b>x</b>\n");
+  write_file(r.dir / "rollcalls.csv", rc);
+  b = rollcall_blocks(read_run_files(r.dir.path()));
+  EXPECT_EQ(b[101]["date"], nlohmann::json({"1989-01-03", nullptr}));
+  EXPECT_EQ(b[101]["vote_desc"], nlohmann::json({"Müller, \"the act\"", nullptr}));
+  EXPECT_EQ(b[102]["vote_question"], nlohmann::json({nullptr}));
+  EXPECT_EQ(b[102]["vote_desc"], nlohmann::json({"<b>x</b>"}));
 }
 
 TEST(PassFits, AprFromItsColumnOrFromTheTallies) {
