@@ -43,7 +43,8 @@ void begin_run_record(Run& run) {
   if (run.options.converge > 0) r.converge_tolerance = run.options.converge;
   r.verdict_tolerance = verdict_tolerance(run);
   std::vector<std::string> methods;
-  if (run.options.accelerate != Acceleration::kNone) methods.emplace_back(acceleration_name(run.options.accelerate));
+  if (run.options.accelerate != Acceleration::kNone)
+    methods.emplace_back(acceleration_name(run.options.accelerate));
   if (run.options.refine_weights) methods.emplace_back("weights");
   if (run.options.keep_orders) methods.emplace_back("slopes");
   for (const std::string& m : methods) r.acceleration += (r.acceleration.empty() ? "" : ",") + m;
