@@ -58,9 +58,9 @@ std::vector<Box> boxes_of(const std::vector<draw::Tick>& ticks) {
 std::string with_chamber(const std::string& chamber, const std::string& text) {
   if (chamber.empty() || text.empty()) return text;
   std::string t = text;
-  // "Congress 108: ..." keeps its capital; other first words are made small.
-  if (t.rfind("Congress ", 0) != 0 && t[0] >= 'A' && t[0] <= 'Z') t[0] = static_cast<char>(t[0] - 'A' + 'a');
-  return chamber + ": " + t;
+  if (t[0] >= 'A' && t[0] <= 'Z') t[0] = static_cast<char>(t[0] - 'A' + 'a');
+  // "Senate, congress 108: members ...", "Senate: party medians ...".
+  return chamber + (t.rfind("congress ", 0) == 0 ? ", " : ": ") + t;
 }
 
 // ---- Time paths ----
@@ -412,9 +412,10 @@ Figure parties_figure(const PartyTrends& t, const Results& r) {
     std::size_t small = 0;
     for (std::size_t k = 0; k < p.congress.size(); ++k) small += p.on_trend(k) ? 0 : 1;
     any_small = any_small || small > 0;
-    if (small == p.congress.size())
+    if (small == p.congress.size()) {
       entries[i].label += " (points only)";
-    else
+      entries[i].kind = LegendEntry::kHollow;
+    } else
       entries[i].kind = LegendEntry::kLine;
   }
   if (any_small)
@@ -712,14 +713,24 @@ Figure fit_figure(const std::vector<FitPoint>& fit, const std::string& chamber) 
   draw::pad(l0, l1, 0.1);
   x0 -= 0.5;
   x1 += 0.5;
+  // The last pass's log-likelihood in words too.
+  std::string ll_text = "log-likelihood (lower panel)";
+  for (std::size_t k = fit.size(); k-- > 0;) {
+    if (!std::isfinite(fit[k].loglik)) continue;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "log-likelihood (lower panel; pass %d: %.1f)", fit[k].pass, fit[k].loglik);
+    ll_text = buf;
+    break;
+  }
   const draw::Legend legend =
       draw::lay_out_legend({{style::kBlue, "proportion correct", LegendEntry::kLine},
                             {style::kOrange, "geometric mean probability", LegendEntry::kLine},
-                            {style::kBlack, "log-likelihood (lower panel)", LegendEntry::kLine}},
+                            {style::kBlack, ll_text, LegendEntry::kLine}},
                            style::kMarginLeft, style::kMarginTop - 8, fig.width - style::kMarginLeft);
   // The log-likelihood's tick labels are wide (-123456): the frames move
   // right to hold them.
-  const std::vector<double> lt = nice_ticks(l0, l1, 3);
+  std::vector<double> lt = nice_ticks(l0, l1, 3);
+  for (int target = 4; lt.size() < 3 && target <= 12; ++target) lt = nice_ticks(l0, l1, target);
   double lw = 0;
   for (const draw::Tick& t : draw::tick_labels(Frame{}, {}, lt)) lw = std::max(lw, t.box.x1 - t.box.x0);
   Frame f;

@@ -265,8 +265,9 @@ Figure parties_figure(const PartyTrends& t, const Results& r);
 Figure map_figure(const CongressMap& m, const Results& r);
 Figure fit_figure(const std::vector<FitPoint>& f, const std::string& chamber = "");
 
-// A figure's title with the chamber when it is known ("Senate: TEXT", the
-// first letter of TEXT made small).
+// A figure's title with the chamber when it is known: "Senate: party
+// medians ..." from "Party medians ...", "Senate, congress 108: members ..."
+// from "Congress 108: members ...".
 std::string with_chamber(const std::string& chamber, const std::string& text);
 
 // The files of figures being written: each is rendered under a temporary

@@ -598,7 +598,8 @@ TEST(PlotRules, SmallPartiesSignedDistanceAndTheChamber) {
     const CsvTable fit = table(dir, "fit.csv", kFit);
     for (const Figure& f : {fig, paths_figure(path_series(r, {}, 1), r, 1),
                             dots_figure(dot_plot(r, 102, {}), r), fit_figure(fit_series(fit), r.chamber)})
-      EXPECT_EQ(f.title.rfind("Senate: ", 0), 0u) << f.title;
+      EXPECT_EQ(f.title.rfind(f.stem == "dots-102" ? "Senate, congress 102: " : "Senate: ", 0), 0u)
+          << f.title;
     r.chamber = "";
     EXPECT_EQ(parties_figure(t, r).title, "Party medians of dimension 1") << "no chamber when unknown";
   }
@@ -675,7 +676,9 @@ TEST(PlotCommand, WritesEveryFigureInEveryFormatAndEachRenders) {
       ASSERT_EQ(sh("pdftotext '" + base.string() + ".pdf' '" + (dir / "t.txt").string() + "' 2>/dev/null"),
                 0);
       const std::string text = read_file(dir / "t.txt");
-      EXPECT_NE(text.find("House: "), std::string::npos) << text.substr(0, 200);
+      EXPECT_NE(text.find(std::string(stem).find('-') != std::string::npos ? "House, congress " : "House: "),
+                std::string::npos)
+          << text.substr(0, 200);
       if (std::string(stem) == "fit") {
         EXPECT_NE(text.find("log-likelihood"), std::string::npos);
       }
