@@ -402,7 +402,7 @@ TEST(PlotData, FitByPassTakesTheEndOfEachPass) {
   EXPECT_EQ(f[1].loglik, -9);
   // The figure draws the log-likelihood (a panel of its own) and says so.
   const Figure fig = fit_figure(f);
-  EXPECT_NE(std::find(fig.legend.begin(), fig.legend.end(), "log-likelihood (lower panel)"),
+  EXPECT_NE(std::find(fig.legend.begin(), fig.legend.end(), "log-likelihood (lower panel; pass 2: -9.0)"),
             fig.legend.end());
 }
 
