@@ -396,6 +396,7 @@ nlohmann::json page_data(const RunFiles& f) {
   for (const MemberRow& m : rows) parties.emplace(m.party, m.party_label);
   json pj = json::array();
   std::vector<int> codes;
+  codes.reserve(parties.size());
   for (const auto& entry : parties) codes.push_back(entry.first);
   // The program's one palette, as the figures colour the parties.
   for (const auto& [code, label] : parties)

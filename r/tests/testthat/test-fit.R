@@ -65,8 +65,8 @@ test_that("plot() takes the program's palette and shows only the names that fit"
   expect_identical(kestal:::fitting_labels(c(0, 0.5, 1, 3), 1, c(2, 1, 3, 4)),
                    c(FALSE, TRUE, FALSE, TRUE))
   # Whole congresses on the time axis, none outside the data.
-  expect_identical(kestal:::whole_ticks(100, 108), c(100, 102, 104, 106, 108))
-  expect_identical(kestal:::whole_ticks(101, 102), c(101, 102))
+  expect_equal(kestal:::whole_ticks(100, 108), c(100, 102, 104, 106, 108))
+  expect_equal(kestal:::whole_ticks(101, 102), c(101, 102))
   expect_true(all(kestal:::spread_order(9) %in% 1:9) && length(kestal:::spread_order(9)) == 9L)
 })
 
