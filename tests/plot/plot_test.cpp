@@ -612,6 +612,31 @@ TEST(PlotRules, SmallPartiesSignedDistanceAndTheChamber) {
                 {"HOUSE AND SENATE", ""},
                 {"THE WHITEHOUSE PAPERS", ""}};
   for (const auto& c : titles) EXPECT_EQ(chamber_of_title(c.title), c.chamber) << c.title;
+
+  // Where the medians cross, the distance is negative, and the bootstrap's
+  // interval of its absolute value is turned about zero.
+  TempDir dir;
+  std::string rows;
+  const auto add = [&](int congress, int id, int party, double x) {
+    rows += "1," + std::to_string(congress) + "," + std::to_string(id) + ",M," + std::to_string(party) +
+            ",1,X,1,0," + std::to_string(x) + ",NA,0.1,NA,-1,10,1,0.7\n";
+  };
+  add(101, 1, 100, -0.5), add(101, 2, 100, -0.5), add(101, 3, 100, -0.5), add(101, 4, 200, 0.5);
+  add(102, 1, 100, -0.4), add(102, 2, 100, -0.4), add(102, 3, 100, -0.4), add(102, 4, 200, 0.4);
+  add(103, 1, 100, 0.2), add(103, 2, 100, 0.2), add(103, 3, 100, 0.2), add(103, 4, 200, -0.1);
+  testing::write_file(dir / "bootstrap_parties.csv",
+                      "congress,chamber,party,statistic,estimate,sd,lo,hi,replicates\n"
+                      "103,NA,100/200,distance_dim1,0.3,0.1,0.2,0.45,40\n");
+  const Results res = results(dir, rows);
+  const BootstrapParties b = read_bootstrap_parties(dir / "bootstrap_parties.csv");
+  const PartyTrends t = party_trends(res, &b);
+  EXPECT_EQ(t.upper, 200);
+  EXPECT_EQ(t.lower, 100);
+  ASSERT_EQ(t.distance.size(), 3u);
+  EXPECT_NEAR(t.distance[0], 1.0, 1e-12);
+  EXPECT_NEAR(t.distance[2], -0.3, 1e-12);
+  EXPECT_DOUBLE_EQ(t.distance_lo[2], -0.45);
+  EXPECT_DOUBLE_EQ(t.distance_hi[2], -0.2);
 }
 
 // ---- The plot command on a run ----
