@@ -719,6 +719,35 @@ TEST(PlotCommand, WritesEveryFigureInEveryFormatAndEachRenders) {
     GTEST_SKIP() << "rsvg-convert or pdftoppm is not installed: not every file was rendered";
 }
 
+// `kestal palette`: the colours of a run's parties for the wrappers; a run
+// without results or a party code that is not one stops with status 2.
+TEST(PlotCommand, PaletteOfTheRunsParties) {
+  TempDir dir;
+  run_example(dir, 1);
+  const auto palette = [&](const std::string& args) {
+    return sh("cd '" + dir.path().string() + "' && '" + KESTAL_BIN + "' palette " + args +
+              " > palette.out 2>&1");
+  };
+  ASSERT_EQ(palette("."), 0) << read_file(dir / "palette.out");
+  const std::string csv = read_file(dir / "palette.out");
+  EXPECT_EQ(csv.rfind("party,name,colour\n", 0), 0u) << csv;
+  EXPECT_NE(csv.find("100,Democrat,#0072B2\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("200,Republican,#D55E00\n"), std::string::npos) << csv;
+  ASSERT_EQ(palette("--party 328,100 --json"), 0);
+  EXPECT_EQ(read_file(dir / "palette.out"),
+            "[\n  {\"party\": 100, \"name\": \"Democrat\", \"colour\": \"#0072B2\"},\n"
+            "  {\"party\": 328, \"name\": \"Independent\", \"colour\": \"#009E73\"}\n]\n");
+  EXPECT_EQ(palette("nowhere"), 2);
+  EXPECT_NE(read_file(dir / "palette.out").find("legislators.csv"), std::string::npos);
+  std::filesystem::create_directories(dir / "bad");
+  testing::write_file(dir / "bad" / "legislators.csv",
+                      std::string(kHeader) + "1,101,7,A,x,1,X,1,0,0.1,NA,NA,NA,-1,1,0,0.5\n");
+  EXPECT_EQ(palette("bad"), 2);
+  EXPECT_NE(read_file(dir / "palette.out").find("legislators.csv, line 2, column 5 (party)"),
+            std::string::npos)
+      << read_file(dir / "palette.out");
+}
+
 TEST(PlotCommand, OneDimensionDrawsNoMap) {
   TempDir dir;
   run_example(dir, 1);
