@@ -63,7 +63,10 @@ plot.kestal_fit <- function(x, type = NULL, ids = NULL, congress = NULL, dim = 1
     }
     sel <- leg[leg$id %in% ids & !is.na(leg[[col]]), , drop = FALSE]
     if (nrow(sel) == 0L) stop("none of the ids is in the fit", call. = FALSE)
-    colours <- party_colours(sel$party)
+    # Coloured among all the fit's parties, as the program's figures are;
+    # the legend has those drawn.
+    colours <- party_colours(leg$party)
+    shown <- colours[as.character(sort(unique(sel$party)))]
     band <- intervals(x, sel, dim)
     yr <- range(c(sel[[col]], band$lo, band$hi), na.rm = TRUE)
     xr <- range(sel$congress)
@@ -103,14 +106,17 @@ plot.kestal_fit <- function(x, type = NULL, ids = NULL, congress = NULL, dim = 1
     xl <- graphics::grconvertX(1, "npc", "user")
     text(xl, ends$y[keep], ends$name[keep], pos = 4, offset = 0.3, cex = cex_names,
          col = ends$colour[keep], xpd = NA)
-    legend_above(party_labels(leg, names(colours)), colours, band$label)
+    legend_above(party_labels(leg, names(shown)), shown, band$label)
     graphics::title(main = paste("Time paths, dimension", dim), line = 2.4, cex.main = 0.95)
   } else {
     if (is.null(congress)) congress <- max(leg$congress)
     sel <- leg[leg$congress == congress & !is.na(leg[[col]]), , drop = FALSE]
     if (nrow(sel) == 0L) stop("no legislator of congress ", congress, " in the fit", call. = FALSE)
     sel <- sel[order(sel[[col]]), , drop = FALSE]
-    colours <- party_colours(sel$party)
+    # Coloured among all the fit's parties, as the program's figures are;
+    # the legend has those drawn.
+    colours <- party_colours(leg$party)
+    shown <- colours[as.character(sort(unique(sel$party)))]
     band <- intervals(x, sel, dim)
     n <- nrow(sel)
     y <- seq_len(n)
@@ -131,7 +137,7 @@ plot.kestal_fit <- function(x, type = NULL, ids = NULL, congress = NULL, dim = 1
     keep <- if (gap <= 1) rep(TRUE, n) else fitting_labels(y, gap, unique(c(1L, n, spread_order(n))))
     axis(2, at = y[keep], labels = labels[keep], las = 1, cex.axis = cex_names, tcl = -0.25,
          col.axis = "grey15")
-    legend_above(party_labels(leg, names(colours)), colours, band$label)
+    legend_above(party_labels(leg, names(shown)), shown, band$label)
     graphics::title(main = paste("Congress", congress, "by dimension", dim), line = 2.4,
                     cex.main = 0.95)
   }
