@@ -150,18 +150,6 @@ as.data.frame.kestal_fit <- function(x, row.names = NULL, optional = FALSE,
   x[[match.arg(what)]]
 }
 
-# Okabe-Ito colours by party: blue for party 100, vermillion for 200, the
-# others by size.
-party_colours <- function(party) {
-  fixed <- c("100" = "#0072B2", "200" = "#D55E00")
-  rest <- c("#009E73", "#CC79A7", "#E69F00", "#56B4E9", "#F0E442", "#000000")
-  parties <- names(sort(table(party), decreasing = TRUE))
-  others <- setdiff(parties, names(fixed))
-  cols <- c(fixed[intersect(names(fixed), parties)],
-            stats::setNames(rest[(seq_along(others) - 1L) %% length(rest) + 1L], others))
-  cols[parties]
-}
-
 party_labels <- function(leg, parties) {
   if (!"party_name" %in% names(leg)) return(paste("party", parties))
   nm <- leg$party_name[match(parties, as.character(leg$party))]
@@ -183,63 +171,4 @@ intervals <- function(x, leg, dim) {
   pos <- leg[[paste0("dim", dim)]]
   list(lo = pos - 1.96 * se, hi = pos + 1.96 * se,
        label = "+-1.96 outer-product standard errors (3.5-4x the bootstrap's spread)")
-}
-
-plot.kestal_fit <- function(x, type = NULL, ids = NULL, congress = NULL, dim = 1, ...) {
-  leg <- x$legislators
-  col <- paste0("dim", dim)
-  if (!col %in% position_columns(leg)) stop("the fit has no dimension ", dim, call. = FALSE)
-  if (is.null(type)) type <- if (length(unique(leg$congress)) > 1L) "paths" else "dots"
-  type <- match.arg(type, c("paths", "dots"))
-  colours <- party_colours(leg$party)
-  if (type == "paths") {
-    if (is.null(ids)) {
-      served <- sort(table(leg$id), decreasing = TRUE)
-      ids <- as.numeric(names(served))[seq_len(min(12L, length(served)))]
-    }
-    sel <- leg[leg$id %in% ids, , drop = FALSE]
-    if (nrow(sel) == 0L) stop("none of the ids is in the fit", call. = FALSE)
-    band <- intervals(x, sel, dim)
-    yr <- range(c(sel[[col]], band$lo, band$hi), na.rm = TRUE)
-    # Room on the right for the names.
-    xr <- range(sel$congress) + c(0, max(1, 0.15 * diff(range(sel$congress))))
-    plot(xr, yr, type = "n", xlab = "congress", ylab = paste("dimension", dim), ...)
-    for (id in ids) {
-      r <- which(sel$id == id)
-      r <- r[order(sel$congress[r])]
-      if (length(r) == 0L) next
-      colour <- colours[[as.character(sel$party[r[length(r)]])]]
-      if (!is.null(band) && all(!is.na(band$lo[r]))) {
-        polygon(c(sel$congress[r], rev(sel$congress[r])), c(band$lo[r], rev(band$hi[r])),
-                col = adjustcolor(colour, 0.2), border = NA)
-      }
-      lines(sel$congress[r], sel[[col]][r], col = colour, type = "b", pch = 19, cex = 0.6)
-      last <- r[length(r)]
-      text(sel$congress[last], sel[[col]][last], sel$name[last], pos = 4, cex = 0.6,
-           col = colour, xpd = TRUE)
-    }
-  } else {
-    if (is.null(congress)) congress <- max(leg$congress)
-    sel <- leg[leg$congress == congress & !is.na(leg[[col]]), , drop = FALSE]
-    if (nrow(sel) == 0L) stop("no legislator of congress ", congress, " in the fit", call. = FALSE)
-    sel <- sel[order(sel[[col]]), , drop = FALSE]
-    band <- intervals(x, sel, dim)
-    y <- seq_len(nrow(sel))
-    xr <- range(c(sel[[col]], band$lo, band$hi), na.rm = TRUE)
-    op <- par(mar = c(4, 8, 2, 1))
-    on.exit(par(op))
-    plot(xr, range(y), type = "n", yaxt = "n", xlab = paste("dimension", dim), ylab = "",
-         main = paste("congress", congress), ...)
-    pc <- colours[as.character(sel$party)]
-    if (!is.null(band)) segments(band$lo, y, band$hi, y, col = adjustcolor(pc, 0.6))
-    points(sel[[col]], y, pch = 19, col = pc, cex = 0.7)
-    axis(2, at = y, labels = sel$name, las = 1, cex.axis = max(0.3, min(0.8, 30 / nrow(sel))))
-  }
-  parties <- names(colours)
-  legend("topleft", legend = c(party_labels(leg, parties),
-                               if (!is.null(band)) band$label),
-         col = c(colours, if (!is.null(band)) "grey60"),
-         pch = c(rep(19, length(parties)), if (!is.null(band)) NA),
-         lwd = c(rep(NA, length(parties)), if (!is.null(band)) 6), bty = "n", cex = 0.7)
-  invisible(x)
 }

@@ -16,7 +16,11 @@ roll calls' spreads and midpoints) as a matrix, \code{as.data.frame} one of
 the tables. \code{plot} draws time paths of one dimension across congresses
 with interval bands, or a dot plot of one congress with intervals (base
 graphics): the bootstrap percentiles when \file{bootstrap.csv} exists, else
-\eqn{\pm}{+-}1.96 standard errors where the program gives them.
+\eqn{\pm}{+-}1.96 standard errors where the program gives them. The
+parties take the program's colours (\command{kestal palette}, the table of
+its figures and report), the legend stands above the data, the time axis
+marks whole congresses, and only the names that fit without overlapping are
+shown.
 }
 \usage{
 \method{print}{kestal_fit}(x, ...)

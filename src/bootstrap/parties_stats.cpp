@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "parties/parties.hpp"
 #include "store/arrays.hpp"
 #include "tidy/tidy.hpp"
 
@@ -20,19 +21,6 @@ double median_of(std::vector<double>& v) {
   std::sort(v.begin(), v.end());
   const std::size_t n = v.size();
   return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Whether `text` holds `word` (upper case) as a word of its own, in any case.
-bool has_word(const std::string& text, const std::string& word) {
-  std::string up = text;
-  for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (std::size_t at = up.find(word); at != std::string::npos; at = up.find(word, at + 1)) {
-    const bool before = at == 0 || std::isalpha(static_cast<unsigned char>(up[at - 1])) == 0;
-    const std::size_t end = at + word.size();
-    const bool after = end == up.size() || std::isalpha(static_cast<unsigned char>(up[end])) == 0;
-    if (before && after) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -126,9 +114,8 @@ void require_parties(const FittedRun& run) {
 
 std::string chamber_of(const Control& c) {
   const std::string title = c.lines.size() > 7 ? c.lines[7] : std::string();
-  const bool house = has_word(title, "HOUSE"), senate = has_word(title, "SENATE");
-  if (house == senate) return "NA";
-  return house ? "House" : "Senate";
+  const std::string chamber = chamber_of_title(title);
+  return chamber.empty() ? "NA" : chamber;
 }
 
 std::string parties_csv(const FittedRun& run, const PartyStats& ps, const std::vector<std::vector<double>>& x,

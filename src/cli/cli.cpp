@@ -130,6 +130,7 @@ int cli_main(int argc, char** argv) {
   add_run_options(*run, run_opt, run_texts);
 
   add_plot_command(app);       // plot: runs in its own callback
+  add_palette_command(app);    // palette, likewise
   add_import_commands(app);    // import and start: they run in their own callbacks
   add_summary_commands(app);   // summary and compare, likewise
   add_report_command(app);     // report, likewise

@@ -22,7 +22,11 @@ cairo_t* measurer() {
 
 std::string tick_text(double v) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", std::fabs(v) < 1e-12 ? 0.0 : v);
+  // Whole numbers in full (a log-likelihood of -1200000, not -1.2e+06).
+  if (v == std::floor(v) && std::fabs(v) < 1e12)
+    std::snprintf(buf, sizeof buf, "%.0f", v == 0 ? 0.0 : v);
+  else
+    std::snprintf(buf, sizeof buf, "%g", std::fabs(v) < 1e-12 ? 0.0 : v);
   return buf;
 }
 
@@ -170,6 +174,11 @@ void draw_legend(cairo_t* cr, const Legend& l) {
         cairo_arc(cr, x + 8, cy, style::kPointRadius + 0.8, 0, 2 * M_PI);
         cairo_fill(cr);
         break;
+      case LegendEntry::kHollow:
+        cairo_set_line_width(cr, 1);
+        cairo_arc(cr, x + 8, cy, style::kPointRadius + 0.4, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        break;
       case LegendEntry::kLine:
         cairo_set_line_width(cr, style::kLineWidth);
         cairo_move_to(cr, x, cy);
@@ -202,16 +211,7 @@ void draw_legend(cairo_t* cr, const Legend& l) {
   cairo_restore(cr);
 }
 
-Rgb party_colour(const Results& r, int party) {
-  if (party == 100) return style::kDemocrat;
-  if (party == 200) return style::kRepublican;
-  std::size_t rank = 0;
-  for (int p : r.parties) {
-    if (p == party) break;
-    if (p != 100 && p != 200) ++rank;
-  }
-  return style::kOtherParties[rank % style::kOtherParties.size()];
-}
+Rgb party_colour(const Results& r, int party) { return party_colour_among(r.parties, party); }
 
 std::vector<LegendEntry> party_entries(const Results& r, const std::vector<int>& parties) {
   std::vector<int> order = parties;

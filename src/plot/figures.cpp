@@ -4,6 +4,7 @@
 // drawn.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "plot/draw_util.hpp"
@@ -38,6 +39,13 @@ void fill_point(cairo_t* cr, double x, double y, double radius) {
   cairo_fill(cr);
 }
 
+std::vector<std::string> texts_of(const draw::Legend& l) {
+  std::vector<std::string> out;
+  out.reserve(l.entries.size());
+  for (const LegendEntry& e : l.entries) out.push_back(e.label);
+  return out;
+}
+
 std::vector<Box> boxes_of(const std::vector<draw::Tick>& ticks) {
   std::vector<Box> out;
   out.reserve(ticks.size());
@@ -46,6 +54,14 @@ std::vector<Box> boxes_of(const std::vector<draw::Tick>& ticks) {
 }
 
 }  // namespace
+
+std::string with_chamber(const std::string& chamber, const std::string& text) {
+  if (chamber.empty() || text.empty()) return text;
+  std::string t = text;
+  if (t[0] >= 'A' && t[0] <= 'Z') t[0] = static_cast<char>(t[0] - 'A' + 'a');
+  // "Senate, congress 108: members ...", "Senate: party medians ...".
+  return chamber + (t.rfind("congress ", 0) == 0 ? ", " : ": ") + t;
+}
 
 // ---- Time paths ----
 
@@ -113,9 +129,12 @@ Figure paths_figure(const std::vector<PathSeries>& series, const Results& r, int
   }
   fig.labels = boxes;
 
+  fig.title = with_chamber(r.chamber, "Time paths, dimension " + std::to_string(dim));
+  fig.legend = texts_of(legend);
   const double width = fig.width;
+  const std::string title = fig.title;
   fig.paint = [=, &r](cairo_t* cr) {
-    draw::draw_title(cr, width, "Time paths, dimension " + std::to_string(dim));
+    draw::draw_title(cr, width, title);
     draw::draw_legend(cr, legend);
     draw::draw_axes(cr, f, xt, yt, ticks, "congress", "dimension " + std::to_string(dim));
     cairo_save(cr);
@@ -286,30 +305,46 @@ Figure dots_figure(const DotPlot& d, const Results& r) {
         draw::text_box(d.rows[named[i]].label, style::kLabelSize, f.left - (all_named ? 4 : 18), at[i], 1));
   }
   fig.labels = boxes;
+  // Each label is joined to its member's point (the interval's left end
+  // when the point is unknown).
+  const double radius =
+      all_named ? style::kPointRadius : std::min(style::kPointRadius, std::max(1.0, row_h * 0.7));
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    const DotRow& row = d.rows[named[i]];
+    const Frame& f = frames[named[i] / per_column];
+    const double v = std::isfinite(row.x) ? row.x : row.lo;
+    fig.anchors.push_back({std::isfinite(v) ? f.px(v) : f.left, row_y(named[i])});
+  }
 
-  const std::string title = "Congress " + std::to_string(d.congress) + ": members by dimension 1";
+  const std::string title =
+      with_chamber(r.chamber, "Congress " + std::to_string(d.congress) + ": members by dimension 1");
+  fig.title = title;
+  fig.legend = texts_of(legend);
   const double width = fig.width;
+  const std::vector<std::array<double, 2>> anchors = fig.anchors;
+  const auto fig_anchor_x = [anchors](std::size_t i) { return anchors[i][0]; };
   fig.paint = [=, &r](cairo_t* cr) {
     draw::draw_title(cr, width, title);
     draw::draw_legend(cr, legend);
     for (std::size_t c = 0; c < columns; ++c)
       draw::draw_axes(cr, frames[c], xts[c], {}, ticks[c], "dimension 1", "");
+    // The intervals first, light where the rows are thin, then every point
+    // over them, so that no bar hides a point.
     for (std::size_t k = 0; k < n; ++k) {
       const DotRow& row = d.rows[k];
       const Frame& f = frames[k / per_column];
-      const double y = row_y(k);
-      const style::Rgb c = draw::party_colour(r, row.party);
-      set(cr, c, all_named ? 1 : 0.8);
-      if (std::isfinite(row.lo) && std::isfinite(row.hi)) {
-        cairo_set_line_width(cr, all_named ? 0.9 : std::min(0.9, row_h * 0.6));
-        cairo_move_to(cr, f.px(row.lo), y);
-        cairo_line_to(cr, f.px(row.hi), y);
-        cairo_stroke(cr);
-      }
-      if (std::isfinite(row.x))
-        fill_point(
-            cr, f.px(row.x), y,
-            all_named ? style::kPointRadius : std::min(style::kPointRadius, std::max(0.9, row_h * 0.55)));
+      if (!std::isfinite(row.lo) || !std::isfinite(row.hi)) continue;
+      set(cr, draw::party_colour(r, row.party), all_named ? 1 : 0.35);
+      cairo_set_line_width(cr, all_named ? 0.9 : std::min(0.9, row_h * 0.6));
+      cairo_move_to(cr, f.px(row.lo), row_y(k));
+      cairo_line_to(cr, f.px(row.hi), row_y(k));
+      cairo_stroke(cr);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      const DotRow& row = d.rows[k];
+      if (!std::isfinite(row.x)) continue;
+      set(cr, draw::party_colour(r, row.party));
+      fill_point(cr, frames[k / per_column].px(row.x), row_y(k), radius);
     }
     for (std::size_t i = 0; i < named.size(); ++i) {
       const DotRow& row = d.rows[named[i]];
@@ -318,11 +353,19 @@ Figure dots_figure(const DotPlot& d, const Results& r) {
       set(cr, draw::party_colour(r, row.party));
       draw::draw_text(cr, b, row.label, style::kLabelSize);
       if (!all_named) {
-        set(cr, style::kGrey, 0.7);
+        // Leader: from the label to the frame's edge at the member's row,
+        // then along the row to its point, which a dark ring marks.
+        const double y = row_y(named[i]), px = fig_anchor_x(i);
+        set(cr, style::kGrey, 0.8);
         cairo_set_line_width(cr, 0.4);
         cairo_move_to(cr, b.x1 + 2, (b.y0 + b.y1) / 2);
-        cairo_line_to(cr, f.left - 3, row_y(named[i]));
-        cairo_line_to(cr, f.left, row_y(named[i]));
+        cairo_line_to(cr, f.left - 3, y);
+        cairo_line_to(cr, px - radius - 1.2, y);
+        cairo_stroke(cr);
+        set(cr, style::kBlack, 0.9);
+        cairo_set_line_width(cr, 0.6);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, px, y, radius + 1.2, 0, 2 * M_PI);
         cairo_stroke(cr);
       }
     }
@@ -349,19 +392,41 @@ Figure parties_figure(const PartyTrends& t, const Results& r) {
       bands = bands || std::isfinite(p.lo[k]);
     }
   }
-  for (double v : t.distance) d1 = std::max(d1, v);
+  double d0 = 0;
+  for (double v : t.distance) d1 = std::max(d1, v), d0 = std::min(d0, v);
   for (double v : t.distance_hi)
     if (std::isfinite(v)) d1 = std::max(d1, v), bands = true;
+  for (double v : t.distance_lo)
+    if (std::isfinite(v)) d0 = std::min(d0, v);
   if (x0 > x1) x0 = x1 = 0;
   if (y0 > y1) y0 = y1 = 0;
   draw::pad(y0, y1);
   x0 -= 0.5;
   x1 += 0.5;
+  // A party with fewer than kPartyTrendMinMembers members in a congress is
+  // a hollow point there, off its trend line; the legend says so.
   std::vector<LegendEntry> entries = draw::party_entries(r, codes);
+  bool any_small = false;
+  for (std::size_t i = 0; i < t.parties.size(); ++i) {
+    const PartyTrend& p = t.parties[i];
+    std::size_t small = 0;
+    for (std::size_t k = 0; k < p.congress.size(); ++k) small += p.on_trend(k) ? 0 : 1;
+    any_small = any_small || small > 0;
+    if (small == p.congress.size()) {
+      entries[i].label += " (points only)";
+      entries[i].kind = LegendEntry::kHollow;
+    } else
+      entries[i].kind = LegendEntry::kLine;
+  }
+  if (any_small)
+    entries.push_back(
+        {style::kGrey,
+         "hollow: fewer than " + std::to_string(kPartyTrendMinMembers) + " members, off the trend",
+         LegendEntry::kHollow});
   const bool distance = !t.distance.empty();
   if (distance)
     entries.push_back({style::kBlack,
-                       "distance: " + r.party_text(t.first) + " \u2212 " + r.party_text(t.second),
+                       "distance: " + r.party_text(t.upper) + " \u2212 " + r.party_text(t.lower),
                        LegendEntry::kLine});
   if (bands)
     entries.push_back(
@@ -375,8 +440,8 @@ Figure parties_figure(const PartyTrends& t, const Results& r) {
   top.w = top.dw = fig.width - top.left - style::kMarginRight;
   top.h = style::kPartiesFrameHeight;
   Frame bottom = top;
-  bottom.y0 = 0;
-  bottom.y1 = d1 > 0 ? d1 * 1.15 : 1;
+  bottom.y0 = d0 < 0 ? d0 * 1.15 : 0;
+  bottom.y1 = d1 > 0 ? d1 * 1.15 : d0 < 0 ? 0 : 1;
   bottom.top = top.top + top.h + 26;
   bottom.h = distance ? style::kDistanceFrameHeight : 0;
   fig.height = (distance ? bottom.top + bottom.h : top.top + top.h) + style::kMarginBottom;
@@ -390,18 +455,31 @@ Figure parties_figure(const PartyTrends& t, const Results& r) {
     const std::vector<Box> b = boxes_of(bottom_ticks);
     fig.ticks.insert(fig.ticks.end(), b.begin(), b.end());
   }
+  // A line through the congresses on the trend (`on` empty: all), filled
+  // points there and hollow ones elsewhere.
   const auto series = [](cairo_t* cr, const Frame& f, const std::vector<int>& xs,
-                         const std::vector<double>& ys) {
+                         const std::vector<double>& ys, const std::vector<bool>& on) {
+    const auto trend = [&](std::size_t k) { return on.empty() || on[k]; };
     cairo_set_line_width(cr, style::kLineWidth);
     for (std::size_t k = 0; k < xs.size(); ++k) {
-      // Congresses without members break the line.
-      if (k > 0 && xs[k] == xs[k - 1] + 1)
+      if (!trend(k)) continue;
+      // Congresses without members, or with too few, break the line.
+      if (k > 0 && xs[k] == xs[k - 1] + 1 && trend(k - 1))
         cairo_line_to(cr, f.px(xs[k]), f.py(ys[k]));
       else
         cairo_move_to(cr, f.px(xs[k]), f.py(ys[k]));
     }
     cairo_stroke(cr);
-    for (std::size_t k = 0; k < xs.size(); ++k) fill_point(cr, f.px(xs[k]), f.py(ys[k]), style::kPointRadius);
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+      if (trend(k)) {
+        fill_point(cr, f.px(xs[k]), f.py(ys[k]), style::kPointRadius);
+      } else {
+        cairo_set_line_width(cr, 1);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, f.px(xs[k]), f.py(ys[k]), style::kPointRadius + 0.4, 0, 2 * M_PI);
+        cairo_stroke(cr);
+      }
+    }
   };
   // The bootstrap's band of a series where it is known: filled lightly and
   // outlined; a congress alone as a bar.
@@ -434,23 +512,35 @@ Figure parties_figure(const PartyTrends& t, const Results& r) {
       k = e;
     }
   };
+  fig.title = with_chamber(r.chamber, "Party medians of dimension 1");
+  fig.legend = texts_of(legend);
   const double width = fig.width;
+  const std::string title = fig.title;
   fig.paint = [=, &r](cairo_t* cr) {
-    draw::draw_title(cr, width, "Party medians of dimension 1");
+    draw::draw_title(cr, width, title);
     draw::draw_legend(cr, legend);
     draw::draw_axes(cr, top, distance ? std::vector<double>{} : xt, yt, top_ticks, distance ? "" : "congress",
                     "median, dimension 1");
     for (const PartyTrend& p : t.parties)
       band(cr, top, p.congress, p.lo, p.hi, draw::party_colour(r, p.party));
     for (const PartyTrend& p : t.parties) {
+      std::vector<bool> on(p.congress.size());
+      for (std::size_t k = 0; k < on.size(); ++k) on[k] = p.on_trend(k);
       set(cr, draw::party_colour(r, p.party));
-      series(cr, top, p.congress, p.median);
+      series(cr, top, p.congress, p.median, on);
     }
     if (distance) {
       draw::draw_axes(cr, bottom, xt, dt, bottom_ticks, "congress", "distance");
       band(cr, bottom, t.congress, t.distance_lo, t.distance_hi, style::kBlack);
       set(cr, style::kBlack);
-      series(cr, bottom, t.congress, t.distance);
+      series(cr, bottom, t.congress, t.distance, {});
+      if (d0 < 0) {
+        set(cr, style::kBlack, 0.5);
+        cairo_set_line_width(cr, 0.6);
+        cairo_move_to(cr, bottom.left, bottom.py(0));
+        cairo_line_to(cr, bottom.left + bottom.w, bottom.py(0));
+        cairo_stroke(cr);
+      }
     }
   };
   return fig;
@@ -533,6 +623,9 @@ Figure map_figure(const CongressMap& m, const Results& r) {
 
   std::string title = "Congress " + std::to_string(m.congress) + ": members";
   if (!m.cuts.empty()) title += " and cutting lines";
+  title = with_chamber(r.chamber, title);
+  fig.title = title;
+  fig.legend = texts_of(legend);
   const double width = fig.width;
   fig.paint = [=, &r](cairo_t* cr) {
     draw::draw_title(cr, width, title);
@@ -600,47 +693,81 @@ Figure map_figure(const CongressMap& m, const Results& r) {
 
 // ---- Fit by pass ----
 
-Figure fit_figure(const std::vector<FitPoint>& fit) {
+Figure fit_figure(const std::vector<FitPoint>& fit, const std::string& chamber) {
   Figure fig;
   fig.stem = "fit";
   fig.width = style::kFitWidth;
-  double x0 = kInf, x1 = -kInf, y0 = kInf, y1 = -kInf;
+  double x0 = kInf, x1 = -kInf, y0 = kInf, y1 = -kInf, l0 = kInf, l1 = -kInf;
   for (const FitPoint& p : fit) {
     x0 = std::min(x0, static_cast<double>(p.pass));
     x1 = std::max(x1, static_cast<double>(p.pass));
     for (double v : {p.proportion, p.gmp})
       if (std::isfinite(v)) y0 = std::min(y0, v), y1 = std::max(y1, v);
+    if (std::isfinite(p.loglik)) l0 = std::min(l0, p.loglik), l1 = std::max(l1, p.loglik);
   }
   if (x0 > x1) x0 = x1 = 1;
   if (y0 > y1) y0 = 0, y1 = 1;
+  const bool loglik = l0 <= l1;
+  if (!loglik) l0 = -1, l1 = 0;
   draw::pad(y0, y1);
+  draw::pad(l0, l1, 0.1);
   x0 -= 0.5;
   x1 += 0.5;
+  // The last pass's log-likelihood in words too.
+  std::string ll_text = "log-likelihood (lower panel)";
+  for (std::size_t k = fit.size(); k-- > 0;) {
+    if (!std::isfinite(fit[k].loglik)) continue;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "log-likelihood (lower panel; pass %d: %.1f)", fit[k].pass, fit[k].loglik);
+    ll_text = buf;
+    break;
+  }
   const draw::Legend legend =
       draw::lay_out_legend({{style::kBlue, "proportion correct", LegendEntry::kLine},
-                            {style::kOrange, "geometric mean probability", LegendEntry::kLine}},
+                            {style::kOrange, "geometric mean probability", LegendEntry::kLine},
+                            {style::kBlack, ll_text, LegendEntry::kLine}},
                            style::kMarginLeft, style::kMarginTop - 8, fig.width - style::kMarginLeft);
+  // The log-likelihood's tick labels are wide (-123456): the frames move
+  // right to hold them.
+  std::vector<double> lt = nice_ticks(l0, l1, 3);
+  for (int target = 4; lt.size() < 3 && target <= 12; ++target) lt = nice_ticks(l0, l1, target);
+  double lw = 0;
+  for (const draw::Tick& t : draw::tick_labels(Frame{}, {}, lt)) lw = std::max(lw, t.box.x1 - t.box.x0);
   Frame f;
   f.x0 = x0, f.x1 = x1, f.y0 = y0, f.y1 = y1;
-  f.left = style::kMarginLeft;
+  f.left = std::max(style::kMarginLeft, lw + 30);
   f.top = style::kMarginTop + legend.height;
   f.w = f.dw = fig.width - f.left - style::kMarginRight;
   f.h = style::kFitFrameHeight;
-  fig.height = f.top + f.h + style::kMarginBottom;
+  Frame lf = f;
+  lf.y0 = l0, lf.y1 = l1;
+  lf.top = f.top + f.h + 14;
+  lf.h = style::kDistanceFrameHeight;
+  fig.height = lf.top + lf.h + style::kMarginBottom;
   fig.frame = f.box();
   const std::vector<double> xt = draw::whole_ticks(x0, x1), yt = nice_ticks(y0, y1);
-  const std::vector<draw::Tick> ticks = draw::tick_labels(f, xt, yt);
+  const std::vector<draw::Tick> ticks = draw::tick_labels(f, {}, yt);
+  const std::vector<draw::Tick> lticks = draw::tick_labels(lf, xt, lt);
   fig.ticks = boxes_of(ticks);
+  for (const Box& b : boxes_of(lticks)) fig.ticks.push_back(b);
+  fig.title = with_chamber(chamber, "Fit by pass (after the legislator phase)");
+  fig.legend = texts_of(legend);
   const double width = fig.width;
+  const std::string title = fig.title;
   fig.paint = [=](cairo_t* cr) {
-    draw::draw_title(cr, width, "Fit by pass (after the legislator phase)");
+    draw::draw_title(cr, width, title);
     draw::draw_legend(cr, legend);
-    draw::draw_axes(cr, f, xt, yt, ticks, "pass", "proportion / probability");
+    draw::draw_axes(cr, f, {}, yt, ticks, "", "proportion / probability");
+    draw::draw_axes(cr, lf, xt, lt, lticks, "pass", "log-likelihood");
     const struct {
       style::Rgb c;
       double FitPoint::*v;
-    } lines[] = {{style::kBlue, &FitPoint::proportion}, {style::kOrange, &FitPoint::gmp}};
+      const Frame* frame;
+    } lines[] = {{style::kBlue, &FitPoint::proportion, &f},
+                 {style::kOrange, &FitPoint::gmp, &f},
+                 {style::kBlack, &FitPoint::loglik, &lf}};
     for (const auto& l : lines) {
+      const Frame& fr = *l.frame;
       set(cr, l.c);
       cairo_set_line_width(cr, style::kLineWidth);
       bool first = true;
@@ -648,15 +775,15 @@ Figure fit_figure(const std::vector<FitPoint>& fit) {
         const double v = p.*(l.v);
         if (!std::isfinite(v)) continue;
         if (first)
-          cairo_move_to(cr, f.px(p.pass), f.py(v));
+          cairo_move_to(cr, fr.px(p.pass), fr.py(v));
         else
-          cairo_line_to(cr, f.px(p.pass), f.py(v));
+          cairo_line_to(cr, fr.px(p.pass), fr.py(v));
         first = false;
       }
       cairo_stroke(cr);
       for (const FitPoint& p : fit) {
         const double v = p.*(l.v);
-        if (std::isfinite(v)) fill_point(cr, f.px(p.pass), f.py(v), style::kPointRadius + 0.6);
+        if (std::isfinite(v)) fill_point(cr, fr.px(p.pass), fr.py(v), style::kPointRadius + 0.6);
       }
     }
   };

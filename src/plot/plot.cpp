@@ -6,6 +6,7 @@
 
 #include "control/result_paths.hpp"
 #include "driver/interrupt.hpp"
+#include "parties/parties.hpp"
 #include "plot/plot.hpp"
 #include "records/records.hpp"
 #include "webreport/webreport.hpp"
@@ -38,7 +39,8 @@ int plot_command(const PlotOptions& opt) {
   const CsvTable fit = read_csv(opt.dir / "fit.csv");
   const std::optional<CsvTable> members = read_if_present(opt.dir, "members.csv");
   const std::optional<CsvTable> boot = read_if_present(opt.dir, "bootstrap.csv");
-  const Results res = read_results(leg, members ? &*members : nullptr, boot ? &*boot : nullptr);
+  Results res = read_results(leg, members ? &*members : nullptr, boot ? &*boot : nullptr);
+  res.chamber = chamber_of_run(opt.dir);
   const std::optional<BootstrapParties> boot_parties = read_bootstrap_parties_in(opt.dir);
   if (rc.rows.empty()) fail(rc.file + ": no rows (the run has not finished a pass)");
 
@@ -79,7 +81,7 @@ int plot_command(const PlotOptions& opt) {
   } else if (!opt.quiet) {
     std::fprintf(stderr, "kestal: one-dimensional results: no congress map\n");
   }
-  figures.push_back(fit_figure(fit_series(fit)));
+  figures.push_back(fit_figure(fit_series(fit), res.chamber));
   // The files are of one run (passes, dimensions, congresses, run.json and
   // bootstrap.csv), as the report checks them.
   (void)webreport::read_run_files(opt.dir);

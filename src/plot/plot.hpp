@@ -5,11 +5,17 @@
 //              the right inside the frame
 //   dots-C     the members of congress C ordered by dimension 1, a point and
 //              its interval per member, named
-//   parties    each party's median of dimension 1 by congress, and the
-//              distance between the medians of the two largest parties
+//   parties    each party's median of dimension 1 by congress (a trend line
+//              where it has at least 5 members, a hollow point where it
+//              has fewer), and the signed distance between the medians of
+//              the two largest parties
 //   congress-C one congress in two dimensions: the members coloured by party,
 //              a sample of the cutting lines of its roll calls, named members
-//   fit        proportion correct and geometric mean probability by pass
+//   fit        proportion correct and geometric mean probability by pass,
+//              and the log-likelihood
+// Every title names the chamber when the run's title (line 8 of
+// KESTALSTART.DAT) names one; the parties are coloured by the program's one
+// palette (parties/parties.hpp).
 // Names and party names come from DIR/members.csv when it exists, intervals
 // from DIR/bootstrap.csv when it exists (else +-1.96 outer-product standard
 // errors, said to be several times the sampling spread), the parties' bands
@@ -89,6 +95,7 @@ struct Results {
   int replicates = 0;           // of the bootstrap (0: unknown)
   std::vector<int> congresses;  // ascending
   std::vector<int> parties;     // codes, ascending
+  std::string chamber;          // "House", "Senate" or "" (unknown)
   // The name of the interval, for legends: the bootstrap's kind and
   // replicates, or what the standard errors' bands are.
   std::string interval_name() const;
@@ -153,24 +160,37 @@ struct DotPlot {
 DotPlot dot_plot(const Results& r, int congress, const std::vector<std::string>& labels,
                  std::size_t all_named = 110);
 
+// A party's median is a trend (a line) in the congresses where it has at
+// least this many members; with fewer, a point of its own.
+inline constexpr int kPartyTrendMinMembers = 5;
+
 struct PartyTrend {
   int party = 0;
   std::vector<int> congress;   // where the party has members, ascending
   std::vector<double> median;  // of dimension 1
   std::vector<int> members;
   std::vector<double> lo, hi;  // the bootstrap's interval of the median; NaN when unknown
+  // Whether the median of congress index k is on the trend line.
+  bool on_trend(std::size_t k) const { return members[k] >= kPartyTrendMinMembers; }
 };
 
 struct PartyTrends {
-  std::vector<PartyTrend> parties;               // by code
-  int first = 0, second = 0;                     // the two parties with the most rows (first: the larger)
-  std::vector<int> congress;                     // where both have members
-  std::vector<double> distance;                  // |median(first) - median(second)|
-  std::vector<double> distance_lo, distance_hi;  // its bootstrap interval; NaN when unknown
-  int replicates = 0;                            // of bootstrap_parties.csv (0: none)
+  std::vector<PartyTrend> parties;  // by code
+  int first = 0, second = 0;        // the two parties with the most rows (first: the larger)
+  // The distance is median(upper) - median(lower), {upper, lower} the two
+  // parties in the order that makes it positive in most congresses (ties:
+  // first - second), so that its label reads with its sign.
+  int upper = 0, lower = 0;
+  std::vector<int> congress;     // where both have members
+  std::vector<double> distance;  // median(upper) - median(lower)
+  std::vector<double> distance_lo,
+      distance_hi;     // its bootstrap interval (of the signed value); NaN when unknown
+  int replicates = 0;  // of bootstrap_parties.csv (0: none)
 };
 
-// The medians and the distance of the results, with the intervals of
+// The medians and the distance of the results (bootstrap_parties.csv holds
+// the distance's absolute value: its interval is turned where the signed
+// one is negative), with the intervals of
 // `boot` (bootstrap_parties.csv; may be null). A file whose medians or
 // distances are not those of the results, or whose two parties are others,
 // stops (exit 2): it is of other results.
@@ -211,6 +231,7 @@ struct FitPoint {
   int pass = 0;
   double proportion = 0;  // proportion correct
   double gmp = 0;         // geometric mean probability
+  double loglik = 0;      // the log-likelihood
 };
 
 // The fit at the end of each pass (phase "legislators") of fit.csv.
@@ -226,11 +247,15 @@ struct Box {
 
 // A figure laid out and ready to be rendered in any format.
 struct Figure {
-  std::string stem;              // file name without the extension
-  double width = 0, height = 0;  // points
-  Box frame;                     // the data frame (of the first panel)
-  std::vector<Box> labels;       // the member labels placed
-  std::vector<Box> ticks;        // the tick labels
+  std::string stem;                 // file name without the extension
+  double width = 0, height = 0;     // points
+  Box frame;                        // the data frame (of the first panel)
+  std::string title;                // as drawn
+  std::vector<std::string> legend;  // the legend's texts, in order
+  std::vector<Box> labels;          // the member labels placed
+  // The point each label is joined to (the dot plot), one per label.
+  std::vector<std::array<double, 2>> anchors;
+  std::vector<Box> ticks;  // the tick labels
   std::function<void(cairo_t*)> paint;
 };
 
@@ -238,7 +263,12 @@ Figure paths_figure(const std::vector<PathSeries>& s, const Results& r, int dim)
 Figure dots_figure(const DotPlot& d, const Results& r);
 Figure parties_figure(const PartyTrends& t, const Results& r);
 Figure map_figure(const CongressMap& m, const Results& r);
-Figure fit_figure(const std::vector<FitPoint>& f);
+Figure fit_figure(const std::vector<FitPoint>& f, const std::string& chamber = "");
+
+// A figure's title with the chamber when it is known: "Senate: party
+// medians ..." from "Party medians ...", "Senate, congress 108: members ..."
+// from "Congress 108: members ...".
+std::string with_chamber(const std::string& chamber, const std::string& text);
 
 // The files of figures being written: each is rendered under a temporary
 // name in `dir`; commit() renames them all; the temporary files of a set not

@@ -1,7 +1,10 @@
 #include "plot/plot_cli.hpp"
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
 
+#include "parties/parties.hpp"
 #include "plot/plot.hpp"
 #include "records/records.hpp"
 
@@ -41,6 +44,43 @@ void add_plot_command(CLI::App& app) {
       status = plot_command(st->opt);
     } catch (const Stop& s) {
       Files none;  // the plot command writes its figures itself
+      status = finish_stopped(s, none);
+    }
+    if (status != 0) throw CLI::RuntimeError(status);
+  });
+}
+
+void add_palette_command(CLI::App& app) {
+  struct State {
+    std::string dir = ".";
+    std::vector<int> parties;
+    bool json = false;
+  };
+  const auto st = std::make_shared<State>();
+  CLI::App* cmd = app.add_subcommand(
+      "palette", "Print the parties' colours of the figures and the report (for the wrappers)");
+  cmd->add_option("DIR", st->dir, "directory of the results whose parties are coloured (default: .)");
+  cmd->add_option("--party", st->parties, "party codes to colour instead of those of DIR/legislators.csv")
+      ->delimiter(',');
+  cmd->add_flag("--json", st->json, "a JSON array instead of CSV");
+  cmd->callback([st] {
+    int status = 0;
+    try {
+      std::vector<int> codes = st->parties;
+      if (codes.empty()) {
+        const CsvTable leg = read_csv(std::filesystem::path(st->dir) / "legislators.csv");
+        const std::size_t cp = leg.column("party");
+        for (std::size_t r = 0; r < leg.rows.size(); ++r) {
+          const double v = leg.number(r, cp);
+          if (!std::isfinite(v) || v != std::floor(v) || std::fabs(v) > 1e9)
+            fail(leg.file + ", line " + std::to_string(leg.line[r]) + ", column " + std::to_string(cp + 1) +
+                 " (party): not a party code: \"" + leg.rows[r][cp] + "\"");
+          codes.push_back(static_cast<int>(v));
+        }
+      }
+      std::fputs(palette_text(codes, st->json).c_str(), stdout);
+    } catch (const Stop& s) {
+      Files none;
       status = finish_stopped(s, none);
     }
     if (status != 0) throw CLI::RuntimeError(status);

@@ -10,4 +10,9 @@ namespace kestal {
 // and throw CLI::RuntimeError(2).
 void add_plot_command(CLI::App& app);
 
+// Registers `palette`: the parties' colours of the figures and the report
+// (parties/parties.hpp), for the codes given with --party or those of
+// DIR/legislators.csv, as CSV or JSON on standard output.
+void add_palette_command(CLI::App& app);
+
 }  // namespace kestal

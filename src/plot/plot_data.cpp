@@ -420,15 +420,27 @@ PartyTrends party_trends(const Results& r, const BootstrapParties* boot) {
                          [p](const PartyTrend& x) { return x.party == p; });
   };
   const PartyTrend &a = trend(t.first), &b = trend(t.second);
+  std::vector<std::pair<std::size_t, std::size_t>> both;  // indices in a and b
+  int positive = 0;
   for (std::size_t i = 0; i < a.congress.size(); ++i) {
     const auto it = std::find(b.congress.begin(), b.congress.end(), a.congress[i]);
     if (it == b.congress.end()) continue;
+    both.emplace_back(i, to_size(it - b.congress.begin()));
+    const double d = a.median[i] - b.median[both.back().second];
+    positive += d > 0 ? 1 : d < 0 ? -1 : 0;
+  }
+  const bool flip = positive < 0;
+  t.upper = flip ? t.second : t.first;
+  t.lower = flip ? t.first : t.second;
+  for (const auto& [i, j] : both) {
+    const double d = flip ? b.median[j] - a.median[i] : a.median[i] - b.median[j];
     t.congress.push_back(a.congress[i]);
-    t.distance.push_back(std::fabs(a.median[i] - b.median[to_size(it - b.congress.begin())]));
-    const PartyInterval* d = boot ? boot->find(a.congress[i], pair, "distance_dim1") : nullptr;
-    if (d != nullptr) boot->check(*d, t.distance.back(), r.file);
-    t.distance_lo.push_back(d ? d->lo : std::nan(""));
-    t.distance_hi.push_back(d ? d->hi : std::nan(""));
+    t.distance.push_back(d);
+    // The file holds |d| and its interval.
+    const PartyInterval* di = boot ? boot->find(a.congress[i], pair, "distance_dim1") : nullptr;
+    if (di != nullptr) boot->check(*di, std::fabs(d), r.file);
+    t.distance_lo.push_back(!di ? std::nan("") : d < 0 ? -di->hi : di->lo);
+    t.distance_hi.push_back(!di ? std::nan("") : d < 0 ? -di->lo : di->hi);
   }
   return t;
 }
@@ -479,11 +491,13 @@ CongressMap congress_map(const Results& r, const CsvTable& rc, const CsvTable& f
 
 std::vector<FitPoint> fit_series(const CsvTable& fit) {
   const std::size_t cpass = fit.column("pass"), cphase = fit.column("phase"),
-                    cprop = fit.column("proportion_correct"), cgmp = fit.column("gmp");
+                    cprop = fit.column("proportion_correct"), cgmp = fit.column("gmp"),
+                    cll = fit.column("loglik");
   std::vector<FitPoint> out;
   for (std::size_t r = 0; r < fit.rows.size(); ++r) {
     if (fit.text(r, cphase) != "legislators") continue;
-    out.push_back(FitPoint{as_int(fit, r, cpass), fit.number(r, cprop), fit.number(r, cgmp)});
+    out.push_back(
+        FitPoint{as_int(fit, r, cpass), fit.number(r, cprop), fit.number(r, cgmp), fit.number(r, cll)});
   }
   if (out.empty()) fail(fit.file + ": no rows of a finished pass (phase legislators)");
   return out;

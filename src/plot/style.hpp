@@ -5,11 +5,11 @@
 
 #include <array>
 
+#include "parties/parties.hpp"
+
 namespace kestal::style {
 
-struct Rgb {
-  double r, g, b;
-};
+using Rgb = kestal::Colour;
 
 inline constexpr const char* kFont = "sans-serif";
 inline constexpr double kTitleSize = 12;
@@ -61,11 +61,10 @@ inline constexpr Rgb kBlue{0, 0.447, 0.698};
 inline constexpr Rgb kVermillion{0.835, 0.369, 0};
 inline constexpr Rgb kPurple{0.800, 0.475, 0.655};
 
-// The two main parties (codes 100 and 200) keep blue and vermillion; the
-// others take these in turn, in the order of their codes (yellow is left
-// out: too faint on white).
-inline constexpr Rgb kDemocrat = kBlue;
-inline constexpr Rgb kRepublican = kVermillion;
-inline constexpr std::array<Rgb, 5> kOtherParties{kOrange, kGreen, kPurple, kSkyBlue, kGrey};
+// The parties' colours: the program's one palette (parties/parties.hpp),
+// which the report and the wrappers share.
+inline constexpr Rgb kDemocrat = kDemocratColour;
+inline constexpr Rgb kRepublican = kRepublicanColour;
+inline constexpr std::array<Rgb, 5> kOtherParties = kOtherPartyColours;
 
 }  // namespace kestal::style

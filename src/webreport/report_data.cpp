@@ -67,16 +67,6 @@ double median(std::vector<double> v) {
   return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Okabe-Ito, as the figures of `kestal plot` colour the parties: blue for
-// 100, vermillion for 200, the others by their rank among the run's other
-// parties (in code order).
-std::string party_colour(int party, std::size_t rank) {
-  if (party == 100) return "#0072B2";
-  if (party == 200) return "#D55E00";
-  static const char* const others[] = {"#E69F00", "#009E73", "#CC79A7", "#56B4E9", "#737373"};
-  return others[rank % 5];
-}
-
 std::string text_of(const json& j) {
   if (j.is_string()) return j.get<std::string>();
   if (j.is_null()) return "-";
@@ -487,11 +477,12 @@ nlohmann::json page_data(const RunFiles& f) {
   std::map<int, std::string> parties;
   for (const MemberRow& m : rows) parties.emplace(m.party, m.party_label);
   json pj = json::array();
-  std::size_t rank = 0;
-  for (const auto& [code, label] : parties) {
-    pj.push_back({{"code", code}, {"label", label}, {"colour", party_colour(code, rank)}});
-    if (code != 100 && code != 200) ++rank;
-  }
+  std::vector<int> codes;
+  codes.reserve(parties.size());
+  for (const auto& entry : parties) codes.push_back(entry.first);
+  // The program's one palette, as the figures colour the parties.
+  for (const auto& [code, label] : parties)
+    pj.push_back({{"code", code}, {"label", label}, {"colour", party_colour_among(codes, code).hex()}});
   d["parties"] = pj;
 
   // The member rows, column by column; names and states once each.

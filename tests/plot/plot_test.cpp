@@ -10,12 +10,14 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "parties/parties.hpp"
 #include "plot/draw_util.hpp"
 #include "plot/plot.hpp"
 #include "support/fixture.hpp"
@@ -396,6 +398,12 @@ TEST(PlotData, FitByPassTakesTheEndOfEachPass) {
   EXPECT_EQ(f[0].pass, 1);
   EXPECT_EQ(f[0].proportion, 0.81);
   EXPECT_EQ(f[1].gmp, 0.66);
+  EXPECT_EQ(f[0].loglik, -10);
+  EXPECT_EQ(f[1].loglik, -9);
+  // The figure draws the log-likelihood (a panel of its own) and says so.
+  const Figure fig = fit_figure(f);
+  EXPECT_NE(std::find(fig.legend.begin(), fig.legend.end(), "log-likelihood (lower panel; pass 2: -9.0)"),
+            fig.legend.end());
 }
 
 TEST(PlotData, WholeNumbersOutOfRangeStop) {
@@ -497,28 +505,138 @@ TEST(PlotLayout, LabelsStayInsideTheFrameApartAndOffTheTicks) {
     const Figure dots = dots_figure(dot_plot(big, 102, {}), big);
     EXPECT_GT(dots.labels.size(), n > 110 ? 30u : static_cast<std::size_t>(n - 1)) << n;
     expect_apart_and_inside(dots, Box{0, 0, dots.width, dots.height});
+    if (n <= 110) continue;
+    // A label of a dot plot that names some is joined to its member's point
+    // inside the frame (at -1, 0, 0.05, 0.1 or 1), not to the frame's edge.
+    ASSERT_EQ(dots.anchors.size(), dots.labels.size());
+    std::vector<double> xs;
+    for (const auto& a : dots.anchors) {
+      EXPECT_GT(a[0], dots.frame.x0 + 1);
+      EXPECT_LT(a[0], dots.frame.x1 - 1);
+      EXPECT_GE(a[1], dots.frame.y0);
+      EXPECT_LE(a[1], dots.frame.y1);
+      xs.push_back(std::round(a[0] * 10));
+    }
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(std::unique(xs.begin(), xs.end()) - xs.begin(), 5) << "one place per position";
   }
 }
 
-TEST(PlotLayout, PartyColoursFollowTheCodesInAFixedOrder) {
+TEST(PlotLayout, PartyColoursAreTheProgramsOnePalette) {
   TempDir dir;
   std::string rows;
   for (int party : {370, 200, 13, 100, 328})
     rows += "1,101," + std::to_string(party) + ",M," + std::to_string(party) +
             ",1,X,1,0,0.1,NA,0.1,NA,-1,10,1,0.7\n";
   const Results r = results(dir, rows);
+  // Blue and vermillion for the main parties; the others in code order:
+  // bluish green (far from both: the Independent of a two-party chamber),
+  // reddish purple, sky blue.
   const struct {
     int party;
-    style::Rgb colour;
-  } cases[] = {{100, style::kBlue},
-               {200, style::kVermillion},
-               {13, style::kOrange},
-               {328, style::kGreen},
-               {370, style::kPurple}};
-  for (const auto& c : cases) {
-    const style::Rgb got = draw::party_colour(r, c.party);
-    EXPECT_TRUE(got.r == c.colour.r && got.g == c.colour.g && got.b == c.colour.b) << c.party;
+    const char* hex;
+  } cases[] = {{100, "#0072B2"}, {200, "#D55E00"}, {13, "#009E73"}, {328, "#CC79A7"}, {370, "#56B4E9"}};
+  for (const auto& c : cases) EXPECT_EQ(draw::party_colour(r, c.party).hex(), c.hex) << c.party;
+  // With the main parties only beside it, the Independent is bluish green.
+  EXPECT_EQ(party_colour_among({100, 200, 328, 100}, 328).hex(), "#009E73");
+  // `kestal palette` prints the same table for the wrappers and the report.
+  EXPECT_EQ(palette_text({328, 100, 200, 100}, false),
+            "party,name,colour\n100,Democrat,#0072B2\n200,Republican,#D55E00\n328,Independent,#009E73\n");
+  EXPECT_EQ(palette_text({100, 9999}, true),
+            "[\n  {\"party\": 100, \"name\": \"Democrat\", \"colour\": \"#0072B2\"},\n"
+            "  {\"party\": 9999, \"name\": \"party 9999\", \"colour\": \"#009E73\"}\n]\n");
+  EXPECT_EQ(palette_text({}, true), "[]\n");
+}
+
+// The rules of the figures on what they draw: a party with fewer than five
+// members in a congress is off its trend line (a hollow point, said in the
+// legend), the distance is labelled in the order whose difference it plots,
+// and every title names the chamber when it is known.
+TEST(PlotRules, SmallPartiesSignedDistanceAndTheChamber) {
+  struct Case {
+    double dem, rep;    // the parties' positions
+    const char* label;  // of the distance
+  };
+  const Case cases[] = {{-0.5, 0.5, "distance: Republican \u2212 Democrat"},
+                        {0.4, -0.6, "distance: Democrat \u2212 Republican"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    std::string rows;
+    int id = 1;
+    const auto add = [&](int congress, int party, int n, double x) {
+      for (int k = 0; k < n; ++k, ++id)
+        rows += "1," + std::to_string(congress) + "," + std::to_string(id) + ",M" + std::to_string(id) + "," +
+                std::to_string(party) + ",1,X,1,0," + std::to_string(x + 0.01 * k) +
+                ",NA,0.1,NA,-1,10,1,0.7\n";
+    };
+    for (int congress : {101, 102, 103}) {
+      add(congress, 100, 8, c.dem);
+      add(congress, 200, 7, c.rep);
+      add(congress, 328, congress == 102 ? 5 : 2, 0);  // on the trend in 102 only
+      add(congress, 9999, 1, 0.9);                     // never
+    }
+    Results r = results(dir, rows);
+    r.chamber = chamber_of_title("US SENATE CONGRESSES 101-103");
+    const PartyTrends t = party_trends(r);
+    ASSERT_EQ(t.parties.size(), 4u);
+    EXPECT_EQ(t.distance.size(), 3u);
+    for (double d : t.distance) EXPECT_GT(d, 0) << "the value plotted has the label's sign";
+    const Figure fig = parties_figure(t, r);
+    EXPECT_NE(std::find(fig.legend.begin(), fig.legend.end(), c.label), fig.legend.end());
+    const PartyTrend& ind = t.parties[2];
+    EXPECT_EQ(ind.party, 328);
+    EXPECT_EQ(ind.members, (std::vector<int>{2, 5, 2}));
+    EXPECT_FALSE(ind.on_trend(0));
+    EXPECT_TRUE(ind.on_trend(1));
+    EXPECT_FALSE(ind.on_trend(2));
+    EXPECT_NE(std::find(fig.legend.begin(), fig.legend.end(), "party 9999 (points only)"), fig.legend.end());
+    EXPECT_NE(std::find(fig.legend.begin(), fig.legend.end(), "Independent"), fig.legend.end());
+    EXPECT_NE(std::find(fig.legend.begin(), fig.legend.end(), "hollow: fewer than 5 members, off the trend"),
+              fig.legend.end());
+    // The chamber in every title.
+    const CsvTable fit = table(dir, "fit.csv", kFit);
+    for (const Figure& f : {fig, paths_figure(path_series(r, {}, 1), r, 1),
+                            dots_figure(dot_plot(r, 102, {}), r), fit_figure(fit_series(fit), r.chamber)})
+      EXPECT_EQ(f.title.rfind(f.stem == "dots-102" ? "Senate, congress 102: " : "Senate: ", 0), 0u)
+          << f.title;
+    r.chamber = "";
+    EXPECT_EQ(parties_figure(t, r).title, "Party medians of dimension 1") << "no chamber when unknown";
   }
+  const struct {
+    const char* title;
+    const char* chamber;
+  } titles[] = {{"US SENATE CONGRESSES 100-108 (REAL VOTES)", "Senate"},
+                {"IMPORTED FROM members.csv (House)", "House"},
+                {"SIMULATED LEGISLATURE", ""},
+                {"HOUSE AND SENATE", ""},
+                {"THE WHITEHOUSE PAPERS", ""}};
+  for (const auto& c : titles) EXPECT_EQ(chamber_of_title(c.title), c.chamber) << c.title;
+
+  // Where the medians cross, the distance is negative, and the bootstrap's
+  // interval of its absolute value is turned about zero.
+  TempDir dir;
+  std::string rows;
+  const auto add = [&](int congress, int id, int party, double x) {
+    rows += "1," + std::to_string(congress) + "," + std::to_string(id) + ",M," + std::to_string(party) +
+            ",1,X,1,0," + std::to_string(x) + ",NA,0.1,NA,-1,10,1,0.7\n";
+  };
+  add(101, 1, 100, -0.5), add(101, 2, 100, -0.5), add(101, 3, 100, -0.5), add(101, 4, 200, 0.5);
+  add(102, 1, 100, -0.4), add(102, 2, 100, -0.4), add(102, 3, 100, -0.4), add(102, 4, 200, 0.4);
+  add(103, 1, 100, 0.2), add(103, 2, 100, 0.2), add(103, 3, 100, 0.2), add(103, 4, 200, -0.1);
+  testing::write_file(dir / "bootstrap_parties.csv",
+                      "congress,chamber,party,statistic,estimate,sd,lo,hi,replicates\n"
+                      "103,NA,100/200,distance_dim1,0.3,0.1,0.2,0.45,40\n");
+  const Results res = results(dir, rows);
+  const BootstrapParties b = read_bootstrap_parties(dir / "bootstrap_parties.csv");
+  const PartyTrends t = party_trends(res, &b);
+  EXPECT_EQ(t.upper, 200);
+  EXPECT_EQ(t.lower, 100);
+  ASSERT_EQ(t.distance.size(), 3u);
+  EXPECT_NEAR(t.distance[0], 1.0, 1e-12);
+  EXPECT_NEAR(t.distance[2], -0.3, 1e-12);
+  EXPECT_DOUBLE_EQ(t.distance_lo[2], -0.45);
+  EXPECT_DOUBLE_EQ(t.distance_hi[2], -0.2);
 }
 
 // ---- The plot command on a run ----
@@ -548,9 +666,11 @@ bool have(const char* program) { return sh(std::string("command -v ") + program 
 TEST(PlotCommand, WritesEveryFigureInEveryFormatAndEachRenders) {
   TempDir dir;
   run_example(dir, 2);
+  // The title names the chamber: every figure's title does too.
+  testing::replace_line(dir / "KESTALSTART.DAT", 8, "EXAMPLE LEGISLATURE (HOUSE)");
   ASSERT_EQ(plot(dir, "--out figs --congress 104,108,104 --name FINVINSON --id 10963 --label WELBEL"), 0)
       << read_file(dir / "plot.out");
-  const bool rsvg = have("rsvg-convert"), pdftoppm = have("pdftoppm");
+  const bool rsvg = have("rsvg-convert"), pdftoppm = have("pdftoppm"), pdftotext = have("pdftotext");
   for (const char* stem :
        {"paths", "dots-104", "dots-108", "parties", "congress-104", "congress-108", "fit"}) {
     SCOPED_TRACE(stem);
@@ -577,6 +697,17 @@ TEST(PlotCommand, WritesEveryFigureInEveryFormatAndEachRenders) {
           0);
       EXPECT_GT(std::filesystem::file_size(dir / "p-1.png"), 500u);
     }
+    if (pdftotext) {
+      ASSERT_EQ(sh("pdftotext '" + base.string() + ".pdf' '" + (dir / "t.txt").string() + "' 2>/dev/null"),
+                0);
+      const std::string text = read_file(dir / "t.txt");
+      EXPECT_NE(text.find(std::string(stem).find('-') != std::string::npos ? "House, congress " : "House: "),
+                std::string::npos)
+          << text.substr(0, 200);
+      if (std::string(stem) == "fit") {
+        EXPECT_NE(text.find("log-likelihood"), std::string::npos);
+      }
+    }
   }
   for (const auto& e : std::filesystem::directory_iterator(dir / "figs"))
     EXPECT_NE(e.path().extension(), ".tmp");
@@ -586,6 +717,35 @@ TEST(PlotCommand, WritesEveryFigureInEveryFormatAndEachRenders) {
     EXPECT_EQ(e.path().extension(), ".pdf");
   if (!rsvg || !pdftoppm)
     GTEST_SKIP() << "rsvg-convert or pdftoppm is not installed: not every file was rendered";
+}
+
+// `kestal palette`: the colours of a run's parties for the wrappers; a run
+// without results or a party code that is not one stops with status 2.
+TEST(PlotCommand, PaletteOfTheRunsParties) {
+  TempDir dir;
+  run_example(dir, 1);
+  const auto palette = [&](const std::string& args) {
+    return sh("cd '" + dir.path().string() + "' && '" + KESTAL_BIN + "' palette " + args +
+              " > palette.out 2>&1");
+  };
+  ASSERT_EQ(palette("."), 0) << read_file(dir / "palette.out");
+  const std::string csv = read_file(dir / "palette.out");
+  EXPECT_EQ(csv.rfind("party,name,colour\n", 0), 0u) << csv;
+  EXPECT_NE(csv.find("100,Democrat,#0072B2\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("200,Republican,#D55E00\n"), std::string::npos) << csv;
+  ASSERT_EQ(palette("--party 328,100 --json"), 0);
+  EXPECT_EQ(read_file(dir / "palette.out"),
+            "[\n  {\"party\": 100, \"name\": \"Democrat\", \"colour\": \"#0072B2\"},\n"
+            "  {\"party\": 328, \"name\": \"Independent\", \"colour\": \"#009E73\"}\n]\n");
+  EXPECT_EQ(palette("nowhere"), 2);
+  EXPECT_NE(read_file(dir / "palette.out").find("legislators.csv"), std::string::npos);
+  std::filesystem::create_directories(dir / "bad");
+  testing::write_file(dir / "bad" / "legislators.csv",
+                      std::string(kHeader) + "1,101,7,A,x,1,X,1,0,0.1,NA,NA,NA,-1,1,0,0.5\n");
+  EXPECT_EQ(palette("bad"), 2);
+  EXPECT_NE(read_file(dir / "palette.out").find("legislators.csv, line 2, column 5 (party)"),
+            std::string::npos)
+      << read_file(dir / "palette.out");
 }
 
 TEST(PlotCommand, OneDimensionDrawsNoMap) {

@@ -45,6 +45,29 @@ test_that("a fit from the example tables returns the command line's results", {
   on.exit(dev.off(), add = TRUE)
   expect_silent(plot(fit))
   expect_silent(plot(fit, type = "dots", dim = 2))
+  # At 480 x 480 pixels too, and the device's settings are given back.
+  png(tmp <- tempfile(fileext = ".png"), 480, 480)
+  mar <- par("mar")
+  expect_silent(plot(fit))
+  expect_equal(par("mar"), mar)
+  expect_silent(plot(fit, type = "dots"))
+  dev.off()
+  expect_gt(file.size(tmp), 1000)
+})
+
+test_that("plot() takes the program's palette and shows only the names that fit", {
+  skip_without_kestal()
+  # The colours of the figures and the report, from `kestal palette`.
+  expect_identical(kestal:::party_colours(c(328, 100, 200, 100)),
+                   c("100" = "#0072B2", "200" = "#D55E00", "328" = "#009E73"))
+  # Labels at least a gap apart, the most wanted first.
+  expect_identical(kestal:::fitting_labels(c(0, 0.5, 1, 3), 1), c(TRUE, FALSE, TRUE, TRUE))
+  expect_identical(kestal:::fitting_labels(c(0, 0.5, 1, 3), 1, c(2, 1, 3, 4)),
+                   c(FALSE, TRUE, FALSE, TRUE))
+  # Whole congresses on the time axis, none outside the data.
+  expect_equal(kestal:::whole_ticks(100, 108), c(100, 102, 104, 106, 108))
+  expect_equal(kestal:::whole_ticks(101, 102), c(101, 102))
+  expect_true(all(kestal:::spread_order(9) %in% 1:9) && length(kestal:::spread_order(9)) == 9L)
 })
 
 test_that("progress passes through unless quiet", {
