@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "legislator/legislator.hpp"
+#include "lapack_work.hpp"
 
 namespace kestal {
 namespace {
 
-// Workspace of the eigen-decompositions of this test program.
-LapackWork lapack;
+using testing::lapack;
 
 // A straight line in the first two basis columns is recovered; unused
 // coefficients are exactly zero.

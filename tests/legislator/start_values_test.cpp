@@ -7,12 +7,12 @@
 
 #include "legislator_fixture.hpp"
 #include "support/test_run.hpp"
+#include "lapack_work.hpp"
 
 namespace kestal {
 namespace {
 
-// Workspace of the eigen-decompositions of this test program.
-LapackWork lapack;
+using testing::lapack;
 
 using testing::StoreBuilder;
 
