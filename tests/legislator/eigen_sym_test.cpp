@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "legislator/legislator.hpp"
 #include "lapack_work.hpp"
+#include "legislator/legislator.hpp"
 
 namespace kestal {
 namespace {

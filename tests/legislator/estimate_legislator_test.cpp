@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "lapack_work.hpp"
 #include "legislator_fixture.hpp"
 #include "records/records.hpp"
 #include "support/test_run.hpp"
-#include "lapack_work.hpp"
 
 namespace kestal {
 namespace {

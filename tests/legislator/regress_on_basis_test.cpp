@@ -4,8 +4,8 @@
 #include <array>
 #include <vector>
 
-#include "legislator/legislator.hpp"
 #include "lapack_work.hpp"
+#include "legislator/legislator.hpp"
 
 namespace kestal {
 namespace {

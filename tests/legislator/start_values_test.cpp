@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "lapack_work.hpp"
 #include "legislator_fixture.hpp"
 #include "support/test_run.hpp"
-#include "lapack_work.hpp"
 
 namespace kestal {
 namespace {

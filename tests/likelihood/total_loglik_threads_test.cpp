@@ -9,8 +9,8 @@
 
 #include "likelihood_support.hpp"
 #include "parallel/workers.hpp"
-#include "support/store_builder.hpp"
 #include "records/stop.hpp"
+#include "support/store_builder.hpp"
 
 namespace kestal {
 namespace {
