@@ -9,11 +9,10 @@
 # scripts/test.d/*.sh in order (the R and Python packages, the one-node Slurm
 # cluster, the browser report: each says when it skipped, and why).
 #
-# Asserts: the sanitizer, ThreadSanitizer and fuzz builds keep assert() on
-# (KESTAL_CHECKS), so every test runs once with the checks. The Release leg
-# runs without them: build/ is also the tree the benchmarks and the speed
-# scripts use, and KESTAL_CHECKS=ON there costs a second Release build of the
-# whole tree (measured in the README).
+# Asserts (KESTAL_CHECKS) are on in every build of the test command, the
+# Release build/ included (they cost the Release tests about a tenth; the
+# README has the figures). A plain scripts/setup.sh builds build/ again
+# without them, for the benchmarks and the speed scripts.
 #
 # After the Release build, three lanes run at once, each its legs in order,
 # so that one lane's serial stretches (linking, a test's tail, R CMD check)
@@ -23,12 +22,13 @@
 # printed whole when all are done, with its wall-clock time ("== leg: N s"),
 # the Release tests last; the command fails if any leg failed. The
 # instrumented builds are unity builds (each target's files compiled a batch
-# at a time) with line tables only (-g1): the sanitizers' reports keep their
-# files and lines, and the builds cost about half.
+# at a time; the test programs are so in every build) with line tables only
+# (-g1): the sanitizers' reports keep their files and lines, and the builds
+# cost about half.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Every build of the test command treats warnings as errors.
-export KESTAL_WERROR=ON
+export KESTAL_WERROR=ON KESTAL_CHECKS=ON
 jobs=$(nproc 2>/dev/null || echo 2)
 
 start=$SECONDS
