@@ -21,6 +21,8 @@
 # format, clang-tidy and scripts/test.d/*.sh. Each leg's output is kept and
 # printed whole when all are done, with its wall-clock time ("== leg: N s"),
 # the Release tests last; the command fails if any leg failed. The
+# AddressSanitizer build is clang's (GCC's took twenty minutes of the
+# twenty-six of that leg on two cores), the others GCC's. The
 # instrumented builds are unity builds (each target's files compiled a batch
 # at a time; the test programs are so in every build) with line tables only
 # (-g1): the sanitizers' reports keep their files and lines, and the builds
@@ -75,7 +77,16 @@ instrumented() {  # DIR OPTION...: configures an instrumented unity build
 }
 
 asan_build() {
-  instrumented build-asan -DKESTAL_SANITIZE=ON
+  # clang, whose sanitizer builds take a fraction of GCC's; its warnings
+  # (more than GCC's, in the tests) are left to GCC's -Werror build/.
+  if command -v clang++ >/dev/null 2>&1; then
+    # A tree configured earlier with GCC starts again.
+    [ ! -f build-asan/CMakeCache.txt ] || grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang' build-asan/CMakeCache.txt ||
+      rm -rf build-asan
+    CXX=clang++ CC=clang instrumented build-asan -DKESTAL_SANITIZE=ON -DKESTAL_WERROR=OFF -DCMAKE_CXX_FLAGS=-w
+  else
+    instrumented build-asan -DKESTAL_SANITIZE=ON
+  fi
   # The test programs and the programs they run; not the benchmarks.
   cmake --build build-asan -j"$ja"
 }
