@@ -26,17 +26,19 @@
 # instrumented builds are unity builds (each target's files compiled a batch
 # at a time; the test programs are so in every build) with line tables only
 # (-g1): the sanitizers' reports keep their files and lines, and the builds
-# cost about half.
+# cost less.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Every build of the test command treats warnings as errors.
+# The builds of the test command treat warnings as errors (clang's
+# AddressSanitizer build aside, see asan_build) and keep the asserts on.
 export KESTAL_WERROR=ON KESTAL_CHECKS=ON
 jobs=$(nproc 2>/dev/null || echo 2)
 
 start=$SECONDS
 echo "== setup (Release build)"
 scripts/setup.sh
-echo "== setup (Release build): $((SECONDS - start)) s"
+setup_time=$((SECONDS - start))
+echo "== setup (Release build): $setup_time s"
 
 legs=build/legs
 rm -rf "$legs"
@@ -176,6 +178,7 @@ for log in "$legs"/*.log; do
 done
 echo
 echo "== time per leg on $jobs cores (wall clock; the lanes run at once)"
+printf '   %5s s  %s\n' "$setup_time" "setup (Release build)"
 for id in "$legs"/*.name; do
   id=${id%.name}
   printf '   %5s s  %s\n' "$(cat "$id.time")" "$(cat "$id.name")"
