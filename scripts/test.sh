@@ -117,14 +117,15 @@ tidy() {
   if command -v clang-tidy >/dev/null 2>&1; then
     # The compile commands of build/; the compiler's own warnings are left to
     # the compiler. Only findings are printed, and any finding fails.
-    find src -name '*.cpp' | sort | xargs -P"$jr" -n4 clang-tidy -p build --quiet --extra-arg=-Wno-error \
+    # On every core: the longest leg of its lane, whose other legs are light.
+    find src -name '*.cpp' | sort | xargs -P"$jobs" -n4 clang-tidy -p build --quiet --extra-arg=-Wno-error \
       2> >(grep -v ' warnings\? generated\.$' >&2)
   else
     echo "clang-tidy is not installed: skipped"
   fi
 }
 
-export ja jt jr
+export jobs ja jt jr
 export -f instrumented asan_build asan_tests tsan_build tsan_tests fuzz benchmarks release_tests tidy
 
 # Lane ASan+UBSan.
