@@ -169,10 +169,16 @@ done
 # and time; then the times of all, and the Release tests last.
 failed=()
 show() {
+  local rc
+  rc=$(cat "$1.rc")
   echo
-  echo "== $(cat "$1.name"): $(cat "$1.time") s"
+  if [ "$rc" -eq 0 ]; then
+    echo "== $(cat "$1.name"): $(cat "$1.time") s"
+  else
+    echo "== $(cat "$1.name"): $(cat "$1.time") s, FAILED (exit $rc)"
+  fi
   cat "$1.log"
-  [ "$(cat "$1.rc")" -eq 0 ] || failed+=("$(cat "$1.name")")
+  [ "$rc" -eq 0 ] || failed+=("$(cat "$1.name")")
 }
 for log in "$legs"/*.log; do
   [ "$log" = "$legs/99-release-tests.log" ] || show "${log%.log}"
