@@ -38,6 +38,10 @@ if [ -z "${KESTAL_AFTER:-}" ]; then
 fi
 [ -d "$data" ] || { echo "bench_threads: no data directory $data" >&2; exit 2; }
 [ -x "$after" ] || { echo "bench_threads: no binary $after" >&2; exit 2; }
+if [ -z "${KESTAL_AFTER:-}" ] && grep -q '^KESTAL_CHECKS:BOOL=ON' build/CMakeCache.txt 2>/dev/null; then
+  echo "bench_threads: build/ has the asserts on (the test command builds it so); scripts/setup.sh builds it without them" >&2
+  exit 2
+fi
 [ -z "$before" ] || [ -x "$before" ] || { echo "bench_threads: no binary $before" >&2; exit 2; }
 
 work=$(mktemp -d)

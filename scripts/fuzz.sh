@@ -9,7 +9,9 @@
 #   fuzz_replicate    the bootstrap's replicate files and their merge
 # Inputs that find something (a crash, a sanitizer report, a failed check)
 # are kept in build-fuzz/findings/ and make the script fail. The corpus
-# grown in build-fuzz/corpus/ is reused by the next run.
+# grown in build-fuzz/corpus/ is reused by the next run. The targets run
+# KESTAL_FUZZ_JOBS at a time (default: one per core, at most 4), each for
+# its SECONDS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -19,8 +21,10 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 4 ] && jobs=4
+# A unity build (each target's files a batch at a time) with line tables
+# only: the reports keep their files and lines.
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAL_FUZZ=ON \
-  -DKESTAL_TESTS=OFF >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_UNITY_BUILD=ON -DKESTAL_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzzers >/dev/null
 
 root=$PWD/build-fuzz  # absolute: fuzz_load works in a scratch directory
@@ -89,17 +93,29 @@ replicate_file() {  # K STATUS
 { replicate_file 1 0; printf %s "$sep"; replicate_file 2 0; } >"$seeds/replicate/two"
 { replicate_file 1 0; printf %s "$sep"; replicate_file 2 1; } >"$seeds/replicate/one-stopped"
 
+run_target() {  # TARGET: fuzzes it; the log says how it went
+  build-fuzz/fuzz/fuzz_$1 -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$root/findings/$1-" "$root/corpus/$1" "$seeds/$1" >"build-fuzz/fuzz_$1.log" 2>&1
+}
+at_once=${KESTAL_FUZZ_JOBS:-$jobs}
 status=0
+running=()
 for t in $targets; do
-  log=build-fuzz/fuzz_$t.log
-  if build-fuzz/fuzz/fuzz_$t -max_total_time="$seconds" -print_final_stats=1 \
-       -artifact_prefix="$root/findings/$t-" "$root/corpus/$t" "$seeds/$t" >"$log" 2>&1; then
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-    echo "fuzz: fuzz_$t: ${runs:-?} executions in ${seconds} s, no findings"
-  else
-    echo "fuzz: fuzz_$t FOUND A FAULT (log $log, inputs in build-fuzz/findings/):"
-    grep -E "ERROR|SUMMARY|deadly signal|runtime error" "$log" | head -5 || true
-    status=1
-  fi
+  run_target "$t" &
+  running+=("$t:$!")
+  [ ${#running[@]} -lt "$at_once" ] && [ "$t" != "${targets##* }" ] && continue
+  for r in "${running[@]}"; do
+    t=${r%%:*}
+    log=build-fuzz/fuzz_$t.log
+    if wait "${r#*:}"; then
+      runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+      echo "fuzz: fuzz_$t: ${runs:-?} executions in ${seconds} s, no findings"
+    else
+      echo "fuzz: fuzz_$t FOUND A FAULT (log $log, inputs in build-fuzz/findings/):"
+      grep -E "ERROR|SUMMARY|deadly signal|runtime error" "$log" | head -5 || true
+      status=1
+    fi
+  done
+  running=()
 done
 exit $status

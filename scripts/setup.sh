@@ -70,8 +70,11 @@ done
 
 jobs=$(nproc 2>/dev/null || echo 2)
 echo "setup: configuring build/ (Release)"
-# KESTAL_WERROR=ON (the test command sets it) makes every warning an error.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKESTAL_WERROR="${KESTAL_WERROR:-OFF}" >>"$setup_log" 2>&1 ||
+# KESTAL_WERROR=ON (the test command sets it) makes every warning an error;
+# KESTAL_CHECKS=ON (the test command too) keeps assert() on. Without them
+# build/ is the plain Release build the benchmarks and speed scripts need.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKESTAL_WERROR="${KESTAL_WERROR:-OFF}" \
+  -DKESTAL_CHECKS="${KESTAL_CHECKS:-OFF}" >>"$setup_log" 2>&1 ||
   { tail -n 30 "$setup_log" >&2; exit 2; }
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done

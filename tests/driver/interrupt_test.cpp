@@ -21,6 +21,7 @@
 
 #include "support/child.hpp"
 #include "support/fixture.hpp"
+#include "support/sanitized.hpp"
 #include "support/text_match.hpp"
 
 namespace kestal {
@@ -213,7 +214,7 @@ TEST(FullDisk, ACsvFileThatCannotBeWrittenStopsTheRun) {
 // network file system, a quota; a preloaded fclose stands for it) is a
 // failed run: exit 2 with the reason, and the run log says so.
 TEST(FullDisk, AnErrorAtTheCloseOfAResultFileFailsTheRun) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef KESTAL_SANITIZED
   GTEST_SKIP() << "the sanitizers' runtime must be the first library loaded";
 #endif
   TempDir dir;

@@ -14,6 +14,7 @@
 #include "import/import_support.hpp"
 #include "store/store.hpp"
 #include "support/child.hpp"
+#include "support/sanitized.hpp"
 #include "support/text_match.hpp"
 
 namespace kestal {
@@ -707,7 +708,7 @@ TEST(Import, AnOutputThatCannotBeWrittenGivesTheReason) {
 // message and exit 2, not with std::terminate. Not under the sanitizers,
 // whose shadow memory needs the address space.
 TEST(Import, OutOfMemoryEndsWithAMessage) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef KESTAL_SANITIZED
   GTEST_SKIP() << "address-space limits do not work under the sanitizers";
 #endif
   TempDir dir;

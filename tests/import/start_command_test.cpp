@@ -95,7 +95,7 @@ struct StartStop {
   const char* pattern;
 };
 
-const StartStop kStops[] = {
+const StartStop kStartStops[] = {
     {"NoControlFile", "KESTALSTART.DAT", 0, "", "start .", "cannot open the control file ./KESTALSTART.DAT"},
     {"MalformedLegislatorRecord", "LEGSTART.DAT", 3,
      " 101 10763  2 1 BELMONT  100 FINVINSON   -0.2x1  0.308    0", "start .",
@@ -137,7 +137,7 @@ TEST_P(StartStops, ExitTwoAndTheLegislatorFileUnchanged) {
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();  // no temporary file left
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, StartStops, ::testing::ValuesIn(kStops),
+INSTANTIATE_TEST_SUITE_P(Stops, StartStops, ::testing::ValuesIn(kStartStops),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace

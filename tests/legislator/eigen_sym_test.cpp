@@ -4,13 +4,13 @@
 #include <cmath>
 #include <vector>
 
+#include "lapack_work.hpp"
 #include "legislator/legislator.hpp"
 
 namespace kestal {
 namespace {
 
-// Workspace of the eigen-decompositions of this test program.
-LapackWork lapack;
+using testing::lapack;
 
 // The second-difference matrix of order 3, embedded with leading dimension 5
 // and with junk above the diagonal (only the lower triangle may be read).

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lapack_work.hpp"
 #include "legislator_fixture.hpp"
 #include "records/records.hpp"
 #include "support/test_run.hpp"
@@ -15,8 +16,7 @@
 namespace kestal {
 namespace {
 
-// Workspace of the eigen-decompositions of this test program.
-LapackWork lapack;
+using testing::lapack;
 
 using testing::block_nonzero;
 using testing::StoreBuilder;

@@ -4,13 +4,13 @@
 #include <array>
 #include <vector>
 
+#include "lapack_work.hpp"
 #include "legislator/legislator.hpp"
 
 namespace kestal {
 namespace {
 
-// Workspace of the eigen-decompositions of this test program.
-LapackWork lapack;
+using testing::lapack;
 
 // A straight line in the first two basis columns is recovered; unused
 // coefficients are exactly zero.

@@ -5,14 +5,14 @@
 #include <cmath>
 #include <vector>
 
+#include "lapack_work.hpp"
 #include "legislator_fixture.hpp"
 #include "support/test_run.hpp"
 
 namespace kestal {
 namespace {
 
-// Workspace of the eigen-decompositions of this test program.
-LapackWork lapack;
+using testing::lapack;
 
 using testing::StoreBuilder;
 

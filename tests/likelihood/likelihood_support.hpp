@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "likelihood/likelihood.hpp"
+#include "parallel/workers.hpp"
 #include "records/records.hpp"
 #include "support/store_builder.hpp"
 #include "support/tables.hpp"
@@ -63,5 +64,23 @@ inline StoreBuilder two_congress_store() {
            {.cong = 2, .spr = kSpr, .mid = kMid}};
   return b;
 }
+
+// A test's store and a one-thread team.
+class Plog : public testing::RunTest {
+ protected:
+  // total_loglik over congresses nfirst..nlast of the store; its counters
+  // are kept in `counts`.
+  LoglikFit evaluate(int nfirst, int nlast) {
+    st.nfirst = nfirst;
+    st.nlast = nlast;
+    tables(st);
+    const LoglikFit fit = total_loglik(st, workers);
+    counts = fit.counts;
+    return fit;
+  }
+
+  Workers workers{1};
+  Counts counts;
+};
 
 }  // namespace kestal::testing

@@ -1,10 +1,9 @@
 // Progress lines: their text, plain lines off a terminal and lines rewritten
-// in place on one, nothing when off, and counts from many threads.
+// in place on one, and nothing when off.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "progress/progress.hpp"
@@ -87,20 +86,5 @@ TEST(Progress, QuietWritesNothing) {
   EXPECT_EQ(contents(f), "");
   std::fclose(f);
 }
-
-TEST(Progress, CountsFromManyThreads) {
-  std::FILE* f = std::tmpfile();
-  Progress p(true, f, false);
-  p.begin_phase(1, "legislators", 80000);
-  std::vector<std::thread> workers;
-  for (int t = 0; t < 8; ++t)
-    workers.emplace_back([&p] {
-      for (int k = 0; k < 10000; ++k) p.advance();
-    });
-  for (auto& w : workers) w.join();
-  EXPECT_NE(p.line(Progress::Clock::now()).find("legislators 80000/80000"), std::string::npos);
-  std::fclose(f);
-}
-
 }  // namespace
 }  // namespace kestal

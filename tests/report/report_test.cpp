@@ -474,15 +474,15 @@ const RecordCase kRecords[] = {
 
 void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
 
-class RecordTest : public testing::TestWithParam<RecordCase> {};
+class RecordTest : public ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(RecordTest, WritesEachFieldInItsColumns) {
   const RecordCase& c = GetParam();
   EXPECT_EQ(c.make(), c.want);
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, RecordTest, testing::ValuesIn(kRecords),
-                         [](const testing::TestParamInfo<RecordCase>& param) {
+INSTANTIATE_TEST_SUITE_P(Records, RecordTest, ::testing::ValuesIn(kRecords),
+                         [](const ::testing::TestParamInfo<RecordCase>& param) {
                            return std::string(param.param.name);
                          });
 
@@ -535,17 +535,17 @@ TEST(RowRecord2d, FirstColumnsReadBackAsLegislatorRecord) {
 
 TEST(StandardErrors, NegativeDiagonalGivesZeroAndAWarning) {
   std::array<ext, 2> se{};
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   cov_std_errors(diagonal({0.04f, -0.01f}), 0, 2, 77, se);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_DOUBLE_EQ(se[0], std::sqrt(static_cast<ext>(0.04f)));
   EXPECT_EQ(se[1], 0.0);
   EXPECT_NE(err.find("warning"), std::string::npos) << err;
   EXPECT_NE(err.find("77"), std::string::npos) << err;
 
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   const std::string line = path_se_line(diagonal({0.04f, -0.01f}), 0, 2, 77);
-  testing::internal::GetCapturedStderr();
+  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(line, blanks(54) +
                       "  0.200"
                       "  0.000");
@@ -553,9 +553,9 @@ TEST(StandardErrors, NegativeDiagonalGivesZeroAndAWarning) {
 
 TEST(StandardErrors, NonNegativeDiagonalIsQuiet) {
   std::array<ext, 2> se{};
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   cov_std_errors(diagonal({0.0f, 4.0f}), 0, 2, 1, se);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(se[0], 0.0);
   EXPECT_EQ(se[1], 2.0);
 }

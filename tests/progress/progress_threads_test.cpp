@@ -1,0 +1,29 @@
+// Progress counts advanced from many threads at once: none is lost.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "progress/progress.hpp"
+
+namespace kestal {
+namespace {
+
+TEST(Progress, CountsFromManyThreads) {
+  std::FILE* f = std::tmpfile();
+  Progress p(true, f, false);
+  p.begin_phase(1, "legislators", 80000);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 8; ++t)
+    workers.emplace_back([&p] {
+      for (int k = 0; k < 10000; ++k) p.advance();
+    });
+  for (auto& w : workers) w.join();
+  EXPECT_NE(p.line(Progress::Clock::now()).find("legislators 80000/80000"), std::string::npos);
+  std::fclose(f);
+}
+
+}  // namespace
+}  // namespace kestal
