@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::read_file;
-using testing::TempDir;
 using testing::write_file;
 
 // Every entry of `dir` (name -> bytes; a directory as "<dir>").
@@ -32,7 +31,7 @@ std::map<std::string, std::string> entries(const fs::path& dir) {
 }
 
 TEST(AtomicOutput, CommitReplacesAndDiscardingLeavesTheTarget) {
-  TempDir dir;
+  testing::TempDir dir;
   write_file(dir / "a.csv", "old\n");
   {
     AtomicOutput out(dir / "a.csv");
@@ -59,7 +58,7 @@ TEST(AtomicOutput, CommitReplacesAndDiscardingLeavesTheTarget) {
 // files renamed before it back, removes the one that was new, and leaves no
 // temporary or kept file.
 TEST(AtomicOutputSet, AFailedRenamePutsTheSetBack) {
-  TempDir dir;
+  testing::TempDir dir;
   write_file(dir / "a.csv", "old a\n");
   write_file(dir / "c.csv", "old c\n");
   fs::create_directory(dir / "d.csv");
@@ -86,7 +85,7 @@ TEST(AtomicOutputSet, AFailedRenamePutsTheSetBack) {
 // A file size limit (a full disk stands for it; SIGXFSZ ignored so that the
 // write fails) on the last file of the set: none replaced, no temporary.
 TEST(AtomicOutputSet, AWriteBeyondTheSizeLimitReplacesNone) {
-  TempDir dir;
+  testing::TempDir dir;
   write_file(dir / "a.csv", "old a\n");
   write_file(dir / "b.csv", "old b\n");
   const auto before = entries(dir.path());
