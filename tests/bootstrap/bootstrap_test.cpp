@@ -359,7 +359,7 @@ TEST(Merge, SpreadAndPercentilesOfHandMadeReplicates) {
   run.fitted.beta = 5.0F;
   const std::vector<std::string> x0 = {"1", "2", "3", "4", "5"};
   for (int k = 1; k <= 6; ++k) {
-    boot::ReplicateMeta m{4, k, "f", 2, "original", k == 6 ? 1 : 0};
+    boot::ReplicateMeta m{4, k, "f", 2, "original", k == 6 ? 1 : 0, {}, {}, -1, 0, 0};
     boot::ReplicateValues v;
     if (k < 6) {
       v.rows = {{true, {x0[static_cast<std::size_t>(k - 1)], "NA"}}, {k != 2, {"0.25", "NA"}}};
