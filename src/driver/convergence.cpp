@@ -44,7 +44,7 @@ std::string figure(const char* format, ext v) {
 }
 
 // Positions of the rows of congresses nfirst..nlast, per dimension.
-void positions_of(const Store& st, std::vector<real> (&x)[2]) {
+void positions_of(const Store& st, std::array<std::vector<real>, 2>& x) {
   x[0].clear();
   x[1].clear();
   for (int i = 1; i <= st.nlegtot; ++i) {

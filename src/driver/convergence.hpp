@@ -7,6 +7,7 @@
 // whole-matrix log-likelihood).
 #pragma once
 
+#include <array>
 #include <limits>
 #include <span>
 #include <string>
@@ -86,7 +87,7 @@ ext correlation(std::span<const real> a, std::span<const real> b);
 struct PassPoint {
   ext loglik = 0;
   double beta = 0, weight = 0;
-  std::vector<real> x[2];
+  std::array<std::vector<real>, 2> x;
 };
 
 // The figures of one pass after another: keeps the points the passes
