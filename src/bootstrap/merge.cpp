@@ -187,8 +187,9 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
       if (moving.size() > kNamed) names += " and " + std::to_string(moving.size() - kNamed) + " more";
       warn(std::to_string(moving.size()) + " of " + std::to_string(last) +
            " replicates did not reach the verdict (" + first.rule_text() + ") within " +
-           std::to_string(first.passes) + " passes: replicate" + (moving.size() > 1 ? "s " : " ") + names +
-           " (every replicate's verdict in " + (run.dir / "bootstrap_convergence.csv").string() + ")");
+           std::to_string(first.passes) + (first.passes == 1 ? " pass" : " passes") + ": replicate" +
+           (moving.size() > 1 ? "s " : " ") + names + " (every replicate's verdict in " +
+           (run.dir / "bootstrap_convergence.csv").string() + ")");
     }
   }
 
