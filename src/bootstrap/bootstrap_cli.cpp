@@ -295,11 +295,13 @@ void add_bootstrap_command(CLI::App& app) {
   cmd->add_option("--threads", a->s.threads,
                   "threads in all (default: KESTAL_THREADS, else every processor the run may use)")
       ->check(CLI::Range(0, 4096));
-  cmd->add_option("--passes", a->s.passes, "passes of each replicate (default: the run's)")
+  cmd->add_option("--passes", a->s.passes,
+                  "passes of each replicate (default: the run's; with a convergence rule, the maximum)")
       ->check(CLI::Range(1, 1000));
   cmd->add_option("--start", a->start,
                   "original: each replicate starts from the run's start files (default); fitted: from the "
-                  "fitted values (faster, and narrower intervals)")
+                  "fitted values (with a convergence rule: fewer passes to each replicate's verdict; with a "
+                  "fixed number of passes: narrower intervals, of those passes)")
       ->check(CLI::IsMember({"original", "fitted"}));
   CLI::Option* converge =
       cmd->add_option(
@@ -309,12 +311,14 @@ void add_bootstrap_command(CLI::App& app) {
                  tolerance_text(kDefaultTolerance) +
                  " without a value; the passes stay the maximum); without it the replicates keep the "
                  "run's rule (run.json), --converge and --accelerate included")
-          ->expected(0, 1);
+          ->expected(0, 1)
+          ->type_name("[T]");
   CLI::Option* accelerate = cmd->add_option("--accelerate", a->rule.accelerate,
                                             "with --converge: the replicates' extrapolation, as `kestal run "
                                             "--accelerate[=METHODS]` (default " +
                                                 std::string(kDefaultAcceleration) + ")")
-                                ->expected(0, 1);
+                                ->expected(0, 1)
+                                ->type_name("[METHODS]");
   merge->excludes(converge);
   merge->excludes(accelerate);
   cmd->add_flag("--keep", a->s.keep, "keep each replicate's whole run in DIR/bootstrap/replicate-K/run");
