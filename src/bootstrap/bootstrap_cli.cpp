@@ -300,8 +300,8 @@ void add_bootstrap_command(CLI::App& app) {
       ->check(CLI::Range(1, 1000));
   cmd->add_option("--start", a->start,
                   "original: each replicate starts from the run's start files (default); fitted: from the "
-                  "fitted values (with a convergence rule: fewer passes to each replicate's verdict; with a "
-                  "fixed number of passes: narrower intervals, of those passes)")
+                  "fitted values (fewer passes, but each replicate stays near the fit: narrower intervals, a "
+                  "quick look rather than intervals to publish)")
       ->check(CLI::IsMember({"original", "fitted"}));
   CLI::Option* converge =
       cmd->add_option(
