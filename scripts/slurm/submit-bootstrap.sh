@@ -4,10 +4,12 @@
 # cancelled when one failed).
 #
 #   scripts/slurm/submit-bootstrap.sh DIR R[%M] [SEED] [--wait] [--passes P] [--start fitted]
+#                                     [--converge[=T]] [--accelerate[=METHODS]]
 #                                     [--interval KIND,...] [--parties] [sbatch options...]
 #
-# R%M runs at most M tasks at once (the array's throttle). --passes and
-# --start go to each replicate, --interval and --parties to the merge
+# R%M runs at most M tasks at once (the array's throttle). --passes, --start,
+# --converge and --accelerate go to each replicate (without --converge the
+# replicates keep the run's rule from its run.json), --interval and --parties to the merge
 # (checked before anything is submitted); every other option goes to both sbatch calls
 # (e.g. --partition=..., --cpus-per-task=4, --time=...). Prints the two job
 # ids. With --wait it returns when the merge has ended: 0 when it and every
@@ -22,7 +24,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 usage() {
-  echo "usage: $0 DIR R[%M] [SEED] [--wait] [--passes P] [--start fitted] [--interval KIND,...] [--parties] [sbatch options...]" >&2
+  echo "usage: $0 DIR R[%M] [SEED] [--wait] [--passes P] [--start fitted] [--converge[=T]] [--accelerate[=METHODS]] [--interval KIND,...] [--parties] [sbatch options...]" >&2
   exit 2
 }
 [ $# -ge 2 ] || usage
@@ -54,9 +56,34 @@ check_kinds() {
   done
   merge_opts+=(--interval "$1")
 }
+# --converge's tolerance, a number in (0, 0.5], and --accelerate's methods,
+# checked before anything is submitted (the program checks them again).
+check_tolerance() {
+  awk -v t="$1" 'BEGIN { exit !(t ~ /^[0-9]*\.?[0-9]+([eE][-+]?[0-9]+)?$/ && t + 0 > 0 && t + 0 <= 0.5) }' || {
+    echo "$0: --converge: \"$1\" is not a tolerance: give a number greater than 0 and at most 0.5" >&2
+    exit 2
+  }
+  boot_opts+=("--converge=$1")
+}
+check_methods() {
+  [[ "$1" =~ ^(scale|squarem|weights|slopes)(,(scale|squarem|weights|slopes))*$ ]] || {
+    echo "$0: --accelerate: \"$1\" is not a list of methods (scale or squarem, weights, slopes)" >&2
+    exit 2
+  }
+  boot_opts+=("--accelerate=$1")
+}
+converge_given=0 accelerate_given=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --wait) wait_for_it=1 ;;
+    --converge)
+      converge_given=1
+      if [ $# -ge 2 ] && [[ "$2" != -* ]]; then check_tolerance "$2"; shift; else boot_opts+=(--converge); fi ;;
+    --converge=*) converge_given=1; check_tolerance "${1#--converge=}" ;;
+    --accelerate)
+      accelerate_given=1
+      if [ $# -ge 2 ] && [[ "$2" != -* ]]; then check_methods "$2"; shift; else boot_opts+=(--accelerate); fi ;;
+    --accelerate=*) accelerate_given=1; check_methods "${1#--accelerate=}" ;;
     --passes|--start) [ $# -ge 2 ] || usage; boot_opts+=("$1" "$2"); shift ;;
     --passes=*|--start=*) boot_opts+=("$1") ;;
     --interval) [ $# -ge 2 ] || usage; check_kinds "$2"; shift ;;
@@ -66,6 +93,10 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+if [ "$accelerate_given" -eq 1 ] && [ "$converge_given" -eq 0 ]; then
+  echo "$0: --accelerate needs --converge: an accelerated replicate stops at its verdict (e.g. --converge --accelerate)" >&2
+  exit 2
+fi
 [ -d "$dir" ] || { echo "$0: $dir is not a directory" >&2; exit 2; }
 dir=$(cd "$dir" && pwd)
 if [ -z "${KESTAL:-}" ]; then

@@ -49,6 +49,24 @@ for f in bootstrap.csv bootstrap_paths.csv bootstrap_rollcalls.csv bootstrap_wei
 done
 echo "slurm: the merged files of the job array are those of the local run (in a directory named o'brien run)"
 
+# Replicates estimated to a verdict: --converge and --accelerate reach every
+# task, and the verdicts merged are those of the local run.
+cp -r "$work/local" "$work/local-converged"
+cp -r "$work/local" "$work/converged"
+"$kestal" bootstrap "$work/local-converged" --replicates 3 --seed 9 --threads 3 --quiet --converge 0.3 --accelerate
+"$root/scripts/slurm/submit-bootstrap.sh" "$work/converged" 3 9 --converge 0.3 --accelerate --wait >/dev/null
+for f in bootstrap.csv bootstrap_weights.csv bootstrap_convergence.csv; do
+  cmp "$work/local-converged/$f" "$work/converged/$f" ||
+    { echo "slurm test: $f of replicates run to a verdict differs from the local run" >&2; exit 1; }
+done
+grep -q '^accelerate,scale,weights$' "$work/converged/bootstrap/replicate-1/replicate.txt" ||
+  { echo "slurm test: --accelerate did not reach the tasks" >&2; exit 1; }
+if "$root/scripts/slurm/submit-bootstrap.sh" "$work/converged" 3 --converge=0 >/dev/null 2>&1; then
+  echo "slurm test: --converge=0 was submitted" >&2
+  exit 1
+fi
+echo "slurm: --converge and --accelerate reach the tasks; their verdicts merge as the local run's"
+
 # Three tasks held at their first pass (the program's test pause on a named
 # pipe, passed to the jobs in the environment); task 2 gets SIGTERM as a time
 # limit sends it, task 3 is cancelled, then the pipe lets them go on. Task 2

@@ -42,6 +42,10 @@ struct Settings {
   bool keep = false;    // keep the replicate's whole run
   bool quiet = false;
   int threads = 0;  // 0: every processor the program may use
+  // The convergence rule of every replicate: the run's (run.json) unless
+  // --converge is given on the bootstrap command. 0: every pass.
+  double converge = 0;
+  std::string accelerate;  // --accelerate's methods as run.json records them; empty: none
 };
 
 // A line of the control file: the run parameters of line 9 and the file
@@ -85,6 +89,7 @@ struct FittedRun {
   Fitted fitted;
   std::string fingerprint;  // hash of the control file and the results: which run
   double converge = 0;      // the run's convergence tolerance (run.json); 0: every pass
+  std::string accelerate;   // the run's --accelerate methods (run.json); empty: none
 };
 
 // Reads the run in `dir`; stops (exit 2) with a clear message when it is not
@@ -121,6 +126,12 @@ std::filesystem::path replicate_dir(const std::filesystem::path& dir, int k);
 int run_replicate(const FittedRun& run, const Settings& s, int k, int threads,
                   const std::vector<std::string>& legvotes, const std::vector<std::string>& rcvotes,
                   std::vector<std::string>& warnings);
+
+// The convergence rule of the replicates into s.converge and s.accelerate:
+// --converge [T] and --accelerate [METHODS] as `kestal run` takes them when
+// `converge_given`, else the run's own. Stops (exit 2) on a bad text.
+void choose_convergence(const FittedRun& run, Settings& s, const std::string& converge, bool converge_given,
+                        const std::string& accelerate, bool accelerate_given);
 
 // Reads a file line by line, each with its line end.
 std::vector<std::string> read_lines_kept(const std::filesystem::path& p);

@@ -13,6 +13,7 @@
 #include "bootstrap/bootstrap.hpp"
 #include "bootstrap/replicate_file.hpp"
 #include "driver/interrupt.hpp"
+#include "driver/run_texts.hpp"
 #include "parallel/workers.hpp"
 #include "progress/progress.hpp"
 #include "records/records.hpp"
@@ -34,6 +35,8 @@ struct BootstrapArgs {
   std::string start = "original";
   std::vector<std::string> intervals;  // --interval KIND,...
   bool parties = false;
+  RunTexts rule;  // --converge [T], --accelerate [METHODS]
+  bool converge_given = false, accelerate_given = false;
   Settings s;
   boot::MergeOptions merge_options;
 };
@@ -99,6 +102,10 @@ boot::ReplicateMeta wanted_setting(const boot::FittedRun& run, const Settings& s
   m.run = run.fingerprint;
   m.passes = s.passes > 0 ? s.passes : run.control.npass2 - run.control.npass1 + 1;
   m.start = s.fitted ? "fitted" : "original";
+  if (s.converge > 0) {
+    m.converge = tolerance_text(s.converge);
+    m.accelerate = s.accelerate;
+  }
   return m;
 }
 
@@ -218,6 +225,8 @@ int run_bootstrap_command(BootstrapArgs& a) {
   const RunLock lock(a.dir, a.replicate > 0 ? RunLock::kShared : RunLock::kAlone);
   const boot::FittedRun run = boot::read_fitted_run(a.dir);
   if (a.parties) boot::require_parties(run);
+  boot::choose_convergence(run, a.s, a.rule.converge, a.converge_given, a.rule.accelerate,
+                           a.accelerate_given);
   if (a.replicate > 0) {
     const std::vector<std::string> legvotes = boot::read_lines_kept(run.dir / run.control.names[5]);
     const std::vector<std::string> rcvotes = boot::read_lines_kept(run.dir / run.control.names[6]);
@@ -286,15 +295,37 @@ void add_bootstrap_command(CLI::App& app) {
   cmd->add_option("--threads", a->s.threads,
                   "threads in all (default: KESTAL_THREADS, else every processor the run may use)")
       ->check(CLI::Range(0, 4096));
-  cmd->add_option("--passes", a->s.passes, "passes of each replicate (default: the run's)")
+  cmd->add_option("--passes", a->s.passes,
+                  "passes of each replicate (default: the run's; with a convergence rule, the maximum)")
       ->check(CLI::Range(1, 1000));
   cmd->add_option("--start", a->start,
                   "original: each replicate starts from the run's start files (default); fitted: from the "
-                  "fitted values (faster, and narrower intervals)")
+                  "fitted values (fewer passes, but each replicate stays near the fit: narrower intervals, a "
+                  "quick look rather than intervals to publish)")
       ->check(CLI::IsMember({"original", "fitted"}));
+  CLI::Option* converge =
+      cmd->add_option(
+             "--converge", a->rule.converge,
+             "estimate every replicate to the verdict at tolerance T, as `kestal run --converge[=T]` "
+             "(default " +
+                 tolerance_text(kDefaultTolerance) +
+                 " without a value; the passes stay the maximum); without it the replicates keep the "
+                 "run's rule (run.json), --converge and --accelerate included")
+          ->expected(0, 1)
+          ->type_name("[T]");
+  CLI::Option* accelerate = cmd->add_option("--accelerate", a->rule.accelerate,
+                                            "with --converge: the replicates' extrapolation, as `kestal run "
+                                            "--accelerate[=METHODS]` (default " +
+                                                std::string(kDefaultAcceleration) + ")")
+                                ->expected(0, 1)
+                                ->type_name("[METHODS]");
+  merge->excludes(converge);
+  merge->excludes(accelerate);
   cmd->add_flag("--keep", a->s.keep, "keep each replicate's whole run in DIR/bootstrap/replicate-K/run");
   cmd->add_flag("-q,--quiet", a->s.quiet, "no progress lines on standard error");
-  cmd->callback([cmd, reps, one, merge, a] {
+  cmd->callback([cmd, reps, one, merge, converge, accelerate, a] {
+    a->converge_given = converge->count() > 0;
+    a->accelerate_given = accelerate->count() > 0;
     if (reps->count() == 0 && one->count() == 0 && merge->count() == 0) {
       std::fprintf(stderr, "kestal: bootstrap: give --replicates R, --replicate K or --merge\n\n%s",
                    cmd->help().c_str());

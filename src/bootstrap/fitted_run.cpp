@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bootstrap/bootstrap.hpp"
+#include "driver/run_texts.hpp"
 #include "records/records.hpp"
 #include "store/arrays.hpp"
 #include "tidy/tidy.hpp"
@@ -139,6 +140,7 @@ struct RunJson {
   int passes_run = 0, first_pass = 0, last_pass = 0;
   bool has_control = false;
   std::optional<double> converge;  // unset: every pass of the control file
+  std::string accelerate;          // --accelerate's methods; empty: none
 };
 
 RunJson run_json(const fs::path& dir) {
@@ -166,13 +168,26 @@ RunJson run_json(const fs::path& dir) {
     r.first_pass = integer(j["control"], "first_pass", "control.");
     r.last_pass = integer(j["control"], "last_pass", "control.");
   }
-  if (!j.contains("converge_tolerance") || j["converge_tolerance"].is_null()) return r;
-  const nlohmann::json& t = j["converge_tolerance"];
-  // The range --converge takes.
-  if (!t.is_number() || !(t.get<double>() > 0 && t.get<double>() <= 0.5))
-    fail(file + ": converge_tolerance " + t.dump() +
-         " is not a tolerance of --converge (above 0, at most 0.5, or null)");
-  r.converge = t.get<double>();
+  const bool has_tolerance = j.contains("converge_tolerance") && !j["converge_tolerance"].is_null();
+  if (has_tolerance) {
+    const nlohmann::json& t = j["converge_tolerance"];
+    // The range --converge takes.
+    if (!t.is_number() || !(t.get<double>() > 0 && t.get<double>() <= 0.5))
+      fail(file + ": converge_tolerance " + t.dump() +
+           " is not a tolerance of --converge (above 0, at most 0.5, or null)");
+    r.converge = t.get<double>();
+  }
+  // The methods as `kestal run --accelerate` takes them (a record written
+  // before --accelerate existed has none).
+  if (j.contains("accelerate") && !j["accelerate"].is_null()) {
+    const nlohmann::json& a = j["accelerate"];
+    if (!a.is_string()) fail(file + ": accelerate " + a.dump() + " is not a list of methods (or null)");
+    RunOptions opt;
+    const std::optional<std::string> error = parse_run_texts(
+        {has_tolerance ? tolerance_text(*r.converge) : "", a.get<std::string>()}, has_tolerance, true, opt);
+    if (error) fail(file + ": accelerate " + a.dump() + ": " + *error);
+    r.accelerate = acceleration_text(opt);
+  }
   return r;
 }
 
@@ -210,8 +225,8 @@ FittedRun read_fitted_run(const fs::path& dir) {
       if (name.empty() || name == "/dev/null") continue;
       const fs::path p = resolved(dir / name);
       bool written = p.parent_path() == boot || p == boot;
-      for (const char* out :
-           {"bootstrap.csv", "bootstrap_paths.csv", "bootstrap_rollcalls.csv", "bootstrap_weights.csv"})
+      for (const char* out : {"bootstrap.csv", "bootstrap_paths.csv", "bootstrap_rollcalls.csv",
+                              "bootstrap_weights.csv", "bootstrap_parties.csv", "bootstrap_convergence.csv"})
         written = written || p == resolved(dir / out);
       if (written)
         fail(control.string() + ", line " + std::to_string(i + 1) + ": " + name +
@@ -231,6 +246,7 @@ FittedRun read_fitted_run(const fs::path& dir) {
   if (record.present && record.status != "finished")
     fail(json + ": the run is " + record.status + ", not finished");
   run.converge = record.converge.value_or(0);
+  run.accelerate = record.accelerate;
   // The record and the results must tell of one run: the passes it ran end
   // with the results' last pass, within the control file's passes.
   if (record.present && record.has_control && (record.first_pass != c.npass1 || record.last_pass != c.npass2))

@@ -117,6 +117,7 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
 
   std::vector<Numbers> reps(to_size(last));
   ReplicateMeta first;
+  std::vector<ReplicateMeta> metas;  // replicate k at k - 1
   int stopped = 0;
   for (int k = 1; k <= last; ++k) {
     ReplicateMeta m;
@@ -128,9 +129,14 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
       fail(dir.string() + ": drawn from other results than those in " + run.dir.string() +
            " (the run was estimated again since): remove " + boot.string() + " and run the bootstrap again");
     if (k == 1) first = m;
+    if (!m.same_rule(first))
+      fail(dir.string() + ": estimated with " + m.rule_text() + "; replicate 1: with " + first.rule_text() +
+           ": the replicates of one merge must share one convergence rule (run them again with one "
+           "--converge and --accelerate)");
     if (!m.same_setting(first))
       fail(dir.string() + ": " + m.setting_text() + "; replicate 1: " + first.setting_text() +
            ": the replicates of one merge must share one seed and one setting");
+    metas.push_back(m);
     Numbers& n = at1(reps, k);
     if (m.status != 0) {
       ++stopped;
@@ -166,11 +172,40 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
     warn(std::to_string(stopped) + " of " + std::to_string(last) +
          " replicates stopped in their estimation and are left out of the spread");
 
-  // The four files are replaced as one set at the end: all of them or none.
+  // The replicates estimated to a verdict that did not reach it: counted
+  // and named (all of them in bootstrap_convergence.csv).
+  const bool with_rule = !first.converge.empty();
+  if (with_rule) {
+    std::vector<int> moving;
+    for (const ReplicateMeta& m : metas)
+      if (m.converged == 0) moving.push_back(m.replicate);
+    if (!moving.empty()) {
+      constexpr std::size_t kNamed = 20;
+      std::string names;
+      for (std::size_t i = 0; i < moving.size() && i < kNamed; ++i)
+        names += (i > 0 ? ", " : "") + std::to_string(moving[i]);
+      if (moving.size() > kNamed) names += " and " + std::to_string(moving.size() - kNamed) + " more";
+      warn(std::to_string(moving.size()) + " of " + std::to_string(last) +
+           " replicates did not reach the verdict (" + first.rule_text() + ") within " +
+           std::to_string(first.passes) + (first.passes == 1 ? " pass" : " passes") + ": replicate" +
+           (moving.size() > 1 ? "s " : " ") + names + " (every replicate's verdict in " +
+           (run.dir / "bootstrap_convergence.csv").string() + ")");
+    }
+  }
+
+  // The files are replaced as one set at the end: all of them or none.
   AtomicOutputSet out;
   const auto write_csv = [&out](const fs::path& dir, const std::string& name, const std::string& text) {
     out.add(dir / name).write(text);
   };
+  if (with_rule) {
+    std::string t = "replicate,status,converged,passes,extrapolations\n";
+    for (const ReplicateMeta& m : metas)
+      t += std::to_string(m.replicate) + "," + std::to_string(m.status) + "," +
+           (m.converged < 0 ? std::string("NA") : std::to_string(m.converged)) + "," +
+           std::to_string(m.passes_run) + "," + std::to_string(m.extrapolations) + "\n";
+    write_csv(run.dir, "bootstrap_convergence.csv", t);
+  }
   const int ns = run.control.ns;
   // The aligned replicates, where an interval asks for them.
   std::vector<Aligned> aligned;
@@ -299,6 +334,10 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
   if (!with_parties) {
     std::error_code ec;  // the table of an earlier merge is not of these replicates
     fs::remove(run.dir / "bootstrap_parties.csv", ec);
+  }
+  if (!with_rule) {
+    std::error_code ec;  // likewise the verdicts of replicates estimated to one
+    fs::remove(run.dir / "bootstrap_convergence.csv", ec);
   }
   return last;
 }

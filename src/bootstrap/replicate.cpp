@@ -10,13 +10,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
 
 #include "bootstrap/bootstrap.hpp"
 #include "bootstrap/replicate_file.hpp"
 #include "driver/driver.hpp"
 #include "driver/interrupt.hpp"
+#include "driver/run_texts.hpp"
 #include "records/records.hpp"
 #include "store/arrays.hpp"
 #include "tidy/tidy.hpp"
@@ -206,7 +210,40 @@ ReplicateValues read_results(const fs::path& work, const FittedRun& run) {
   return v;
 }
 
+// The verdict of the replicate's estimation, from its run.json: converged
+// or not, after how many passes, with how many extrapolations kept. A record
+// that cannot be read leaves the verdict unknown (-1).
+void read_verdict(const fs::path& record, ReplicateMeta& meta) {
+  std::error_code ec;
+  if (!fs::exists(record, ec)) return;
+  std::ifstream in(record);
+  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return;
+  const auto count = [&](const char* key) {
+    return j.contains(key) && j[key].is_number_integer() ? j[key].get<int>() : 0;
+  };
+  meta.passes_run = count("passes_run");
+  meta.extrapolations = count("extrapolations");
+  if (meta.status == 0 && j.contains("converged") && j["converged"].is_boolean())
+    meta.converged = j["converged"].get<bool>() ? 1 : 0;
+}
+
 }  // namespace
+
+void choose_convergence(const FittedRun& run, Settings& s, const std::string& converge, bool converge_given,
+                        const std::string& accelerate, bool accelerate_given) {
+  if (!converge_given && !accelerate_given) {
+    s.converge = run.converge;
+    s.accelerate = run.accelerate;
+    return;
+  }
+  RunOptions opt;
+  if (const std::optional<std::string> error =
+          parse_run_texts({converge, accelerate}, converge_given, accelerate_given, opt))
+    fail(*error);
+  s.converge = opt.converge;
+  s.accelerate = acceleration_text(opt);
+}
 
 fs::path replicate_dir(const fs::path& dir, int k) {
   return dir / "bootstrap" / ("replicate-" + std::to_string(k));
@@ -265,7 +302,14 @@ int run_replicate(const FittedRun& run, const Settings& s, int k, int threads,
   opt.dir = work.string();
   opt.threads = threads;
   opt.quiet = true;
-  opt.converge = run.converge;  // estimated as the run was: with its convergence rule
+  // With the convergence rule chosen for the replicates: the run's own
+  // unless the bootstrap command gave one.
+  if (s.converge > 0) {
+    const std::optional<std::string> error =
+        parse_run_texts({tolerance_text(s.converge), s.accelerate}, true, !s.accelerate.empty(), opt);
+    if (error) fail("replicate " + std::to_string(k) + ": " + *error);
+    opt.converge = s.converge;  // exactly, not as its text
+  }
   opt.console = (work / "console.txt").string();
   int status = 0;
   {
@@ -305,6 +349,11 @@ int run_replicate(const FittedRun& run, const Settings& s, int k, int threads,
   meta.passes = s.passes > 0 ? s.passes : c.npass2 - c.npass1 + 1;
   meta.start = s.fitted ? "fitted" : "original";
   meta.status = status;
+  if (s.converge > 0) {
+    meta.converge = tolerance_text(s.converge);
+    meta.accelerate = s.accelerate;
+    read_verdict(work / "run.json", meta);
+  }
   ReplicateValues values;
   if (status == 0) values = read_results(work, run);
   if (!fs::create_directories(staged, ec))

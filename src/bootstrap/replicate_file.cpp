@@ -80,9 +80,15 @@ bool is_value(const std::string& s) {
 
 }  // namespace
 
+std::string ReplicateMeta::rule_text() const {
+  if (converge.empty()) return "no convergence rule";
+  return "--converge " + converge + ", " +
+         (accelerate.empty() ? "no --accelerate" : "--accelerate " + accelerate);
+}
+
 std::string ReplicateMeta::setting_text() const {
-  return "seed " + std::to_string(seed) + ", " + std::to_string(passes) + " passes, start " + start +
-         ", run " + run;
+  return "seed " + std::to_string(seed) + ", " + std::to_string(passes) + " passes, start " + start + ", " +
+         rule_text() + ", run " + run;
 }
 
 void write_replicate_file(const fs::path& dir, const ReplicateMeta& m, const ReplicateValues& v) {
@@ -93,6 +99,12 @@ void write_replicate_file(const fs::path& dir, const ReplicateMeta& m, const Rep
   t += "passes," + std::to_string(m.passes) + "\n";
   t += "start," + m.start + "\n";
   t += "status," + std::to_string(m.status) + "\n";
+  if (!m.converge.empty()) {
+    t += "converge," + m.converge + "\n";
+    t += "accelerate," + (m.accelerate.empty() ? std::string("none") : m.accelerate) + "\n";
+    t += "verdict," + (m.converged < 0 ? std::string("NA") : std::to_string(m.converged)) + "," +
+         std::to_string(m.passes_run) + "," + std::to_string(m.extrapolations) + "\n";
+  }
   t += "weights," + v.weight2 + "," + v.beta + "\n";
   t += "legislators," + std::to_string(v.rows.size()) + "\n";
   for (const auto& r : v.rows) t += (r.estimated ? "1," : "0,") + r.x[0] + "," + r.x[1] + "\n";
@@ -184,6 +196,28 @@ void read_replicate_file(const fs::path& dir, ReplicateMeta& m, ReplicateValues&
              (status >= 128 ? "an interrupted replicate" : "not a replicate's end") +
              "): run it again with --replicate " + std::to_string(m.replicate));
   m.status = static_cast<int>(status);
+  if (at < lines.size() && lines[at].rfind("converge,", 0) == 0) {
+    m.converge = next("converge", 2)[1];
+    {
+      char* end = nullptr;
+      const double t = std::strtod(m.converge.c_str(), &end);
+      if (m.converge.empty() || *end != '\0' || !(t > 0 && t <= 0.5))
+        last_bad("converge '" + m.converge + "', a tolerance in (0, 0.5] expected");
+    }
+    if (at >= lines.size() || lines[at].rfind("accelerate,", 0) != 0) bad("'accelerate' expected");
+    m.accelerate = lines[at++].substr(11);
+    if (m.accelerate.empty() ||
+        m.accelerate.find_first_not_of("abcdefghijklmnopqrstuvwxyz,") != std::string::npos)
+      last_bad("accelerate '" + m.accelerate + "', methods or none expected");
+    if (m.accelerate == "none") m.accelerate.clear();
+    const std::vector<std::string> verdict = next("verdict", 4);
+    if (verdict[1] != "0" && verdict[1] != "1" && verdict[1] != "NA")
+      last_bad("verdict '" + verdict[1] + "', 1, 0 or NA expected");
+    m.converged = verdict[1] == "NA" ? -1 : verdict[1] == "1" ? 1 : 0;
+    m.passes_run = static_cast<int>(to_int(verdict[2], file, at));
+    m.extrapolations = static_cast<int>(to_int(verdict[3], file, at));
+    if (m.passes_run < 0 || m.extrapolations < 0) last_bad("a negative count of passes or extrapolations");
+  }
   const std::vector<std::string> w = next("weights", 3);
   v.weight2 = value(w[1], at, 2, "weight2");
   v.beta = value(w[2], at, 3, "beta");

@@ -5,6 +5,8 @@
 //
 //   kestal bootstrap replicate
 //   seed,S / replicate,K / run,FINGERPRINT / passes,P / start,original|fitted / status,0|1
+//   and, estimated to a verdict only (--converge):
+//   converge,T / accelerate,METHODS|none / verdict,1|0|NA,PASSES_RUN,EXTRAPOLATIONS
 //   weights,WEIGHT2,BETA
 //   legislators,N   then N lines ESTIMATED,DIM1,DIM2
 //   paths,N         then N lines ID,DIM1_COEF0..3,DIM2_COEF0..3
@@ -25,12 +27,22 @@ struct ReplicateMeta {
   int passes = 0;
   std::string start;  // "original" or "fitted"
   int status = 0;     // exit status of its estimation (1: stopped, no estimates)
+  // Its convergence rule: the tolerance as "%g" prints it (empty: every
+  // pass ran) and the methods of --accelerate (empty: none).
+  std::string converge, accelerate;
+  // With a rule: whether the verdict found it converged (1, 0; -1 when its
+  // estimation stopped), after how many passes, with how many extrapolations.
+  int converged = -1, passes_run = 0, extrapolations = 0;
 
   // Seed and setting: what every replicate of one merge shares.
   bool same_setting(const ReplicateMeta& o) const {
-    return seed == o.seed && run == o.run && passes == o.passes && start == o.start;
+    return seed == o.seed && run == o.run && passes == o.passes && start == o.start && same_rule(o);
+  }
+  bool same_rule(const ReplicateMeta& o) const {
+    return converge == o.converge && accelerate == o.accelerate;
   }
   std::string setting_text() const;
+  std::string rule_text() const;  // "tolerance 0.005, accelerate scale,weights"; "no convergence rule"
 };
 
 struct ReplicateValues {

@@ -8,24 +8,9 @@
 #include <string>
 
 #include "driver/driver.hpp"
+#include "driver/run_texts.hpp"
 
 namespace kestal {
-
-// The methods of `--accelerate` without a value.
-inline constexpr const char* kDefaultAcceleration = "scale,weights";
-
-// The run options given as text: --converge [T], --accelerate [METHODS].
-struct RunTexts {
-  std::string converge, accelerate;
-};
-
-// Checks and sets opt.converge, opt.accelerate and opt.refine_weights from
-// the texts of the options given; the message of the first that is wrong.
-std::optional<std::string> parse_run_texts(const RunTexts& texts, bool converge_given, bool accelerate_given,
-                                           RunOptions& opt);
-
-// A tolerance as the messages print it ("%g").
-std::string tolerance_text(double t);
 
 // Parses the arguments and runs the chosen command; returns the exit status
 // (0 success, 1 estimation stop, 2 bad input or usage).

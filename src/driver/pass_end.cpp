@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/phases.hpp"
+#include "driver/run_texts.hpp"
 #include "likelihood/likelihood.hpp"
 
 namespace kestal {
@@ -42,12 +43,7 @@ void begin_run_record(Run& run) {
   r.started = utc_now();
   if (run.options.converge > 0) r.converge_tolerance = run.options.converge;
   r.verdict_tolerance = verdict_tolerance(run);
-  std::vector<std::string> methods;
-  if (run.options.accelerate != Acceleration::kNone)
-    methods.emplace_back(acceleration_name(run.options.accelerate));
-  if (run.options.refine_weights) methods.emplace_back("weights");
-  if (run.options.keep_orders) methods.emplace_back("slopes");
-  for (const std::string& m : methods) r.acceleration += (r.acceleration.empty() ? "" : ",") + m;
+  r.acceleration = acceleration_text(run.options);
   write_run_record(run_dir(run), r);
   run.ends.record_started = true;
 }

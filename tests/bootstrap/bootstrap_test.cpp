@@ -226,14 +226,97 @@ TEST_F(Bootstrap, SettingsAndKeep) {
   EXPECT_TRUE(contains(err, "one seed and one setting")) << err;
 }
 
-// A run estimated with a convergence rule has its replicates estimated with
-// the same rule.
-TEST_F(Bootstrap, ReplicatesKeepTheRunsConvergenceRule) {
-  const fs::path dir = copy(1);
-  ASSERT_EQ(kestal("run '" + dir.string() + "' --quiet --converge 0.25"), 0);
-  ASSERT_EQ(kestal("bootstrap '" + dir.string() + "' --replicate 1 --keep --quiet"), 0);
-  const std::string record = read_file(dir / "bootstrap/replicate-1/run/run.json");
-  EXPECT_TRUE(contains(record, "\"converge_tolerance\": 0.25")) << record;
+// The convergence rule of the replicates: the run's own (run.json), or the
+// one given on the bootstrap command, which replaces the run's whole rule
+// (a --converge without --accelerate runs the exact passes). The replicate's
+// own run.json and its file say which; a merge of replicates estimated to a
+// verdict writes bootstrap_convergence.csv, one without removes it.
+TEST_F(Bootstrap, ReplicatesTakeTheRunsConvergenceRuleOrTheCommands) {
+  struct Case {
+    const char* what;
+    std::string run, boot;   // options of `kestal run` and of `kestal bootstrap`
+    const char* tolerance;   // the replicate's run.json: converge_tolerance
+    const char* accelerate;  // and accelerate
+    const char* lines;       // its replicate.txt: the rule's lines; "" none
+  };
+  const Case cases[] = {
+      {"no rule", "", "", "null", "null", ""},
+      {"the run's tolerance", "--converge 0.25", "", "0.25", "null", "converge,0.25\naccelerate,none\n"},
+      {"the run's tolerance and methods", "--converge=0.25 --accelerate=weights,squarem", "", "0.25",
+       "\"squarem,weights\"", "converge,0.25\naccelerate,squarem,weights\n"},
+      {"the command's tolerance replaces the run's rule", "--converge=0.25 --accelerate", "--converge=0.1",
+       "0.1", "null", "converge,0.1\naccelerate,none\n"},
+      {"the command's rule on a run without one", "", "--converge --accelerate", "0.005", "\"scale,weights\"",
+       "converge,0.005\naccelerate,scale,weights\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir t;
+    const fs::path dir = t / "run";
+    fs::copy(source_->path() / "run1", dir, fs::copy_options::recursive);
+    ASSERT_EQ(kestal("run '" + dir.string() + "' --quiet " + c.run), 0) << c.what;
+    ASSERT_EQ(kestal("bootstrap '" + dir.string() + "' --replicates 2 --keep --quiet " + c.boot), 0)
+        << c.what;
+    const std::string record = read_file(dir / "bootstrap/replicate-1/run/run.json");
+    EXPECT_TRUE(contains(record, std::string("\"converge_tolerance\": ") + c.tolerance)) << c.what << record;
+    EXPECT_TRUE(contains(record, std::string("\"accelerate\": ") + c.accelerate)) << c.what << record;
+    const std::string rep = read_file(dir / "bootstrap/replicate-1/replicate.txt");
+    const bool rule = *c.lines != '\0';
+    EXPECT_EQ(contains(rep, "status,0\n" + std::string(c.lines) + (rule ? "verdict," : "weights,")), true)
+        << c.what << ": " << rep.substr(0, 200);
+    EXPECT_EQ(fs::exists(dir / "bootstrap_convergence.csv"), rule) << c.what;
+    // The same command again finds its replicates whole and runs none; another
+    // rule runs them again, and a merge without a rule removes the table.
+    std::string err;
+    ASSERT_EQ(kestal("bootstrap '" + dir.string() + "' --replicates 2 " + c.boot, &err), 0) << c.what;
+    EXPECT_TRUE(contains(err, "2 of 2 replicates (seed 1) already in")) << c.what << ": " << err;
+    ASSERT_EQ(kestal("bootstrap '" + dir.string() + "' --replicates 2 --converge=0.3", &err), 0) << c.what;
+    EXPECT_FALSE(contains(err, "already in")) << c.what << ": " << err;
+    EXPECT_TRUE(fs::exists(dir / "bootstrap_convergence.csv")) << c.what;
+    // The tasks of a job array keep the run's rule (none: the table goes).
+    ASSERT_EQ(kestal("bootstrap '" + dir.string() + "' --replicate 1 --quiet && '" + KESTAL_BIN +
+                     "' bootstrap '" + dir.string() + "' --replicate 2 --quiet && '" + KESTAL_BIN +
+                     "' bootstrap '" + dir.string() + "' --merge"),
+              0)
+        << c.what;
+    EXPECT_EQ(fs::exists(dir / "bootstrap_convergence.csv"), !c.run.empty()) << c.what;
+  }
+}
+
+// Replicates estimated to a verdict, started from the fitted values, with
+// too few passes for one of them: the merge counts and names it on standard
+// error, bootstrap_convergence.csv has every replicate's verdict and passes,
+// and a job array's tasks and their merge give the same files.
+TEST(BootstrapConvergence, AReplicateThatDidNotConvergeIsNamed) {
+  TempDir t;
+  const fs::path dir = t / "run", tasks = t / "tasks";
+  ASSERT_EQ(sh(std::string("'") + KESTAL_SIMULATE_BIN +
+               "' --seed 3 --congresses 4 --legislators 30 --rollcalls 40 --passes 150 --out '" +
+               dir.string() + "' > /dev/null"),
+            0);
+  ASSERT_EQ(kestal("run '" + dir.string() + "' --quiet --threads 2 --converge"), 0);
+  fs::copy(dir, tasks, fs::copy_options::recursive);
+  std::string err;
+  ASSERT_EQ(
+      kestal("bootstrap '" + dir.string() + "' --replicates 2 --start fitted --passes 60 --quiet", &err), 0);
+  EXPECT_TRUE(contains(err,
+                       "1 of 2 replicates did not reach the verdict (--converge 0.005, no --accelerate) "
+                       "within 60 passes: replicate 1 ("))
+      << err;
+  EXPECT_EQ(read_file(dir / "bootstrap_convergence.csv"),
+            "replicate,status,converged,passes,extrapolations\n1,0,0,60,0\n2,0,1,54,0\n");
+  for (int k : {2, 1})
+    ASSERT_EQ(kestal("bootstrap '" + tasks.string() + "' --replicate " + std::to_string(k) +
+                     " --start fitted --passes 60 --quiet --threads 1"),
+              0);
+  ASSERT_EQ(kestal("bootstrap '" + tasks.string() + "' --merge --quiet", &err), 0);
+  EXPECT_TRUE(contains(err, "within 60 passes: replicate 1 (")) << err;
+  const auto want = files_of(dir);
+  const auto got = files_of(tasks);
+  for (const auto& [name, text] : want) {
+    if (name.rfind("bootstrap", 0) == 0 && name.find('/') == std::string::npos) {
+      EXPECT_TRUE(got.count(name) && got.at(name) == text) << name;
+    }
+  }
 }
 
 // Bad input: exit 2, a message that says what is wrong, and the run's own
@@ -284,6 +367,28 @@ TEST_F(Bootstrap, BadInputStopsAndLeavesTheRunAsItWas) {
       {"a missing replicate", rep(1) + " && " + rep(3), "--merge", "replicate 2 of 3 is missing"},
       {"fewer than asked", rep(1) + " && " + rep(2), "--merge --replicates 3", "replicate 3 of 3 is missing"},
       {"another seed", rep(1) + " && " + rep(2, 5), "--merge", "one seed and one setting"},
+      // Replicates estimated with other convergence rules, and rules that are no rules.
+      {"another tolerance", rep(1) + " --converge && " + rep(2) + " --converge=0.1", "--merge",
+       "with --converge 0.1, no --accelerate; replicate 1: with --converge 0.005, no --accelerate: the "
+       "replicates of one merge must share one convergence rule"},
+      {"a rule and none", rep(1) + " && " + rep(2) + " --converge", "--merge",
+       "replicate 1: with no convergence rule: the replicates of one merge must share one convergence rule"},
+      {"other methods", rep(1) + " --converge --accelerate && " + rep(2) + " --converge --accelerate=squarem",
+       "--merge",
+       "with --converge 0.005, --accelerate squarem; replicate 1: with --converge 0.005, --accelerate "
+       "scale,weights"},
+      {"a tolerance of 0", "", "--replicates 2 --converge=0", "--converge: \"0\" is not a tolerance"},
+      {"a method not known", "", "--replicates 2 --converge --accelerate=fast",
+       "--accelerate: \"fast\" is not a list of methods"},
+      {"--accelerate without --converge", "", "--replicates 2 --accelerate", "--accelerate needs --converge"},
+      {"a rule at the merge", rep(1) + " && " + rep(2), "--merge --converge", "excludes"},
+      {"the run's methods not known",
+       tolerance("0.1") + " && sed -i 's/\"accelerate\": null/\"accelerate\": \"fast\"/' run.json",
+       "--replicates 2", "run.json: accelerate \"fast\": --accelerate: \"fast\" is not a list of methods"},
+      {"a replicate's rule garbled",
+       rep(1) + " --converge && " + rep(2) + " --converge && sed -i 's/^converge,0.005$/converge,x/' " +
+           kRep2,
+       "--merge", "replicate-2/replicate.txt, line 8: converge 'x', a tolerance in (0, 0.5] expected"},
       {"a killed replicate",
        rep(1) + " && " + rep(2) + " && mv bootstrap/replicate-2 bootstrap/.replicate-2-99",
        "--merge --replicates 2", "replicate 2 of 2 is missing"},
@@ -359,7 +464,7 @@ TEST(Merge, SpreadAndPercentilesOfHandMadeReplicates) {
   run.fitted.beta = 5.0F;
   const std::vector<std::string> x0 = {"1", "2", "3", "4", "5"};
   for (int k = 1; k <= 6; ++k) {
-    boot::ReplicateMeta m{4, k, "f", 2, "original", k == 6 ? 1 : 0};
+    boot::ReplicateMeta m{4, k, "f", 2, "original", k == 6 ? 1 : 0, {}, {}, -1, 0, 0};
     boot::ReplicateValues v;
     if (k < 6) {
       v.rows = {{true, {x0[static_cast<std::size_t>(k - 1)], "NA"}}, {k != 2, {"0.25", "NA"}}};

@@ -143,7 +143,7 @@ class MergeKinds : public ::testing::Test {
   // estimated; beta k.
   void write_replicates(const std::vector<std::vector<std::string>>& rows) {
     for (std::size_t k = 0; k < rows.front().size(); ++k) {
-      boot::ReplicateMeta m{4, static_cast<int>(k + 1), "f", 2, "original", 0};
+      boot::ReplicateMeta m{4, static_cast<int>(k + 1), "f", 2, "original", 0, {}, {}, -1, 0, 0};
       boot::ReplicateValues v;
       for (const auto& row : rows) v.rows.push_back({row[k] != "NA", {row[k], "NA"}});
       v.beta = std::to_string(k + 1);
