@@ -198,22 +198,9 @@ std::string members_csv(const Legislature& leg);
 std::string import_report(const Legislature& leg, const std::vector<LeftOut>& left_out,
                           const PresidentRows& president = {});
 
-// While one lives, SIGINT, SIGTERM and SIGHUP wait: the files of an import
-// (or of kestal start) are written and renamed into place, and earlier
-// results removed, as one step that a signal cannot cut in two; a signal
-// that came meanwhile ends the process when it is gone (the commands are
-// one thread).
-class HeldSignals {
- public:
-  HeldSignals();
-  ~HeldSignals();
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-
- private:
-  sigset_t previous_{};
-  bool held_ = false;
-};
+// The files of an import (or of kestal start) are written and renamed into
+// place, and earlier results removed, under the records' signal hold.
+using HeldSignals = SignalsHeld;
 
 // ---- kestal start ----
 

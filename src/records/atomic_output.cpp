@@ -24,28 +24,6 @@ fs::path beside(const fs::path& target, const char* suffix) {
   return target.has_parent_path() ? target.parent_path() / name : fs::path(name);
 }
 
-// SIGINT, SIGTERM and SIGHUP held on this thread while one lives.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    held_ = pthread_sigmask(SIG_BLOCK, &set, &previous_) == 0;
-  }
-  ~SignalsHeld() {
-    if (held_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t previous_{};
-  bool held_ = false;
-};
-
 void sync_directory(const fs::path& target) {
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -55,6 +33,19 @@ void sync_directory(const fs::path& target) {
 }
 
 }  // namespace
+
+SignalsHeld::SignalsHeld() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  held_ = pthread_sigmask(SIG_BLOCK, &set, &previous_) == 0;
+}
+
+SignalsHeld::~SignalsHeld() {
+  if (held_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
 
 AtomicOutput::AtomicOutput(fs::path target) : target_(std::move(target)), tmp_(beside(target_, ".tmp")) {
   fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

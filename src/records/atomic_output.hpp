@@ -7,6 +7,7 @@
 // message, and a file never committed leaves no temporary behind.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,22 @@
 #include <vector>
 
 namespace kestal {
+
+// While one lives, SIGINT, SIGTERM and SIGHUP wait on this thread: a set of
+// files is renamed into place (and earlier files removed) as one step that a
+// signal cannot cut in two; a signal that came meanwhile is delivered when
+// it is gone.
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_{};
+  bool held_ = false;
+};
 
 class AtomicOutput {
  public:
