@@ -382,7 +382,7 @@ TEST(RollcallBlocks, NoEstimateForLopsidedRollCallsAndTheDescriptions) {
   ASSERT_EQ(b.size(), 2u);
   EXPECT_EQ(b[101]["spread1"], nlohmann::json({0.3, nullptr}));
   EXPECT_EQ(b[101]["midpoint2"], nlohmann::json({0.05, nullptr}));
-  EXPECT_EQ(b[102]["midpoint1"], nlohmann::json({0.0}));  // estimated at 0: an estimate
+  EXPECT_EQ(b[102]["midpoint1"], nlohmann::json::array({0.0}));  // estimated at 0: an estimate
   EXPECT_FALSE(b[101].contains("vote_desc"));
   std::string rc = kRollcalls;
   rc.replace(rc.find("gmp\n"), 4, "gmp,date,bill_number,vote_question,vote_desc\n");
@@ -393,8 +393,8 @@ TEST(RollcallBlocks, NoEstimateForLopsidedRollCallsAndTheDescriptions) {
   b = rollcall_blocks(read_run_files(r.dir.path()));
   EXPECT_EQ(b[101]["date"], nlohmann::json({"1989-01-03", nullptr}));
   EXPECT_EQ(b[101]["vote_desc"], nlohmann::json({"Müller, \"the act\"", nullptr}));
-  EXPECT_EQ(b[102]["vote_question"], nlohmann::json({nullptr}));
-  EXPECT_EQ(b[102]["vote_desc"], nlohmann::json({"<b>x</b>"}));
+  EXPECT_EQ(b[102]["vote_question"], nlohmann::json::array({nullptr}));
+  EXPECT_EQ(b[102]["vote_desc"], nlohmann::json::array({"<b>x</b>"}));
 }
 
 TEST(PassFits, AprFromItsColumnOrFromTheTallies) {
