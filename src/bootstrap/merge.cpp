@@ -233,7 +233,7 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
         extra += extra_columns(ValueStats{}, opt);
         continue;
       }
-      const ValueStats s = gather(row.x[d], reps, aligned, &Numbers::x, &Aligned::x, 2 * r + d);
+      const ValueStats s = gather(static_cast<double>(row.x[d]), reps, aligned, &Numbers::x, &Aligned::x, 2 * r + d);
       line += "," + csv_real(row.x[d]) + default_columns(s);
       extra += extra_columns(s, opt);
       if (d == 0) n = s.n;
@@ -259,7 +259,7 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
     int n = 0;
     for (std::size_t c = 0; c < 8; ++c) {
       const real est = path.coef[c / 4][c % 4];
-      const ValueStats s = gather(est, reps, aligned, &Numbers::coef, &Aligned::coef, 8 * p + c);
+      const ValueStats s = gather(static_cast<double>(est), reps, aligned, &Numbers::coef, &Aligned::coef, 8 * p + c);
       line += "," + csv_real(est);
       if (std::isfinite(est)) {
         line += default_columns(s);
@@ -295,7 +295,7 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
         continue;
       }
       const real est = c % 2 == 0 ? rc.spr[d] : rc.mid[d];
-      const ValueStats s = gather(est, reps, aligned, &Numbers::rc, &Aligned::rc, 4 * j + c);
+      const ValueStats s = gather(static_cast<double>(est), reps, aligned, &Numbers::rc, &Aligned::rc, 4 * j + c);
       line += "," + csv_real(est) + default_columns(s);
       extra += extra_columns(s, opt);
       if (c == 0) n = s.n;
@@ -306,12 +306,12 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
 
   t = "parameter,estimate,sd,lo,hi,replicates" + extra_header("", opt) + "\n";
   if (ns == 2) {
-    const ValueStats s = gather(f.weight2, reps, &Numbers::weight2);
+    const ValueStats s = gather(static_cast<double>(f.weight2), reps, &Numbers::weight2);
     t += "weight2," + csv_real(f.weight2) + default_columns(s) + "," + std::to_string(s.n) +
          extra_columns(s, opt) + "\n";
   }
   {
-    const ValueStats s = gather(f.beta, reps, &Numbers::beta);
+    const ValueStats s = gather(static_cast<double>(f.beta), reps, &Numbers::beta);
     t += "beta," + csv_real(f.beta) + default_columns(s) + "," + std::to_string(s.n) + extra_columns(s, opt) +
          "\n";
   }

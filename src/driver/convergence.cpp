@@ -49,7 +49,7 @@ void positions_of(const Store& st, std::array<std::vector<real>, 2>& x) {
   x[1].clear();
   for (int i = 1; i <= st.nlegtot; ++i) {
     if (st.lcong(i) < st.nfirst || st.lcong(i) > st.nlast) continue;
-    for (int d = 1; d <= st.ns && d <= 2; ++d) x[d - 1].push_back(st.xleg(i, d));
+    for (int d = 1; d <= st.ns && d <= 2; ++d) x[to_size(d - 1)].push_back(st.xleg(i, d));
   }
 }
 
@@ -69,8 +69,8 @@ namespace {
 PassPoint point_of(const Store& st, ext loglik) {
   PassPoint p;
   p.loglik = loglik;
-  p.beta = st.w(st.ns + 1);
-  p.weight = st.ns >= 2 ? st.w(2) : 0.0f;
+  p.beta = static_cast<double>(st.w(st.ns + 1));
+  p.weight = st.ns >= 2 ? static_cast<double>(st.w(2)) : 0.0;
   positions_of(st, p.x);
   return p;
 }
@@ -106,7 +106,7 @@ PassFigures ConvergenceTrack::end_pass(const Store& st, int pass, ext loglik, lo
     f.loglik_change = previous.loglik != 0 ? (loglik - previous.loglik) / std::fabs(previous.loglik)
                                            : std::numeric_limits<ext>::quiet_NaN();
     for (int d = 0; d < st.ns && d < 2; ++d) {
-      const ext r = correlation(previous.x[d], now.x[d]);
+      const ext r = correlation(previous.x[to_size(d)], now.x[to_size(d)]);
       // The smaller of the dimensions; NaN in any dimension makes it NaN.
       if (d == 0 || std::isnan(r) || r < f.r_previous) f.r_previous = r;
     }
