@@ -233,7 +233,8 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
         extra += extra_columns(ValueStats{}, opt);
         continue;
       }
-      const ValueStats s = gather(static_cast<double>(row.x[d]), reps, aligned, &Numbers::x, &Aligned::x, 2 * r + d);
+      const ValueStats s =
+          gather(static_cast<double>(row.x[d]), reps, aligned, &Numbers::x, &Aligned::x, 2 * r + d);
       line += "," + csv_real(row.x[d]) + default_columns(s);
       extra += extra_columns(s, opt);
       if (d == 0) n = s.n;
@@ -259,7 +260,8 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
     int n = 0;
     for (std::size_t c = 0; c < 8; ++c) {
       const real est = path.coef[c / 4][c % 4];
-      const ValueStats s = gather(static_cast<double>(est), reps, aligned, &Numbers::coef, &Aligned::coef, 8 * p + c);
+      const ValueStats s =
+          gather(static_cast<double>(est), reps, aligned, &Numbers::coef, &Aligned::coef, 8 * p + c);
       line += "," + csv_real(est);
       if (std::isfinite(est)) {
         line += default_columns(s);
@@ -295,7 +297,8 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
         continue;
       }
       const real est = c % 2 == 0 ? rc.spr[d] : rc.mid[d];
-      const ValueStats s = gather(static_cast<double>(est), reps, aligned, &Numbers::rc, &Aligned::rc, 4 * j + c);
+      const ValueStats s =
+          gather(static_cast<double>(est), reps, aligned, &Numbers::rc, &Aligned::rc, 4 * j + c);
       line += "," + csv_real(est) + default_columns(s);
       extra += extra_columns(s, opt);
       if (c == 0) n = s.n;
