@@ -6,6 +6,7 @@ results. Every number comes from the program.
 """
 
 from ._fit import Fit, Summary, bootstrap, fit, read
+from . import _plot  # noqa: F401  (attaches Fit.plot and Fit.coef)
 from ._predict import LogLik, probabilities
 from ._program import KestalError, has_command, path, set_path, version
 
