@@ -150,7 +150,7 @@ Legend lay_out_legend(std::vector<LegendEntry> entries, double x, double y, doub
   l.entries = std::move(entries);
   double cx = x, cy = y;
   for (const LegendEntry& e : l.entries) {
-    const double w = 22 + text_width(e.label, style::kLegendSize) + 14;
+    const double w = (e.kind == LegendEntry::kNote ? 0 : 22) + text_width(e.label, style::kLegendSize) + 14;
     if (cx > x && cx + w > x + width) {
       cx = x;
       cy += style::kLegendRow;
@@ -204,9 +204,12 @@ void draw_legend(cairo_t* cr, const Legend& l) {
         cairo_arc(cr, x + 8, cy, style::kPointRadius, 0, 2 * M_PI);
         cairo_fill(cr);
         break;
+      case LegendEntry::kNote:
+        break;
     }
     set(cr, style::kBlack);
-    draw_text(cr, text_box(e.label, style::kLegendSize, x + 22, cy), e.label, style::kLegendSize);
+    const double tx = e.kind == LegendEntry::kNote ? x : x + 22;
+    draw_text(cr, text_box(e.label, style::kLegendSize, tx, cy), e.label, style::kLegendSize);
   }
   cairo_restore(cr);
 }

@@ -56,7 +56,7 @@ void draw_title(cairo_t* cr, double width, const std::string& title);
 struct LegendEntry {
   Rgb colour;
   std::string label;
-  enum Kind { kPoint, kLine, kBand, kInterval, kHollow } kind;
+  enum Kind { kPoint, kLine, kBand, kInterval, kHollow, kNote } kind;  // kNote: text alone
   double alpha = 1;
 };
 

@@ -65,6 +65,14 @@ std::string with_chamber(const std::string& chamber, const std::string& text) {
 
 // ---- Time paths ----
 
+std::string no_bands_note(const Results& r) {
+  if (r.bootstrap) return "no bands: bootstrap.csv has no intervals for these members";
+  if (r.degree >= 2)
+    return "no bands: paths of degree " + std::to_string(r.degree) +
+           " have no standard errors (kestal bootstrap gives intervals)";
+  return "no bands: these rows have no standard errors and there is no bootstrap.csv";
+}
+
 Figure paths_figure(const std::vector<PathSeries>& series, const Results& r, int dim) {
   Figure fig;
   fig.stem = "paths";
@@ -93,6 +101,8 @@ Figure paths_figure(const std::vector<PathSeries>& series, const Results& r, int
   std::vector<LegendEntry> entries = draw::party_entries(r, parties_of(codes));
   if (bands)
     entries.push_back({style::kGrey, r.interval_name(), LegendEntry::kBand, style::kBandAlpha * 2.5});
+  else if (!series.empty())
+    entries.push_back({style::kBlack, no_bands_note(r), LegendEntry::kNote});
   const draw::Legend legend = draw::lay_out_legend(entries, style::kMarginLeft, style::kMarginTop - 8,
                                                    fig.width - style::kMarginLeft);
 

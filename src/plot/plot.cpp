@@ -41,6 +41,11 @@ int plot_command(const PlotOptions& opt) {
   const std::optional<CsvTable> boot = read_if_present(opt.dir, "bootstrap.csv");
   Results res = read_results(leg, members ? &*members : nullptr, boot ? &*boot : nullptr);
   res.chamber = chamber_of_run(opt.dir);
+  if (const std::optional<CsvTable> paths = read_if_present(opt.dir, "paths.csv")) {
+    const std::size_t cd = paths->column("degree");
+    for (std::size_t r = 0; r < paths->rows.size(); ++r)
+      res.degree = std::max(res.degree, paths->whole(r, cd));
+  }
   const std::optional<BootstrapParties> boot_parties = read_bootstrap_parties_in(opt.dir);
   if (rc.rows.empty()) fail(rc.file + ": no rows (the run has not finished a pass)");
 

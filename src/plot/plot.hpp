@@ -96,6 +96,7 @@ struct Results {
   std::vector<int> congresses;  // ascending
   std::vector<int> parties;     // codes, ascending
   std::string chamber;          // "House", "Senate" or "" (unknown)
+  int degree = -1;              // the highest degree of paths.csv (-1: unknown)
   // The name of the interval, for legends: the bootstrap's kind and
   // replicates, or what the standard errors' bands are.
   std::string interval_name() const;
@@ -259,6 +260,10 @@ struct Figure {
   std::function<void(cairo_t*)> paint;
 };
 
+// The paths figure's legend when it draws no band: why (the bootstrap has
+// no intervals for the members drawn; a degree of 2 or more, whose paths
+// have no standard errors; or rows without them).
+std::string no_bands_note(const Results& r);
 Figure paths_figure(const std::vector<PathSeries>& s, const Results& r, int dim);
 Figure dots_figure(const DotPlot& d, const Results& r);
 Figure parties_figure(const PartyTrends& t, const Results& r);

@@ -553,6 +553,117 @@ std::string worst_rollcalls_text(const fs::path& dir) {
   return s;
 }
 
+// A position at or beyond this distance from the origin (in two dimensions
+// the radius, in one |dim1|) is at the model's bound, the unit circle: the
+// phase-0 constants are pulled back onto it, and a path may still end
+// beyond it.
+constexpr double kBound = 0.9995;
+// The grid a degree-0 position in one dimension is tested against.
+constexpr double kGrid = 0.001;
+
+// What the estimation did to the rows: the members estimated at a lower
+// degree than the run asked for (paths.csv's degree against the control's,
+// else the highest in the file), the positions at the bound and, in a
+// degree-0 one-dimensional run, the share of positions on multiples of
+// 0.001.
+std::string constraints_text(const Results& res, const std::vector<LegRow>& rows) {
+  std::string s = "\nDegrees and bounds\n";
+  std::error_code ec;
+  const fs::path pathfile = in_dir(res.dir, "paths.csv");
+  int asked = -1;
+  if (res.record && res.record->contains("control")) {
+    const nlohmann::json& c = (*res.record)["control"];
+    if (c.is_object() && c.contains("degree") && c["degree"].is_number_integer())
+      asked = c["degree"].get<int>();
+  }
+  std::map<int, int> degree_of;  // id -> the degree shown, of the last pass in paths.csv
+  if (fs::exists(pathfile, ec)) {
+    const CsvTable p = read_csv(pathfile);
+    const std::size_t cid = p.column("id"), cd = p.column("degree");
+    const auto cp = column_of(p, "pass");
+    int last = 0;
+    for (std::size_t r = 0; r < p.rows.size(); ++r) last = std::max(last, cp ? p.whole(r, *cp) : 0);
+    for (std::size_t r = 0; r < p.rows.size(); ++r)
+      if (!cp || p.whole(r, *cp) == last) degree_of[p.whole(r, cid)] = p.whole(r, cd);
+  }
+  const bool asked_known = asked >= 0;
+  if (!asked_known)
+    for (const auto& [id, d] : degree_of) asked = std::max(asked, d);
+  if (degree_of.empty()) {
+    s += "  (no paths.csv: the degrees the members were estimated at are not known)\n";
+  } else {
+    const std::string said = "degree asked " + std::to_string(asked) +
+                             (asked_known ? std::string() : std::string(" (the highest in paths.csv)"));
+    std::map<int, std::pair<int, int>> lower;  // degree -> members, rows
+    int members = 0, nrows = 0;
+    for (const auto& [id, d] : degree_of)
+      if (d < asked) ++lower[d].first, ++members;
+    for (const LegRow& r : rows) {
+      const auto it = degree_of.find(r.id);
+      if (it != degree_of.end() && it->second < asked) ++lower[it->second].second, ++nrows;
+    }
+    if (members == 0) {
+      s += "  " + said + ": every member estimated at it\n";
+    } else {
+      s += "  " + said + ": " + std::to_string(members) + " of " + std::to_string(degree_of.size()) +
+           " members (" + std::to_string(nrows) + " of " + std::to_string(rows.size()) +
+           " rows) estimated at a lower degree\n";
+      std::vector<std::vector<std::string>> t{{"degree", "members", "rows"}};
+      for (const auto& [d, n] : lower)
+        t.push_back({std::to_string(d), std::to_string(n.first), std::to_string(n.second)});
+      s += aligned(t, 0, "    ");
+      s += "  the rule: a path of degree m (1-3) needs at least m + 4 congresses served in the range; a "
+           "member\n"
+           "  of fewer gets the highest degree his congresses allow (fewer than five: a constant position)\n";
+    }
+  }
+
+  std::vector<const LegRow*> out;
+  for (const LegRow& r : rows) {
+    const double y = std::isfinite(r.dim[1]) ? r.dim[1] : 0;
+    if (std::isfinite(r.dim[0]) && std::hypot(r.dim[0], y) >= kBound) out.push_back(&r);
+  }
+  // The farthest first (ties: as in the file).
+  const auto radius = [](const LegRow* r) {
+    return std::hypot(r->dim[0], std::isfinite(r->dim[1]) ? r->dim[1] : 0);
+  };
+  std::stable_sort(out.begin(), out.end(),
+                   [&](const LegRow* a, const LegRow* b) { return radius(a) > radius(b); });
+  const std::string how = res.dims == 2 ? "radius" : "|dim1|";
+  if (out.empty()) {
+    s += "  no position at the bound (" + how + " >= " + fmt("%g", kBound) + ")\n";
+  } else {
+    std::set<int> ids;
+    for (const LegRow* r : out) ids.insert(r->id);
+    std::string w = "  " + std::to_string(out.size()) + " row(s) of " + std::to_string(ids.size()) +
+                    " member(s) at or beyond the bound (" + how + " >= " + fmt("%g", kBound) + "): ";
+    for (std::size_t k = 0; k < out.size() && k < kListed; ++k) {
+      w += (k ? "; " : "") + member_text(*out[k]) + " " + fmt("%.3f", out[k]->dim[0]);
+      if (res.dims == 2) w += " " + fmt("%.3f", out[k]->dim[1]);
+    }
+    if (out.size() > kListed) w += "; ...";
+    s += w + "\n";
+    s += "  such a position is at the model's bound, the unit circle: read it as at least this far out\n";
+  }
+
+  if (res.dims == 1 && asked == 0) {
+    std::size_t on = 0, n = 0;
+    for (const LegRow& r : rows) {
+      if (!std::isfinite(r.dim[0])) continue;
+      ++n;
+      const double k = std::round(r.dim[0] / kGrid);
+      // Within the single-precision rounding of the printed value.
+      if (std::fabs(r.dim[0] - k * kGrid) < 2e-6) ++on;
+    }
+    s += "  degree 0 in one dimension: " + std::to_string(on) + " of " + std::to_string(n) + " positions (" +
+         fmt("%.0f", n ? 100.0 * static_cast<double>(on) / static_cast<double>(n) : kNa) +
+         " %) lie on multiples of 0.001;\n"
+         "  a position moves from its start in trial steps of 0.01 along the gradient, so read differences\n"
+         "  of a few thousandths with care\n";
+  }
+  return s;
+}
+
 std::string summary_text(const fs::path& dir) {
   const Results res = read_results(dir);
   const std::vector<LegRow> rows = last_pass(res.rows);
@@ -638,6 +749,7 @@ std::string summary_text(const fs::path& dir) {
     }
   }
   s += worst_rollcalls_text(dir);
+  s += constraints_text(res, rows);
 
   s += "\nWarnings\n";
   std::vector<std::string> warnings;
@@ -688,7 +800,8 @@ std::string summary_csv(const fs::path& dir) {
         std::vector<double> v;
         v.reserve(m.size());
         for (const LegRow* r : m) v.push_back(r->dim[d]);
-        s += "," + csv_double(median(v)) + "," + csv_double(sd(v));
+        // Appended piece by piece: GCC 12 warns (-Wrestrict, falsely) on the chained +.
+        s.append(",").append(csv_double(median(v))).append(",").append(csv_double(sd(v)));
       }
       s += "\n";
     };

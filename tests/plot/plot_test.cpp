@@ -94,6 +94,48 @@ TEST(PlotData, PathPointsAreTheCsvRowsWithTheirIntervals) {
   EXPECT_TRUE(testing::stops_with([&] { path_series(r, {99}, 1); }, 2, "no rows of member id 99"));
 }
 
+// The paths figure names its bands in the legend or, drawing none, says why:
+// a bootstrap without the members drawn, a degree of 2 or more (no standard
+// errors), or rows without standard errors.
+TEST(PlotFigures, ThePathsFigureSaysWhyItDrawsNoBands) {
+  const std::string bare =  // kLegislators' rows of members 7 and 3 without standard errors
+      "1,101,7,\"LONG, A.\",100,1,X,1,-1,-0.5,0.1,NA,NA,-10,40,5,0.7\n"
+      "1,102,7,\"LONG, A.\",100,1,X,1,0,-0.4,0.2,NA,NA,-10,40,5,0.7\n"
+      "1,103,7,\"LONG, A.\",100,1,X,1,1,-0.3,0.3,NA,NA,-10,40,5,0.7\n"
+      "1,101,3,SHORT,200,2,Y,1,0,0.6,-0.2,NA,NA,-10,40,5,0.7\n";
+  const char* other_boot =
+      "congress,id,name,party,dim1,dim1_sd,dim1_lo,dim1_hi,dim2,dim2_sd,dim2_lo,dim2_hi,replicates\n"
+      "101,99,OTHER,100,-0.5,0.1,-0.71,-0.33,0.1,0.1,-0.1,0.35,200\n";
+  const struct {
+    const char* what;
+    bool bare;
+    const char* boot;
+    int degree;
+    std::string legend;
+  } cases[] = {
+      {"standard errors", false, nullptr, 1,
+       "\u00b11.96 outer-product standard errors (3.5-4\u00d7 the bootstrap's spread)"},
+      {"degree 2", true, nullptr, 2,
+       "no bands: paths of degree 2 have no standard errors (kestal bootstrap "
+       "gives intervals)"},
+      {"degree unknown", true, nullptr, -1,
+       "no bands: these rows have no standard errors and there is no bootstrap.csv"},
+      {"bootstrap of others", true, other_boot, 3,
+       "no bands: bootstrap.csv has no intervals for these members"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    Results r = results(dir, c.bare ? bare : std::string(kLegislators), nullptr, c.boot);
+    r.degree = c.degree;
+    const Figure fig = paths_figure(path_series(r, {7, 3}, 1), r, 1);
+    EXPECT_EQ(fig.legend.back(), c.legend);
+    EXPECT_EQ(std::count_if(fig.legend.begin(), fig.legend.end(),
+                            [](const std::string& l) { return l.rfind("no bands", 0) == 0; }),
+              c.bare ? 1 : 0);
+  }
+}
+
 TEST(PlotData, BootstrapIntervalsAndMemberNamesReplaceTheDefaults) {
   TempDir dir;
   const Results r =

@@ -152,6 +152,81 @@ TEST(Summary, TextGivesTheFitTheVerdictTheExtremesAndTheWarnings) {
       "0.900");
 }
 
+// What the estimation did to the rows: ADAMS and BROWN were estimated at
+// degree 0 of the asked 1 (three of the five rows of the last pass); ADAMS
+// in 101 (radius 1) and CLARK in 101 (0.9996) are at the bound, CLARK in 102
+// (radius 0.990) is not. Without the record the asked degree is the highest
+// in paths.csv; without paths.csv the degrees are not known.
+TEST(Summary, MembersBelowTheAskedDegreeAndPositionsAtTheBound) {
+  TempDir dir;
+  write_file(dir / "legislators.csv",
+             "pass,congress,id,name,party,party_name,dim1,dim2,se1,se2,votes\n"
+             "1,101,1,ADAMS,100,Democrat,0.1,0.1,NA,NA,100\n"
+             "2,101,1,ADAMS,100,Democrat,-0.6,0.8,NA,NA,100\n"
+             "2,101,2,BROWN,100,Democrat,0.3,0.1,NA,NA,100\n"
+             "2,102,2,BROWN,100,Democrat,0.3,0.2,NA,NA,100\n"
+             "2,101,3,CLARK,200,Republican,0.9996,0,NA,NA,100\n"
+             "2,102,3,CLARK,200,Republican,0.7,0.7,NA,NA,100\n");
+  write_file(dir / "paths.csv", "pass,id,congresses,degree\n1,1,1,1\n2,1,1,0\n2,2,2,0\n2,3,5,1\n");
+  write_file(dir / "run.json", R"({"status": "finished", "control": {"degree": 1}})");
+  const auto section = [&] {
+    const std::string s = summary_text(dir.path());
+    const std::size_t a = s.find("\nDegrees and bounds\n"), b = s.find("\nWarnings\n");
+    EXPECT_NE(a, std::string::npos) << s;
+    return a == std::string::npos ? s : s.substr(a, b - a);
+  };
+  const std::string bound =
+      "  2 row(s) of 2 member(s) at or beyond the bound (radius >= 0.9995): ADAMS (Democrat, congress 101) "
+      "-0.600 0.800; CLARK (Republican, congress 101) 1.000 0.000\n"
+      "  such a position is at the model's bound, the unit circle: read it as at least this far out\n";
+  const std::string rule =
+      "  the rule: a path of degree m (1-3) needs at least m + 4 congresses served in the range; a member\n"
+      "  of fewer gets the highest degree his congresses allow (fewer than five: a constant position)\n";
+  EXPECT_EQ(section(),
+            "\nDegrees and bounds\n"
+            "  degree asked 1: 2 of 3 members (3 of 5 rows) estimated at a lower degree\n"
+            "    degree  members  rows\n"
+            "         0        2     3\n" +
+                rule + bound);
+  fs::remove(dir / "run.json");
+  EXPECT_NE(section().find("degree asked 1 (the highest in paths.csv): 2 of 3 members"), std::string::npos);
+  write_file(dir / "run.json", R"({"status": "finished", "control": {"degree": 0}})");
+  EXPECT_NE(section().find("degree asked 0: every member estimated at it\n"), std::string::npos);
+  fs::remove(dir / "paths.csv");
+  EXPECT_EQ(section(),
+            "\nDegrees and bounds\n"
+            "  (no paths.csv: the degrees the members were estimated at are not known)\n" +
+                bound);
+}
+
+// A degree-0 run in one dimension: the share of positions on multiples of
+// 0.001 (0.123, -0.5 and 0.0859999955, printed from single precision; not
+// 0.1234 or -0.9995), said only there.
+TEST(Summary, TheGridOfDegreeZeroInOneDimension) {
+  TempDir dir;
+  write_file(dir / "legislators.csv",
+             "pass,congress,id,name,party,party_name,dim1,dim2,se1,se2,votes\n"
+             "1,101,1,A,100,Democrat,0.123,NA,NA,NA,100\n"
+             "1,101,2,B,100,Democrat,-0.5,NA,NA,NA,100\n"
+             "1,101,3,C,200,Republican,0.1234,NA,NA,NA,100\n"
+             "1,101,4,D,200,Republican,0.0859999955,NA,NA,NA,100\n"
+             "1,101,5,E,200,Republican,-0.9995,NA,NA,NA,100\n");
+  write_file(dir / "paths.csv", "pass,id,congresses,degree\n1,1,1,0\n1,2,1,0\n1,3,1,0\n1,4,1,0\n1,5,1,0\n");
+  const std::string grid =
+      "  degree 0 in one dimension: 3 of 5 positions (60 %) lie on multiples of 0.001;\n"
+      "  a position moves from its start in trial steps of 0.01 along the gradient, so read differences\n"
+      "  of a few thousandths with care\n";
+  std::string s = summary_text(dir.path());
+  EXPECT_NE(s.find("  1 row(s) of 1 member(s) at or beyond the bound (|dim1| >= 0.9995): E (Republican, "
+                   "congress 101) -1.000\n"),
+            std::string::npos)
+      << s;
+  EXPECT_NE(s.find(grid), std::string::npos) << s;
+  write_file(dir / "run.json", R"({"control": {"degree": 1}})");
+  s = summary_text(dir.path());
+  EXPECT_EQ(s.find("multiples of 0.001"), std::string::npos) << s;
+}
+
 TEST(Summary, ColumnsAlignByDisplayWidth) {
   struct Case {
     const char* text;
