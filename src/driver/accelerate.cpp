@@ -108,22 +108,6 @@ ParamPoint ParamLayout::scaled(const ParamPoint& p, const ParamPoint& from, doub
   return q;
 }
 
-double ParamLayout::median_move(const ParamPoint& a, const ParamPoint& b, int d) const {
-  std::vector<double> m;
-  m.reserve(rows_.size());
-  const std::size_t n = to_size(ns_);
-  for (std::size_t r = 0; r < rows_.size(); ++r) {
-    const std::size_t k = r * n + to_size(d - 1);
-    m.push_back(std::fabs(a.v[k] - b.v[k]));
-  }
-  if (m.empty()) return 0;
-  const std::size_t h = m.size() / 2;
-  std::nth_element(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(h), m.end());
-  if (m.size() % 2 == 1) return m[h];
-  const double upper = m[h];
-  return 0.5 * (upper + *std::max_element(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(h)));
-}
-
 namespace {
 
 ext loglik_at(Store& st, Workers& workers, const ParamLayout& layout, const ParamPoint& p) {
@@ -160,7 +144,6 @@ StepTaken Accelerator::scale(Store& st, Workers& workers, ext loglik) {
   for (double t = 1; t <= kMaxDriftFactor; t *= 2) {
     ParamPoint p = layout_.scaled(end, start_, std::pow(rate, t), t);
     layout_.constrain(p, end);
-    step.tried = true;
     const ext l = loglik_at(st, workers, layout_, p);
     ++step.evaluations;
     if (!(l > step.loglik)) break;
@@ -206,7 +189,6 @@ StepTaken Accelerator::squarem(Store& st, Workers& workers, ext loglik) {
       p.v[k] = theta0.v[k] - 2 * alpha * r + alpha * alpha * v;
     }
     layout_.constrain(p, theta2);
-    step.tried = true;
     const ext l = loglik_at(st, workers, layout_, p);
     ++step.evaluations;
     if (l > loglik) {

@@ -50,12 +50,7 @@ class ParamLayout {
   // position no further out than the unit circle unless `from` already was,
   // beta and the weight at least half their value at `from`.
   void constrain(ParamPoint& p, const ParamPoint& from) const;
-  // The median over the rows of |a - b| in dimension d.
-  double median_move(const ParamPoint& a, const ParamPoint& b, int d) const;
   std::size_t size() const { return size_; }
-  std::size_t positions() const { return rows_.size() * to_size(ns_); }
-  // Beta's place in a point.
-  std::size_t beta_at() const { return size_ - 1; }
   // The root mean square of the positions, midpoints and spreads of p.
   double spatial_scale(const ParamPoint& p) const;
   // p with every position, midpoint and spread times c, beta and the weight
@@ -76,7 +71,6 @@ inline constexpr int kSquaremTries = 6;
 
 // What an extrapolation did at the end of a pass.
 struct StepTaken {
-  bool tried = false;     // an extrapolated point was evaluated
   bool accepted = false;  // and kept: the next pass starts from it
   double factor = 0;      // how far along the drift (1: the pass's own end)
   ext loglik = 0;         // the log-likelihood the next pass starts from
