@@ -59,10 +59,12 @@ void BM_xint(benchmark::State& state) {
   st.nlast = 10;
   st.ndeg = 1;
   kestal::LegislatorEstimate r;
+  kestal::LegislatorScratch scratch;
+  kestal::LegislatorNotes notes;
   long evals = 0, votes = 0;
   // estimate_legislator reads the store only: every call starts from the same positions.
   for (auto _ : state) {
-    kestal::estimate_legislator(st, 1, r);
+    kestal::estimate_legislator(st, 1, r, scratch, notes);
     benchmark::DoNotOptimize(r.lldeg);
     evals += r.nevals;
     votes += r.nevals * r.nvote;

@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
   kestal::guard_standard_descriptors();
   kestal::ignore_broken_pipe();
   try {
-    return kestal::cli_main(argc, argv);
+    return kestal::cli_main(argc, argv, kestal::read_environment());
   } catch (const std::bad_alloc&) {
     // A run ends its files itself (run_program); this is what is left: the
     // import, the start coordinates, the figures.

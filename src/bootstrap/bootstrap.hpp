@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bootstrap/intervals.hpp"
+#include "records/environment.hpp"
 #include "store/precision.hpp"
 
 namespace kestal::boot {
@@ -156,6 +157,6 @@ namespace kestal {
 
 // Registers `bootstrap` on `app` with its options and callback (as
 // add_import_commands: bad input throws CLI::RuntimeError(2) after the message).
-void add_bootstrap_command(CLI::App& app);
+void add_bootstrap_command(CLI::App& app, const Environment& env);
 
 }  // namespace kestal

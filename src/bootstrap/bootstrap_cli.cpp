@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "bootstrap/bootstrap.hpp"
@@ -35,7 +36,8 @@ struct BootstrapArgs {
   std::string start = "original";
   std::vector<std::string> intervals;  // --interval KIND,...
   bool parties = false;
-  RunTexts rule;  // --converge [T], --accelerate [METHODS]
+  RunTexts rule;                           // --converge [T], --accelerate [METHODS]
+  std::optional<std::string> env_threads;  // KESTAL_THREADS as main read it
   bool converge_given = false, accelerate_given = false;
   Settings s;
   boot::MergeOptions merge_options;
@@ -87,10 +89,10 @@ class BootProgress {
   std::mutex mutex_;
 };
 
-int thread_total(int asked) {
+int thread_total(int asked, const std::optional<std::string>& env_threads) {
   if (asked > 0) return asked;
   std::string error;
-  const int n = default_thread_count(&error);
+  const int n = default_thread_count(env_threads, &error);
   if (!error.empty()) warn(error + "; using " + std::to_string(n));
   return n;
 }
@@ -141,7 +143,7 @@ int run_all(const boot::FittedRun& run, const BootstrapArgs& a) {
                  present, a.replicates, a.s.seed, (run.dir / "bootstrap").c_str(), size_of(todo));
   const std::vector<std::string> legvotes = boot::read_lines_kept(run.dir / run.control.names[5]);
   const std::vector<std::string> rcvotes = boot::read_lines_kept(run.dir / run.control.names[6]);
-  const int threads = thread_total(a.s.threads);
+  const int threads = thread_total(a.s.threads, a.env_threads);
   BootProgress progress(!a.s.quiet && !todo.empty(), size_of(todo));
   std::atomic<int> finished{0}, stopped{0}, whole{0};
   std::atomic<bool> failed{false};
@@ -231,8 +233,8 @@ int run_bootstrap_command(BootstrapArgs& a) {
     const std::vector<std::string> legvotes = boot::read_lines_kept(run.dir / run.control.names[5]);
     const std::vector<std::string> rcvotes = boot::read_lines_kept(run.dir / run.control.names[6]);
     std::vector<std::string> held;
-    const int status =
-        boot::run_replicate(run, a.s, a.replicate, thread_total(a.s.threads), legvotes, rcvotes, held);
+    const int status = boot::run_replicate(run, a.s, a.replicate, thread_total(a.s.threads, a.env_threads),
+                                           legvotes, rcvotes, held);
     for (const std::string& w : held) warn("replicate " + std::to_string(a.replicate) + ": " + w);
     if (status != 0)
       warn("replicate " + std::to_string(a.replicate) +
@@ -251,8 +253,9 @@ int run_bootstrap_command(BootstrapArgs& a) {
 
 }  // namespace
 
-void add_bootstrap_command(CLI::App& app) {
+void add_bootstrap_command(CLI::App& app, const Environment& env) {
   auto a = std::make_shared<BootstrapArgs>();
+  a->env_threads = env.threads;
   CLI::App* cmd = app.add_subcommand(
       "bootstrap",
       "Parametric bootstrap of the finished run in DIR: vote matrices drawn from the fitted model, each "

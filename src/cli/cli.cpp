@@ -33,7 +33,7 @@ void add_run_options(CLI::App& app, RunOptions& opt, RunTexts& texts) {
   app.add_option("--threads", opt.threads,
                  "threads of the estimation (default: every processor the run may use); the result "
                  "files are the same for every count but for the time of day (run.json records the count)")
-      ->check(CLI::Range(0, 4096));  // KESTAL_THREADS is read only by an estimation (estimation_threads)
+      ->check(CLI::Range(0, 4096));  // KESTAL_THREADS matters only to an estimation (estimation_threads)
   app.add_flag("-q,--quiet", opt.quiet, "no progress lines on standard error");
   app.add_option("--converge", texts.converge,
                  "stop after the first pass that the verdict judges converged at tolerance T (default " +
@@ -60,7 +60,7 @@ void add_run_options(CLI::App& app, RunOptions& opt, RunTexts& texts) {
 
 }  // namespace
 
-int cli_main(int argc, char** argv) {
+int cli_main(int argc, char** argv, const Environment& env) {
   CLI::App app{
       "Estimates a dynamic spatial model of legislative roll-call voting by maximum likelihood.\n"
       "Without a command, runs the estimation in the current directory (as `kestal run`).",
@@ -81,13 +81,13 @@ int cli_main(int argc, char** argv) {
   run->add_option("DIR", run_dir, "directory of the control file and the input files");
   add_run_options(*run, run_opt, run_texts);
 
-  add_plot_command(app);       // plot: runs in its own callback
-  add_palette_command(app);    // palette, likewise
-  add_import_commands(app);    // import and start: they run in their own callbacks
-  add_summary_commands(app);   // summary and compare, likewise
-  add_report_command(app);     // report, likewise
-  add_bootstrap_command(app);  // bootstrap, likewise
-  add_probabilities_command(app);
+  add_plot_command(app);            // plot: runs in its own callback
+  add_palette_command(app);         // palette, likewise
+  add_import_commands(app);         // import and start: they run in their own callbacks
+  add_summary_commands(app);        // summary and compare, likewise
+  add_report_command(app);          // report, likewise
+  add_bootstrap_command(app, env);  // bootstrap, likewise
+  add_probabilities_command(app, env);
 
   try {
     app.parse(argc, argv);
@@ -123,7 +123,7 @@ int cli_main(int argc, char** argv) {
     return 2;
   }
   const ThreadChoice threads =
-      estimation_threads(app.count("--threads") + run->count("--threads") > 0, run_opt.threads);
+      estimation_threads(app.count("--threads") + run->count("--threads") > 0, run_opt.threads, env.threads);
   if (!threads.error.empty()) {
     std::cerr << "kestal: " << threads.error << "\n";
     return 2;

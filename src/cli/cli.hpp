@@ -9,12 +9,14 @@
 
 #include "driver/driver.hpp"
 #include "driver/run_texts.hpp"
+#include "records/environment.hpp"
 
 namespace kestal {
 
 // Parses the arguments and runs the chosen command; returns the exit status
 // (0 success, 1 estimation stop, 2 bad input or usage).
-int cli_main(int argc, char** argv);
+// `env`: what main read from the environment.
+int cli_main(int argc, char** argv, const Environment& env);
 
 // "kestal 0.1" and, when the build knows it, " (commit abc1234)".
 std::string version_text();

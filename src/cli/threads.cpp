@@ -1,23 +1,19 @@
 #include "cli/threads.hpp"
 
-#include <cstdlib>
-#include <string_view>
-
 #include "parallel/workers.hpp"
 
 namespace kestal {
 
-ThreadChoice estimation_threads(bool given, int value) {
+ThreadChoice estimation_threads(bool given, int value, const std::optional<std::string>& env_threads) {
   ThreadChoice c;
   int n = value;
   std::string from = "--threads " + std::to_string(value);
   if (!given) {
     n = 0;
-    const char* env = std::getenv("KESTAL_THREADS");
-    if (env && *env != '\0') {
-      from = "KESTAL_THREADS=" + std::string(env);
-      if (std::string_view(env) != "0") {
-        n = parse_thread_count(env);
+    if (env_threads && !env_threads->empty()) {
+      from = "KESTAL_THREADS=" + *env_threads;
+      if (*env_threads != "0") {
+        n = parse_thread_count(env_threads->c_str());
         if (n == 0) {
           c.error = from +
                     " is not a thread count (a whole number from 0 to 4096; 0 for every processor); "

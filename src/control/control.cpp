@@ -226,7 +226,6 @@ void create_result_files(Files& files, const InputFiles& in) {
 
 void init_store(Store& st) {
   clear_counts(st);  // the identity index starts empty
-  fill_party_table(st);
 }
 
 }  // namespace kestal

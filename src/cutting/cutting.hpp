@@ -10,6 +10,8 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "cutting/best_cut.hpp"
 #include "cutting/cut_scratch.hpp"
@@ -53,6 +55,7 @@ struct CutPlane {
   int below_code = 1, above_code = 6;        // polarity
   int nerr = 0;                              // votes misclassified
   int nvot = 0;                              // yea and nay votes
+  std::vector<std::string> warnings;         // decompositions that did not converge, in order
 };
 
 // Cutting plane of one roll call. x: n x D coordinates (x(k, d), rows are the
@@ -65,8 +68,9 @@ CutPlane cutting_plane(int n, int D, const Mat1<real>& x, const real* start, con
 struct PlaneSearch {
   real cut = 0;
   int below_code = 1, above_code = 6;
-  int nerr = 0;  // misclassified votes of the chosen iteration
-  int nvot = 0;  // yea and nay votes
+  int nerr = 0;                       // misclassified votes of the chosen iteration
+  int nvot = 0;                       // yea and nay votes
+  std::vector<std::string> warnings;  // decompositions that did not converge, in order
 };
 
 // Cutting-plane iterations for one roll call, called by cutting_plane when the
@@ -86,7 +90,7 @@ int fewest_errors_iteration(const int* errors, int count);
 // Right singular vectors of the n x D matrix W (column-major, leading
 // dimension n; overwritten). vt receives the D x D matrix V' (row r = right
 // singular vector of the r-th singular value, descending). Returns LAPACK's
-// info (a positive value: no convergence; a warning is written).
-int svd_right(int n, int D, real* W, real* vt, LapackWork& work);
+// info (a positive value: no convergence) and the warning that says so.
+DecompositionStatus svd_right(int n, int D, real* W, real* vt, LapackWork& work);
 
 }  // namespace kestal

@@ -1,6 +1,7 @@
 // Cutting plane of one roll call: classify along the start direction, and
 // search for a better normal vector when votes are misclassified.
 #include <cassert>
+#include <utility>
 #include <vector>
 
 #include "cutting/cutting.hpp"
@@ -42,13 +43,14 @@ CutPlane cutting_plane(int n, int D, const Mat1<real>& x, const real* start, con
   p.below_code = f.below_code;
   p.above_code = f.above_code;
   if (f.errors() > 0) {
-    const PlaneSearch s =
+    PlaneSearch s =
         search_cutting_plane_from(n, D, x, p.normal.data(), kMaxPlaneIterations, y, vcode, f, scratch);
     p.cut = s.cut;
     p.below_code = s.below_code;
     p.above_code = s.above_code;
     p.nerr = s.nerr;
     p.nvot = s.nvot;
+    p.warnings = std::move(s.warnings);
   } else {
     p.nerr = 0;
     p.nvot = f.votes();

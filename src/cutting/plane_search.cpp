@@ -2,6 +2,9 @@
 // the non-voters onto the plane, fit the plane of least perpendicular squares
 // to the moved cloud, repeat, and keep the iteration with the fewest errors.
 #include <cassert>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cutting/cutting.hpp"
 #include "cutting/plane_classify.hpp"
@@ -99,6 +102,7 @@ PlaneSearch search_cutting_plane_from(int n, int D, const Mat1<real>& x, real* z
   int below[kMaxPlaneIterations];
   int above[kMaxPlaneIterations];
   int votes = 0;
+  std::vector<std::string> warnings;
 
   for (int s = 0; s < maxit; ++s) {
     for (int d = 0; d < D; ++d) znorms[s][d] = znorm[d];
@@ -108,15 +112,17 @@ PlaneSearch search_cutting_plane_from(int n, int D, const Mat1<real>& x, real* z
     below[s] = f.below_code;
     above[s] = f.above_code;
     votes = f.votes();
-    if (errors[s] == 0) return PlaneSearch{f.cut, f.below_code, f.above_code, 0, votes};
+    if (errors[s] == 0) return PlaneSearch{f.cut, f.below_code, f.above_code, 0, votes, std::move(warnings)};
 
     real* w = sw.w.data();
     move_and_centre(n, D, x, znorm, y, vcode, f, w);
 
     // New normal: the right singular vector of the smallest singular value,
     // row D of V', with the sign the decomposition gives. A decomposition
-    // that did not converge has been reported; its vector is used as is.
-    svd_right(n, D, w, sw.vt, scratch.lapack);
+    // that did not converge is reported to the caller; its vector is used as
+    // is.
+    DecompositionStatus status = svd_right(n, D, w, sw.vt, scratch.lapack);
+    if (!status.ok()) warnings.push_back(std::move(status.message));
     for (int d = 1; d <= D; ++d) {
       znorm[d - 1] = sw.vt[to_size(d - 1) * to_size(D) + to_size(D - 1)];
     }
@@ -127,7 +133,7 @@ PlaneSearch search_cutting_plane_from(int n, int D, const Mat1<real>& x, real* z
   const int s = chosen - 1;
   for (int d = 0; d < D; ++d) znorm[d] = znorms[s][d];
   project(n, D, x, znorm, y);
-  return PlaneSearch{cuts[s], below[s], above[s], errors[s], votes};
+  return PlaneSearch{cuts[s], below[s], above[s], errors[s], votes, std::move(warnings)};
 }
 
 }  // namespace kestal

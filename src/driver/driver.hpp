@@ -19,7 +19,7 @@ namespace kestal {
 // How a run is started.
 struct RunOptions {
   std::string dir;     // the run's directory; empty: the current directory
-  int threads = 0;     // threads of the estimation; 0: default_thread_count()
+  int threads = 0;     // threads of the estimation; 0: every processor the run may use
   bool quiet = false;  // no progress lines on standard error
   // --converge T: stop after the first pass, from the second on, that meets
   // the convergence rule at tolerance T; 0: run every pass of the control file.

@@ -31,11 +31,14 @@ struct LegItem {
   std::vector<LegRowFit> rows;  // capacity kept from one window to the next
 };
 
-// Scratch of one thread: estimate_legislator's results (his rows among them) and the
-// coefficient copy, on cache lines of its own (the threads' scratch lies side
+// What one thread keeps from one legislator to the next: estimate_legislator's
+// results (his rows among them), its working storage and its notes, and the
+// coefficient copy, on cache lines of its own (the threads' storage lies side
 // by side in one vector, and the evaluations write its fixed arrays).
 struct alignas(64) LegWork {
   LegislatorEstimate r;
+  LegislatorScratch scratch;
+  LegislatorNotes notes;
   Mat1<real> coef{5, kMaxDims};
 };
 
@@ -49,11 +52,17 @@ void legislator_item(const Store& st, Files& files, int v, int nserv, int lastro
   const int ndeg = st.ndeg;
   LegislatorEstimate& r = w.r;
   Mat1<real>& coef = w.coef;
-  estimate_legislator(st, v, r, keep_orders);
-  for (const std::string& line : r.messages) {
+  try {
+    estimate_legislator(st, v, r, w.scratch, w.notes, keep_orders);
+  } catch (const Stop&) {
+    for (const std::string& warning : w.notes.warnings) slot.warning(warning);  // those before the stop
+    throw;
+  }
+  for (const std::string& line : w.notes.lines) {
     slot.line(files.console, line);
     slot.line(files.log, line);
   }
+  for (const std::string& warning : w.notes.warnings) slot.warning(warning);
   out.nserv = nserv;
   out.nvote = r.nvote;
   out.lldeg = r.lldeg;
@@ -67,7 +76,7 @@ void legislator_item(const Store& st, Files& files, int v, int nserv, int lastro
     const real gm = gmp(at0(r.lldeg, m), r.nvote);
     std::array<ext, kMaxParams> se{};  // standard errors of the path, for both files
     const std::span<ext> ses(se.data(), to_size((m + 1) * ns));
-    cov_std_errors(cov, m, ns, v, ses);
+    for (std::string& warning : cov_std_errors(cov, m, ns, v, ses)) slot.warning(std::move(warning));
     slot.line(files.path, path_header(nserv, r.nvote, v, st.state(lastrow), ndeg, chars(st.stname(lastrow)),
                                       st.party(lastrow), chars(st.vname(lastrow)), gm, coef, m, ns));
     slot.line(files.path, path_se_line(ses));

@@ -9,6 +9,7 @@
 #include "driver/slot.hpp"
 #include "likelihood/unit_circle.hpp"
 #include "parallel/lines_in_order.hpp"
+#include "parties/tally_parties.hpp"
 #include "records/records.hpp"
 #include "report/report.hpp"
 #include "rollcall/rollcall.hpp"
@@ -17,9 +18,6 @@
 namespace kestal {
 
 namespace {
-
-// Region 1 of the party tallies: state codes 40-49, 51, 53 and 54.
-bool region1(int state) { return (state >= 40 && state <= 49) || state == 51 || state == 53 || state == 54; }
 
 // Dimensions of the coordinate vectors a roll call's estimate works on.
 constexpr int kMaxNs = 2;
@@ -54,6 +52,7 @@ struct RcCounts {
 // The legislators of one congress as every roll call of it sees them.
 struct CongressRows {
   int c = 0, nlc = 0, loff = 0, roff = 0;
+  TallyParties parties;     // the two parties its tallies count apart
   Mat1<real> xcong;         // xcong(k, d): positions of the congress's rows
   std::vector<real> xsort;  // first coordinates, ascending
   std::vector<int> isort;   // the row k of each sorted position
@@ -84,7 +83,6 @@ struct RcTally {
 };
 
 RcTally tally_votes(const Store& st, const CongressRows& cr, int jj, RcWork& w) {
-  const int c = cr.c;
   const int nlc = cr.nlc;
   RcTally tally;
   Fixed1<int, 12>& party = tally.party;
@@ -109,12 +107,12 @@ RcTally tally_votes(const Store& st, const CongressRows& cr, int jj, RcWork& w) 
       ++tally.nnay;
       vcode[q] = 6;
     }
-    const int r = region1(st.state(i)) ? 1 : 0;
-    if (st.party(i) == st.kpty(c, 1)) {
+    const int r = tally_region1(st.state(i)) ? 1 : 0;
+    if (st.party(i) == cr.parties.party1) {
       ++party(1 + 2 * kParty1 + nay);
       ++party(1 + 2 * (r ? kParty1Region1 : kParty1Region0) + nay);
     }
-    if (st.party(i) == st.kpty(c, 2)) {
+    if (st.party(i) == cr.parties.party2) {
       ++party(1 + 2 * kParty2 + nay);
       ++party(1 + 2 * (r ? kParty2Region1 : kParty2Region0) + nay);
     }
@@ -144,6 +142,7 @@ void cut_start(int ns, Files& files, const CongressRows& cr, int jj, const RcTal
     std::array<real, kMaxPlaneDims> start{};
     start[0] = 1.0f;
     CutPlane plane = cutting_plane(nlc, ns, cr.xcong, start.data(), w.vcode.data(), w.cut);
+    for (std::string& warning : plane.warnings) slot.warning(std::move(warning));
     slot.line(files.start, cutplane_start_record(c, jj, tally.nyea, tally.nnay, plane, ns));
     if (pass == 1) start_from_cutplane(ns, plane, tmid, tspr);
   }
@@ -249,6 +248,7 @@ void rollcall_phase(Run& run, int pass) {
       cr.nlc = nlc;
       cr.loff = loff;
       cr.roff = roff;
+      cr.parties = tally_parties(c, st.nlast);
       cr.xcong.assign(std::max(nlc, 1), ns);
       cr.xsort.assign(to_size(std::max(nlc, 1)), 0.0f);
       cr.isort.assign(cr.xsort.size(), 0);

@@ -23,11 +23,7 @@ namespace kestal {
 namespace {
 
 int thread_count(const RunOptions& options) {
-  if (options.threads > 0) return options.threads;
-  std::string error;
-  const int n = default_thread_count(&error);
-  if (!error.empty()) warn(error + "; using " + std::to_string(n));
-  return n;
+  return options.threads > 0 ? options.threads : processor_count();
 }
 
 }  // namespace

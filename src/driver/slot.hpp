@@ -2,10 +2,10 @@
 // held until the items before it are written.
 //
 // The item's task writes its records into the slot instead of the files,
-// its warnings are held there too, and a stop of the item ends the task with
-// the stop kept. The phase then replays the slots in item order: every record
-// reaches its file in the order a one-thread run writes it, and a stop comes
-// out after exactly the records that precede it there.
+// hands its warnings to it too (the numeric layers return theirs), and a
+// stop of the item ends the task with the stop kept. The phase then replays the slots in item order: every
+// record reaches its file in the order a one-thread run writes it, and a stop comes out after exactly the
+// records that precede it there.
 #pragma once
 
 #include <optional>
@@ -20,10 +20,9 @@ namespace kestal {
 
 class Slot {
  public:
-  // Runs the item's task: its warnings are held, a stop is kept.
+  // Runs the item's task: a stop is kept.
   template <class Task>
   void run(Task&& task) {
-    WarningCapture capture(warnings_);
     try {
       task();
     } catch (const Stop& s) {
@@ -33,6 +32,9 @@ class Slot {
 
   // A record for `file`, written at replay.
   void line(OutFile& file, std::string text) { lines_.emplace_back(&file, std::move(text)); }
+
+  // A warning for standard error, written at replay after the records.
+  void warning(std::string text) { warnings_.push_back(std::move(text)); }
 
   bool stopped() const { return stop_.has_value(); }
 

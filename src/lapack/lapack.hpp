@@ -13,9 +13,20 @@
 // A LapackWork belongs to one thread at a time.
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace kestal {
+
+// What a decomposition of the numeric layers tells its caller: LAPACK's info
+// (0 success, positive: no convergence, the results used as returned) and,
+// when it is not 0, the warning to pass on. Nothing below the driver writes
+// a warning: the caller holds it with the item's other output.
+struct DecompositionStatus {
+  int info = 0;
+  std::string message;  // empty when info is 0
+  bool ok() const { return info == 0; }
+};
 
 class LapackWork {
  public:

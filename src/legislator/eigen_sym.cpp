@@ -1,7 +1,6 @@
 #include <string>
 
 #include "legislator/legislator.hpp"
-#include "records/stop.hpp"
 
 namespace kestal {
 
@@ -15,10 +14,13 @@ int eigen_sym(int n, const real* A, int lda, real* lambda, real* z, LapackWork& 
   return lapack_symmetric_eigen(n, z, lambda, work);
 }
 
-void eigen_status_warning(int info, const char* caller, int n) {
-  if (info == 0) return;
-  warn(std::string(caller) + ": eigen-decomposition of order " + std::to_string(n) + " returned status " +
-       std::to_string(info) + "; eigenpairs used as returned");
+DecompositionStatus eigen_status(int info, const char* caller, int n) {
+  DecompositionStatus status;
+  status.info = info;
+  if (info != 0)
+    status.message = std::string(caller) + ": eigen-decomposition of order " + std::to_string(n) +
+                     " returned status " + std::to_string(info) + "; eigenpairs used as returned";
+  return status;
 }
 
 }  // namespace kestal

@@ -1,5 +1,7 @@
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cutting/cutting.hpp"
 #include "legislator/legislator.hpp"
@@ -31,6 +33,7 @@ struct Eval {
   const Basis& tbasis;
   const NormalTables& tab;
   LegislatorEstimate& r;
+  LegislatorNotes& notes;
   real L = 0.0f;
   int N = 0;
   Grad lgrad;
@@ -151,21 +154,24 @@ PhaseEnd run_phase(int m, int ns, Coef& coef, Eval& eval, bool keep_orders) {
 
   const real gf = eval(coef, m);
   if (static_cast<ext>(gmp0) - static_cast<ext>(gf) > static_cast<ext>(loss_tol))
-    major_error(eval.id, m, eval.r.messages, ns);
+    major_error(eval.id, m, eval.notes.lines, ns);
   for (int k = m; k <= 3; ++k) at0(eval.r.lldeg, k) = eval.L;
   return PhaseEnd::kDone;
 }
 
 }  // namespace
 
-void major_error(int id, int m, std::vector<std::string>& messages, int copies) {
+void major_error(int id, int m, std::vector<std::string>& lines, int copies) {
   static const Layout layout("(' MAJOR ERROR',I6)");
   const std::string line = write_record(layout, {static_cast<long long>(id)});
   if (m >= 1) stop(line);
-  for (int d = 1; d <= copies; ++d) messages.push_back(line);
+  for (int d = 1; d <= copies; ++d) lines.push_back(line);
 }
 
-void estimate_legislator(const Store& st, int id, LegislatorEstimate& r, bool keep_orders) {
+void estimate_legislator(const Store& st, int id, LegislatorEstimate& r, LegislatorScratch& scratch,
+                         LegislatorNotes& notes, bool keep_orders) {
+  notes.lines.clear();
+  notes.warnings.clear();
   const int ns = st.ns;
   const int nfirst = st.nfirst;
   const int nlast = st.nlast;
@@ -175,17 +181,17 @@ void estimate_legislator(const Store& st, int id, LegislatorEstimate& r, bool ke
   r.lldeg.fill(0.0f);
   r.nvote = 0;
   r.nevals = 0;
-  r.messages.clear();
   for (auto& m : r.cov)
     for (int q = 1; q <= 4 * ns; ++q)
       for (int p = 1; p <= 4 * ns; ++p) m(p, q) = 0.0f;
 
   Basis tbasis;
   const int nserv = time_basis(st, id, tbasis);
-  start_values(st, id, nserv, tbasis, r.coef, r.lapack);
+  for (std::string& w : start_values(st, id, nserv, tbasis, r.coef, scratch.lapack))
+    notes.warnings.push_back(std::move(w));
   const Coef start = r.coef;
 
-  Eval eval{st, id, nfirst, nlast, tbasis, tab, r, 0.0f, 0, Grad{}};
+  Eval eval{st, id, nfirst, nlast, tbasis, tab, r, notes, 0.0f, 0, Grad{}};
   for (int m = 0; m <= 3; ++m) {
     if (m >= 1 && !(ndeg >= m && nserv >= m + 4)) break;
     if (run_phase(m, ns, r.coef, eval, keep_orders) == PhaseEnd::kDegenerate) {
@@ -210,7 +216,9 @@ void estimate_legislator(const Store& st, int id, LegislatorEstimate& r, bool ke
   for (int m = 0; m <= 3; ++m) {
     if (m != 0 && nserv < m + 4) continue;
     real* cov = at0(r.cov, m).col(1);
-    pseudo_inverse((m + 1) * ns, cov, kCovDim, cutoff, SumOrder::kLastFirst, "xint", cov, kCovDim, r.lapack);
+    DecompositionStatus status = pseudo_inverse((m + 1) * ns, cov, kCovDim, cutoff, SumOrder::kLastFirst,
+                                                "xint", cov, kCovDim, scratch.lapack);
+    if (!status.ok()) notes.warnings.push_back(std::move(status.message));
   }
 }
 

@@ -8,9 +8,11 @@
 // dimension d is parameter p = (j - 1) * ns + d.
 //
 // No routine here allocates once warmed up: the per-call work arrays are
-// fixed-capacity values, and the covariance arrays and the LAPACK workspace
-// belong to the caller's LegislatorEstimate (the workspace grows on the first call of
-// each order and is kept).
+// fixed-capacity values, the covariance arrays belong to the caller's
+// LegislatorEstimate and the LAPACK workspace to its LegislatorScratch (it
+// grows on the first call of each order and is kept). Nothing here writes a
+// file or a warning: what is to be said is returned (LegislatorNotes,
+// DecompositionStatus) for the caller to write in its order.
 #pragma once
 
 #include <array>
@@ -98,8 +100,9 @@ struct LegFit {
   int N = 0;
 };
 
-// Results of estimate_legislator for one legislator. Construct once and reuse: the
-// constructor sizes the covariance arrays, estimate_legislator never reallocates them.
+// The results of estimate_legislator for one legislator. Construct once and
+// reuse: the constructor sizes the covariance arrays, estimate_legislator
+// never reallocates them.
 struct LegislatorEstimate {
   std::array<real, 4> lldeg{};  // lldeg(m), m = 0..3, at index m
   int nvote = 0;                // cast votes counted by the last evaluation
@@ -107,11 +110,24 @@ struct LegislatorEstimate {
   CovArrays cov;                // cov[m]: covariance of degree m, leading (m+1)*ns block
   long nevals = 0;              // legislator_loglik evaluations made by the call
   LegRows rows;                 // his rows as the last evaluation left them
-  LapackWork lapack;            // workspace of the eigen-decompositions
-  // Lines the call wrote for the console and the run log (the loss-check
-  // message of phase 0), in order; the caller writes them to both.
-  std::vector<std::string> messages;
   LegislatorEstimate();
+};
+
+// The working storage of estimate_legislator, one per thread: kept from one
+// legislator to the next, holding nothing the caller reads.
+struct LegislatorScratch {
+  LapackWork lapack;  // workspace of the eigen-decompositions
+};
+
+// What estimate_legislator has to say besides its numbers, in the order it
+// arose; the caller writes it (both empty in the usual case: kept from one
+// legislator to the next, they allocate nothing then).
+struct LegislatorNotes {
+  // Lines for the console and the run log (the loss-check message of phase
+  // 0); the caller writes each to both.
+  std::vector<std::string> lines;
+  // Warnings for standard error: eigen-decompositions that did not converge.
+  std::vector<std::string> warnings;
 };
 
 // ---- Start values ----
@@ -125,13 +141,16 @@ int time_basis(const Store& st, int id, Basis& tbasis);
 // dimension the regression on the first 2, 3 or 4 basis columns (nserv 5, 6,
 // >= 7), or the first served position (nserv <= 4); constants outside the
 // unit circle scaled to distance 0.75. Rows 1..4 of coef are set, row 5 is 0.
-void start_values(const Store& st, int id, int nserv, const Basis& tbasis, Coef& coef, LapackWork& work);
+// Returns the warnings of the regressions (see pseudo_inverse), in order.
+std::vector<std::string> start_values(const Store& st, int id, int nserv, const Basis& tbasis, Coef& coef,
+                                      LapackWork& work);
 
 // Least squares B = (X'X)+ X'Y on the first np (1..4) columns of X, rows
 // 1..nobs; Y[0..nobs-1]. Eigenvalues of X'X at or below 0.01 in absolute value
-// are dropped. B(p) is B[p-1]; entries beyond np are 0.
-void regress_on_basis(int nobs, int np, const Basis& X, const real* Y, std::array<real, 4>& B,
-                      LapackWork& work);
+// are dropped. B(p) is B[p-1]; entries beyond np are 0. Returns the status
+// of the pseudo-inverse (under "rega").
+DecompositionStatus regress_on_basis(int nobs, int np, const Basis& X, const real* Y, std::array<real, 4>& B,
+                                     LapackWork& work);
 
 // ---- Eigen-decomposition ----
 
@@ -143,9 +162,10 @@ void regress_on_basis(int nobs, int np, const Basis& X, const real* Y, std::arra
 // positive info (eigenvalues that did not converge).
 int eigen_sym(int n, const real* A, int lda, real* lambda, real* z, LapackWork& work);
 
-// Writes a warning on standard error when eigen_sym returned a non-zero
-// status; the eigenpairs are used as they came back.
-void eigen_status_warning(int info, const char* caller, int n);
+// The status of an eigen_sym call of order n made for `caller`: its info and,
+// when it is not 0, the warning that says so (the eigenpairs are used as
+// they came back).
+DecompositionStatus eigen_status(int info, const char* caller, int n);
 
 // ---- Likelihood of one legislator ----
 
@@ -161,13 +181,17 @@ LegFit legislator_loglik(const Legislator& leg, const Coef& coef, int mdeg, LegR
 // ---- Estimation ----
 
 // Estimates the time path of legislator `id` over the store's range
-// st.nfirst..st.nlast, up to degree st.ndeg (see LegislatorEstimate). Reads the store
-// only: his rows at the estimate are left in r.rows for the caller to store,
-// so legislators can be estimated at the same time. With keep_orders
+// st.nfirst..st.nlast, up to degree st.ndeg, into r (see LegislatorEstimate),
+// with the working storage `scratch`. Reads the store only: his rows at the
+// estimate are left in r.rows for the caller to store, so legislators can be
+// estimated at the same time; the lines and warnings to write are left in
+// `notes` (cleared first), in order. A stop of a later phase (see
+// major_error) leaves the warnings that came before it there. With keep_orders
 // (kestal run --accelerate), the linear, quadratic and cubic phases start
 // from the start regression's coefficients (his path of the previous pass)
 // instead of zero, so that a pass does not lose the slope it had.
-void estimate_legislator(const Store& st, int id, LegislatorEstimate& r, bool keep_orders = false);
+void estimate_legislator(const Store& st, int id, LegislatorEstimate& r, LegislatorScratch& scratch,
+                         LegislatorNotes& notes, bool keep_orders = false);
 
 // The order of the eigenvalues in the sum of a pseudo-inverse: estimate_legislator sums
 // from the last (k = n) down to the first, regress_on_basis from the first up.
@@ -178,15 +202,15 @@ enum class SumOrder { kLastFirst, kFirstLast };
 // the eigenvalues beyond `cutoff` in absolute value, into out (leading
 // dimension ldo; out may be a itself). Every term z_p z_q / lambda_k is
 // formed in double and the terms are summed in double in `order`, the sum
-// stored in single. A non-zero status of eigen_sym is reported under
+// stored in single. Returns the status of eigen_sym, its message naming
 // `caller`.
-void pseudo_inverse(int n, const real* a, int lda, real cutoff, SumOrder order, const char* caller, real* out,
-                    int ldo, LapackWork& work);
+DecompositionStatus pseudo_inverse(int n, const real* a, int lda, real cutoff, SumOrder order,
+                                   const char* caller, real* out, int ldo, LapackWork& work);
 
 // The loss-check failure of phase m: " MAJOR ERROR" and the id. Phase 0
-// appends it `copies` times (the dimensions) to `messages` (for the console
+// appends it `copies` times (the dimensions) to `lines` (for the console
 // and the run log) and returns; phases 1-3 stop the run with it on the
 // console (exit status 1).
-void major_error(int id, int m, std::vector<std::string>& messages, int copies);
+void major_error(int id, int m, std::vector<std::string>& lines, int copies);
 
 }  // namespace kestal

@@ -6,12 +6,12 @@
 
 namespace kestal {
 
-void pseudo_inverse(int n, const real* a, int lda, real cutoff, SumOrder order, const char* caller, real* out,
-                    int ldo, LapackWork& work) {
+DecompositionStatus pseudo_inverse(int n, const real* a, int lda, real cutoff, SumOrder order,
+                                   const char* caller, real* out, int ldo, LapackWork& work) {
   assert(n >= 0 && n <= kMaxParams);
   std::array<real, kMaxParams> lambda{};
   std::array<real, kMaxParams * kMaxParams> z{};
-  eigen_status_warning(eigen_sym(n, a, lda, lambda.data(), z.data(), work), caller, n);
+  DecompositionStatus status = eigen_status(eigen_sym(n, a, lda, lambda.data(), z.data(), work), caller, n);
   const bool down = order == SumOrder::kLastFirst;
   for (int q = 1; q <= n; ++q) {
     for (int p = 1; p <= n; ++p) {
@@ -26,6 +26,7 @@ void pseudo_inverse(int n, const real* a, int lda, real cutoff, SumOrder order, 
       out[(q - 1) * ldo + (p - 1)] = sgl(s);
     }
   }
+  return status;
 }
 
 }  // namespace kestal

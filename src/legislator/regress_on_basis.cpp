@@ -5,8 +5,8 @@
 
 namespace kestal {
 
-void regress_on_basis(int nobs, int np, const Basis& X, const real* Y, std::array<real, 4>& B,
-                      LapackWork& work) {
+DecompositionStatus regress_on_basis(int nobs, int np, const Basis& X, const real* Y, std::array<real, 4>& B,
+                                     LapackWork& work) {
   assert(np >= 1 && np <= 4 && nobs >= 0 && nobs <= kBasisRows);
   B.fill(0.0f);
 
@@ -23,7 +23,8 @@ void regress_on_basis(int nobs, int np, const Basis& X, const real* Y, std::arra
   // Pseudo-inverse over the eigenvalues beyond the cut-off, k = 1..np.
   const real cutoff = 0.01f;  // 0.0099999998: drops near-singular directions of X'X
   std::array<real, 16> ainv{};
-  pseudo_inverse(np, A.data(), np, cutoff, SumOrder::kFirstLast, "rega", ainv.data(), np, work);
+  DecompositionStatus status =
+      pseudo_inverse(np, A.data(), np, cutoff, SumOrder::kFirstLast, "rega", ainv.data(), np, work);
 
   // H = Ainv X', observations from nobs down to 1.
   std::array<real, 4 * kBasisRows> h{};
@@ -43,6 +44,7 @@ void regress_on_basis(int nobs, int np, const Basis& X, const real* Y, std::arra
       s += static_cast<ext>(Y[k - 1]) * static_cast<ext>(at0(h, (k - 1) * 4 + (p - 1)));
     at1(B, p) = sgl(s);
   }
+  return status;
 }
 
 }  // namespace kestal

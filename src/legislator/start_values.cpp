@@ -1,4 +1,7 @@
 #include <cassert>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "legislator/legislator.hpp"
 #include "likelihood/unit_circle.hpp"
@@ -6,7 +9,9 @@
 
 namespace kestal {
 
-void start_values(const Store& st, int id, int nserv, const Basis& tbasis, Coef& coef, LapackWork& work) {
+std::vector<std::string> start_values(const Store& st, int id, int nserv, const Basis& tbasis, Coef& coef,
+                                      LapackWork& work) {
+  std::vector<std::string> warnings;
   const int nfirst = st.nfirst;
   const int nlast = st.nlast;
   coef.fill(0.0f);
@@ -21,7 +26,8 @@ void start_values(const Store& st, int id, int nserv, const Basis& tbasis, Coef&
     if (nserv >= 5) {
       // Regressors by service: 5 congresses a line, 6 a quadratic, 7 or more a cubic.
       const int np = nserv >= 7 ? 4 : nserv - 3;
-      regress_on_basis(nserv, np, tbasis, y.data(), b, work);
+      DecompositionStatus status = regress_on_basis(nserv, np, tbasis, y.data(), b, work);
+      if (!status.ok()) warnings.push_back(std::move(status.message));
     } else if (nserv >= 1) {
       b[0] = y[0];  // too short for a path: the first served position
     }
@@ -37,6 +43,7 @@ void start_values(const Store& st, int id, int nserv, const Basis& tbasis, Coef&
   for (int d = 1; d <= ns; ++d) at1(c0, d) = coef(1, d);
   if (pull_back(c0.data(), ns, squared_length(c0.data(), ns), start_radius))
     for (int d = 1; d <= ns; ++d) coef(1, d) = at1(c0, d);
+  return warnings;
 }
 
 }  // namespace kestal

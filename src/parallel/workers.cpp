@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
 namespace kestal {
 
@@ -100,13 +99,13 @@ int parse_thread_count(const char* text) {
   return static_cast<int>(v);
 }
 
-int default_thread_count(std::string* error) {
-  if (const char* env = std::getenv("KESTAL_THREADS")) {
-    const int n = parse_thread_count(env);
+int default_thread_count(const std::optional<std::string>& setting, std::string* error) {
+  if (setting) {
+    const int n = parse_thread_count(setting->c_str());
     if (n > 0) return n;
     // 0 (or nothing) asks for the default, as --threads 0 does.
-    if (error && std::string_view(env) != "0" && *env != '\0')
-      *error = "KESTAL_THREADS=" + std::string(env) + " is not a thread count from 1 to 4096";
+    if (error && *setting != "0" && !setting->empty())
+      *error = "KESTAL_THREADS=" + *setting + " is not a thread count from 1 to 4096";
   }
   return processor_count();
 }

@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,11 +60,12 @@ class Workers {
   std::exception_ptr failure_;
 };
 
-// The number of threads a run uses by default: KESTAL_THREADS when it is set
-// to a whole number from 1 up, otherwise (also for 0) every processor this
-// process may run on (its CPU affinity). `error` receives a message when
-// KESTAL_THREADS is set to something else (the default is used then).
-int default_thread_count(std::string* error = nullptr);
+// The number of threads a command uses by default, from `setting` (the
+// value of KESTAL_THREADS, when set): a whole number from 1 up when it is
+// one, otherwise (also for 0, empty or not set) every processor this process
+// may run on (its CPU affinity). `error` receives a message when the setting
+// is something else (the default is used then).
+int default_thread_count(const std::optional<std::string>& setting, std::string* error = nullptr);
 
 // The processors this process may run on (its CPU affinity), at least 1.
 int processor_count();

@@ -346,7 +346,7 @@ Written write_probabilities(const Request& req) {
   NormalTables tab;
   build_normal_tables(tab);
   std::string err;
-  Workers workers(req.threads > 0 ? req.threads : default_thread_count(&err));
+  Workers workers(req.threads > 0 ? req.threads : default_thread_count(req.env_threads, &err));
   if (!err.empty()) warn(err + "; using " + std::to_string(workers.size()));
   std::vector<std::vector<ReadField>> fields(static_cast<std::size_t>(workers.size()));
 

@@ -14,15 +14,19 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "records/environment.hpp"
 
 namespace kestal::probs {
 
 struct Request {
-  std::filesystem::path dir;  // the run
-  int congress = 0;           // 0: every congress estimated
-  std::string out;            // empty: standard output; a name ending in .gz: gzip
-  int threads = 0;            // 0: the default count
+  std::filesystem::path dir;               // the run
+  int congress = 0;                        // 0: every congress estimated
+  std::string out;                         // empty: standard output; a name ending in .gz: gzip
+  int threads = 0;                         // 0: the default count
+  std::optional<std::string> env_threads;  // KESTAL_THREADS as main read it: the default count
 };
 
 // What the table holds, for the caller's closing line.
@@ -45,6 +49,6 @@ namespace kestal {
 
 // Registers `probabilities` on `app` (its own callback; bad input throws
 // CLI::RuntimeError(2) after the message).
-void add_probabilities_command(CLI::App& app);
+void add_probabilities_command(CLI::App& app, const Environment& env);
 
 }  // namespace kestal

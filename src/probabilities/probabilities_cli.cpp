@@ -18,7 +18,7 @@ struct ProbArgs {
 
 }  // namespace
 
-void add_probabilities_command(CLI::App& app) {
+void add_probabilities_command(CLI::App& app, const Environment& env) {
   auto a = std::make_shared<ProbArgs>();
   CLI::App* cmd = app.add_subcommand(
       "probabilities",
@@ -34,12 +34,13 @@ void add_probabilities_command(CLI::App& app) {
                   "the same for every count")
       ->check(CLI::Range(0, 4096));
   cmd->add_flag("-q,--quiet", a->quiet, "no closing line on standard error");
-  cmd->callback([a] {
+  cmd->callback([a, env_threads = env.threads] {
     probs::Request req;
     req.dir = a->dir;
     req.congress = a->congress;
     req.out = a->out;
     req.threads = a->threads;
+    req.env_threads = env_threads;
     try {
       const probs::Written w = probs::write_probabilities(req);
       if (!a->quiet) {

@@ -27,6 +27,12 @@ void guard_standard_descriptors() {
   }
 }
 
+Environment read_environment() {
+  Environment env;
+  if (const char* t = std::getenv("KESTAL_THREADS")) env.threads = t;
+  return env;
+}
+
 void ignore_broken_pipe() { std::signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace kestal

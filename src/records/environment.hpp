@@ -2,7 +2,18 @@
 // descriptors that are closed, and a console that is a closed pipe.
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace kestal {
+
+// The settings the program takes from its environment, read once in main
+// and handed to the commands that use them (nothing below reads the
+// environment).
+struct Environment {
+  std::optional<std::string> threads;  // KESTAL_THREADS, when set
+};
+Environment read_environment();
 
 // Opens /dev/null onto each of descriptors 0, 1 and 2 that is closed, so that
 // the first file the run opens cannot take the place of the console or of

@@ -5,8 +5,9 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
-#include "records/stop.hpp"
 #include "report/report.hpp"
 #include "store/arrays.hpp"
 
@@ -27,7 +28,8 @@ RcRatios rc_ratios(long long ncast, long long ncor2, long long nmin) {
   return r;
 }
 
-void cov_std_errors(const Mat1<real>& cov, int m, int ns, int id, std::span<ext> se) {
+std::vector<std::string> cov_std_errors(const Mat1<real>& cov, int m, int ns, int id, std::span<ext> se) {
+  std::vector<std::string> warnings;
   const int np = (m + 1) * ns;
   assert(np >= 0 && np <= size_of(se));
   for (int p = 1; p <= np; ++p) {
@@ -38,12 +40,13 @@ void cov_std_errors(const Mat1<real>& cov, int m, int ns, int id, std::span<ext>
                     "legislator %d: covariance diagonal element %d is negative (%g); "
                     "standard error written as 0",
                     id, p, v);
-      warn(msg);
+      warnings.emplace_back(msg);
       at1(se, p) = 0;
     } else {
       at1(se, p) = std::sqrt(v);
     }
   }
+  return warnings;
 }
 
 RowErrors row_errors(std::span<const real, 6> varc, ext t) {

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "records/layout.hpp"
+#include "records/stop.hpp"
 #include "report/record_values.hpp"
 #include "report/report.hpp"
 #include "store/arrays.hpp"
@@ -30,7 +31,7 @@ std::string path_se_line(const Mat1<real>& cov, int m, int ns, int id) {
   const int np = (m + 1) * ns;
   assert(np <= kMaxPathParams);
   std::array<ext, kMaxPathParams> se{};
-  cov_std_errors(cov, m, ns, id, se);
+  for (const std::string& w : cov_std_errors(cov, m, ns, id, se)) warn(w);
   return path_se_line(std::span<const ext>(se.data(), to_size(np)));
 }
 

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cutting/cutting.hpp"
 #include "likelihood/likelihood.hpp"
@@ -42,9 +43,9 @@ RcRatios rc_ratios(long long ncast, long long ncor2, long long nmin);
 
 // Square roots of the diagonal elements 1..(m+1)ns of a covariance matrix
 // (cov(p, p) for p = 1..P), in double, into se[0..P-1]; se must hold P values.
-// A negative diagonal element gives 0 and a warning on standard error naming
-// legislator `id` and the element.
-void cov_std_errors(const Mat1<real>& cov, int m, int ns, int id, std::span<ext> se);
+// A negative diagonal element gives 0 and a warning naming legislator `id`
+// and the element, returned (in element order) for the caller to write.
+std::vector<std::string> cov_std_errors(const Mat1<real>& cov, int m, int ns, int id, std::span<ext> se);
 
 // Variance and standard error of a legislator-congress row's two coordinates
 // from the six variance terms of its time path (constant, linear and their
@@ -157,7 +158,8 @@ std::string path_header(int nserv, int nvote, int id, int state, int ndeg, std::
                         std::string_view vname, real gm, const Mat1<real>& coef, int m, int ns);
 
 // Standard-error line "(54X,40F7.3)": cov_std_errors() of the covariance
-// matrix of degree m (so each stands under its coefficient).
+// matrix of degree m (so each stands under its coefficient); its warnings
+// are written on standard error.
 std::string path_se_line(const Mat1<real>& cov, int m, int ns, int id);
 // The same line from standard errors already formed by cov_std_errors().
 std::string path_se_line(std::span<const ext> se);

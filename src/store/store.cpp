@@ -4,33 +4,6 @@
 
 namespace kestal {
 
-namespace {
-
-// The two parties the tally file counts apart, by range of congresses: the
-// two main parties of each period, in the party codes of the legislator
-// files (100 and 200 from the 35th congress on). Code 0 matches nobody.
-struct TallyParties {
-  int first, last;  // congresses; last 0: up to the last congress estimated
-  int party1, party2;
-};
-constexpr TallyParties kTallyParties[] = {
-    {1, 3, 4000, 5000},  {4, 17, 200, 1},   {18, 18, 0, 0}, {19, 20, 555, 22},
-    {21, 24, 555, 1275}, {25, 30, 100, 29}, {31, 34, 0, 0}, {35, 0, 100, 200},
-};
-
-}  // namespace
-
-void fill_party_table(Store& st) {
-  st.kpty_.fill({});
-  for (const TallyParties& t : kTallyParties) {
-    const int last = t.last == 0 ? st.nlast : t.last;
-    for (int c = std::max(t.first, 1); c <= last && c <= kMaxCongress; ++c) {
-      st.kpty_(c)(1) = t.party1;
-      st.kpty_(c)(2) = t.party2;
-    }
-  }
-}
-
 void size_rollcalls(Store& st, int m) {
   st.nrctot = m;
   st.rccong.assign(m);

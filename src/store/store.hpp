@@ -147,8 +147,6 @@ class CongressTables {
   int nlegc(int c) const { return nlegc_(c); }
   int& nrcc(int c) { return nrcc_(c); }
   int nrcc(int c) const { return nrcc_(c); }
-  // kpty(c,1..2): the two party codes tallied separately (built-in table).
-  int kpty(int c, int k) const { return kpty_(c)(k); }
   // Offsets L(c) = sum of nlegc below c and R(c) = sum of nrcc below c, for
   // c = 1..201.
   int loff(int c) const { return loff_(c); }
@@ -157,14 +155,12 @@ class CongressTables {
   int lwidth(int c) const { return lwidth_(c); }
 
  private:
-  friend void fill_party_table(Store& st);
   friend void clear_counts(Store& st);
   friend void set_row_widths(Store& st);
   friend void set_offsets(Store& st);
   Arr1<Arr1<int, 3>, kMaxCongress> kcong_;
   Arr1<int, kMaxCongress> nlegc_;
   Arr1<int, kMaxCongress> nrcc_;
-  Arr1<Arr1<int, 2>, kMaxCongress> kpty_;
   Arr1<int, kMaxCongress + 1> loff_;
   Arr1<int, kMaxCongress + 1> roff_;
   Arr1<int, kMaxCongress> lwidth_;
@@ -297,9 +293,6 @@ struct Counts {
     return *this;
   }
 };
-
-// Fill kpty with the built-in table (needs nlast).
-void fill_party_table(Store& st);
 
 // Before loading: an empty identity index and no rows or roll calls counted
 // in any congress.

@@ -270,7 +270,7 @@ TEST(Search, MovesNonVotersOnBothSidesOntoThePlane) {
     }
     real vt[4];
     LapackWork lapack;
-    EXPECT_EQ(svd_right(n, 2, w.data(), vt, lapack), 0);
+    EXPECT_EQ(svd_right(n, 2, w.data(), vt, lapack).info, 0);
     return std::array<real, 2>{vt[1], vt[3]};
   };
   std::vector<bool> moves;

@@ -34,7 +34,7 @@ TEST(SvdRight, LastRowIsDirectionOfLeastSpread) {
     w[static_cast<std::size_t>(n + i)] = along[i] - across[i];  // column 2
   }
   real vt[4] = {};
-  EXPECT_EQ(svd_right(n, D, w.data(), vt, lapack), 0);
+  EXPECT_EQ(svd_right(n, D, w.data(), vt, lapack).info, 0);
   const double h = 1.0 / std::sqrt(2.0);
   // vt is column-major D x D: V'(r, c) = vt[(c - 1) * D + (r - 1)].
   EXPECT_NEAR(std::fabs(vt[0]), h, 1e-6);
@@ -63,7 +63,7 @@ TEST(LapackBuild, SgesvdBitForBit) {
   const real want_vt[9] = {0x1.bce7bap-1f, -0x1.89bf8ap-3f, -0x1.d2f674p-2f, 0x1.c1e2cp-2f, -0x1.fdd4d2p-4f,
                            0x1.c780e2p-1f, -0x1.d28bd8p-3f, -0x1.f263e4p-1f, -0x1.8429ep-6f};
   real vt[9];
-  ASSERT_EQ(svd_right(n, D, w.data(), vt, lapack), 0);
+  ASSERT_EQ(svd_right(n, D, w.data(), vt, lapack).info, 0);
   for (int k = 0; k < D * D; ++k)
     EXPECT_EQ(vt[k], want_vt[k]) << "row " << k % D + 1 << " column " << k / D + 1;
 }
@@ -74,7 +74,7 @@ TEST(SvdRight, FewerRowsThanColumnsGivesFullBasis) {
   real w[3] = {3, 0, 4};
   real vt[9];
   for (real& v : vt) v = -99;
-  EXPECT_EQ(svd_right(n, D, w, vt, lapack), 0);
+  EXPECT_EQ(svd_right(n, D, w, vt, lapack).info, 0);
   for (int r = 0; r < D; ++r) {
     for (int s = 0; s < D; ++s) {
       double dot = 0;
@@ -107,7 +107,7 @@ TEST(SvdRight, RightVectorsAsWithLeftVectors) {
     }
     std::vector<real> w = a;
     std::vector<real> vt(static_cast<std::size_t>(D * D));
-    const int info = svd_right(n, D, w.data(), vt.data(), lapack);
+    const int info = svd_right(n, D, w.data(), vt.data(), lapack).info;
 
     const char jobu = 'S', jobvt = n >= D ? 'S' : 'A';
     const int mn = std::min(n, D), lda = n, ldu = n, ldvt = D, query = -1;

@@ -65,7 +65,9 @@ TEST(LegislatorPhase, VarianceTermsAndStandardErrorsFromTheTimePathCovariances) 
   for (const auto& [id, m] : {std::pair{1, 0}, std::pair{2, 1}}) {
     Store copy = run.st;
     LegislatorEstimate r;
-    estimate_legislator(copy, id, r);
+    LegislatorScratch scratch;
+    LegislatorNotes notes;
+    estimate_legislator(copy, id, r, scratch, notes);
     const Mat1<real>& c = r.cov[static_cast<std::size_t>(m)];
     Want w{id, m, {}};
     if (m == 0)

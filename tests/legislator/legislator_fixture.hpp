@@ -93,14 +93,17 @@ inline std::vector<int> range(int first, int last) {
 }
 
 // estimate_legislator in st of legislator `id` over congresses nfirst..nlast up to degree ndeg,
-// his rows then stored as the legislator phase stores them.
-inline void estimate(Store& st, int id, int nfirst, int nlast, int ndeg, LegislatorEstimate& r) {
+// his rows then stored as the legislator phase stores them. Returns its notes.
+inline LegislatorNotes estimate(Store& st, int id, int nfirst, int nlast, int ndeg, LegislatorEstimate& r) {
   st.nfirst = nfirst;
   st.nlast = nlast;
   st.ndeg = ndeg;
   tables(st);
-  estimate_legislator(st, id, r);
+  LegislatorScratch scratch;
+  LegislatorNotes notes;
+  estimate_legislator(st, id, r, scratch, notes);
   r.rows.store_into(st);
+  return notes;
 }
 
 // legislator_loglik of legislator `id` over st's range, his rows then stored.

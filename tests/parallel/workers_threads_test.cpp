@@ -81,26 +81,21 @@ TEST(Workers, ExceptionOfTheFirstFailingItemReachesTheCaller) {
 TEST(Workers, ThreadCounts) {
   EXPECT_EQ(parse_thread_count("8"), 8);
   for (const char* bad : {"", "0", "-2", "3x", "99999"}) EXPECT_EQ(parse_thread_count(bad), 0) << bad;
-  EXPECT_GE(default_thread_count(), 1);
-  // KESTAL_THREADS: a count is taken, 0 asks for the default, anything else
-  // is reported and the default used.
+  const int fallback = default_thread_count(std::nullopt);
+  EXPECT_EQ(fallback, processor_count());
+  // KESTAL_THREADS as main read it: a count is taken, 0 or empty asks for
+  // the default, anything else is reported and the default used.
   struct Case {
     const char* value;
     int want;  // 0: the default
     bool error;
   };
-  const Case cases[] = {{"3", 3, false}, {"0", 0, false}, {"many", 0, true}};
-  const int fallback = [] {
-    unsetenv("KESTAL_THREADS");
-    return default_thread_count();
-  }();
+  const Case cases[] = {{"3", 3, false}, {"0", 0, false}, {"", 0, false}, {"many", 0, true}, {"-1", 0, true}};
   for (const Case& c : cases) {
-    setenv("KESTAL_THREADS", c.value, 1);
     std::string error;
-    EXPECT_EQ(default_thread_count(&error), c.want ? c.want : fallback) << c.value;
+    EXPECT_EQ(default_thread_count(std::string(c.value), &error), c.want ? c.want : fallback) << c.value;
     EXPECT_EQ(error.empty(), !c.error) << c.value << ": " << error;
   }
-  unsetenv("KESTAL_THREADS");
 }
 
 }  // namespace

@@ -536,12 +536,12 @@ TEST(RowRecord2d, FirstColumnsReadBackAsLegislatorRecord) {
 TEST(StandardErrors, NegativeDiagonalGivesZeroAndAWarning) {
   std::array<ext, 2> se{};
   ::testing::internal::CaptureStderr();
-  cov_std_errors(diagonal({0.04f, -0.01f}), 0, 2, 77, se);
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::vector<std::string> warnings = cov_std_errors(diagonal({0.04f, -0.01f}), 0, 2, 77, se);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // returned, not written
   EXPECT_DOUBLE_EQ(se[0], std::sqrt(static_cast<ext>(0.04f)));
   EXPECT_EQ(se[1], 0.0);
-  EXPECT_NE(err.find("warning"), std::string::npos) << err;
-  EXPECT_NE(err.find("77"), std::string::npos) << err;
+  EXPECT_EQ(warnings, (std::vector<std::string>{"legislator 77: covariance diagonal element 2 is negative "
+                                                "(-0.01); standard error written as 0"}));
 
   ::testing::internal::CaptureStderr();
   const std::string line = path_se_line(diagonal({0.04f, -0.01f}), 0, 2, 77);
@@ -553,9 +553,7 @@ TEST(StandardErrors, NegativeDiagonalGivesZeroAndAWarning) {
 
 TEST(StandardErrors, NonNegativeDiagonalIsQuiet) {
   std::array<ext, 2> se{};
-  ::testing::internal::CaptureStderr();
-  cov_std_errors(diagonal({0.0f, 4.0f}), 0, 2, 1, se);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(cov_std_errors(diagonal({0.0f, 4.0f}), 0, 2, 1, se).empty());
   EXPECT_EQ(se[0], 0.0);
   EXPECT_EQ(se[1], 2.0);
 }

@@ -69,7 +69,6 @@ struct StoreBuilder {
     } else {
       for (std::size_t d = 0; d < weights.size(); ++d) st.w(static_cast<int>(d) + 1) = weights[d];
     }
-    fill_party_table(st);
 
     // Congress table: every congress 1..cmax described.
     st.ncong = cmax;
