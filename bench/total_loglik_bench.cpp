@@ -68,8 +68,8 @@ void BM_plog(benchmark::State& state) {
   for (auto _ : state) {
     const kestal::LoglikFit fit = kestal::total_loglik(st, team);
     benchmark::DoNotOptimize(fit.rounded);
+    votes_per_call = fit.votes;
   }
-  for (int i = 1; i <= st.nlegtot; ++i) votes_per_call += st.nvleg(i, 2);
   state.counters["votes"] = benchmark::Counter(static_cast<double>(votes_per_call));
   state.counters["votes_per_s"] =
       benchmark::Counter(static_cast<double>(votes_per_call) * static_cast<double>(state.iterations()),

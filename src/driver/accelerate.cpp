@@ -112,7 +112,9 @@ namespace {
 
 ext loglik_at(Store& st, Workers& workers, const ParamLayout& layout, const ParamPoint& p) {
   layout.write(st, p);
-  return total_loglik(st, workers).loglik;
+  const LoglikFit fit = total_loglik(loglik_data(st), st.weights(), workers);
+  fit.store_into(st);  // as every evaluation of the driver leaves its rows
+  return fit.loglik;
 }
 
 }  // namespace

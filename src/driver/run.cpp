@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "control/control.hpp"
@@ -16,6 +17,7 @@
 #include "progress/phase_sizes.hpp"
 #include "records/run_lock.hpp"
 #include "report/report.hpp"
+#include "store/arrays.hpp"
 #include "store/store.hpp"
 
 namespace kestal {
@@ -35,18 +37,29 @@ Run::Run(const RunOptions& opt)
     warn("cannot create " + opt.console + "; the console goes to standard output");
 }
 
+namespace {
+
+// The weights a search found, and the rows of its last evaluation, into the
+// store.
+void store_found(Store& st, const WeightsFound& found) {
+  for (int d = 1; d <= st.ns + 1; ++d) st.w(d) = at1(found.w, d);
+  found.last.store_into(st);
+}
+
+}  // namespace
+
 void weights_phase(Run& run) {
   Store& st = run.st;
   const auto weights = [&st] { return st.weights(); };
   const SearchObserver report{
-      [&](const LoglikFit& fit) { write_fit_records(run.files, fit, weights()); },
+      [&](const LoglikFit& fit, std::span<const real> w) { write_fit_records(run.files, fit, w); },
       [&](ext best, ext trial) { run.files.console.line(weight_step_record(best, trial)); },
       run.options.refine_weights};
   if (st.ns >= 2) {
-    search_weight2(st, run.workers, report);
+    store_found(st, search_weight2(loglik_data(st), st.weights(), run.workers, report));
     run.files.log.line(weights_line(weights()));
   }
-  search_beta(st, run.workers, report);
+  store_found(st, search_beta(loglik_data(st), st.weights(), run.workers, report));
   run.files.log.line(weights_line(weights()));
 }
 
@@ -56,7 +69,8 @@ void run_passes(Run& run) {
   Progress& progress = run.progress;
   const auto weights = [&st] { return st.weights(); };
   const auto evaluate = [&](bool report) {
-    const LoglikFit fit = total_loglik(st, run.workers);
+    LoglikFit fit = total_loglik(loglik_data(st), st.weights(), run.workers);
+    fit.store_into(st);
     if (report) write_fit_records(run.files, fit, weights());
     return fit;
   };

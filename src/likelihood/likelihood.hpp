@@ -5,6 +5,8 @@
 
 #include <array>
 #include <functional>
+#include <span>
+#include <vector>
 
 #include "parallel/workers.hpp"
 #include "records/stop.hpp"
@@ -24,8 +26,10 @@ void build_normal_tables(NormalTables& tab);
 [[noreturn]] void probit_nan_stop();
 
 // Completes the message of that stop with the weights of the run (any other
-// stop is left as it is).
+// stop, or one completed already, is left as it is).
 void name_weights(Stop& s, const Store& st);
+// The same with the weights w(1..ns+1) given (those of a search's trial).
+void name_weights(Stop& s, std::span<const real> w);
 
 // The shared table lookup of a probit argument z (extended precision):
 // k = trunc(|z * zscale| + 0.5) clamped to ntab - 2; entry ntab + k for
@@ -93,6 +97,29 @@ VoteValue vote_value(const NormalTables& tab, int ns, const real* w, const real*
 // Dimensions the whole-matrix evaluation handles: gradient sums 1..2ns+2.
 inline constexpr int kPlogMaxNs = 2;
 
+// What the whole-matrix evaluation reads of the store (the weights are
+// handed in apart): the dimensions and the range of congresses, the rows and
+// roll calls of each congress, the roll calls' points and usable flags, the
+// rows' positions and votes, and the normal tables.
+struct LoglikData {
+  int ns = 0, nfirst = 0, nlast = 0;
+  const CongressTables* congresses = nullptr;
+  const RollcallTable* rollcalls = nullptr;
+  const LegislatorTable* rows = nullptr;
+  const NormalTables* tab = nullptr;
+};
+inline LoglikData loglik_data(const Store& st) {
+  return {st.ns, st.nfirst, st.nlast, &st, &st, &st, &st.tab};
+}
+
+// One row's part of an evaluation: llleg(i,2), nvleg(i,2) and nvleg(i,4) of
+// the store.
+struct LoglikRow {
+  real ll = 0;    // the single-precision rounding of the row's total
+  int votes = 0;  // votes that entered
+  int wrong = 0;  // of them, with a probit argument below 0
+};
+
 // The fit of one whole-matrix evaluation: what its report lines print and
 // what the weight searches compare.
 struct LoglikFit {
@@ -107,22 +134,33 @@ struct LoglikFit {
   // grad_sums[1..2ns+2]: the gradient sums of the rows in row order (element
   // 0 unused): d/dw(1..ns), d/dbeta, then their squares.
   std::array<real, 2 * kPlogMaxNs + 3> grad_sums{};
+  // Every row of the range, row_first.. in row order, for the caller to
+  // store (store_into).
+  int row_first = 0;
+  std::vector<LoglikRow> rows;
+  // Writes the rows into llleg(i,2), nvleg(i,2), nvleg(i,4) of st.
+  void store_into(Store& st) const;
 };
 
-// Log-likelihood of the votes of congresses st.nfirst..st.nlast under the
-// normal tables st.tab; writes llleg(i,2), nvleg(i,2), nvleg(i,4) of every
-// row of the range and returns the fit (it writes no file: the report layer
-// prints it). The rows are evaluated by `workers`; every total is formed
-// afterwards in row order, so the result is the same for any team.
-LoglikFit total_loglik(Store& st, Workers& workers);
+// Log-likelihood of the votes of congresses data.nfirst..data.nlast under
+// the weights w(1..ns+1) (w[0] = w(1); w[ns] = beta) and the normal tables;
+// returns the fit with every row's part (it writes neither the store nor a
+// file: the driver stores the rows, the report layer prints the fit). The
+// rows are evaluated by `workers`; every total is formed afterwards in row
+// order, so the result is the same for any team.
+LoglikFit total_loglik(const LoglikData& data, std::span<const real> w, Workers& workers);
+// The same over the store's range at its weights (it reads the store only).
+inline LoglikFit total_loglik(const Store& st, Workers& workers) {
+  return total_loglik(loglik_data(st), st.weights(), workers);
+}
 
 // ---- Weight searches ----
 
-// What a weight search reports as it goes: the fit of every evaluation, and
-// after each upward step the best value so far and that step's value. Either
-// may be empty.
+// What a weight search reports as it goes: the fit of every evaluation with
+// the weights it was made at, and after each upward step the best value so
+// far and that step's value. Either may be empty.
 struct SearchObserver {
-  std::function<void(const LoglikFit&)> fit;
+  std::function<void(const LoglikFit&, std::span<const real> w)> fit;
   std::function<void(ext best, ext trial)> step;
   // Refined search (kestal run --accelerate): when neither p0 + d0 nor
   // p0 - d0 fits better, the neighbours at half the step are tried, down to
@@ -130,8 +168,9 @@ struct SearchObserver {
   bool refine = false;
 };
 
-// The step search on one stored weight p with initial step d0 (single
-// precision throughout; the objective is held in double):
+// The step search on one weight from p0 with initial step d0 (single
+// precision throughout; the objective, called with the trial weight p, is
+// held in double):
 //   L0 at p0; Lp at p0 + d0; Lm at p0 - d0; p back at p0 + d0 - d0 - d0 + d0.
 //   Upward only if Lp > L0: p0 + d0 again, then 15 steps, each followed by
 //   on_step(best so far, this trial).
@@ -141,14 +180,26 @@ struct SearchObserver {
 //   keeps the step.
 // 3, 19 or 35 evaluations of `objective`. With `refinements` > 0, while
 // neither neighbour fits better the step is halved and both are tried again,
-// at most that many times (two evaluations each).
-void weight_search(real& p, real d0, const std::function<ext()>& objective,
+// at most that many times (two evaluations each). Returns where p stands at
+// the end: the weight found.
+real weight_search(real p0, real d0, const std::function<ext(real p)>& objective,
                    const std::function<void(ext best, ext trial)>& on_step = {}, int refinements = 0);
 
-// beta = w(ns+1), initial step 0.1; every evaluation is total_loglik over the
-// store's range. Returns the fit of the last evaluation.
-LoglikFit search_beta(Store& st, Workers& workers, const SearchObserver& observer = {});
+// A weight search's outcome: the weights found (w(1..ns+1), the searched one
+// replaced) and the fit of the last evaluation (its rows among it), for the
+// caller to store.
+struct WeightsFound {
+  std::vector<real> w;
+  LoglikFit last;
+};
+
+// beta = w(ns+1) from the weights w(1..ns+1), initial step 0.1; every
+// evaluation is total_loglik over the data's range. A stop of an evaluation
+// names the weights of its trial.
+WeightsFound search_beta(const LoglikData& data, std::span<const real> w, Workers& workers,
+                         const SearchObserver& observer = {});
 // w(2), initial step 0.01.
-LoglikFit search_weight2(Store& st, Workers& workers, const SearchObserver& observer = {});
+WeightsFound search_weight2(const LoglikData& data, std::span<const real> w, Workers& workers,
+                            const SearchObserver& observer = {});
 
 }  // namespace kestal

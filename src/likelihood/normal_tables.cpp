@@ -41,13 +41,15 @@ void build_normal_tables(NormalTables& tab) {
 
 void probit_nan_stop() { throw Stop{Stop::kError, "probit argument is not a number; weights:", true}; }
 
-void name_weights(Stop& s, const Store& st) {
+void name_weights(Stop& s, std::span<const real> w) {
   if (!s.append_weights) return;
-  for (int d = 1; d <= st.ns + 1; ++d) {
+  for (const real wd : w) {
     s.message += ' ';
-    s.message += std::to_string(st.w(d));
+    s.message += std::to_string(wd);
   }
   s.append_weights = false;
 }
+
+void name_weights(Stop& s, const Store& st) { name_weights(s, st.weights()); }
 
 }  // namespace kestal

@@ -6,15 +6,15 @@
 // the normal density). The rounding points below are the ones the weight
 // search sees through the returned total, so none may move.
 #include <algorithm>
-#include <condition_variable>
+#include <cassert>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "likelihood/likelihood.hpp"
 #include "likelihood/vexp.hpp"
+#include "parallel/in_order.hpp"
 #include "store/arrays.hpp"
 
 namespace kestal {
@@ -47,12 +47,12 @@ struct RowSums {
 // `votes` at the row's code for jj = 1; the lp of the row's votes in order go
 // to lps[0..]. NS is the number of dimensions.
 template <int NS>
-void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs], const real* const (&spr)[kMaxNs],
-              const std::uint8_t* ok, const std::uint8_t* votes, const NormalTables& tab,
-              const ext (&w2)[kMaxNs], const ext (&m2w)[kMaxNs], ext beta, ext inv_root_2pi, real* lps,
-              RowSums& out) {
+void plog_row(const LegislatorTable& rows, int i, int nrc, const real* const (&mid)[kMaxNs],
+              const real* const (&spr)[kMaxNs], const std::uint8_t* ok, const std::uint8_t* votes,
+              const NormalTables& tab, const ext (&w2)[kMaxNs], const ext (&m2w)[kMaxNs], ext beta,
+              ext inv_root_2pi, real* lps, RowSums& out, LoglikRow& row) {
   real x[NS];
-  for (int d = 0; d < NS; ++d) x[d] = st.xleg(i, d + 1);
+  for (int d = 0; d < NS; ++d) x[d] = rows.xleg(i, d + 1);
   Counts k;   // counters kept in registers through the row
   ext r = 0;  // row total R
   int v = 0;  // row votes
@@ -162,9 +162,9 @@ void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs], const
   }
 
   for (int m = 1; m <= 2 * NS + 2; ++m) out.grad[m] = grad[m];
-  st.llleg(i, 2) = sgl(r);
-  st.nvleg(i, 2) = v;
-  st.nvleg(i, 4) = e;
+  row.ll = sgl(r);
+  row.votes = v;
+  row.wrong = e;
   out.r = r;
   out.n = v;
   out.counts = k;
@@ -176,9 +176,7 @@ void plog_row(Store& st, int i, int nrc, const real* const (&mid)[kMaxNs], const
 // its rows' sums and their votes' lp in a slot; the slots are summed in block
 // order, each row in row order, which is the serial order: the totals do not
 // depend on the blocks or the threads. The sums run while later blocks are
-// evaluated: the thread that finishes the next block in order sums it and
-// every finished block after it, one thread at a time, and hands the slots
-// back for reuse, so that the slots in use stay bounded (kMinAhead, or two
+// evaluated (reduce_in_order), the slots in use bounded (kMinAhead, or two
 // per thread).
 constexpr std::size_t kBlockSlots = std::size_t{1} << 13;
 constexpr int kBlockRows = 64;  // and at most this many rows (a short congress's rows are many)
@@ -238,30 +236,36 @@ std::vector<RowBlock> row_blocks(const std::vector<CongressRows>& congs) {
 }
 
 template <int NS>
-void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const NormalTables& tab,
-                std::array<real, 2 * kMaxNs + 3>& gsum, PlogTotals& tot) {
+void plog_range(const LoglikData& data, std::span<const real> w, Workers& workers,
+                std::array<real, 2 * kMaxNs + 3>& gsum, PlogTotals& tot, LoglikFit& fit) {
+  const CongressTables& ct = *data.congresses;
+  const RollcallTable& rc = *data.rollcalls;
+  const LegislatorTable& lt = *data.rows;
+  const NormalTables& tab = *data.tab;
   ext w2[kMaxNs] = {};   // w(d)^2, in double
   ext m2w[kMaxNs] = {};  // -2 w(d), exact
   for (int d = 0; d < NS; ++d) {
-    const ext wd = static_cast<ext>(st.w(d + 1));
+    const ext wd = static_cast<ext>(w[to_size(d)]);
     w2[d] = wd * wd;
     m2w[d] = -2.0 * wd;
   }
-  const ext beta = static_cast<ext>(st.w(NS + 1));
+  const ext beta = static_cast<ext>(w[NS]);
   const ext inv_root_2pi = inv_sqrt_2pi();
 
   // Rows and roll calls are stored congress by congress in increasing order.
   int row_off = 0, rc_off = 0;
-  for (int c = 1; c < nfirst; ++c) {
-    row_off += st.nlegc(c);
-    rc_off += st.nrcc(c);
+  for (int c = 1; c < data.nfirst; ++c) {
+    row_off += ct.nlegc(c);
+    rc_off += ct.nrcc(c);
   }
+  fit.row_first = row_off + 1;
   std::vector<CongressRows> congs;
-  for (int c = nfirst; c <= nlast; ++c) {
-    congs.push_back(CongressRows{row_off + 1, st.nlegc(c), rc_off, st.nrcc(c)});
-    row_off += st.nlegc(c);
-    rc_off += st.nrcc(c);
+  for (int c = data.nfirst; c <= data.nlast; ++c) {
+    congs.push_back(CongressRows{row_off + 1, ct.nlegc(c), rc_off, ct.nrcc(c)});
+    row_off += ct.nlegc(c);
+    rc_off += ct.nrcc(c);
   }
+  fit.rows.assign(to_size(std::max(row_off + 1 - fit.row_first, 0)), LoglikRow{});
   const std::vector<RowBlock> blocks = row_blocks(congs);
 
   // Adds one block's rows into the totals, in row order.
@@ -278,104 +282,64 @@ void plog_range(Store& st, Workers& workers, int nfirst, int nlast, const Normal
     }
   };
 
-  // A block starts only within `ahead` blocks of the next one to sum: the
-  // slots in use stay at most `ahead` when the sums lag (a thread descheduled
-  // on a busy machine), and the next block to sum never waits.
-  const std::size_t ahead = std::max(2 * static_cast<std::size_t>(workers.size()), kMinAhead);
-  std::mutex mutex;
-  std::condition_variable summed;                               // next_sum moved on
-  std::vector<std::unique_ptr<BlockSums>> spare;                // slots free for a block (guarded)
-  std::vector<std::unique_ptr<BlockSums>> held(blocks.size());  // finished blocks not yet summed (guarded)
-  std::size_t next_sum = 0;                                     // the next block to sum (guarded)
-  bool summing = false;                                         // a thread is summing (guarded)
-  bool failed = false;  // a block stopped (a probit argument not a number): nothing more starts (guarded)
   // The slots, made here at the largest block's size: no block allocates
-  // (nor spreads freed memory over the threads' heaps).
+  // (nor spreads freed memory over the threads' heaps). A block starts only
+  // within `ahead` blocks of the next one to sum.
+  const std::size_t ahead = std::max(2 * static_cast<std::size_t>(workers.size()), kMinAhead);
   std::size_t max_rows = 0, max_slots = 0;
   for (const RowBlock& blk : blocks) {
     max_rows = std::max(max_rows, static_cast<std::size_t>(blk.nrows));
     max_slots = std::max(max_slots, blk.slots);
   }
-  spare.resize(std::min(ahead, blocks.size()));
-  for (auto& bs : spare) {
+  std::vector<std::unique_ptr<BlockSums>> slots(std::min(ahead, blocks.size()));
+  for (auto& bs : slots) {
     bs = std::make_unique<BlockSums>();
     bs->rows.resize(max_rows);
     bs->lps.resize(max_slots);
   }
 
-  workers.for_each(blocks.size(), [&](std::size_t b, int) {
-    std::unique_ptr<BlockSums> bs;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      summed.wait(lock, [&] { return failed || b < next_sum + ahead; });
-      if (failed) return;
-      bs = std::move(spare.back());  // one is free: at most `ahead` blocks hold one
-      spare.pop_back();
-    }
-    try {
-      const RowBlock& blk = blocks[b];
-      bs->n = static_cast<std::size_t>(blk.nrows);
+  const auto fill = [&](std::size_t b, BlockSums& bs) {
+    const RowBlock& blk = blocks[b];
+    bs.n = static_cast<std::size_t>(blk.nrows);
 
-      std::size_t c = blk.cong;
-      const real* mid[kMaxNs] = {};
-      const real* spr[kMaxNs] = {};
-      const auto enter = [&] {
-        for (int d = 0; d < NS; ++d) {
-          mid[d] = st.mid.col(d + 1) + congs[c].rc_off;
-          spr[d] = st.spr.col(d + 1) + congs[c].rc_off;
-        }
-      };
-      enter();
-      real* lp = bs->lps.data();
-      for (int k = 0; k < blk.nrows; ++k) {
-        const int i = blk.row_first + k;
-        while (i >= congs[c].row_first + congs[c].nl) {
-          ++c;
-          enter();
-        }
-        const CongressRows& cr = congs[c];
-        RowSums& rs = bs->rows[static_cast<std::size_t>(k)];
-        plog_row<NS>(st, i, cr.nrc, mid, spr, st.rcok.data() + cr.rc_off, st.lrow(i), tab, w2, m2w, beta,
-                     inv_root_2pi, lp, rs);
-        lp += rs.n;
+    std::size_t c = blk.cong;
+    const real* mid[kMaxNs] = {};
+    const real* spr[kMaxNs] = {};
+    const auto enter = [&] {
+      for (int d = 0; d < NS; ++d) {
+        mid[d] = rc.mid.col(d + 1) + congs[c].rc_off;
+        spr[d] = rc.spr.col(d + 1) + congs[c].rc_off;
       }
-    } catch (...) {
-      // The block (a stop, or no memory) is never summed: the blocks waiting
-      // to start are let go.
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        failed = true;
+    };
+    enter();
+    real* lp = bs.lps.data();
+    for (int k = 0; k < blk.nrows; ++k) {
+      const int i = blk.row_first + k;
+      while (i >= congs[c].row_first + congs[c].nl) {
+        ++c;
+        enter();
       }
-      summed.notify_all();
-      throw;
+      const CongressRows& cr = congs[c];
+      RowSums& rs = bs.rows[static_cast<std::size_t>(k)];
+      plog_row<NS>(lt, i, cr.nrc, mid, spr, rc.rcok.data() + cr.rc_off, lt.lrow(i), tab, w2, m2w, beta,
+                   inv_root_2pi, lp, rs, at0(fit.rows, i - fit.row_first));
+      lp += rs.n;
     }
-
-    std::unique_lock<std::mutex> lock(mutex);
-    held[b] = std::move(bs);
-    if (summing || b != next_sum) return;  // summed by the thread that sums now, or later
-    summing = true;
-    while (next_sum < blocks.size() && held[next_sum]) {
-      std::unique_ptr<BlockSums> done = std::move(held[next_sum]);
-      lock.unlock();
-      add_block(*done);
-      lock.lock();
-      spare.push_back(std::move(done));
-      ++next_sum;
-      summed.notify_all();
-    }
-    summing = false;
-  });
+  };
+  reduce_in_order(workers, blocks.size(), slots, fill,
+                  [&](std::size_t, const BlockSums& bs) { add_block(bs); });
 }
 
 }  // namespace
 
-LoglikFit total_loglik(Store& st, Workers& workers) {
+LoglikFit total_loglik(const LoglikData& data, std::span<const real> w, Workers& workers) {
+  assert(to_size(data.ns + 1) <= w.size());
   LoglikFit fit;
   PlogTotals tot;
-  if (st.ns == 1) {
-    plog_range<1>(st, workers, st.nfirst, st.nlast, st.tab, fit.grad_sums, tot);
+  if (data.ns == 1) {
+    plog_range<1>(data, w, workers, fit.grad_sums, tot, fit);
   } else {
-    plog_range<2>(st, workers, st.nfirst, st.nlast, st.tab, fit.grad_sums, tot);
+    plog_range<2>(data, w, workers, fit.grad_sums, tot, fit);
   }
 
   // Geometric mean probability and proportion correct; with no vote both are
@@ -391,6 +355,15 @@ LoglikFit total_loglik(Store& st, Workers& workers) {
   fit.rounded = sgl(tot.t);
   fit.lp_sum = tot.loglik;
   return fit;
+}
+
+void LoglikFit::store_into(Store& st) const {
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const int i = row_first + static_cast<int>(k);
+    st.llleg(i, 2) = rows[k].ll;
+    st.nvleg(i, 2) = rows[k].votes;
+    st.nvleg(i, 4) = rows[k].wrong;
+  }
 }
 
 }  // namespace kestal

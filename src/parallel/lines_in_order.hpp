@@ -1,11 +1,11 @@
 // lines_in_order: the lines of a result file formed in parallel, written in order.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "parallel/in_order.hpp"
 #include "parallel/workers.hpp"
 
 namespace kestal {
@@ -18,23 +18,15 @@ namespace kestal {
 template <class Form, class Emit>
 void lines_in_order(Workers& workers, std::size_t n, const Form& form, const Emit& emit,
                     std::size_t per_block = 512) {
-  const std::size_t nblocks = (n + per_block - 1) / per_block;
-  const std::size_t window = 2 * static_cast<std::size_t>(workers.size());
-  std::vector<std::vector<std::string>> lines(std::min(window, nblocks));
-  for (std::size_t b0 = 0; b0 < nblocks; b0 += window) {
-    const std::size_t nb = std::min(window, nblocks - b0);
-    workers.for_each(nb, [&](std::size_t q, int) {
-      std::vector<std::string>& block = lines[q];
-      block.clear();
-      const std::size_t first = (b0 + q) * per_block;
-      const std::size_t last = std::min(n, first + per_block);
-      for (std::size_t k = first; k < last; ++k) block.push_back(form(k));
-    });
-    for (std::size_t q = 0; q < nb; ++q) {
-      const std::size_t first = (b0 + q) * per_block;
-      for (std::size_t m = 0; m < lines[q].size(); ++m) emit(first + m, lines[q][m]);
-    }
-  }
+  blocks_in_order<std::vector<std::string>>(
+      workers, n, per_block,
+      [&form](std::size_t first, std::size_t last, std::vector<std::string>& block) {
+        block.clear();
+        for (std::size_t k = first; k < last; ++k) block.push_back(form(k));
+      },
+      [&emit](std::size_t first, const std::vector<std::string>& block) {
+        for (std::size_t m = 0; m < block.size(); ++m) emit(first + m, block[m]);
+      });
 }
 
 }  // namespace kestal

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "likelihood/likelihood.hpp"
+#include "parallel/in_order.hpp"
 #include "parallel/workers.hpp"
 #include "parties/parties.hpp"
 #include "report/report.hpp"
@@ -45,29 +46,22 @@ class Row {
 constexpr std::size_t kRowsPerBlock = 512;
 
 // Rows 0..n-1 of a file, each formed by row(text, k) from data that is only
-// read: blocks of kRowsPerBlock rows are formed in parallel, a window of two
-// blocks per thread at a time, each into a text of its own, and the texts go
-// to the file in row order. The bytes are those of forming the rows one after
-// the other; the texts waiting stay a few hundred kilobytes.
+// read: blocks of kRowsPerBlock rows are formed in parallel (blocks_in_order),
+// each into a text of its own, and the texts go to the file in row order. The
+// bytes are those of forming the rows one after the other; the texts waiting
+// stay a few hundred kilobytes.
 template <class FormRow>
 void csv_rows(CsvOut& out, Workers& workers, std::size_t n, const FormRow& row) {
-  const std::size_t nblocks = (n + kRowsPerBlock - 1) / kRowsPerBlock;
-  const std::size_t window = 2 * static_cast<std::size_t>(workers.size());
-  std::vector<std::string> texts(std::min(window, nblocks));
-  for (std::size_t b0 = 0; b0 < nblocks; b0 += window) {
-    const std::size_t nb = std::min(window, nblocks - b0);
-    workers.for_each(nb, [&](std::size_t q, int) {
-      std::string& text = texts[q];
-      text.clear();
-      const std::size_t first = (b0 + q) * kRowsPerBlock;
-      const std::size_t last = std::min(n, first + kRowsPerBlock);
-      for (std::size_t k = first; k < last; ++k) row(text, k);
-    });
-    for (std::size_t q = 0; q < nb; ++q) {
-      out.text() += texts[q];
-      out.row_done();
-    }
-  }
+  blocks_in_order<std::string>(
+      workers, n, kRowsPerBlock,
+      [&row](std::size_t first, std::size_t last, std::string& text) {
+        text.clear();
+        for (std::size_t k = first; k < last; ++k) row(text, k);
+      },
+      [&out](std::size_t, const std::string& text) {
+        out.text() += text;
+        out.row_done();
+      });
 }
 
 // The name, party name and state abbreviation of a row: members.csv's when

@@ -68,13 +68,14 @@ inline StoreBuilder two_congress_store() {
 // A test's store and a one-thread team.
 class Plog : public testing::RunTest {
  protected:
-  // total_loglik over congresses nfirst..nlast of the store; its counters
-  // are kept in `counts`.
+  // total_loglik over congresses nfirst..nlast of the store, its rows then
+  // stored as the driver stores them; its counters are kept in `counts`.
   LoglikFit evaluate(int nfirst, int nlast) {
     st.nfirst = nfirst;
     st.nlast = nlast;
     tables(st);
     const LoglikFit fit = total_loglik(st, workers);
+    fit.store_into(st);
     counts = fit.counts;
     return fit;
   }

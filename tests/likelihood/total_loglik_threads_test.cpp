@@ -79,12 +79,10 @@ TEST_F(Plog, TotalsInRowOrderWhateverTheBlocksAndThreads) {
   EXPECT_EQ(one.votes, nvotes);
   EXPECT_EQ(one.counts.nwyea, nyea);
   EXPECT_EQ(one.counts.ncnay, nvotes - nyea);
-  std::vector<real> ll(static_cast<std::size_t>(st.nlegtot) + 1);
-  for (int i = 1; i <= st.nlegtot; ++i) ll[static_cast<std::size_t>(i)] = st.llleg(i, 2);
+  ASSERT_EQ(one.rows.size(), static_cast<std::size_t>(st.nlegtot));
 
   for (int threads : {2, 3, 8}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
-    for (int i = 1; i <= st.nlegtot; ++i) st.llleg(i, 2) = 0;
     Workers team(threads);
     const LoglikFit fit = total_loglik(st, team);
     EXPECT_EQ(fit.lp_sum, one.lp_sum);
@@ -92,8 +90,13 @@ TEST_F(Plog, TotalsInRowOrderWhateverTheBlocksAndThreads) {
     EXPECT_EQ(fit.votes, one.votes);
     EXPECT_EQ(fit.correct, one.correct);
     EXPECT_EQ(fit.grad_sums, one.grad_sums);
-    for (int i = 1; i <= st.nlegtot; ++i)
-      ASSERT_EQ(st.llleg(i, 2), ll[static_cast<std::size_t>(i)]) << "row " << i;
+    EXPECT_EQ(fit.row_first, one.row_first);
+    ASSERT_EQ(fit.rows.size(), one.rows.size());
+    for (std::size_t k = 0; k < fit.rows.size(); ++k) {
+      ASSERT_EQ(fit.rows[k].ll, one.rows[k].ll) << "row " << k + 1;
+      ASSERT_EQ(fit.rows[k].votes, one.rows[k].votes) << "row " << k + 1;
+      ASSERT_EQ(fit.rows[k].wrong, one.rows[k].wrong) << "row " << k + 1;
+    }
   }
 }
 

@@ -83,8 +83,9 @@ TEST_F(VoteValueTest, EveryVoteAsTheWholeMatrixEvaluationFormsIt) {
           ++nv;
           correct += v.correct;
         }
-        ASSERT_EQ(sgl(r), st.llleg(row, 2)) << "row " << row;
-        ASSERT_EQ(nv, st.nvleg(row, 2)) << "row " << row;
+        const LoglikRow& got = at0(fit.rows, row - fit.row_first);
+        ASSERT_EQ(sgl(r), got.ll) << "row " << row;
+        ASSERT_EQ(nv, got.votes) << "row " << row;
         total = total + r;
         votes += nv;
       }

@@ -39,18 +39,18 @@ class WeightSearch : public testing::RunTest, public ::testing::WithParamInterfa
   // Runs the search on a stored weight and returns the trial positions; the
   // steps it reports go to `steps` (best so far, the step's value).
   std::vector<real> run(const SearchCase& c) {
-    st.w(2) = c.p0;
     std::vector<real> trials;
-    weight_search(
-        st.w(2), c.d0,
-        [&]() {
-          trials.push_back(st.w(2));
-          return c.f(st.w(2));
+    found = weight_search(
+        c.p0, c.d0,
+        [&](real p) {
+          trials.push_back(p);
+          return c.f(p);
         },
         [&](ext best, ext trial) { steps.emplace_back(best, trial); });
     return trials;
   }
   std::vector<std::pair<ext, ext>> steps;
+  real found = 0;  // the weight the search returned
 };
 
 TEST_P(WeightSearch, EvaluationsRecordsAndEndPoint) {
@@ -58,7 +58,7 @@ TEST_P(WeightSearch, EvaluationsRecordsAndEndPoint) {
   const std::vector<real> trials = run(c);
   EXPECT_EQ(static_cast<int>(trials.size()), c.evals) << c.what;
   EXPECT_EQ(static_cast<int>(steps.size()), c.records) << c.what;
-  EXPECT_EQ(st.w(2), c.final_p) << c.what;
+  EXPECT_EQ(found, c.final_p) << c.what;
   ASSERT_GE(trials.size(), 3u);
   EXPECT_EQ(trials[0], c.p0);
   EXPECT_EQ(trials[1], c.p0 + c.d0);
@@ -119,7 +119,7 @@ TEST_F(WeightSearch, FailedStepStaysAndHalves) {
   for (std::size_t k = head.size(); k < trials.size(); ++k, step *= 0.5f) {
     EXPECT_EQ(trials[k], 1.5f + step) << "trial " << k;
   }
-  EXPECT_EQ(st.w(2), 1.5f);
+  EXPECT_EQ(found, 1.5f);
 }
 
 TEST_F(WeightSearch, DownwardStartsFromTheEndOfTheUpwardSearch) {
@@ -129,11 +129,10 @@ TEST_F(WeightSearch, DownwardStartsFromTheEndOfTheUpwardSearch) {
     if (p == 0.875f) return 10.0;
     return p <= 1.1875f ? double(p) : -double(p);
   };
-  st.w(2) = 1.0f;
   std::vector<real> trials;
-  weight_search(st.w(2), 0.125f, [&]() {
-    trials.push_back(st.w(2));
-    return f(st.w(2));
+  weight_search(1.0f, 0.125f, [&](real p) {
+    trials.push_back(p);
+    return f(p);
   });
   ASSERT_EQ(trials.size(), 35u);
   EXPECT_EQ(trials[4], 1.25f);
@@ -191,7 +190,7 @@ struct Event {
 };
 
 SearchObserver recorder(std::vector<Event>& events) {
-  return SearchObserver{[&events](const LoglikFit& f) {
+  return SearchObserver{[&events](const LoglikFit& f, std::span<const real>) {
                           events.push_back({'F', static_cast<ext>(f.rounded)});
                         },
                         [&events](ext, ext trial) {
@@ -209,9 +208,11 @@ TEST_F(WeightSearches, SigmasClimbsAndReportsEachStepAfterItsEvaluation) {
   model_store(2).build(st);
   tables(st);
   const real start = total_loglik(st, workers).rounded;
+  const real beta0 = st.w(3);
 
   std::vector<Event> ev;
-  const LoglikFit last = search_beta(st, workers, recorder(ev));
+  const WeightsFound found = search_beta(loglik_data(st), st.weights(), workers, recorder(ev));
+  const LoglikFit& last = found.last;
   int evals = 0;
   for (const Event& e : ev) evals += e.kind == 'F';
   EXPECT_TRUE(evals == 19 || evals == 35) << evals;
@@ -226,9 +227,13 @@ TEST_F(WeightSearches, SigmasClimbsAndReportsEachStepAfterItsEvaluation) {
     EXPECT_EQ(k.value, f.value);
   }
   EXPECT_EQ(static_cast<ext>(last.rounded), ev.back().value);
-  EXPECT_GT(st.w(3), 2.0f);
-  EXPECT_EQ(st.w(1), 1.0f);
-  EXPECT_EQ(st.w(2), 0.5f);
+  // The store is only read; the weights found come back.
+  EXPECT_EQ(st.w(3), beta0);
+  ASSERT_EQ(found.w.size(), 3u);
+  EXPECT_GT(found.w[2], 2.0f);
+  EXPECT_EQ(found.w[0], 1.0f);
+  EXPECT_EQ(found.w[1], 0.5f);
+  st.w(3) = found.w[2];
   EXPECT_GT(total_loglik(st, workers).rounded, start);
 }
 
@@ -239,13 +244,16 @@ TEST_F(WeightSearches, WintMovesOnlyTheSecondWeight) {
   tables(st);
   const real start = total_loglik(st, workers).rounded;
   std::vector<Event> ev;
-  search_weight2(st, workers, recorder(ev));
+  const WeightsFound found = search_weight2(loglik_data(st), st.weights(), workers, recorder(ev));
   int evals = 0;
   for (const Event& e : ev) evals += e.kind == 'F';
   EXPECT_TRUE(evals == 3 || evals == 19 || evals == 35) << evals;
-  EXPECT_EQ(st.w(1), 1.0f);
-  EXPECT_EQ(st.w(3), 8.0f);
-  EXPECT_NE(st.w(2), 0.3f);
+  ASSERT_EQ(found.w.size(), 3u);
+  EXPECT_EQ(found.w[0], 1.0f);
+  EXPECT_EQ(found.w[2], 8.0f);
+  EXPECT_NE(found.w[1], 0.3f);
+  EXPECT_EQ(st.w(2), 0.3f);  // the store is only read
+  st.w(2) = found.w[1];
   EXPECT_GE(total_loglik(st, workers).rounded, start);
 }
 

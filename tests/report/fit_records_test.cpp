@@ -115,14 +115,15 @@ TEST_F(MemoryFiles, OneDimensionCarriesTwoWeights) {
             {.cong = 1, .id = 2, .x = {-0.4f, 0}, .votes = "61"}};
   b.rcs = {{.cong = 1, .spr = {0.3f, 0}, .mid = {0.1f, 0}}, {.cong = 1, .spr = {-0.2f, 0}, .mid = {0.0f, 0}}};
   b.build(st);
-  evaluate_and_report(st, files);
+  const LoglikFit fit = evaluate_and_report(st, files);
   const auto log = lines_of(files.log.text());
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[1].size(), 26u + 4 * 8);
   EXPECT_EQ(cols(log[1], 43, 58), " 1.00000 5.00000");
   EXPECT_EQ(lines_of(files.console.text()).at(0).size(), 39u + 4 * 8);
   for (const auto& g : lines_of(files.grad.text())) EXPECT_EQ(g.size(), 30u + 2 * 20);
-  EXPECT_EQ(st.nvleg(1, 2) + st.nvleg(2, 2), 4);
+  ASSERT_EQ(fit.rows.size(), 2u);
+  EXPECT_EQ(fit.rows[0].votes + fit.rows[1].votes, 4);
 }
 
 // ---- The gradient trace file ----
