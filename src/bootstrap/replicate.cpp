@@ -311,11 +311,8 @@ int run_replicate(const FittedRun& run, const Settings& s, int k, int threads,
     opt.converge = s.converge;  // exactly, not as its text
   }
   opt.console = (work / "console.txt").string();
-  int status = 0;
-  {
-    const WarningCapture capture(warnings);
-    status = run_program(opt);
-  }
+  opt.warnings = &warnings;
+  const int status = run_program(opt);
   // A signal: the replicate is not whole and is discarded.
   if (status > 128) {
     Stop stopped{Stop::kInterrupted, "interrupted"};

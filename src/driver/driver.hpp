@@ -36,6 +36,9 @@ struct RunOptions {
   std::vector<std::string> command;
   std::string version, commit;
   std::string console = {};  // file that receives the console; empty: standard output
+  // When set, the run's warnings are appended here (one message each) for
+  // the caller to write, instead of going to standard error.
+  std::vector<std::string>* warnings = nullptr;
 };
 
 // The end of every pass: the convergence figures, the run's record.

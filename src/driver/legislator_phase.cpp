@@ -162,7 +162,7 @@ long long legislator_phase(Run& run) {
     // In id order: the records, then his rows, variance terms and path row
     // into the store and the tidy results.
     for (std::size_t q = 0; q < n; ++q) {
-      slots[q].replay();
+      slots[q].replay(run.files.warn);
       const LegItem& k = results[q];
       const int id = items[first + q].id;
       store_rows(st, k.rows);

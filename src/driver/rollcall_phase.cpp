@@ -274,7 +274,7 @@ void rollcall_phase(Run& run, int pass) {
       });
       // In roll-call order: the records, then the new point into the store.
       for (std::size_t q = 0; q < slots.size(); ++q) {
-        slots[q].replay();
+        slots[q].replay(files.warn);
         const RcItem& item = items[q];
         const int jj = static_cast<int>(q) + 1;
         if (item.replace) {

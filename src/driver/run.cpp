@@ -33,8 +33,10 @@ int thread_count(const RunOptions& options) {
 Run::Run(const RunOptions& opt)
     : options(opt), workers(thread_count(opt)), progress(!opt.quiet, stderr, isatty(2) == 1) {
   files.dir = opt.dir;
+  files.warn = WarningSink(opt.warnings);
+  files.console.set_warnings(files.warn);
   if (!opt.console.empty() && !files.console.open(opt.console, "the console file"))
-    warn("cannot create " + opt.console + "; the console goes to standard output");
+    files.warn("cannot create " + opt.console + "; the console goes to standard output");
 }
 
 namespace {
@@ -156,7 +158,7 @@ int run_program(const RunOptions& options) {
   Run run(options);
   std::optional<RunLock> lock;  // held until the run's last file is written
   try {
-    lock.emplace(options.dir);
+    lock.emplace(options.dir, RunLock::kAlone, run.files.warn);
     try {
       run_all(run);
       return 0;

@@ -38,11 +38,12 @@ class Slot {
 
   bool stopped() const { return stop_.has_value(); }
 
-  // Writes the records and warnings in the order they came, then throws the
-  // stop if the task stopped. The slot is empty afterwards.
-  void replay() {
+  // Writes the records and then the warnings (to `warn`) in the order they
+  // came, then throws the stop if the task stopped. The slot is empty
+  // afterwards.
+  void replay(const WarningSink& warn) {
     for (auto& [file, text] : lines_) file->line(text);
-    for (const auto& w : warnings_) write_warning(w);
+    for (const auto& w : warnings_) warn(w);
     lines_.clear();
     warnings_.clear();
     if (stop_) {

@@ -64,10 +64,10 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
     const int n = st.kcong(r.cong, 2);
     if (!legvotes.next(line)) {
       const long rest = remaining_records(legfile);
-      warn("the legislator vote file " + legvotes.name() + " ends after " +
-           std::to_string(legvotes.line_no()) + " records while the legislator file " + legfile.name() +
-           " has " + std::to_string(legs + rest) + "; " + std::to_string(rows.size()) +
-           " legislator rows were read");
+      files.warn("the legislator vote file " + legvotes.name() + " ends after " +
+                 std::to_string(legvotes.line_no()) + " records while the legislator file " + legfile.name() +
+                 " has " + std::to_string(legs + rest) + "; " + std::to_string(rows.size()) +
+                 " legislator rows were read");
       votes_ended = true;
       break;
     }
@@ -109,10 +109,10 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
   if (!votes_ended) {
     const long rest = remaining_records(legvotes);
     if (rest > 0) {
-      warn("the legislator file " + legfile.name() + " ends after " + std::to_string(legs) +
-           " records while the legislator vote file " + legvotes.name() + " has " +
-           std::to_string(legvotes.line_no()) + "; " + std::to_string(rows.size()) +
-           " legislator rows were read");
+      files.warn("the legislator file " + legfile.name() + " ends after " + std::to_string(legs) +
+                 " records while the legislator vote file " + legvotes.name() + " has " +
+                 std::to_string(legvotes.line_no()) + "; " + std::to_string(rows.size()) +
+                 " legislator rows were read");
     }
   }
 

@@ -41,9 +41,10 @@ void load_rollcalls(Store& st, Files& files, InFile& rcstart, InFile& rcvotes) {
     const int n = st.kcong(c, 3);
     if (!rcvotes.next(line)) {
       const long rest = remaining_records(rcstart);
-      warn("the roll-call vote file " + rcvotes.name() + " ends after " + std::to_string(rcvotes.line_no()) +
-           " records while the roll-call start-coordinate file " + rcstart.name() + " has " +
-           std::to_string(coords + rest) + "; " + std::to_string(cong.size()) + " roll calls were read");
+      files.warn("the roll-call vote file " + rcvotes.name() + " ends after " +
+                 std::to_string(rcvotes.line_no()) + " records while the roll-call start-coordinate file " +
+                 rcstart.name() + " has " + std::to_string(coords + rest) + "; " +
+                 std::to_string(cong.size()) + " roll calls were read");
       votes_ended = true;
       break;
     }
@@ -84,9 +85,10 @@ void load_rollcalls(Store& st, Files& files, InFile& rcstart, InFile& rcvotes) {
     // The coordinate file ran out: say so when the vote file has more.
     const long rest = remaining_records(rcvotes);
     if (rest > 0) {
-      warn("the roll-call start-coordinate file " + rcstart.name() + " ends after " + std::to_string(coords) +
-           " records while the roll-call vote file " + rcvotes.name() + " has " +
-           std::to_string(rcvotes.line_no()) + "; " + std::to_string(cong.size()) + " roll calls were read");
+      files.warn("the roll-call start-coordinate file " + rcstart.name() + " ends after " +
+                 std::to_string(coords) + " records while the roll-call vote file " + rcvotes.name() +
+                 " has " + std::to_string(rcvotes.line_no()) + "; " + std::to_string(cong.size()) +
+                 " roll calls were read");
     }
   }
   const int m = size_of(cong);

@@ -32,7 +32,7 @@ void check_service(const Store& st) {
 // The congresses estimated must hold legislator rows: a range without any
 // would run every pass on nothing and end as if it had estimated something.
 // A range that runs past the last congress of the data is worth a warning.
-void check_range(const Store& st, const InFile& legfile) {
+void check_range(const Store& st, const InFile& legfile, const WarningSink& warnings) {
   int rows = 0;
   for (int i = 1; i <= st.nlegtot; ++i) rows += st.lcong(i) >= st.nfirst && st.lcong(i) <= st.nlast;
   const std::string range = std::to_string(st.nfirst) + "-" + std::to_string(st.nlast);
@@ -46,9 +46,9 @@ void check_range(const Store& st, const InFile& legfile) {
          ", hold no legislator row (the legislator file " + legfile.name() + " holds " + held + ")");
   }
   if (st.nlast > last) {
-    warn("KESTALSTART.DAT, line 9, columns 16-20: the congresses estimated, " + range +
-         ", run past the data: the legislator file " + legfile.name() + " ends at congress " +
-         std::to_string(last));
+    warnings("KESTALSTART.DAT, line 9, columns 16-20: the congresses estimated, " + range +
+             ", run past the data: the legislator file " + legfile.name() + " ends at congress " +
+             std::to_string(last));
   }
 }
 
@@ -58,13 +58,13 @@ void load_all(Store& st, Files& files, InputFiles& in) {
   load_congresses(st, files, in.congress);
   load_rollcalls(st, files, in.rcstart, in.rcvotes);
   load_legislators(st, files, in.legfile, in.legvotes);
-  check_range(st, in.legfile);
+  check_range(st, in.legfile, files.warn);
   check_service(st);
   const std::size_t n = to_size(st.nlegtot);
   for (const std::string& w :
        start_coordinate_warnings(st.ns, st.nfirst, st.nlast, {st.lcong.data(), n}, {st.id.data(), n},
                                  {st.xleg.col(1), n}, {st.xleg.col(2), n}))
-    warn(w);
+    files.warn(w);
 }
 
 }  // namespace kestal

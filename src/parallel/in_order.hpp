@@ -24,7 +24,8 @@ namespace kestal {
 // blocks waiting stay few; each Block object is reused from one window to the
 // next (form clears it first).
 template <class Block, class Form, class Emit>
-void blocks_in_order(Workers& workers, std::size_t n, std::size_t per_block, const Form& form, const Emit& emit) {
+void blocks_in_order(Workers& workers, std::size_t n, std::size_t per_block, const Form& form,
+                     const Emit& emit) {
   const std::size_t nblocks = (n + per_block - 1) / per_block;
   const std::size_t window = 2 * static_cast<std::size_t>(workers.size());
   std::vector<Block> blocks(std::min(window, nblocks));
@@ -50,16 +51,16 @@ void blocks_in_order(Workers& workers, std::size_t n, std::size_t per_block, con
 // blocks waiting to start and comes back from workers.for_each; `slots` holds
 // every slot again when the call returns normally.
 template <class Slot, class Fill, class Add>
-void reduce_in_order(Workers& workers, std::size_t n, std::vector<std::unique_ptr<Slot>>& slots, const Fill& fill,
-                     const Add& add) {
+void reduce_in_order(Workers& workers, std::size_t n, std::vector<std::unique_ptr<Slot>>& slots,
+                     const Fill& fill, const Add& add) {
   const std::size_t ahead = slots.size();
   std::mutex mutex;
-  std::condition_variable added;                        // next_add moved on
-  std::vector<std::unique_ptr<Slot>>& spare = slots;    // slots free for a block (guarded)
-  std::vector<std::unique_ptr<Slot>> held(n);           // filled blocks not yet added (guarded)
-  std::size_t next_add = 0;                             // the next block to add (guarded)
-  bool adding = false;                                  // a thread is adding (guarded)
-  bool failed = false;  // a block threw: nothing more starts (guarded)
+  std::condition_variable added;                      // next_add moved on
+  std::vector<std::unique_ptr<Slot>>& spare = slots;  // slots free for a block (guarded)
+  std::vector<std::unique_ptr<Slot>> held(n);         // filled blocks not yet added (guarded)
+  std::size_t next_add = 0;                           // the next block to add (guarded)
+  bool adding = false;                                // a thread is adding (guarded)
+  bool failed = false;                                // a block threw: nothing more starts (guarded)
 
   workers.for_each(n, [&](std::size_t b, int) {
     std::unique_ptr<Slot> slot;

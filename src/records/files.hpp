@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "records/layout.hpp"
+#include "records/stop.hpp"
 
 namespace kestal {
 
@@ -40,6 +41,9 @@ class OutFile {
   void close();
   const std::string& text() const { return mem_; }
   const std::string& name() const { return name_; }
+  // Where its own warning goes (the console's failure): standard error
+  // unless set.
+  void set_warnings(const WarningSink& sink) { warnings_ = sink; }
 
  private:
   // Writes the buffered text of a file (and flushes it to disk); stops the
@@ -49,6 +53,7 @@ class OutFile {
   // standard error; the console writes nothing more, the run goes on.
   void console_failed();
   bool broken_ = false;
+  WarningSink warnings_;
   enum Mode { kClosed, kFile, kStdout, kMemory } mode_ = kClosed;
   std::FILE* fp_ = nullptr;
   std::string mem_;

@@ -21,9 +21,6 @@ namespace {
 // writes few and the nine buffers small).
 constexpr std::size_t kBlock = std::size_t{1} << 16;
 
-// The warnings of the task running on this thread, when they are held.
-thread_local std::vector<std::string>* held_warnings = nullptr;
-
 }  // namespace
 
 OutFile::~OutFile() {
@@ -114,8 +111,8 @@ void OutFile::write_buffer(bool to_disk) {
 void OutFile::console_failed() {
   const int err = errno;
   broken_ = true;
-  warn(std::string("cannot write the console (standard output): ") + std::strerror(err) +
-       "; the run goes on without it");
+  warnings_(std::string("cannot write the console (standard output): ") + std::strerror(err) +
+            "; the run goes on without it");
 }
 
 void OutFile::flush() {
@@ -239,24 +236,18 @@ int finish_stopped(const Stop& s, Files& files) {
   return status;
 }
 
-void write_warning(std::string_view message) {
+void warn(std::string_view message) {
   std::fputs("kestal: warning: ", stderr);
   std::fwrite(message.data(), 1, message.size(), stderr);
   std::fputc('\n', stderr);
 }
 
-void warn(std::string_view message) {
-  if (held_warnings) {
-    held_warnings->emplace_back(message);
-    return;
+void WarningSink::operator()(std::string_view message) const {
+  if (held_) {
+    held_->emplace_back(message);
+  } else {
+    warn(message);
   }
-  write_warning(message);
 }
-
-WarningCapture::WarningCapture(std::vector<std::string>& out) : previous_(held_warnings) {
-  held_warnings = &out;
-}
-
-WarningCapture::~WarningCapture() { held_warnings = previous_; }
 
 }  // namespace kestal

@@ -11,16 +11,17 @@ namespace kestal {
 
 // The files of a run, by role. Channel numbers in comments.
 struct Files {
-  OutFile console;  // standard output
-  OutFile log;      // 21 run log KESTL21.DAT
-  OutFile path;     // 26 legislator time-path file KESTL26.DAT
-  OutFile rcest;    // 28 roll-call estimate file KESTL28.DAT
-  OutFile tally;    // 29 roll-call tally file KESTL29.DAT
-  OutFile start;    // 40 start-value file KESTL40.DAT
-  OutFile rccoord;  // 30 roll-call coordinate result file (control line 2)
-  OutFile legres;   // 24 legislator result file (control line 4)
-  OutFile grad;     // 27 gradient trace file "fort.27", opened with the first fit's records
-  std::string dir;  // the run's directory: result and input names are relative to it
+  OutFile console;   // standard output
+  OutFile log;       // 21 run log KESTL21.DAT
+  OutFile path;      // 26 legislator time-path file KESTL26.DAT
+  OutFile rcest;     // 28 roll-call estimate file KESTL28.DAT
+  OutFile tally;     // 29 roll-call tally file KESTL29.DAT
+  OutFile start;     // 40 start-value file KESTL40.DAT
+  OutFile rccoord;   // 30 roll-call coordinate result file (control line 2)
+  OutFile legres;    // 24 legislator result file (control line 4)
+  OutFile grad;      // 27 gradient trace file "fort.27", opened with the first fit's records
+  std::string dir;   // the run's directory: result and input names are relative to it
+  WarningSink warn;  // the run's warnings (standard error unless its caller holds them)
 
   // `name` as opened: relative names are taken in dir.
   std::string path_of(const std::string& name) const;

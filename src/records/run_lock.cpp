@@ -66,7 +66,7 @@ std::string command_text(const std::vector<std::string>& args) {
 
 }  // namespace
 
-RunLock::RunLock(const std::string& dir, Mode mode) {
+RunLock::RunLock(const std::string& dir, Mode mode, const WarningSink& warnings) {
   const std::string path = dir.empty() ? "." : dir;
   fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) return;
@@ -99,7 +99,7 @@ RunLock::RunLock(const std::string& dir, Mode mode) {
          "; nothing was read or written: wait for it to end, or run in a copy of the directory");
   }
   // A file system without locks: the run goes on without one.
-  warn("cannot lock " + shown + ": " + std::strerror(err) + "; a second run there would not be stopped");
+  warnings("cannot lock " + shown + ": " + std::strerror(err) + "; a second run there would not be stopped");
 }
 
 RunLock::~RunLock() {

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "records/stop.hpp"
+
 namespace kestal {
 
 class RunLock {
@@ -16,8 +18,8 @@ class RunLock {
   // Locks `dir` (empty: the current directory). Stops (exit status 2) naming
   // the directory and the process that holds it (a run or a bootstrap) when
   // another holds it; a directory that cannot be opened is left to the
-  // run's own messages.
-  explicit RunLock(const std::string& dir, Mode mode = kAlone);
+  // run's own messages. A file system without locks is said to `warnings`.
+  explicit RunLock(const std::string& dir, Mode mode = kAlone, const WarningSink& warnings = {});
   ~RunLock();
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;

@@ -54,25 +54,22 @@ struct Stop : std::exception {
 // and the message); it flushes every file and exits with status 2.
 [[noreturn]] void fail(std::string_view message);
 
-// A warning on standard error ("kestal: warning: ..."); the run goes on.
-// Inside a parallel task the warning is held with the task's results and
-// written when the task's results are (see WarningCapture).
+// A warning on standard error ("kestal: warning: ..."); the program goes on.
+// Only the thread that owns the order of the output calls it: a parallel
+// task hands its warnings to its slot, and the numeric layers return theirs.
 void warn(std::string_view message);
 
-// While one lives on a thread, that thread's warnings are appended to `out`
-// (one message each) instead of being written.
-class WarningCapture {
+// Where the warnings of one run go: standard error (as warn), or a list that
+// the run's caller holds and writes itself (a bootstrap replicate's, with
+// the replicate's number). A run hands its sink to every part that warns.
+class WarningSink {
  public:
-  explicit WarningCapture(std::vector<std::string>& out);
-  ~WarningCapture();
-  WarningCapture(const WarningCapture&) = delete;
-  WarningCapture& operator=(const WarningCapture&) = delete;
+  WarningSink() = default;  // standard error
+  explicit WarningSink(std::vector<std::string>* held) : held_(held) {}
+  void operator()(std::string_view message) const;
 
  private:
-  std::vector<std::string>* previous_;
+  std::vector<std::string>* held_ = nullptr;
 };
-
-// Writes a warning held by a WarningCapture.
-void write_warning(std::string_view message);
 
 }  // namespace kestal

@@ -217,17 +217,23 @@ TEST(Stop, IsAStandardExceptionWithItsStatus) {
   }
 }
 
-// Inside a task the warnings wait in the task's list; outside they go out.
-TEST(Warn, HeldByACaptureThenWritten) {
+// A run's sink holds its warnings for its caller when given a list, and
+// writes them to standard error otherwise.
+TEST(Warn, ASinkHoldsOrWrites) {
   std::vector<std::string> held;
   ::testing::internal::CaptureStderr();
-  {
-    WarningCapture capture(held);
-    warn("first");
-    warn("second");
-  }
+  const WarningSink holding(&held);
+  holding("first");
+  holding("second");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(held, (std::vector<std::string>{"first", "second"}));
+
+  ::testing::internal::CaptureStderr();
+  const WarningSink plain;
+  plain("third");
+  warn("fourth");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kestal: warning: third\nkestal: warning: fourth\n");
+  EXPECT_EQ(held.size(), 2u);
 }
 
 // A run log that is a file says in its last line that the run did not finish.

@@ -3,6 +3,8 @@
 // shipped example compared with itself and with other runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 
@@ -394,13 +396,11 @@ TEST(Summary, AnUnfinishedRunAndFilesThatDisagreeAreNamed) {
     EXPECT_TRUE(testing::wildcard_search(
         warnings, "\n  " + std::string(c.comparable ? "*" : "the files of *") + message))
         << warnings;
-    std::vector<std::string> said;
-    {
-      const WarningCapture capture(said);
-      summary_csv(dir.path());
-    }
-    ASSERT_EQ(said.size(), 1u);
-    EXPECT_TRUE(testing::wildcard_search(said[0], message)) << said[0];
+    ::testing::internal::CaptureStderr();
+    summary_csv(dir.path());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_TRUE(testing::wildcard_search(said, "kestal: warning: *" + message + "*\n")) << said;
     if (c.comparable) {
       const std::string cmp = compare_text(dir.path(), dir.path());
       EXPECT_TRUE(testing::wildcard_search(cmp, "\nwarning: *" + message)) << cmp;
