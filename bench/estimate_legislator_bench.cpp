@@ -3,52 +3,30 @@
 // votes evaluated per second.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <array>
 
 #include "legislator/legislator.hpp"
 #include "likelihood/likelihood.hpp"
-#include "simulate/simulate.hpp"
-#include "support/store_builder.hpp"
+#include "support/drifting_legislator.hpp"
 
 namespace {
 
 using kestal::real;
 
+// Legislator 1 in congresses 1..10, his votes drawn at a true position
+// moving from (-0.16, 0.28) by (0.04, -0.02) a congress.
 void build_store(kestal::Store& st) {
-  kestal::testing::StoreBuilder b;
-  b.ns = 2;
-  b.ndeg = 1;
-  // The simulator's generator and transforms: the same store everywhere.
-  kestal::sim::Rng rng(2024);
-  for (int c = 1; c <= 10; ++c) {
-    const double xt[2] = {-0.2 + 0.04 * c, 0.3 - 0.02 * c};
-    std::string v1, v2;
-    for (int k = 0; k < 500; ++k) {
-      kestal::testing::StoreBuilder::RollCall rc;
-      rc.cong = c;
-      for (int d = 0; d < 2; ++d) {
-        rc.mid[static_cast<std::size_t>(d)] = static_cast<real>(0.8 * rng.uniform(-1.0, 1.0));
-        rc.spr[static_cast<std::size_t>(d)] = static_cast<real>(0.5 * rng.uniform(-1.0, 1.0));
-      }
-      double uy = 0, un = 0;
-      for (int d = 0; d < 2; ++d) {
-        const double w2 = d == 0 ? 1.0 : 0.25;
-        const double ya = xt[d] - static_cast<double>(rc.mid[static_cast<std::size_t>(d)] -
-                                                      rc.spr[static_cast<std::size_t>(d)]);
-        const double na = xt[d] - static_cast<double>(rc.mid[static_cast<std::size_t>(d)] +
-                                                      rc.spr[static_cast<std::size_t>(d)]);
-        uy -= w2 * ya * ya;
-        un -= w2 * na * na;
-      }
-      const bool yea = 5.0 * (std::exp(uy) - std::exp(un)) + rng.normal() > 0;
-      v1 += yea ? '1' : '6';
-      v2 += yea ? '6' : '1';
-      b.rcs.push_back(rc);
-    }
-    b.rows.push_back({.cong = c, .id = 1, .x = {0.1f, 0.1f}, .votes = v1});
-    b.rows.push_back({.cong = c, .id = 2, .x = {0.0f, 0.0f}, .votes = v2});
-  }
-  b.build(st);
+  kestal::testing::SimSpec s;
+  s.ns = 2;
+  s.ndeg = 1;
+  for (int c = 1; c <= 10; ++c) s.served.push_back(c);
+  s.nrc = 500;
+  s.x0 = {-0.16f, 0.28f};
+  s.drift = {0.04f, -0.02f};
+  s.stored = std::array<real, 2>{0.1f, 0.1f};
+  s.other = {0.0f, 0.0f};
+  s.seed = 2024;
+  kestal::testing::simulate(s).build(st);
 }
 
 void BM_xint(benchmark::State& state) {

@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <random>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,7 @@
 #include "likelihood/likelihood.hpp"
 #include "rollcall/rollcall.hpp"
 #include "rollcall/rollcall_trials.hpp"
+#include "support/drifting_legislator.hpp"
 #include "support/store_builder.hpp"
 #include "support/tables.hpp"
 
@@ -128,41 +129,17 @@ struct LegSetup {
 // Legislator 1 in congresses 1..10 of st (votes drawn from the model), trials
 // along a line in coefficient row mdeg + 1.
 LegSetup leg_setup(Store& st, int ns, int mdeg) {
-  kestal::testing::StoreBuilder b;
-  b.ns = ns;
-  b.ndeg = 1;
-  std::mt19937 gen(2024);
-  std::uniform_real_distribution<double> U(-1.0, 1.0);
-  std::normal_distribution<double> noise(0.0, 1.0);
-  for (int c = 1; c <= 10; ++c) {
-    const double xt[2] = {-0.2 + 0.04 * c, 0.3 - 0.02 * c};
-    std::string v1, v2;
-    for (int k = 0; k < 500; ++k) {
-      kestal::testing::StoreBuilder::RollCall rc;
-      rc.cong = c;
-      for (int d = 0; d < 2; ++d) {
-        rc.mid[static_cast<std::size_t>(d)] = static_cast<real>(0.8 * U(gen));
-        rc.spr[static_cast<std::size_t>(d)] = static_cast<real>(0.5 * U(gen));
-      }
-      double uy = 0, un = 0;
-      for (int d = 0; d < ns; ++d) {
-        const double w2 = d == 0 ? 1.0 : 0.25;
-        const double ya = xt[d] - static_cast<double>(rc.mid[static_cast<std::size_t>(d)] -
-                                                      rc.spr[static_cast<std::size_t>(d)]);
-        const double na = xt[d] - static_cast<double>(rc.mid[static_cast<std::size_t>(d)] +
-                                                      rc.spr[static_cast<std::size_t>(d)]);
-        uy -= w2 * ya * ya;
-        un -= w2 * na * na;
-      }
-      const bool yea = 5.0 * (std::exp(uy) - std::exp(un)) + noise(gen) > 0;
-      v1 += yea ? '1' : '6';
-      v2 += yea ? '6' : '1';
-      b.rcs.push_back(rc);
-    }
-    b.rows.push_back({.cong = c, .id = 1, .x = {0.1f, 0.1f}, .votes = v1});
-    b.rows.push_back({.cong = c, .id = 2, .x = {0.0f, 0.0f}, .votes = v2});
-  }
-  b.build(st);
+  kestal::testing::SimSpec spec;  // as estimate_legislator_bench's
+  spec.ns = ns;
+  spec.ndeg = 1;
+  for (int c = 1; c <= 10; ++c) spec.served.push_back(c);
+  spec.nrc = 500;
+  spec.x0 = {-0.16f, 0.28f};
+  spec.drift = {0.04f, -0.02f};
+  spec.stored = std::array<real, 2>{0.1f, 0.1f};
+  spec.other = {0.0f, 0.0f};
+  spec.seed = 2024;
+  kestal::testing::simulate(spec).build(st);
 
   LegSetup s;
   time_basis(st, 1, s.tb);

@@ -29,7 +29,7 @@ static_assert(kLaterTrials <= kMaxTrials && kMaxTrials <= kMaxSortedTrials);
 // coefficients, and the outputs of the last evaluation.
 struct Eval {
   const Store& st;
-  int id, nfirst, nlast;
+  int id;
   const Basis& tbasis;
   const NormalTables& tab;
   LegislatorEstimate& r;
@@ -50,26 +50,7 @@ struct Eval {
   // L and N are those of the last trial.
   void trials(const LegTrialCoefs& tc, int mdeg, real* keys) {
     std::array<LegServedRow, kBasisRows> rows;
-    LegVotes v;
-    v.ns = st.ns;
-    v.mdeg = mdeg;
-    for (int c = nfirst; c <= nlast; ++c) {
-      if (!st.present(id, c)) continue;
-      if (v.nserv == kBasisRows) break;  // as legislator_loglik
-      LegServedRow& row = at0(rows, v.nserv);
-      ++v.nserv;
-      row.codes = st.lrow(st.rowof(id, c));
-      row.roff = st.roff(c);
-      row.nrc = st.kcong(c, 2);
-      for (int jo = 1; jo <= 4; ++jo) row.tb[jo - 1] = tbasis(v.nserv, jo);
-    }
-    v.rows = rows.data();
-    v.rcok = st.rcok.data();
-    for (int d = 0; d < v.ns; ++d) {
-      v.mid[d] = st.mid.col(d + 1);
-      v.spr[d] = st.spr.col(d + 1);
-    }
-    for (int d = 0; d <= v.ns; ++d) v.w[d] = st.w(d + 1);
+    const LegVotes v = legislator_votes(st, id, tbasis, mdeg, rows);
     real ll[kMaxTrialPoints];
     const LegTrialSums s = legislator_loglik_trials(v, tc, tab, ll);
     if (s.nan) probit_nan_stop();
@@ -173,8 +154,6 @@ void estimate_legislator(const Store& st, int id, LegislatorEstimate& r, Legisla
   notes.lines.clear();
   notes.warnings.clear();
   const int ns = st.ns;
-  const int nfirst = st.nfirst;
-  const int nlast = st.nlast;
   const int ndeg = st.ndeg;
   const NormalTables& tab = st.tab;
   r.rows.n = 0;
@@ -191,7 +170,7 @@ void estimate_legislator(const Store& st, int id, LegislatorEstimate& r, Legisla
     notes.warnings.push_back(std::move(w));
   const Coef start = r.coef;
 
-  Eval eval{st, id, nfirst, nlast, tbasis, tab, r, notes, 0.0f, 0, Grad{}};
+  Eval eval{st, id, tbasis, tab, r, notes, 0.0f, 0, Grad{}};
   for (int m = 0; m <= 3; ++m) {
     if (m >= 1 && !(ndeg >= m && nserv >= m + 4)) break;
     if (run_phase(m, ns, r.coef, eval, keep_orders) == PhaseEnd::kDegenerate) {

@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+#include <array>
+
+#include "legislator/legislator.hpp"
 #include "likelihood/lanes.hpp"
 #include "store/store.hpp"
 
@@ -37,6 +40,15 @@ struct LegVotes {
   const real* spr[2] = {nullptr, nullptr};  // spr[d][j - 1]
   real w[3] = {};                           // w(1..ns), then beta
 };
+
+// The votes of legislator `id` as the sweep reads them, from the store: his
+// served congresses of the range st.nfirst..st.nlast in order (at most
+// kBasisRows), each with his vote codes, the offset and the count
+// (kcong(c,2)) of its roll calls, and row l of tbasis; the roll calls'
+// usable flags and points and the weights w(1..ns+1). The served rows are
+// laid out in `rows`, which the result points into.
+LegVotes legislator_votes(const Store& st, int id, const Basis& tbasis, int mdeg,
+                          std::array<LegServedRow, kBasisRows>& rows);
 
 // Coefficients of each trial: coef[t][jo - 1][d] is coef(jo, d + 1).
 struct LegTrialCoefs {

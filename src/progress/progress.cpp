@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <utility>
 
 namespace kestal {
 
@@ -20,12 +21,13 @@ double seconds_between(Progress::Clock::time_point a, Progress::Clock::time_poin
 
 }  // namespace
 
-Progress::Progress(bool enabled, std::FILE* out, bool terminal)
+Progress::Progress(bool enabled, std::FILE* out, bool terminal, Now now)
     : enabled_(enabled),
       out_(out),
       terminal_(terminal),
+      now_(std::move(now)),
       interval_(terminal ? 1000 : 10000),
-      start_(Clock::now()),
+      start_(now_()),
       phase_start_(start_),
       pass_start_(start_) {}
 
@@ -100,7 +102,7 @@ void Progress::print(std::string_view text, bool transient) {
 void Progress::begin_phase(int pass, std::string_view name, long long total) {
   if (!enabled_) return;
   const std::lock_guard<std::mutex> lock(print_mutex_);
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = now_();
   if (pass != pass_) {
     if (pass_ != 0) last_pass_seconds_ = seconds_between(pass_start_, now);
     pass_start_ = now;
@@ -118,7 +120,7 @@ void Progress::begin_phase(int pass, std::string_view name, long long total) {
 void Progress::advance(long long n) {
   if (!enabled_) return;
   done_.fetch_add(n, std::memory_order_relaxed);
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = now_();
   const long long t = ns_between(start_, now);
   if (t < next_print_.load(std::memory_order_relaxed)) return;
   std::unique_lock<std::mutex> lock(print_mutex_, std::try_to_lock);
@@ -133,9 +135,9 @@ void Progress::end_phase() {
   if (total_ > 0) {
     // The phase's last line only for counted phases: it shows the count
     // reached and the time taken.
-    std::string s = line(Clock::now());
+    std::string s = line(now_());
     s += "  done in ";
-    s += clock_text(seconds_between(phase_start_, Clock::now()));
+    s += clock_text(seconds_between(phase_start_, now_()));
     print(s, false);
   } else if (terminal_ && transient_shown_) {
     std::fputs("\r\033[K", out_);
@@ -158,7 +160,7 @@ void Progress::finish(int passes_run, std::string_view verdict) {
   std::string s = "done: ";
   s += std::to_string(npass);
   s += npass == 1 ? " pass in " : " passes in ";
-  s += clock_text(seconds_between(start_, Clock::now()));
+  s += clock_text(seconds_between(start_, now_()));
   if (!verdict.empty()) {
     s += ", ";
     s += verdict;

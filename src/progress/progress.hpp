@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -21,11 +22,14 @@ namespace kestal {
 class Progress {
  public:
   using Clock = std::chrono::steady_clock;
+  // What tells the time: the steady clock in the program, a clock the test
+  // moves in the tests. Called from any thread that advances.
+  using Now = std::function<Clock::time_point()>;
 
   // Off when `enabled` is false (--quiet): every call does nothing. `out` is
   // standard error in the program; `terminal` says whether it is one (the
   // program passes isatty(2)).
-  Progress(bool enabled, std::FILE* out, bool terminal);
+  Progress(bool enabled, std::FILE* out, bool terminal, Now now = Clock::now);
   // The program's progress on standard error.
   static Progress on_stderr(bool enabled);
 
@@ -57,6 +61,7 @@ class Progress {
   bool enabled_;
   std::FILE* out_;
   bool terminal_;
+  Now now_;
   std::chrono::milliseconds interval_;
   Clock::time_point start_;
   Clock::time_point phase_start_;

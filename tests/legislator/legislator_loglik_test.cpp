@@ -6,6 +6,7 @@
 
 #include "legislator_fixture.hpp"
 #include "support/test_run.hpp"
+#include "support/tolerance.hpp"
 
 namespace kestal {
 namespace {
@@ -100,7 +101,7 @@ TEST_P(ProxGradient, MatchesFiniteDifference) {
       cm(j, d) = static_cast<real>(static_cast<double>(c(j, d)) - h);
       const double dh = static_cast<double>(cp(j, d)) - static_cast<double>(cm(j, d));
       const double deriv = (smooth_loglik(st, tb, cp) - smooth_loglik(st, tb, cm)) / dh;
-      EXPECT_NEAR(o.lgrad(j, d), deriv * scale, 0.005 + 1e-4 * std::fabs(deriv * scale))
+      EXPECT_TRUE(testing::near_rel(o.lgrad(j, d), deriv * scale, 1e-4, 50.0))
           << "order " << j << " dimension " << d;
     }
   }

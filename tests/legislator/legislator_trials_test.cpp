@@ -2,10 +2,12 @@
 // carries the bits of the one-point value pass, and the store is left alone.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "legislator/legislator_trials.hpp"
@@ -17,33 +19,56 @@ namespace {
 
 using testing::tables;
 
-// Legislator 1's votes as estimate_legislator hands them over.
-struct Votes {
-  std::vector<LegServedRow> rows;
-  LegVotes v;
-  Votes(const Store& st, const Basis& tb, int mdeg) {
-    v.ns = st.ns;
-    v.mdeg = mdeg;
-    for (int c = st.nfirst; c <= st.nlast; ++c) {
-      if (!st.present(1, c)) continue;
-      LegServedRow r;
-      r.codes = st.lrow(st.rowof(1, c));
-      r.roff = st.roff(c);
-      r.nrc = st.kcong(c, 2);
-      const int l = static_cast<int>(rows.size()) + 1;
-      for (int jo = 1; jo <= 4; ++jo) r.tb[jo - 1] = tb(l, jo);
-      rows.push_back(r);
-    }
-    v.nserv = static_cast<int>(rows.size());
-    v.rows = rows.data();
-    v.rcok = st.rcok.data();
-    for (int d = 0; d < st.ns; ++d) {
-      v.mid[d] = st.mid.col(d + 1);
-      v.spr[d] = st.spr.col(d + 1);
-    }
-    for (int d = 0; d <= st.ns; ++d) v.w[d] = st.w(d + 1);
-  }
-};
+// The votes the sweep reads, gathered from a small store worked out by hand:
+// congresses 1-4 with 2, 3, 1 and 2 roll calls; legislator 1 in congresses
+// 1, 3 and 4; the range 2-4. His rows of congresses 3 and 4 are served, in
+// that order, at time values -1 and 1.
+class LegislatorVotes : public testing::RunTest {};
+
+TEST_F(LegislatorVotes, TheServedCongressesOfTheRangeInOrder) {
+  testing::StoreBuilder b;
+  b.ns = 2;
+  b.weights = {1.0f, 0.5f, 6.0f};
+  for (const auto& [c, n] : {std::pair{1, 2}, std::pair{2, 3}, std::pair{3, 1}, std::pair{4, 2}})
+    for (int k = 0; k < n; ++k)
+      b.rcs.push_back({.cong = c,
+                       .spr = {0.125f * static_cast<real>(c), 0.0625f},
+                       .mid = {-0.5f, 0.25f * static_cast<real>(k)}});
+  b.rows = {{.cong = 1, .id = 1, .x = {}, .votes = "16"}, {.cong = 2, .id = 2, .x = {}, .votes = "161"},
+            {.cong = 3, .id = 1, .x = {}, .votes = "0"},  {.cong = 3, .id = 2, .x = {}, .votes = "1"},
+            {.cong = 4, .id = 2, .x = {}, .votes = "16"}, {.cong = 4, .id = 1, .x = {}, .votes = "61"}};
+  b.build(st, 2, 4);
+  Basis tb;
+  ASSERT_EQ(time_basis(st, 1, tb), 2);
+  std::array<LegServedRow, kBasisRows> rows;
+  const LegVotes v = legislator_votes(st, 1, tb, 1, rows);
+  EXPECT_EQ(v.ns, 2);
+  EXPECT_EQ(v.mdeg, 1);
+  ASSERT_EQ(v.nserv, 2);
+  ASSERT_EQ(v.rows, rows.data());
+  // Congress 3: after the 2 + 3 roll calls of 1 and 2; his one vote missing.
+  EXPECT_EQ(rows[0].roff, 5);
+  EXPECT_EQ(rows[0].nrc, 1);
+  EXPECT_EQ(vote_at(rows[0].codes, 0), kVoteMiss);
+  // Congress 4: after 6 roll calls; nay, then yea.
+  EXPECT_EQ(rows[1].roff, 6);
+  EXPECT_EQ(rows[1].nrc, 2);
+  EXPECT_EQ(vote_at(rows[1].codes, 0), kVoteNay);
+  EXPECT_EQ(vote_at(rows[1].codes, 1), kVoteYea);
+  // Legendre values at t = -1 and t = 1.
+  EXPECT_EQ((std::array<real, 4>{rows[0].tb[0], rows[0].tb[1], rows[0].tb[2], rows[0].tb[3]}),
+            (std::array<real, 4>{1.0f, -1.0f, 1.0f, -1.0f}));
+  EXPECT_EQ((std::array<real, 4>{rows[1].tb[0], rows[1].tb[1], rows[1].tb[2], rows[1].tb[3]}),
+            (std::array<real, 4>{1.0f, 1.0f, 1.0f, 1.0f}));
+  // Roll call j (1-based) at [j - 1]: the eighth is congress 4's second.
+  EXPECT_EQ(v.mid[0][7], -0.5f);
+  EXPECT_EQ(v.mid[1][7], 0.25f);
+  EXPECT_EQ(v.spr[0][7], 0.5f);
+  EXPECT_EQ(v.spr[1][7], 0.0625f);
+  EXPECT_EQ(v.spr[0][5], 0.375f);  // congress 3's
+  EXPECT_EQ(v.rcok, st.rcok.data());
+  EXPECT_EQ((std::array<real, 3>{v.w[0], v.w[1], v.w[2]}), (std::array<real, 3>{1.0f, 0.5f, 6.0f}));
+}
 
 struct TrialCase {
   const char* name;
@@ -67,7 +92,8 @@ TEST_P(BatchedLegTrials, EveryTrialAsItsOwnValuePass) {
   set_vote(st.lvotes.data() + st.lvoff(st.rowof(1, 5)), 6, kVoteMiss);
   Basis tb;
   ASSERT_EQ(time_basis(st, 1, tb), 7);
-  const Votes votes(st, tb, p.mdeg);
+  std::array<LegServedRow, kBasisRows> rows;
+  const LegVotes votes = legislator_votes(st, 1, tb, p.mdeg, rows);
 
   std::mt19937 gen(17);
   std::uniform_real_distribution<double> U(-p.scale, p.scale);
@@ -83,7 +109,7 @@ TEST_P(BatchedLegTrials, EveryTrialAsItsOwnValuePass) {
   for (const LaneIsa isa : {LaneIsa::baseline, LaneIsa::avx2, LaneIsa::avx512}) {
     if (!lane_isa_available(isa)) continue;
     real L[kMaxTrialPoints];
-    const LegTrialSums r = legislator_loglik_trials(votes.v, trials, tables(st), L, isa);
+    const LegTrialSums r = legislator_loglik_trials(votes, trials, tables(st), L, isa);
     EXPECT_FALSE(r.nan);
     for (int i = 1; i <= st.nlegtot; ++i)
       for (int d = 1; d <= 3; ++d) ASSERT_EQ(st.xleg(i, d), xleg_before(i, d));

@@ -9,6 +9,7 @@
 #include "parallel/workers.hpp"
 #include "support/store_builder.hpp"
 #include "support/test_run.hpp"
+#include "support/tolerance.hpp"
 
 namespace kestal {
 namespace {
@@ -79,10 +80,11 @@ TEST_P(OneVote, ModelLookupAndCounters) {
     hi[static_cast<std::size_t>(m)] += h;
     lo[static_cast<std::size_t>(m)] -= h;
     const double fd = (vote_loglik(c, hi) - vote_loglik(c, lo)) / (2 * h);
-    EXPECT_NEAR(grad[static_cast<std::size_t>(m + 1)], fd, 1e-3 * std::fabs(fd) + 1e-9)
+    EXPECT_TRUE(testing::near_rel(grad[static_cast<std::size_t>(m + 1)], fd, 1e-3, 1e-6))
         << c.what << " m=" << m;
     const double g = grad[static_cast<std::size_t>(m + 1)];
-    EXPECT_NEAR(grad[static_cast<std::size_t>(m + 4)], g * g, 1e-6 * g * g + 1e-30);
+    EXPECT_TRUE(testing::near_rel(grad[static_cast<std::size_t>(m + 4)], g * g, 1e-6, 1e-24))
+        << c.what << " m=" << m;
   }
 }
 

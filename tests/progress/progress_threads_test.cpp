@@ -13,7 +13,9 @@ namespace {
 
 TEST(Progress, CountsFromManyThreads) {
   std::FILE* f = std::tmpfile();
-  Progress p(true, f, false);
+  // A clock that stands still: no line is due while the threads count.
+  const Progress::Clock::time_point t0{};
+  Progress p(true, f, false, [t0] { return t0; });
   p.begin_phase(1, "legislators", 80000);
   std::vector<std::thread> workers;
   for (int t = 0; t < 8; ++t)
@@ -21,7 +23,7 @@ TEST(Progress, CountsFromManyThreads) {
       for (int k = 0; k < 10000; ++k) p.advance();
     });
   for (auto& w : workers) w.join();
-  EXPECT_NE(p.line(Progress::Clock::now()).find("legislators 80000/80000"), std::string::npos);
+  EXPECT_EQ(p.line(t0), "pass 1/1  legislators 80000/80000  elapsed 00:00");
   std::fclose(f);
 }
 

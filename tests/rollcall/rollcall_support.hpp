@@ -1,5 +1,5 @@
 // Shared pieces of the roll-call tests: the normal tables built once, the
-// kernel called on congress 1, and a relative-tolerance comparison.
+// kernel called on congress 1 (the relative tolerance is support/tolerance.hpp's).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include "likelihood/likelihood.hpp"
 #include "rollcall/rollcall.hpp"
 #include "support/tables.hpp"
+#include "support/tolerance.hpp"
 
 namespace kestal::testing {
 
@@ -39,13 +40,6 @@ inline KernelResult kernel(Store& st, int jj, const real* tmid, const real* tspr
   r.nwnay = k.nwnay;
   r.ncnay = k.ncnay;
   return r;
-}
-
-// |a - b| <= rel * max(|b|, floor): one relative tolerance for the whole suite.
-inline ::testing::AssertionResult near_rel(double a, double b, double rel, double floor = 1.0) {
-  const double tol = rel * std::max(std::fabs(b), floor);
-  if (std::fabs(a - b) <= tol) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << a << " vs " << b << " (tolerance " << tol << ")";
 }
 
 }  // namespace kestal::testing
