@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "parallel/in_order.hpp"
 #include "parallel/lines_in_order.hpp"
 #include "parallel/workers.hpp"
 
@@ -39,6 +41,68 @@ TEST(LinesInOrder, EveryLineOnceInAscendingOrderOnTheCaller) {
       }
     }
   }
+}
+
+// The ordered reduction: every block added once, in block order, one add at
+// a time, and never more blocks under way than there are slots; the slots
+// come back to the caller. The sum is formed in single precision, so that an
+// add out of order would show in its bits.
+TEST(ReduceInOrder, EveryBlockAddedOnceInOrderWithinTheSlots) {
+  for (int threads : {1, 3, 8}) {
+    Workers team(threads);
+    for (std::size_t nslots : {1u, 2u, 16u}) {
+      for (std::size_t n : {0u, 1u, 5u, 500u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(nslots) + " slots, " +
+                     std::to_string(n) + " blocks");
+        std::vector<std::unique_ptr<float>> slots;
+        for (std::size_t k = 0; k < nslots; ++k) slots.push_back(std::make_unique<float>(0.0f));
+        std::atomic<int> in_flight{0}, most{0}, adding{0};
+        std::vector<std::size_t> order;
+        float sum = 0.0f, serial = 0.0f;
+        for (std::size_t b = 0; b < n; ++b) serial += 1.0f / static_cast<float>(b + 3);
+        reduce_in_order(
+            team, n, slots,
+            [&](std::size_t b, float& slot) {
+              const int now = ++in_flight;
+              int m = most.load();
+              while (now > m && !most.compare_exchange_weak(m, now)) {
+              }
+              slot = 1.0f / static_cast<float>(b + 3);
+            },
+            [&](std::size_t b, const float& slot) {
+              EXPECT_EQ(++adding, 1);
+              order.push_back(b);
+              sum += slot;
+              --in_flight;
+              --adding;
+            });
+        ASSERT_EQ(order.size(), n);
+        for (std::size_t b = 0; b < n; ++b) EXPECT_EQ(order[b], b);
+        EXPECT_EQ(sum, serial);
+        EXPECT_LE(most.load(), static_cast<int>(nslots));
+        EXPECT_EQ(slots.size(), nslots);
+      }
+    }
+  }
+}
+
+// A block that throws lets the blocks waiting for a slot go: the exception
+// comes back and no later block is added.
+TEST(ReduceInOrder, AThrowingBlockComesBack) {
+  Workers team(4);
+  std::vector<std::unique_ptr<int>> slots;
+  for (int k = 0; k < 2; ++k) slots.push_back(std::make_unique<int>(0));
+  std::vector<std::size_t> added;
+  EXPECT_THROW(reduce_in_order(
+                   team, 200, slots,
+                   [](std::size_t b, int& slot) {
+                     if (b == 7) throw std::runtime_error("block 7");
+                     slot = static_cast<int>(b);
+                   },
+                   [&](std::size_t b, const int&) { added.push_back(b); }),
+               std::runtime_error);
+  ASSERT_LE(added.size(), 7u);
+  for (std::size_t k = 0; k < added.size(); ++k) EXPECT_EQ(added[k], k);
 }
 
 TEST(Workers, EveryItemOnceOnAThreadOfTheTeam) {
