@@ -3,9 +3,10 @@
 //
 // The item's task writes its records into the slot instead of the files,
 // hands its warnings to it too (the numeric layers return theirs), and a
-// stop of the item ends the task with the stop kept. The phase then replays the slots in item order: every
-// record reaches its file in the order a one-thread run writes it, and a stop comes out after exactly the
-// records that precede it there.
+// stop of the item ends the task with the stop kept. The phase then replays
+// the slots in item order: every record reaches its file in the order a
+// one-thread run writes it, and a stop comes out after exactly the records
+// that precede it there.
 #pragma once
 
 #include <optional>
