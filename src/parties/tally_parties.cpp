@@ -24,8 +24,4 @@ TallyParties tally_parties(int congress, int nlast) {
   return {};
 }
 
-bool tally_region1(int state) {
-  return (state >= 40 && state <= 49) || state == 51 || state == 53 || state == 54;
-}
-
 }  // namespace kestal

@@ -13,7 +13,10 @@ struct TallyParties {
 };
 TallyParties tally_parties(int congress, int nlast);
 
-// Region 1 of the tallies: state codes 40-49, 51, 53 and 54.
-bool tally_region1(int state);
+// Region 1 of the tallies: state codes 40-49, 51, 53 and 54 (inline: the
+// tallies ask it of every vote).
+inline bool tally_region1(int state) {
+  return (state >= 40 && state <= 49) || state == 51 || state == 53 || state == 54;
+}
 
 }  // namespace kestal
