@@ -8,12 +8,12 @@
 
 #include "control/control.hpp"
 #include "driver/driver.hpp"
-#include "driver/interrupt.hpp"
 #include "driver/phase_times.hpp"
 #include "driver/phases.hpp"
 #include "input/input.hpp"
 #include "likelihood/likelihood.hpp"
 #include "progress/phase_sizes.hpp"
+#include "records/interrupt.hpp"
 #include "records/run_lock.hpp"
 #include "report/report.hpp"
 #include "store/store.hpp"
@@ -94,7 +94,7 @@ void run_passes(Run& run) {
     // A run interrupted later keeps every finished half-pass on disk.
     run.files.flush_all();
     {
-      const InterruptHold hold;  // the four CSV files of one pass, renamed together
+      const SignalsHeld hold;  // the four CSV files of one pass, renamed together
       times.begin(pass, "pass-end");
       const bool stop = end_pass(run, pass, after);
       times.end();

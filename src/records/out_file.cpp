@@ -27,18 +27,21 @@ thread_local std::vector<std::string>* held_warnings = nullptr;
 }  // namespace
 
 OutFile::~OutFile() {
-  // A run's files are flushed by the run before they are destroyed; a write
-  // error found only here has nobody left to report to.
-  try {
-    close();
-  } catch (const Stop&) {
-  }
+  // Only discards: a file still open here was abandoned (its owner did not
+  // reach close(), the commit): the text not yet written is dropped and the
+  // file closed without a report, since nobody is left to take one. What the
+  // run wrote before stays: its fixed-column files are written as it goes.
+  // A file the program keeps is closed through close(), which reports.
+  if (mode_ == kFile && fp_ != nullptr) std::fclose(fp_);
 }
 
 bool OutFile::open(const std::string& path, const std::string& name) {
   close();
   fp_ = std::fopen(path.c_str(), "wb");
   if (!fp_) return false;
+  // Unbuffered: the text is collected here in blocks (mem_), so that the C
+  // library holds nothing back that the destructor would have to write.
+  std::setvbuf(fp_, nullptr, _IONBF, 0);
   mode_ = kFile;
   name_ = name.empty() ? path : name;
   mem_.clear();
@@ -90,6 +93,25 @@ void OutFile::line(std::string_view text) {
     case kFile:
       mem_ += text;
       mem_ += '\n';
+      if (mem_.size() >= kBlock) write_buffer(false);
+      return;
+  }
+}
+
+void OutFile::write(std::string_view bytes) {
+  switch (mode_) {
+    case kClosed:
+      return;
+    case kStdout:
+      if (broken_) return;
+      std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+      if (std::ferror(stdout)) console_failed();
+      return;
+    case kMemory:
+      mem_ += bytes;
+      return;
+    case kFile:
+      mem_ += bytes;
       if (mem_.size() >= kBlock) write_buffer(false);
       return;
   }
@@ -170,7 +192,11 @@ void Files::close_all() {
   for (OutFile* f : {&path, &rcest, &tally, &start, &rccoord, &legres, &grad, &log}) {
     if (f->is_open()) f->close();
   }
-  console.flush();
+  // A console sent to a file (a replicate's) is closed too, its failure reported.
+  if (console.is_file())
+    console.close();
+  else
+    console.flush();
   std::fflush(stdout);
 }
 
