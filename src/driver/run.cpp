@@ -136,7 +136,7 @@ void run_all(Run& run) {
   run.progress.finish(r.passes_run, r.passes_run > 0
                                         ? verdict_text(run.ends.verdict, run.ends.last, r.verdict_tolerance)
                                         : "");
-  end_run_record(run, "finished", 0);
+  end_run_record(run, "finished", 0, "");
 }
 
 }  // namespace
@@ -157,7 +157,7 @@ int run_program(const RunOptions& options) {
     name_weights(s, run.st);
     const int status = finish_stopped(s, run.files);
     try {
-      end_run_record(run, s.kind == Stop::kInterrupted ? "interrupted" : "stopped", status);
+      end_run_record(run, s.kind == Stop::kInterrupted ? "interrupted" : "stopped", status, stop_text(s));
     } catch (const Stop& e) {
       std::fprintf(stderr, "kestal: %s\n", e.message.c_str());
     }

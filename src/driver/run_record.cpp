@@ -38,6 +38,7 @@ std::string run_record_json(const RunRecord& r) {
   j["extra_evaluations"] = r.extra_evaluations;
   j["status"] = r.status;
   j["exit_status"] = r.exit_status ? nlohmann::ordered_json(*r.exit_status) : nlohmann::ordered_json(nullptr);
+  if (!r.message.empty()) j["message"] = r.message;
   // Invalid UTF-8 in an argument or a path is replaced, never an exception.
   return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }

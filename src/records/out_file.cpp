@@ -224,25 +224,33 @@ void stop(std::string_view console_line) { throw Stop{Stop::kConsole, std::strin
 
 void fail(std::string_view message) { throw Stop{Stop::kError, std::string(message), false}; }
 
+std::string stop_text(const Stop& s) {
+  if (s.kind == Stop::kInterrupted) {
+    const char* why = s.signal == SIGTERM ? "SIGTERM" : s.signal == SIGINT ? "SIGINT" : "a signal";
+    return std::string("interrupted by ") + why + "; the results hold what was finished before it";
+  }
+  if (s.kind == Stop::kConsole) {
+    const std::size_t b = s.message.find_first_not_of(' ');
+    return b == std::string::npos ? std::string() : s.message.substr(b);
+  }
+  return s.message;
+}
+
 int finish_stopped(const Stop& s, Files& files) {
   if (s.kind == Stop::kConsole) {
     if (!s.message.empty()) {
       if (!files.console.is_open()) files.console.open_stdout();
       files.console.line(s.message);
       // Also on standard error, where a console sent elsewhere leaves it seen.
-      const std::size_t b = s.message.find_first_not_of(' ');
+      const std::string said = stop_text(s);
       std::fputs("kestal: ", stderr);
-      if (b != std::string::npos) std::fwrite(s.message.data() + b, 1, s.message.size() - b, stderr);
+      std::fwrite(said.data(), 1, said.size(), stderr);
       std::fputc('\n', stderr);
     }
-  } else if (s.kind == Stop::kInterrupted) {
-    const std::string why = s.signal == SIGTERM ? "SIGTERM" : s.signal == SIGINT ? "SIGINT" : "a signal";
-    std::fprintf(stderr, "kestal: interrupted by %s; the results hold what was finished before it\n",
-                 why.c_str());
-    if (files.log.is_file()) files.log.line(" THE RUN DID NOT FINISH: " + s.message);
   } else {
+    const std::string said = stop_text(s);
     std::fputs("kestal: ", stderr);
-    std::fwrite(s.message.data(), 1, s.message.size(), stderr);
+    std::fwrite(said.data(), 1, said.size(), stderr);
     std::fputc('\n', stderr);
     // A run log cut short says so in its last line.
     if (files.log.is_file()) files.log.line(" THE RUN DID NOT FINISH: " + s.message);
