@@ -65,7 +65,8 @@ CommandRun add_run_command(CLI::App& app) {
     RunOptions& opt = st->opt;
     if (run->parsed() && !st->dir.empty()) {
       std::error_code ec;
-      if (!std::filesystem::is_directory(st->dir, ec)) fail("the run directory " + st->dir + " is not a directory");
+      if (!std::filesystem::is_directory(st->dir, ec))
+        fail("the run directory " + st->dir + " is not a directory");
       opt.dir = st->dir;
     }
     const auto given = [&](const char* name) { return top->count(name) + run->count(name) > 0; };

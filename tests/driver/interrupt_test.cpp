@@ -124,6 +124,10 @@ TEST(Interrupt, ASignalStopsTheRunWithWholeResults) {
       const std::string record = read_file(dir / "run.json");
       EXPECT_TRUE(testing::wildcard_search(record, "\"status\": \"interrupted\"")) << record;
       EXPECT_TRUE(testing::wildcard_search(record, "\"exit_status\": " + std::to_string(c.status))) << record;
+      EXPECT_TRUE(testing::wildcard_search(record, std::string("\"message\": \"interrupted by ") +
+                                                       (c.sig == SIGINT ? "SIGINT" : "SIGTERM") +
+                                                       "; the results hold what was finished before it\""))
+          << record;
     }
   }
 }
