@@ -78,12 +78,15 @@ void stop_if_interrupted() {
 
 SignalsHeld::SignalsHeld() {
   holds.fetch_add(1);
-  if (handled.load()) return;  // the handler defers what would end the process
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGHUP);
+  // Under the program's handlers SIGINT and SIGTERM are noted, and a second
+  // one deferred to the hold's end; without them they wait here too.
+  if (!handled.load()) {
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+  }
   blocked_ = pthread_sigmask(SIG_BLOCK, &set, &previous_) == 0;
 }
 

@@ -28,10 +28,10 @@ void stop_if_interrupted();
 
 // The one signal hold: work that a signal must not cut in two (files renamed
 // into place as a set, earlier results removed with them). While one lives
-// no signal ends the process: under an InterruptHandling the first signal is
-// noted as always and a second one waits for the end of the last hold; without
-// one (import, start), SIGINT, SIGTERM and SIGHUP are blocked on this thread
-// and delivered at the hold's end.
+// no signal ends the process: under an InterruptHandling the first SIGINT or
+// SIGTERM is noted as always and a second one waits for the end of the last
+// hold; without one (import, start) they are blocked on this thread and
+// delivered at the hold's end; SIGHUP is blocked on this thread either way.
 class SignalsHeld {
  public:
   SignalsHeld();
