@@ -319,7 +319,8 @@ def _fit_in(out, tables_given, members, votes, matrix, congress, dims, degree, p
         + extra, quiet=quiet, what="import")
     run_args = ["run", out] + (["--threads", threads] if threads is not None else [])
     code, console, run_err, run_secs = _program.run(run_args + (["--quiet"] if quiet else [])
-                                                    + run_converge, quiet=quiet, what="run")
+                                                    + run_converge, quiet=quiet, what="run",
+                                                    record=os.path.join(out, "run.json"))
     result = Fit(out)
     result.console = console
     result.messages = imp_err + run_err
@@ -336,7 +337,7 @@ def bootstrap(fit, replicates, seed=None, threads=None, quiet=False, **options):
         raise FileNotFoundError(f"kestal.bootstrap(): no directory {dir}")
     if not _program.has_command("bootstrap"):
         raise _program.KestalError(f"the kestal program {_program.path()} has no bootstrap command "
-                                   "(its --help does not list it); build a newer kestal")
+                                   "(its --version --json does not list it); build a newer kestal")
     args = ["bootstrap", dir, "--replicates", replicates]
     args += ["--seed", seed] if seed is not None else []
     args += ["--threads", threads] if threads is not None else []

@@ -71,7 +71,8 @@ kestal_fit <- function(members = NULL, votes = NULL, matrix = NULL, rollcall = N
     kestal_error = said)
   run <- withCallingHandlers(
     run_kestal(c("run", dir, if (!is.null(threads)) c("--threads", threads),
-                 if (quiet) "--quiet", run_converge), quiet = quiet, what = "run"),
+                 if (quiet) "--quiet", run_converge), quiet = quiet, what = "run",
+               record = file.path(dir, "run.json")),
     kestal_error = said)
   fit <- kestal_read(dir)
   fit$console <- run$stdout
@@ -215,8 +216,8 @@ kestal_bootstrap <- function(fit, replicates, seed = NULL, threads = NULL, quiet
          call. = FALSE)
   }
   if (!has_command("bootstrap")) {
-    stop("the kestal program ", kestal_path(), " has no bootstrap command (its --help does ",
-         "not list it); build a newer kestal", call. = FALSE)
+    stop("the kestal program ", kestal_path(), " has no bootstrap command (its --version ",
+         "--json does not list it); build a newer kestal", call. = FALSE)
   }
   r <- run_kestal(c("bootstrap", dir, "--replicates", replicates,
                     if (!is.null(seed)) c("--seed", seed),
