@@ -4,8 +4,9 @@
 
 namespace kestal::codec {
 
-const std::array<const char*, kControlNames> kDefaultNames = {
-    "RCSTART.DAT", "RCRESULT.DAT", "LEGSTART.DAT", "LEGRESULT.DAT", "CONGRESS.DAT", "LEGVOTES.DAT", "RCVOTES.DAT"};
+const std::array<const char*, kControlNames> kDefaultNames = {"RCSTART.DAT",   "RCRESULT.DAT", "LEGSTART.DAT",
+                                                              "LEGRESULT.DAT", "CONGRESS.DAT", "LEGVOTES.DAT",
+                                                              "RCVOTES.DAT"};
 
 const RecordFormat& RunParameters::format() {
   static const RecordFormat f("control line 9", "10I5");
@@ -73,11 +74,13 @@ std::string encode(const ControlFile& c, std::string_view line_end) {
 ControlFile decode_control(std::span<const std::string> lines, std::string_view file) {
   ControlFile c;
   const auto line = [&](int n) -> std::string_view {
-    return static_cast<std::size_t>(n) <= lines.size() ? std::string_view(lines[static_cast<std::size_t>(n - 1)])
-                                                       : std::string_view();
+    return static_cast<std::size_t>(n) <= lines.size()
+               ? std::string_view(lines[static_cast<std::size_t>(n - 1)])
+               : std::string_view();
   };
   for (int n = 1; n <= kControlNames; ++n) c.names[static_cast<std::size_t>(n - 1)] = name_of(line(n));
-  c.title = std::string(line(kTitleLine).substr(0, std::min<std::size_t>(line(kTitleLine).size(), kNameColumns)));
+  c.title =
+      std::string(line(kTitleLine).substr(0, std::min<std::size_t>(line(kTitleLine).size(), kNameColumns)));
   c.params = decode_parameters(line(kParamsLine), Where{file, kParamsLine});
   c.weights = decode_weights(line(kWeightsLine), Where{file, kWeightsLine}, c.params.ns);
   return c;

@@ -33,8 +33,13 @@ void read_ident(const std::vector<ReadField>& f, LegislatorId& r) {
 void ident_values(const LegislatorId& r, std::string (&texts)[2], std::vector<OutValue>& v) {
   texts[0] = fitted(r.stname, kStnameWidth);
   texts[1] = fitted(r.name, kNameWidth);
-  v = {ll(r.congress), ll(r.id),    ll(r.state), ll(r.district), std::string_view(texts[0]),
-       ll(r.party),    std::string_view(texts[1])};
+  v = {ll(r.congress),
+       ll(r.id),
+       ll(r.state),
+       ll(r.district),
+       std::string_view(texts[0]),
+       ll(r.party),
+       std::string_view(texts[1])};
 }
 
 // The votes read as digits: fields first.. of `f`.
@@ -125,7 +130,8 @@ void Decoder::read(std::string_view line, const Where& at, LegislatorRecord& out
 }
 
 void Decoder::read(std::string_view line, const Where& at, RollCallVotes& out, int votes) {
-  read_record(RollCallVotes::format().read_layout(), line, at, f_, RollCallVotes::kFirstVote + std::max(votes, 0));
+  read_record(RollCallVotes::format().read_layout(), line, at, f_,
+              RollCallVotes::kFirstVote + std::max(votes, 0));
   out.congress = f_[0].i;
   out.number = f_[1].i;
   read_votes(f_, RollCallVotes::kFirstVote, out.votes);
@@ -139,7 +145,8 @@ void Decoder::read(std::string_view line, const Where& at, LegislatorVotes& out,
 }
 
 std::string encode(const CongressRecord& r) {
-  return write_record(CongressRecord::format().write_layout(), {ll(r.congress), ll(r.rollcalls), ll(r.legislators)});
+  return write_record(CongressRecord::format().write_layout(),
+                      {ll(r.congress), ll(r.rollcalls), ll(r.legislators)});
 }
 
 std::string encode(const RollCallStart& r) {

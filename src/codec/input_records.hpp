@@ -83,8 +83,18 @@ struct LegislatorId {
 struct LegislatorRecord {
   // Field numbers of the layout: the state name and the name are runs of
   // one-character fields.
-  enum Field { kCongress, kId, kState, kDistrict, kStname, kParty = kStname + 7, kName,
-               kX1 = kName + 11, kX2, kExtra };
+  enum Field {
+    kCongress,
+    kId,
+    kState,
+    kDistrict,
+    kStname,
+    kParty = kStname + 7,
+    kName,
+    kX1 = kName + 11,
+    kX2,
+    kExtra
+  };
   LegislatorId ident;
   double x[2] = {};  // the start coordinates
   int extra = 0;     // columns 55-59, read and not used
@@ -93,8 +103,16 @@ struct LegislatorRecord {
 };
 
 struct LegislatorVotes {
-  enum Field { kCongress, kId, kState, kDistrict, kStname, kParty = kStname + 7, kName,
-               kFirstVote = kName + 11 };
+  enum Field {
+    kCongress,
+    kId,
+    kState,
+    kDistrict,
+    kStname,
+    kParty = kStname + 7,
+    kName,
+    kFirstVote = kName + 11
+  };
   static constexpr int kMaxVotes = 3600;
   LegislatorId ident;
   std::string votes;  // one per roll call of the congress, as RollCallVotes

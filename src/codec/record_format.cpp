@@ -37,8 +37,10 @@ std::vector<Columns> value_columns(const Layout& layout, const std::string& name
 std::string item_spec(const LayoutItem& it) {
   std::string s(1, it.kind == LayoutItem::kInt ? 'I' : it.kind == LayoutItem::kReal ? 'F' : 'A');
   s += std::to_string(it.width);
-  if (it.kind == LayoutItem::kReal || (it.kind == LayoutItem::kInt && it.digits > 0))
-    s += "." + std::to_string(it.digits);
+  if (it.kind == LayoutItem::kReal || (it.kind == LayoutItem::kInt && it.digits > 0)) {
+    s += '.';  // appended piece by piece: GCC 12 warns falsely on "." + std::string
+    s += std::to_string(it.digits);
+  }
   return s;
 }
 
@@ -60,8 +62,7 @@ std::size_t content_size(std::string_view line) {
 RecordFormat::RecordFormat(std::string_view name, std::string_view read_spec, std::string_view write_spec)
     : name_(name), read_(read_spec), write_(write_spec.empty() ? read_spec : write_spec) {
   cols_ = value_columns(read_, name_);
-  if (value_columns(write_, name_).size() != cols_.size() ||
-      [&] {
+  if (value_columns(write_, name_).size() != cols_.size() || [&] {
         const std::vector<Columns> w = value_columns(write_, name_);
         for (std::size_t k = 0; k < w.size(); ++k)
           if (w[k].first != cols_[k].first || w[k].width != cols_[k].width) return true;
@@ -94,8 +95,9 @@ std::string_view RecordFormat::text(std::string_view line, int field) const {
 
 void RecordFormat::put(std::string& line, int field, const OutValue& value) const {
   const Columns c = columns(field);
-  const std::string text = write_record(single_[static_cast<std::size_t>(single_of_[static_cast<std::size_t>(field)])],
-                                        std::span<const OutValue>(&value, 1));
+  const std::string text =
+      write_record(single_[static_cast<std::size_t>(single_of_[static_cast<std::size_t>(field)])],
+                   std::span<const OutValue>(&value, 1));
   const std::size_t n = content_size(line);
   const std::string end = line.substr(n);
   line.resize(n);

@@ -51,8 +51,8 @@ class RecordFormat {
   std::string name_;
   Layout read_, write_;
   std::vector<Columns> cols_;
-  std::vector<Layout> single_;   // one-item layouts, one per distinct field item
-  std::vector<int> single_of_;   // the one-item layout of each field
+  std::vector<Layout> single_;  // one-item layouts, one per distinct field item
+  std::vector<int> single_of_;  // the one-item layout of each field
 };
 
 // The length of `line` without a line end ("\n", "\r\n" or a lone "\r").
