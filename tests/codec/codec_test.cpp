@@ -39,18 +39,21 @@ TEST(Codec, EveryRecordDecodesToWhatWasEncoded) {
   for (const CongressRecord& r : {CongressRecord{1, 0, 0}, CongressRecord{200, 2901, 600}}) {
     EXPECT_EQ(decoded<CongressRecord>(encode(r)), r) << encode(r);
   }
-  for (const RollCallStart& r : {RollCallStart{1, 1, {0.0, 0.0}, {0.0, 0.0}},
-                                 RollCallStart{108, 99999, {f3(-0.125), f3(1.5)}, {f3(0.999), f3(-99.999)}}}) {
+  for (const RollCallStart& r :
+       {RollCallStart{1, 1, {0.0, 0.0}, {0.0, 0.0}},
+        RollCallStart{108, 99999, {f3(-0.125), f3(1.5)}, {f3(0.999), f3(-99.999)}}}) {
     EXPECT_EQ(decoded<RollCallStart>(encode(r)), r) << encode(r);
   }
-  for (const RollCallVotes& r : {RollCallVotes{1, 1, "1"}, RollCallVotes{108, 2, "1234567890" + std::string(590, '6')}}) {
+  for (const RollCallVotes& r :
+       {RollCallVotes{1, 1, "1"}, RollCallVotes{108, 2, "1234567890" + std::string(590, '6')}}) {
     EXPECT_EQ(decoded<RollCallVotes>(encode(r), static_cast<int>(r.votes.size())), r) << encode(r);
   }
   for (const LegislatorRecord& r :
        {LegislatorRecord{a, {f3(0.25), f3(-0.875)}, 0}, LegislatorRecord{b, {f3(-1.0), f3(0.001)}, 12345}}) {
     EXPECT_EQ(decoded<LegislatorRecord>(encode(r)), r) << encode(r);
   }
-  for (const LegislatorVotes& r : {LegislatorVotes{a, "9"}, LegislatorVotes{b, std::string(2901, '0') + "1"}}) {
+  for (const LegislatorVotes& r :
+       {LegislatorVotes{a, "9"}, LegislatorVotes{b, std::string(2901, '0') + "1"}}) {
     EXPECT_EQ(decoded<LegislatorVotes>(encode(r), static_cast<int>(r.votes.size())), r) << encode(r).size();
   }
   for (const RunParameters& p : {RunParameters{1, 0, 1, 1, 1, 1}, RunParameters{2, 3, 100, 200, -5, 99999}}) {
@@ -125,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadField{"roll-call number", reading<RollCallStart>("  1  1.2  0.000"), "columns 4-8:"},
         BadField{"roll-call midpoint 2", reading<RollCallStart>("  1    1  0.000  0.000  0.000  0.x00"),
                  "columns 30-36: malformed real field \"  0.x00\""},
-        BadField{"roll-call vote", reading<RollCallVotes>("   1    1 16-1", 4), "column 13: malformed integer field"},
+        BadField{"roll-call vote", reading<RollCallVotes>("   1    1 16-1", 4),
+                 "column 13: malformed integer field"},
         BadField{"legislator id", reading<LegislatorRecord>("   1  12a4 41 1 ALABAMA  100 BROWN"),
                  "columns 5-10:"},
         BadField{"legislator party", reading<LegislatorRecord>("   1  1234 41 1 ALABAMA  1o0 BROWN"),
@@ -133,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadField{"legislator coordinate 2",
                  reading<LegislatorRecord>("   1  1234 41 1 ALABAMA  100 BROWN       -0.500  0.1.5"),
                  "columns 48-54: malformed real field"},
-        BadField{"legislator vote", reading<LegislatorVotes>("   1  1234 41 1 ALABAMA  100 BROWN      16x", 3),
+        BadField{"legislator vote",
+                 reading<LegislatorVotes>("   1  1234 41 1 ALABAMA  100 BROWN      16x", 3),
                  "IN.DAT, line 3, column 43: malformed integer field \"x\""},
         BadField{"control line 9", [] { decode_parameters("    2   1.    1", kAt); }, "columns 6-10:"},
         BadField{"control line 10", [] { decode_weights("  5.0000  0.5x00", kAt, 2); }, "columns 9-16:"}));
@@ -179,7 +184,8 @@ TEST(Codec, FieldsPutInPlaceKeepTheRestOfTheLine) {
   std::string name = "old/RCSTART.DAT" + std::string(49, ' ') + "kept beyond 64\r\n";
   put_name(name, "RCSTART.DAT");
   EXPECT_EQ(name, "RCSTART.DAT" + std::string(53, ' ') + "kept beyond 64\r\n");
-  EXPECT_EQ(name_of("LEG START.DAT \t  " + std::string(60, 'x')), "LEG START.DAT \t  " + std::string(47, 'x'));
+  EXPECT_EQ(name_of("LEG START.DAT \t  " + std::string(60, 'x')),
+            "LEG START.DAT \t  " + std::string(47, 'x'));
   EXPECT_EQ(name_of("LEGSTART.DAT \t "), "LEGSTART.DAT");
 }
 
