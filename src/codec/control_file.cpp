@@ -4,10 +4,6 @@
 
 namespace kestal::codec {
 
-const std::array<const char*, kControlNames> kDefaultNames = {"RCSTART.DAT",   "RCRESULT.DAT", "LEGSTART.DAT",
-                                                              "LEGRESULT.DAT", "CONGRESS.DAT", "LEGVOTES.DAT",
-                                                              "RCVOTES.DAT"};
-
 const RecordFormat& RunParameters::format() {
   static const RecordFormat f("control line 9", "10I5");
   return f;

@@ -27,8 +27,10 @@ constexpr int kControlNames = 7;
 constexpr int kNameColumns = 64;
 constexpr int kTitleLine = 8, kParamsLine = 9, kWeightsLine = 10, kControlLines = 10;
 
-// The names an import or the simulator writes.
-extern const std::array<const char*, kControlNames> kDefaultNames;
+// The names an import, the simulator and the tests' fixture write.
+inline constexpr std::array<const char*, kControlNames> kDefaultNames = {
+    "RCSTART.DAT",  "RCRESULT.DAT", "LEGSTART.DAT", "LEGRESULT.DAT",
+    "CONGRESS.DAT", "LEGVOTES.DAT", "RCVOTES.DAT"};
 
 // Line 9.
 struct RunParameters {
@@ -45,8 +47,11 @@ struct Weights {
   bool operator==(const Weights&) const = default;
 };
 
+// A control file; the names default to kDefaultNames.
 struct ControlFile {
-  std::array<std::string, kControlNames> names;
+  std::array<std::string, kControlNames> names{kDefaultNames[0], kDefaultNames[1], kDefaultNames[2],
+                                               kDefaultNames[3], kDefaultNames[4], kDefaultNames[5],
+                                               kDefaultNames[6]};
   std::string title;
   RunParameters params;
   Weights weights;

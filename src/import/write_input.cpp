@@ -152,7 +152,6 @@ void write_input(const std::filesystem::path& dir, const Legislature& leg,
   }
 
   codec::ControlFile ctl;
-  for (std::size_t i = 0; i < ctl.names.size(); ++i) ctl.names[i] = codec::kDefaultNames[i];
   ctl.title = run.title;
   ctl.params = {run.dims, run.degree, leg.congresses.front().number, last, 1, run.passes};
   // Starting weights: beta 5, the second dimension's weight 0.5.
@@ -160,11 +159,11 @@ void write_input(const std::filesystem::path& dir, const Legislature& leg,
   const std::string control = codec::encode(ctl);
 
   FileSet out(dir);
-  out.write("CONGRESS.DAT", congress);
-  out.write("RCSTART.DAT", rcstart);
-  out.write("RCVOTES.DAT", rcvotes);
-  out.write("LEGSTART.DAT", legstart);
-  out.write("LEGVOTES.DAT", legvotes);
+  out.write(codec::kDefaultNames[codec::kCongressTable], congress);
+  out.write(codec::kDefaultNames[codec::kRcStart], rcstart);
+  out.write(codec::kDefaultNames[codec::kRcVotes], rcvotes);
+  out.write(codec::kDefaultNames[codec::kLegStart], legstart);
+  out.write(codec::kDefaultNames[codec::kLegVotes], legvotes);
   out.write("KESTALSTART.DAT", control);
   out.write("members.csv", members_csv(leg));
   out.write("import_report.txt", report);

@@ -144,7 +144,6 @@ struct Fixture {
 
   std::string control() const {
     codec::ControlFile c;
-    for (std::size_t i = 0; i < c.names.size(); ++i) c.names[i] = codec::kDefaultNames[i];
     c.title = title;
     c.params = {ns, ndeg, nfirst, nlast, npass1, npass2};
     c.weights.w = {static_cast<double>(beta)};
@@ -166,7 +165,7 @@ struct Fixture {
   void write(const std::filesystem::path& dir) const {
     std::string s;
     for (const auto& c : congresses) s += codec::encode(codec::CongressRecord{c[0], c[1], c[2]}) + line_end;
-    write_file(dir / "CONGRESS.DAT", s);
+    write_file(dir / codec::kDefaultNames[codec::kCongressTable], s);
     std::string rs, rv;
     std::vector<int> jj_of(201, 0);
     for (const RollCall& r : rcs) {
@@ -182,8 +181,8 @@ struct Fixture {
       for (int k = 1; k <= nleg; ++k) votes.votes += digit(r.cong, k, jj);
       rv += codec::encode(votes) + line_end;
     }
-    write_file(dir / "RCSTART.DAT", rs);
-    write_file(dir / "RCVOTES.DAT", rv);
+    write_file(dir / codec::kDefaultNames[codec::kRcStart], rs);
+    write_file(dir / codec::kDefaultNames[codec::kRcVotes], rv);
     std::string ls, lv;
     for (const Row& r : rows) {
       const codec::LegislatorId ident{r.cong, r.id, r.state, r.dist, r.stname, r.party, r.name};
@@ -192,8 +191,8 @@ struct Fixture {
             line_end;
       lv += codec::encode(codec::LegislatorVotes{ident, r.votes}) + line_end;
     }
-    write_file(dir / "LEGSTART.DAT", ls);
-    write_file(dir / "LEGVOTES.DAT", lv);
+    write_file(dir / codec::kDefaultNames[codec::kLegStart], ls);
+    write_file(dir / codec::kDefaultNames[codec::kLegVotes], lv);
     write_file(dir / "KESTALSTART.DAT", control());
   }
 };

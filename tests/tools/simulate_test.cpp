@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/input_records.hpp"
+#include "codec/codec.hpp"
 #include "records/records.hpp"
 #include "tools/truth_csv.hpp"
 
@@ -354,11 +354,12 @@ TEST_P(SimulateFilesTest, FilesParseUnderTheInputLayoutsAndAgree) {
                            "CONGRESS.DAT", "LEGVOTES.DAT", "RCVOTES.DAT"};
     for (int n = 0; n < 7; ++n) EXPECT_EQ(lines[n], names[n]);
     EXPECT_EQ(lines[7], "A TEST TITLE");
-    kestal::read_record(kestal::Layout("10I5"), lines[8], {"KESTALSTART.DAT", 9}, f);
+    kestal::read_record(kestal::codec::RunParameters::format().read_layout(), lines[8],
+                        {"KESTALSTART.DAT", 9}, f);
     EXPECT_EQ(lines[8].size(), 30u);
     const int expect[6] = {p.dims, p.degree, p.first, last, 1, 3};
     for (int q = 0; q < 6; ++q) EXPECT_EQ(f[q].i, expect[q]) << q;
-    kestal::read_record(kestal::Layout("15F8.4"), lines[9], {"KESTALSTART.DAT", 10}, f);
+    kestal::read_record(kestal::codec::Weights::format().read_layout(), lines[9], {"KESTALSTART.DAT", 10}, f);
     EXPECT_EQ(lines[9].size(), static_cast<std::size_t>(8 * p.dims));
     EXPECT_EQ(f[0].r, 4.5f);
     if (p.dims == 2) {

@@ -88,7 +88,7 @@ bool write_files(const Options& opt, const Legislature& leg) {
   // Congress table: record c describes congress c.
   {
     TextFile f;
-    w.open(f, "CONGRESS.DAT");
+    w.open(f, codec::kDefaultNames[codec::kCongressTable]);
     for (int c = 1; c < opt.first_congress; ++c) f.line(codec::encode(codec::CongressRecord{c, 0, 0}));
     for (const Congress& cg : leg.congresses)
       f.line(codec::encode(codec::CongressRecord{cg.number, static_cast<int>(cg.rollcalls.size()),
@@ -100,8 +100,8 @@ bool write_files(const Options& opt, const Legislature& leg) {
   // cast by a legislator is a blank column.
   {
     TextFile fc, fv;
-    w.open(fc, "RCSTART.DAT");
-    w.open(fv, "RCVOTES.DAT");
+    w.open(fc, codec::kDefaultNames[codec::kRcStart]);
+    w.open(fv, codec::kDefaultNames[codec::kRcVotes]);
     for (const Congress& cg : leg.congresses)
       for (std::size_t jj = 0; jj < cg.rollcalls.size(); ++jj) {
         const RollCall& rc = cg.rollcalls[jj];
@@ -116,8 +116,8 @@ bool write_files(const Options& opt, const Legislature& leg) {
   // Legislator rows and their votes, in the same order.
   {
     TextFile fl, fv;
-    w.open(fl, "LEGSTART.DAT");
-    w.open(fv, "LEGVOTES.DAT");
+    w.open(fl, codec::kDefaultNames[codec::kLegStart]);
+    w.open(fv, codec::kDefaultNames[codec::kLegVotes]);
     for (const Congress& cg : leg.congresses)
       for (std::size_t k = 0; k < cg.rows.size(); ++k) {
         const Row& r = cg.rows[k];
@@ -136,7 +136,6 @@ bool write_files(const Options& opt, const Legislature& leg) {
   // Control file.
   {
     codec::ControlFile ctl;
-    for (std::size_t i = 0; i < ctl.names.size(); ++i) ctl.names[i] = codec::kDefaultNames[i];
     ctl.title = opt.title;
     ctl.params = {opt.dims, opt.degree, opt.first_congress, opt.last_congress(), 1, opt.passes};
     ctl.weights.w = {opt.start_beta};

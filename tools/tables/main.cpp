@@ -30,7 +30,8 @@ namespace fs = std::filesystem;
 namespace codec = kestal::codec;
 
 void open_input(kestal::InFile& f, const fs::path& p, const char* role) {
-  if (!f.open(p.string(), p.string())) kestal::fail("cannot open the " + std::string(role) + " " + p.string());
+  if (!f.open(p.string(), p.string()))
+    kestal::fail("cannot open the " + std::string(role) + " " + p.string());
 }
 
 std::string trimmed(std::string_view s) {
@@ -60,7 +61,8 @@ int convert(const fs::path& dir, const fs::path& members_path, const fs::path& v
   std::string line;
   while (lines.size() < codec::kControlNames && ctl.next(line)) lines.push_back(line);
   if (lines.size() < codec::kControlNames)
-    kestal::fail(ctl.name() + ": " + std::to_string(lines.size()) + " lines; the seven file names are needed");
+    kestal::fail(ctl.name() + ": " + std::to_string(lines.size()) +
+                 " lines; the seven file names are needed");
   const auto name = [&](codec::ControlName n) {
     return dir / codec::name_of(lines[static_cast<std::size_t>(n)]);
   };
@@ -101,8 +103,8 @@ int convert(const fs::path& dir, const fs::path& members_path, const fs::path& v
     decoder.read(line, f.where(), r, 0);
     const codec::LegislatorId& id = r.ident;
     const std::string head = std::to_string(id.congress) + "," + chamber + ",";
-    members << head << id.id << ',' << id.state << ',' << id.district << ',' << csv_quoted(trimmed(id.stname)) << ','
-            << id.party << ',' << csv_quoted(trimmed(id.name)) << '\n';
+    members << head << id.id << ',' << id.state << ',' << id.district << ',' << csv_quoted(trimmed(id.stname))
+            << ',' << id.party << ',' << csv_quoted(trimmed(id.name)) << '\n';
     const int n = id.congress >= 0 && static_cast<std::size_t>(id.congress) < nrc.size()
                       ? nrc[static_cast<std::size_t>(id.congress)]
                       : 0;
