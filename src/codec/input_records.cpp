@@ -42,11 +42,20 @@ void ident_values(const LegislatorId& r, std::string (&texts)[2], std::vector<Ou
        std::string_view(texts[1])};
 }
 
-// The votes read as digits: fields first.. of `f`.
-void read_votes(const std::vector<ReadField>& f, std::size_t first, std::string& votes) {
+// The votes of a record whose fields `f` were just read from `line`: the
+// reader has checked that each of their columns holds a digit or a blank
+// (or lies beyond the line), so they are taken from the line itself, a
+// blank as '0', as the reader reads it.
+void read_votes(const std::vector<ReadField>& f, std::size_t first, std::string_view line,
+                std::string& votes) {
   const std::size_t n = f.size() > first ? f.size() - first : 0;
-  votes.resize(n);
-  for (std::size_t k = 0; k < n; ++k) votes[k] = static_cast<char>('0' + f[first + k].i);
+  votes.clear();
+  if (n == 0) return;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const std::size_t col = static_cast<std::size_t>(f[first].col - 1);
+  if (line.size() > col) votes.assign(line.substr(col, n));
+  std::replace(votes.begin(), votes.end(), ' ', '0');
+  votes.resize(n, '0');
 }
 
 char vote_char(const RecordFormat& fmt, int field, std::string_view line) {
@@ -105,43 +114,43 @@ void LegislatorVotes::put_vote(std::string& line, int jj, char digit) {
 }
 
 void Decoder::read(std::string_view line, const Where& at, CongressRecord& out) {
-  read_record(CongressRecord::format().read_layout(), line, at, f_);
-  out.congress = f_[0].i;
-  out.rollcalls = f_[1].i;
-  out.legislators = f_[2].i;
+  read_record(CongressRecord::format().read_layout(), line, at, congress_);
+  out.congress = congress_[0].i;
+  out.rollcalls = congress_[1].i;
+  out.legislators = congress_[2].i;
 }
 
 void Decoder::read(std::string_view line, const Where& at, RollCallStart& out) {
-  read_record(RollCallStart::format().read_layout(), line, at, f_);
-  out.congress = f_[0].i;
-  out.number = f_[1].i;
+  read_record(RollCallStart::format().read_layout(), line, at, start_);
+  out.congress = start_[0].i;
+  out.number = start_[1].i;
   for (std::size_t d = 0; d < 2; ++d) {
-    out.spr[d] = static_cast<double>(f_[2 + 2 * d].r);
-    out.mid[d] = static_cast<double>(f_[3 + 2 * d].r);
+    out.spr[d] = static_cast<double>(start_[2 + 2 * d].r);
+    out.mid[d] = static_cast<double>(start_[3 + 2 * d].r);
   }
 }
 
 void Decoder::read(std::string_view line, const Where& at, LegislatorRecord& out) {
-  read_record(LegislatorRecord::format().read_layout(), line, at, f_);
-  read_ident(f_, out.ident);
-  out.x[0] = static_cast<double>(f_[LegislatorRecord::kX1].r);
-  out.x[1] = static_cast<double>(f_[LegislatorRecord::kX2].r);
-  out.extra = f_[LegislatorRecord::kExtra].i;
+  read_record(LegislatorRecord::format().read_layout(), line, at, legislator_);
+  read_ident(legislator_, out.ident);
+  out.x[0] = static_cast<double>(legislator_[LegislatorRecord::kX1].r);
+  out.x[1] = static_cast<double>(legislator_[LegislatorRecord::kX2].r);
+  out.extra = legislator_[LegislatorRecord::kExtra].i;
 }
 
 void Decoder::read(std::string_view line, const Where& at, RollCallVotes& out, int votes) {
-  read_record(RollCallVotes::format().read_layout(), line, at, f_,
+  read_record(RollCallVotes::format().read_layout(), line, at, rc_votes_,
               RollCallVotes::kFirstVote + std::max(votes, 0));
-  out.congress = f_[0].i;
-  out.number = f_[1].i;
-  read_votes(f_, RollCallVotes::kFirstVote, out.votes);
+  out.congress = rc_votes_[0].i;
+  out.number = rc_votes_[1].i;
+  read_votes(rc_votes_, RollCallVotes::kFirstVote, line, out.votes);
 }
 
 void Decoder::read(std::string_view line, const Where& at, LegislatorVotes& out, int votes) {
-  read_record(LegislatorVotes::format().read_layout(), line, at, f_,
+  read_record(LegislatorVotes::format().read_layout(), line, at, leg_votes_,
               LegislatorVotes::kFirstVote + std::max(votes, 0));
-  read_ident(f_, out.ident);
-  read_votes(f_, LegislatorVotes::kFirstVote, out.votes);
+  read_ident(leg_votes_, out.ident);
+  read_votes(leg_votes_, LegislatorVotes::kFirstVote, line, out.votes);
 }
 
 std::string encode(const CongressRecord& r) {

@@ -141,7 +141,10 @@ class Decoder {
   void read(std::string_view line, const Where& at, LegislatorVotes& out, int votes);
 
  private:
-  std::vector<ReadField> f_;
+  // One vector of fields for each record kind: the loaders read two kinds
+  // in turn, and a vector that kept shrinking and growing would construct
+  // its fields anew for every record.
+  std::vector<ReadField> congress_, start_, rc_votes_, legislator_, leg_votes_;
 };
 
 // One record without its line end. A vote string is written as it is (no

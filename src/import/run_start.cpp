@@ -72,13 +72,14 @@ int run_start(const std::filesystem::path& dir, int dims, const Orientation& ori
   while (lf.next(line)) {
     decoder.read(line, lf.where(), f);
     const int cong = f.ident.congress;
-    const std::string cong_cols = lfmt.columns(LegislatorRecord::kCongress).text();
     if (cong < 1 || cong > ncong)
-      throw ImportError(lf.name() + ", line " + std::to_string(lf.line_no()) + ", " + cong_cols +
-                        ": congress " + std::to_string(cong) + " is not described by the congress table");
+      throw ImportError(lf.name() + ", line " + std::to_string(lf.line_no()) + ", " +
+                        lfmt.columns(LegislatorRecord::kCongress).text() + ": congress " +
+                        std::to_string(cong) + " is not described by the congress table");
     if (!leg.congresses.empty() && cong < leg.congresses.back().number)
-      throw ImportError(lf.name() + ", line " + std::to_string(lf.line_no()) + ", " + cong_cols +
-                        ": congress " + std::to_string(cong) + " follows congress " +
+      throw ImportError(lf.name() + ", line " + std::to_string(lf.line_no()) + ", " +
+                        lfmt.columns(LegislatorRecord::kCongress).text() + ": congress " +
+                        std::to_string(cong) + " follows congress " +
                         std::to_string(leg.congresses.back().number));
     std::string vline;
     if (!lv.next(vline))
