@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bootstrap/bootstrap.hpp"
+#include "codec/control_file.hpp"
 #include "driver/run_texts.hpp"
 #include "records/records.hpp"
 #include "store/arrays.hpp"
@@ -30,13 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  const auto e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
-
 std::string read_whole(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   if (!in) fail("cannot open " + p.string() + ": " + std::strerror(errno));
@@ -51,21 +45,6 @@ void fnv(std::uint64_t& h, std::string_view text) {
     h ^= static_cast<unsigned char>(c);
     h *= 0x100000001b3ULL;
   }
-}
-
-// An integer field of the control file's line 9 (blanks ignored, all blank 0).
-int control_int(const std::string& line, std::size_t first, const std::string& file) {
-  std::string f = line.size() > first ? line.substr(first, 5) : "";
-  std::string digits;
-  for (const char c : f)
-    if (c != ' ') digits += c;
-  if (digits.empty()) return 0;
-  char* end = nullptr;
-  const long v = std::strtol(digits.c_str(), &end, 10);
-  if (*end != '\0')
-    fail(file + ", line 9, columns " + std::to_string(first + 1) + "-" + std::to_string(first + 5) +
-         ": not a number: '" + f + "'");
-  return static_cast<int>(v);
 }
 
 Control read_control(const fs::path& path) {
@@ -86,10 +65,16 @@ Control read_control(const fs::path& path) {
   const std::string file = path.string();
   if (c.lines.size() < 10)
     fail(file + ": " + std::to_string(c.lines.size()) + " lines, a control file has 10");
-  for (std::size_t i = 0; i < 7; ++i) c.names[i] = trim(c.lines[i].substr(0, 64));
-  const std::string& l9 = c.lines[8];
-  int* fields[] = {&c.ns, &c.ndeg, &c.nfirst, &c.nlast, &c.npass1, &c.npass2};
-  for (std::size_t f = 0; f < 6; ++f) *fields[f] = control_int(l9, 5 * f, file);
+  // The names and the run parameters as the run reads them.
+  for (std::size_t i = 0; i < c.names.size(); ++i) c.names[i] = codec::name_of(c.lines[i]);
+  const codec::RunParameters p =
+      codec::decode_parameters(at1(c.lines, codec::kParamsLine), Where{file, codec::kParamsLine});
+  c.ns = p.ns;
+  c.ndeg = p.ndeg;
+  c.nfirst = p.nfirst;
+  c.nlast = p.nlast;
+  c.npass1 = p.npass1;
+  c.npass2 = p.npass2;
   return c;
 }
 

@@ -17,6 +17,7 @@
 
 #include "bootstrap/bootstrap.hpp"
 #include "bootstrap/replicate_file.hpp"
+#include "codec/codec.hpp"
 #include "driver/driver.hpp"
 #include "driver/run_texts.hpp"
 #include "records/atomic_output.hpp"
@@ -49,64 +50,26 @@ std::string joined(const std::vector<std::string>& lines) {
   return s;
 }
 
-// A value in an F7.3 field of an input file (no minus sign on a zero).
-std::string f7_3(real v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%7.3f", static_cast<double>(v));
-  std::string s = buf;
-  if (s.size() > 7) return "*******";
-  if (s == " -0.000") s = "  0.000";
-  return s;
-}
-
-// Columns first..first+6 (1-based) of `line` replaced by `field`, the line
-// padded with blanks when shorter; the line end kept.
-void put_field(std::string& line, std::size_t first, const std::string& field) {
-  std::string end;
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-    end.insert(end.begin(), line.back());
-    line.pop_back();
-  }
-  if (line.size() < first - 1 + field.size()) line.resize(first - 1 + field.size(), ' ');
-  line.replace(first - 1, field.size(), field);
-  line += end;
-}
-
-int int_field(const std::string& line, std::size_t first, std::size_t width) {
-  int v = 0;
-  for (std::size_t i = first - 1; i < first - 1 + width && i < line.size(); ++i)
-    if (line[i] >= '0' && line[i] <= '9') v = v * 10 + (line[i] - '0');
-  return v;
-}
-
 // The control file of the replicate: the run's, with plain file names (the
 // files lie beside it) and, as asked, other passes or the fitted weights.
 std::string replicate_control(const FittedRun& run, const Settings& s) {
   const Control& c = run.control;
   std::vector<std::string> lines = c.lines;
   for (int i = 0; i < 7; ++i) {
-    std::string& l = at0(lines, i);
-    const std::string rest = l.size() > 64 ? l.substr(64) : "";
     const std::string& name = at0(c.names, i);
-    std::string plain = (i == 1 || i == 3) && name == "/dev/null" ? name : fs::path(name).filename().string();
-    plain.resize(64, ' ');
-    l = plain + rest;
+    const bool kept = (i == codec::kRcResult || i == codec::kLegResult) && name == "/dev/null";
+    codec::put_name(at0(lines, i), kept ? name : fs::path(name).filename().string());
   }
   int npass1 = c.npass1, npass2 = c.npass2;
   const int passes = s.passes > 0 ? s.passes : c.npass2 - c.npass1 + 1;
   if (s.fitted) npass1 = std::max(2, c.npass1);  // above 1: the roll calls keep their start values
   npass2 = npass1 + passes - 1;
-  char l9[64];
-  std::snprintf(l9, sizeof l9, "%5d%5d%5d%5d%5d%5d", c.ns, c.ndeg, c.nfirst, c.nlast, npass1, npass2);
-  lines[8] = l9;
+  at1(lines, codec::kParamsLine) =
+      codec::encode(codec::RunParameters{c.ns, c.ndeg, c.nfirst, c.nlast, npass1, npass2});
   if (s.fitted) {
-    char l10[40];
-    if (c.ns == 2)
-      std::snprintf(l10, sizeof l10, "%8.4f%8.4f", static_cast<double>(run.fitted.beta),
-                    static_cast<double>(run.fitted.weight2));
-    else
-      std::snprintf(l10, sizeof l10, "%8.4f", static_cast<double>(run.fitted.beta));
-    lines[9] = l10;
+    codec::Weights w{{static_cast<double>(run.fitted.beta)}};
+    if (c.ns == 2) w.w.push_back(static_cast<double>(run.fitted.weight2));
+    at1(lines, codec::kWeightsLine) = codec::encode(w);
   }
   std::string text;
   for (const std::string& l : lines) text += l + c.line_end;
@@ -127,20 +90,28 @@ void fitted_starts(const FittedRun& run, std::vector<std::string>& legfile,
     if (r >= f.rows.size()) break;
     const Fitted::Row& row = f.rows[r++];
     if (row.congress < c.nfirst || row.congress > c.nlast) continue;
-    put_field(line, 41, f7_3(row.x[0]));
-    if (c.ns == 2) put_field(line, 48, f7_3(row.x[1]));
+    const codec::RecordFormat& leg = codec::LegislatorRecord::format();
+    leg.put(line, codec::LegislatorRecord::kX1, static_cast<double>(row.x[0]));
+    if (c.ns == 2) leg.put(line, codec::LegislatorRecord::kX2, static_cast<double>(row.x[1]));
   }
   std::map<std::pair<int, int>, const Fitted::RollCall*> by_number;
   for (const Fitted::RollCall& j : f.rollcalls) by_number[{j.congress, j.number}] = &j;
-  for (std::string& line : rcstart) {
-    const auto it = by_number.find({int_field(line, 1, 3), int_field(line, 4, 5)});
+  using codec::RollCallStart;
+  const codec::RecordFormat& rc = RollCallStart::format();
+  codec::Decoder decoder;
+  RollCallStart record;
+  for (std::size_t i = 0; i < rcstart.size(); ++i) {
+    std::string& line = rcstart[i];
+    decoder.read(std::string_view(line.data(), codec::content_size(line)),
+                 Where{c.names[codec::kRcStart], static_cast<long>(i + 1)}, record);
+    const auto it = by_number.find({record.congress, record.number});
     if (it == by_number.end() || !it->second->estimated) continue;
     const Fitted::RollCall& j = *it->second;
-    put_field(line, 9, f7_3(j.spr[0]));
-    put_field(line, 16, f7_3(j.mid[0]));
+    rc.put(line, RollCallStart::kSpread1, static_cast<double>(j.spr[0]));
+    rc.put(line, RollCallStart::kMid1, static_cast<double>(j.mid[0]));
     if (c.ns == 2) {
-      put_field(line, 23, f7_3(j.spr[1]));
-      put_field(line, 30, f7_3(j.mid[1]));
+      rc.put(line, RollCallStart::kSpread2, static_cast<double>(j.spr[1]));
+      rc.put(line, RollCallStart::kMid2, static_cast<double>(j.mid[1]));
     }
   }
 }

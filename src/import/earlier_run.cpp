@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "codec/control_file.hpp"
 #include "import/import.hpp"
 #include "records/records.hpp"
 
@@ -25,8 +26,7 @@ std::vector<std::string> named_results(const std::filesystem::path& dir) {
   std::string line;
   for (int n = 1; n <= 4 && ctl.next(line); ++n) {
     if (n != 2 && n != 4) continue;
-    std::string name = line.substr(0, std::min<std::size_t>(line.size(), 64));
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    const std::string name = codec::name_of(line);
     if (!name.empty() && name.find('/') == std::string::npos) out.push_back(name);
   }
   return out;

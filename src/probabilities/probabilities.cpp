@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bootstrap/bootstrap.hpp"
+#include "codec/input_records.hpp"
 #include "likelihood/likelihood.hpp"
 #include "parallel/workers.hpp"
 #include "records/atomic_output.hpp"
@@ -152,13 +153,13 @@ void check_out(const std::string& out, const boot::FittedRun& run) {
 std::vector<int> congress_digits(const fs::path& path, const std::string& name) {
   InFile in;
   if (!in.open(path.string(), name)) fail("cannot open the congress table file " + name);
-  static const Layout kRecord("(I3,1X,2I4)");
-  std::vector<ReadField> f;
+  codec::Decoder decoder;
+  codec::CongressRecord r;
   std::vector<int> digits(1, 0);
   std::string line;
   while (in.next(line)) {
-    read_record(kRecord, line, in.where(), f);
-    digits.push_back(f[1].i);
+    decoder.read(line, in.where(), r);
+    digits.push_back(r.rollcalls);
   }
   return digits;
 }
@@ -228,10 +229,14 @@ Setup read_setup(const Request& req) {
 }
 
 // The votes of one block's rows, as CSV lines.
-void form_block(const Setup& s, const NormalTables& tab, Block& b, std::vector<ReadField>& fields,
+// A worker's decoder and record, reused from row to row.
+struct VoteReader {
+  codec::Decoder decoder;
+  codec::LegislatorVotes record;
+};
+
+void form_block(const Setup& s, const NormalTables& tab, Block& b, VoteReader& reader,
                 const std::string& vote_file) {
-  static const Layout kVotes("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,3600I1)");
-  constexpr int kIdFields = 4 + 7 + 1 + 11;  // fields before the vote digits
   const int ns = s.run.control.ns;
   b.text.clear();
   b.votes = b.correct = 0;
@@ -239,7 +244,8 @@ void form_block(const Setup& s, const NormalTables& tab, Block& b, std::vector<R
   for (const RowJob& row : b.rows) {
     const Congress& cg = s.congs.at(row.congress);
     const boot::Fitted::Row& fr = s.run.fitted.rows[row.fitted];
-    read_record(kVotes, row.line, Where{vote_file, row.line_no}, fields, kIdFields + cg.digits);
+    reader.decoder.read(row.line, Where{vote_file, row.line_no}, reader.record, cg.digits);
+    const std::string& digits = reader.record.votes;
     std::string head;
     append_int(head, row.congress);
     head += ',';
@@ -250,13 +256,7 @@ void form_block(const Setup& s, const NormalTables& tab, Block& b, std::vector<R
       if (!rc.estimated) continue;
       const int jj = static_cast<int>(q) + 1;
       std::uint8_t code = kVoteNay;  // beyond the record's digits: a nay, as the run reads it
-      if (jj <= cg.digits) {
-        const int digit = fields[static_cast<std::size_t>(kIdFields - 1 + jj)].i;
-        if (digit < 0 || digit > 9)
-          fail(vote_file + ", line " + std::to_string(row.line_no) + ", column " + std::to_string(40 + jj) +
-               ": vote '" + std::to_string(digit) + "' is not a digit");
-        code = vote_code(digit);
-      }
+      if (jj <= cg.digits) code = vote_code(at1(digits, jj) - '0');  // the decoder gives digits only
       if (code == kVoteMiss) continue;
       const bool yea = code == kVoteYea;
       const VoteValue v = vote_value(tab, ns, s.weights, fr.x, rc.mid, rc.spr, yea);
@@ -326,7 +326,7 @@ Written write_probabilities(const Request& req) {
   std::string err;
   Workers workers(req.threads > 0 ? req.threads : default_thread_count(&err));
   if (!err.empty()) warn(err + "; using " + std::to_string(workers.size()));
-  std::vector<std::vector<ReadField>> fields(static_cast<std::size_t>(workers.size()));
+  std::vector<VoteReader> readers(static_cast<std::size_t>(workers.size()));
 
   const std::string vote_file = c.names[5];
   InFile in;
@@ -342,7 +342,7 @@ Written write_probabilities(const Request& req) {
     stop_if_interrupted();
     workers.for_each(blocks.size(), [&](std::size_t k, int w) {
       Block& b = blocks[k];
-      form_block(s, tab, b, fields[static_cast<std::size_t>(w)], vote_file);
+      form_block(s, tab, b, readers[static_cast<std::size_t>(w)], vote_file);
       if (gz) b.text = gzip_member(b.text);
     });
     for (Block& b : blocks) {
@@ -354,13 +354,13 @@ Written write_probabilities(const Request& req) {
     blocks.clear();
   };
 
-  static const Layout kIdent("(I4,I6)");
-  std::vector<ReadField> id;
+  codec::Decoder decoder;
+  codec::LegislatorVotes id;
   std::string line;
   bool open = false;
   while (in.next(line)) {
-    read_record(kIdent, line, in.where(), id);
-    const int cong = id[0].i;
+    decoder.read(line, in.where(), id, 0);
+    const int cong = id.ident.congress;
     const auto it = s.congs.find(cong);
     if (it == s.congs.end()) continue;
     Congress& cg = it->second;
@@ -369,10 +369,10 @@ Written write_probabilities(const Request& req) {
            " has more vote records than legislators.csv has rows (" + std::to_string(cg.rows.size()) +
            "): the results are not of these vote files");
     const std::size_t r = cg.rows[cg.seen++];
-    if (std::to_string(id[1].i) != s.run.fitted.rows[r].id)
-      fail(in.name() + ", line " + std::to_string(in.line_no()) + ": legislator " + std::to_string(id[1].i) +
-           " where legislators.csv (line " + std::to_string(s.csv_line[r]) + ") has " +
-           s.run.fitted.rows[r].id + ": the results are not of these vote files");
+    if (std::to_string(id.ident.id) != s.run.fitted.rows[r].id)
+      fail(in.name() + ", line " + std::to_string(in.line_no()) + ": legislator " +
+           std::to_string(id.ident.id) + " where legislators.csv (line " + std::to_string(s.csv_line[r]) +
+           ") has " + s.run.fitted.rows[r].id + ": the results are not of these vote files");
     if (req.congress != 0 && cong != req.congress) continue;
     if (!open) {
       blocks.emplace_back();

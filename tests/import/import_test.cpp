@@ -52,8 +52,9 @@ std::vector<std::string> columns(const std::vector<std::string>& lines, std::siz
 TEST(Import, RoundTripOfTheShippedExample) {
   TempDir dir;
   const std::string script = (kSource / "tools" / "tables_from_input.sh").string();
-  ASSERT_EQ(std::system(("'" + script + "' '" + (kSource / "examples").string() + "' '" +
-                         (dir / "m.csv").string() + "' '" + (dir / "v.csv").string() + "'")
+  ASSERT_EQ(std::system(("KESTAL_TABLES='" KESTAL_TABLES_BIN "' '" + script + "' '" +
+                         (kSource / "examples").string() + "' '" + (dir / "m.csv").string() + "' '" +
+                         (dir / "v.csv").string() + "'")
                             .c_str()),
             0);
   const RunResult r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --out in --passes 1");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "codec/control_file.hpp"
 #include "support/child.hpp"
 #include "support/fixture.hpp"
 #include "support/stops.hpp"
@@ -85,8 +86,7 @@ void copy_example(const TempDir& dir) {
 }
 
 void set_parameters(const TempDir& dir, int ns, int ndeg, int npass) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%5d%5d%5d%5d%5d%5d", ns, ndeg, 101, 108, 1, npass);
+  const std::string buf = kestal::codec::encode(kestal::codec::RunParameters{ns, ndeg, 101, 108, 1, npass});
   testing::replace_line(dir / "KESTALSTART.DAT", 9, buf);
   if (ns == 1) testing::replace_line(dir / "KESTALSTART.DAT", 10, "  5.0000");
 }
