@@ -225,8 +225,7 @@ FittedRun read_fitted_run(const fs::path& dir) {
       if (name.empty() || name == "/dev/null") continue;
       const fs::path p = resolved(dir / name);
       bool written = p.parent_path() == boot || p == boot;
-      for (const char* out : {"bootstrap.csv", "bootstrap_paths.csv", "bootstrap_rollcalls.csv",
-                              "bootstrap_weights.csv", "bootstrap_parties.csv", "bootstrap_convergence.csv"})
+      for (const std::string& out : results::file_names(results::Writer::kBootstrap))
         written = written || p == resolved(dir / out);
       if (written)
         fail(control.string() + ", line " + std::to_string(i + 1) + ": " + name +

@@ -33,6 +33,7 @@ struct RunRecord {
   int extra_evaluations = 0;                 // whole-matrix evaluations they and the probes cost
   std::string status = "running";            // running, finished, stopped, interrupted
   std::optional<int> exit_status;            // unset while running
+  std::string columns;                       // --columns as given; empty: not given
 };
 
 // The JSON text of the record (two-space indented, keys in a fixed order).

@@ -19,7 +19,8 @@ void MemberTable::load(const std::filesystem::path& path) {
       if (t.header[c] == name) return static_cast<long>(c);
     return -1L;
   };
-  const long nc = optional("name"), sc = optional("state_abbrev"), pc = optional("party_name");
+  const long nc = optional("name"), sc = optional("state_abbrev"), pc = optional("party_name"),
+             chc = optional("chamber");
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
     const double c = t.number(r, cc), id = t.number(r, ic);
     if (!(c >= 1 && c <= kMaxCongress && id >= 1 && id <= kMaxId) || c != std::floor(c) ||
@@ -36,17 +37,22 @@ void MemberTable::load(const std::filesystem::path& path) {
     m.name = field(nc);
     m.state_abbrev = field(sc);
     m.party_name = field(pc);
+    m.chamber = field(chc);
     members_[{static_cast<int>(c), static_cast<int>(id)}] = std::move(m);
   }
 }
 
 void RollcallDescriptions::load(const std::filesystem::path& path) {
   rows_.clear();
+  chambers_.clear();
   loaded_ = false;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return;
   const CsvTable t = read_csv(path);
   const std::size_t cc = t.column("congress"), rc = t.column("rollcall");
+  long chamber_col = -1;
+  for (std::size_t c = 0; c < t.header.size(); ++c)
+    if (t.header[c] == "chamber") chamber_col = static_cast<long>(c);
   std::array<long, 4> col{};
   for (int q = 0; q < size_of(kColumns); ++q) {
     at0(col, q) = -1;
@@ -66,6 +72,10 @@ void RollcallDescriptions::load(const std::filesystem::path& path) {
       at0(f, q) = k >= 0 && !t.text(r, to_size(k)).empty() ? t.text(r, to_size(k)) : std::string("NA");
     }
     rows_[{static_cast<int>(c), static_cast<int>(n)}] = std::move(f);
+    if (chamber_col >= 0) {
+      const std::string& ch = t.text(r, to_size(chamber_col));
+      if (!ch.empty() && ch != "NA") chambers_[{static_cast<int>(c), static_cast<int>(n)}] = ch;
+    }
   }
   loaded_ = true;
 }
@@ -73,6 +83,11 @@ void RollcallDescriptions::load(const std::filesystem::path& path) {
 const std::array<std::string, 4>* RollcallDescriptions::find(int congress, int rollcall) const {
   const auto it = rows_.find({congress, rollcall});
   return it == rows_.end() ? nullptr : &it->second;
+}
+
+std::string_view RollcallDescriptions::chamber(int congress, int rollcall) const {
+  const auto it = chambers_.find({congress, rollcall});
+  return it == chambers_.end() ? std::string_view() : std::string_view(it->second);
 }
 
 const MemberInfo* MemberTable::find(int congress, int id) const {
