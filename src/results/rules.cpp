@@ -4,7 +4,9 @@
 
 namespace kestal::results {
 
-double median(std::vector<double> v) {
+double median(std::vector<double> v) { return median_in_place(v); }
+
+double median_in_place(std::vector<double>& v) {
   std::erase_if(v, [](double x) { return !std::isfinite(x); });
   if (v.empty()) return std::nan("");
   std::sort(v.begin(), v.end());

@@ -39,5 +39,7 @@ inline Interval se_interval(double x, double se) {
 // even count); NaN for none. The party medians of the figures, the report, the
 // summary and the bootstrap's party statistics.
 double median(std::vector<double> v);
+// The same, sorting `v` in place (for a caller that reuses its buffer).
+double median_in_place(std::vector<double>& v);
 
 }  // namespace kestal::results

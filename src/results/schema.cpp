@@ -130,6 +130,9 @@ constexpr std::array kBootstrap{
     Column{"dim2_lo", D, NA, S, "the default interval's lower end"},
     Column{"dim2_hi", D, NA, S, "the default interval's upper end"},
     Column{"replicates", I, V, S, "the replicates that estimated the row"},
+    Column{"degree", I, NA, X, "legislators.csv's degree of the row"},
+    Column{"at_bound", F, NA, X, "legislators.csv's at_bound of the row"},
+    Column{"chamber", T, NA, X, "legislators.csv's chamber of the row"},
 };
 constexpr std::array<std::string_view, 2> kBootstrapPrefixes{"dim1_", "dim2_"};
 
@@ -154,6 +157,7 @@ constexpr std::array kBootstrapPaths{
     KESTAL_COEF(2, 2),
     KESTAL_COEF(2, 3),
     Column{"replicates", I, V, S, "the replicates that estimated the path"},
+    Column{"chamber", T, NA, X, "paths.csv's chamber of the member"},
 };
 #undef KESTAL_COEF
 constexpr std::array<std::string_view, 8> kBootstrapPathPrefixes{"dim1_coef0_", "dim1_coef1_", "dim1_coef2_",
@@ -174,6 +178,7 @@ constexpr std::array kBootstrapRollcalls{
     KESTAL_RC(spread2),
     KESTAL_RC(midpoint2),
     Column{"replicates", I, V, S, "the replicates that estimated the roll call"},
+    Column{"chamber", T, NA, X, "rollcalls.csv's chamber of the roll call"},
 };
 #undef KESTAL_RC
 constexpr std::array<std::string_view, 4> kBootstrapRollcallPrefixes{"spread1_", "midpoint1_", "spread2_",
