@@ -27,9 +27,12 @@ bool interval_column(const FileSchema& f, std::string_view name) {
 
 }  // namespace
 
+ResultTable::ResultTable(const CsvTable& csv, std::string_view name)
+    : csv_(std::shared_ptr<const CsvTable>(), &csv), schema_(&results::file(name)) {}
+
 ResultTable ResultTable::read(const std::filesystem::path& path, std::string_view name) {
   const FileSchema& f = results::file(name);
-  return ResultTable(read_csv(path), f);
+  return ResultTable(std::make_shared<const CsvTable>(read_csv(path)), f);
 }
 
 std::optional<ResultTable> ResultTable::read_if_there(const std::filesystem::path& dir,
@@ -46,8 +49,8 @@ Col ResultTable::lookup(std::string_view name) const {
   if (c.decl == nullptr && !interval_column(*schema_, name))
     throw std::logic_error(std::string(schema_->name) + " has no column " + std::string(name) +
                            " in the results schema");
-  for (std::size_t k = 0; k < csv_.header.size(); ++k)
-    if (csv_.header[k] == name) {
+  for (std::size_t k = 0; k < csv_->header.size(); ++k)
+    if (csv_->header[k] == name) {
       c.index = k;
       break;
     }
@@ -56,32 +59,32 @@ Col ResultTable::lookup(std::string_view name) const {
 
 Col ResultTable::column(std::string_view name) const {
   const Col c = lookup(name);
-  if (!c.present()) fail(csv_.file + ", line 1: no column \"" + std::string(name) + "\"");
+  if (!c.present()) fail(csv_->file + ", line 1: no column \"" + std::string(name) + "\"");
   return c;
 }
 
 Col ResultTable::optional(std::string_view name) const { return lookup(name); }
 
 std::string ResultTable::where(std::size_t r, Col c) const {
-  return csv_.file + ", line " + std::to_string(csv_.line[r]) + ", column " + std::to_string(c.index + 1) +
-         " (" + csv_.header[c.index] + ")";
+  return csv_->file + ", line " + std::to_string(csv_->line[r]) + ", column " + std::to_string(c.index + 1) +
+         " (" + csv_->header[c.index] + ")";
 }
 
 int ResultTable::integer(std::size_t r, Col c) const {
-  if (!c.present()) fail(csv_.file + ": no column \"" + std::string(c.decl ? c.decl->name : "?") + "\"");
+  if (!c.present()) fail(csv_->file + ": no column \"" + std::string(c.decl ? c.decl->name : "?") + "\"");
   const std::string& s = raw(r, c);
   if (s == "NA") fail(where(r, c) + ": NA where a whole number is needed");
-  return csv_.whole(r, c.index);
+  return csv_->whole(r, c.index);
 }
 
 int ResultTable::integer_or(std::size_t r, Col c, int fallback) const {
   if (!c.present() || raw(r, c) == "NA") return fallback;
-  return csv_.whole(r, c.index);
+  return csv_->whole(r, c.index);
 }
 
 double ResultTable::number(std::size_t r, Col c) const {
   if (!c.present()) return std::nan("");
-  return csv_.number(r, c.index);
+  return csv_->number(r, c.index);
 }
 
 real ResultTable::single(std::size_t r, Col c) const {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,20 +30,20 @@ struct Col {
 
 class ResultTable {
  public:
-  // `csv` read as file `f` of the schema.
-  ResultTable(CsvTable csv, const FileSchema& f) : csv_(std::move(csv)), schema_(&f) {}
+  // A view of `csv` (which the caller keeps) as the schema's file `name`.
+  ResultTable(const CsvTable& csv, std::string_view name);
   // Reads `path` as the schema's file `name` (a missing or malformed file
   // stops, exit 2, as read_csv does).
   static ResultTable read(const std::filesystem::path& path, std::string_view name);
   // DIR/NAME when it exists, else nullopt.
   static std::optional<ResultTable> read_if_there(const std::filesystem::path& dir, std::string_view name);
 
-  const CsvTable& csv() const { return csv_; }
+  const CsvTable& csv() const { return *csv_; }
   const FileSchema& schema() const { return *schema_; }
-  const std::string& file() const { return csv_.file; }
-  std::size_t size() const { return csv_.rows.size(); }
-  bool empty() const { return csv_.rows.empty(); }
-  long line(std::size_t r) const { return csv_.line[r]; }
+  const std::string& file() const { return csv_->file; }
+  std::size_t size() const { return csv_->rows.size(); }
+  bool empty() const { return csv_->rows.empty(); }
+  long line(std::size_t r) const { return csv_->line[r]; }
 
   // The column `name`, which the file must have: its absence stops (exit
   // 2) naming the file and the column. A name the schema does not declare
@@ -65,14 +66,15 @@ class ResultTable {
   // "".
   std::string text(std::size_t r, Col c) const;
   // The field as written.
-  const std::string& raw(std::size_t r, Col c) const { return csv_.rows[r][c.index]; }
+  const std::string& raw(std::size_t r, Col c) const { return csv_->rows[r][c.index]; }
   // "FILE, line L, column N (NAME)" for messages.
   std::string where(std::size_t r, Col c) const;
 
  private:
+  ResultTable(std::shared_ptr<const CsvTable> csv, const FileSchema& f) : csv_(std::move(csv)), schema_(&f) {}
   Col lookup(std::string_view name) const;
 
-  CsvTable csv_;
+  std::shared_ptr<const CsvTable> csv_;  // owned when read here, else a view
   const FileSchema* schema_;
 };
 
