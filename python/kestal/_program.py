@@ -1,5 +1,6 @@
 """Finding the kestal program and running it."""
 
+import json
 import os
 import re
 import shutil
@@ -8,7 +9,7 @@ import sys
 import tempfile
 import time
 
-_state = {"path": None, "help": None, "help_of": None}
+_state = {"path": None, "help": None, "help_of": None, "schema": None, "schema_of": None}
 
 
 class KestalError(Exception):
@@ -130,3 +131,39 @@ def has_command(name):
         _state["help"] = run(["--help"], quiet=True, check=False)[1]
         _state["help_of"] = p
     return re.search(r"(?m)^\s+" + re.escape(name) + r"(\s|$)", _state["help"]) is not None
+
+
+def schema():
+    """The program's results schema (``kestal schema --json``: every result
+    file's columns with their types, missing rules and sets), or None for a
+    program without the command (or none found). Read once per program."""
+    try:
+        p = path()
+    except KestalError:
+        return None
+    if _state["schema_of"] != p:
+        code, out, _, _ = run(["schema", "--json"], quiet=True, check=False)
+        try:
+            _state["schema"] = json.loads(out) if code == 0 else None
+        except ValueError:
+            _state["schema"] = None
+        _state["schema_of"] = p
+    return _state["schema"]
+
+
+def schema_columns(name):
+    """The columns (dicts of name, type, missing, set, meaning) of result file
+    ``name`` in the schema, or None."""
+    for f in (schema() or {}).get("files", []):
+        if f["name"] == name:
+            return f["columns"]
+    return None
+
+
+def schema_files(writer):
+    """The files of the schema that ``writer`` ("run", "bootstrap", "import")
+    writes, or None without the schema."""
+    s = schema()
+    if s is None:
+        return None
+    return [f["name"] for f in s["files"] if f["writer"] == writer]

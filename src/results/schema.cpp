@@ -1,6 +1,8 @@
 // The tables of the results schema: one line per column.
 #include "results/schema.hpp"
 
+#include "results/rules.hpp"
+
 #include <array>
 #include <stdexcept>
 
@@ -392,6 +394,10 @@ nlohmann::json schema_json() {
       "with kestal bootstrap --interval, after the last column: PREFIXbias, then PREFIXKIND_lo and "
       "PREFIXKIND_hi for each kind asked other than the default, for each prefix in turn; all double, NA "
       "where missing";
+  // The rules the wrappers share with the program (results/rules.hpp).
+  j["rules"] = {{"se_multiplier", kSeMultiplier},
+                {"bound_radius", kBoundRadius},
+                {"median", "of the finite positions; the mean of the two middle ones for an even count"}};
   j["files"] = files;
   return j;
 }

@@ -108,9 +108,11 @@ std::string_view type_name(Type t);
 std::string_view missing_name(Missing m);
 std::string_view set_name(Set s);
 
-// The machine-readable schema: {"version": 1, "files": [{"name", "writer",
-// "meaning", "columns": [{"name", "type", "missing", "set", "meaning"}],
-// "interval_prefixes": [...]}], "interval_columns": ...}.
+// The machine-readable schema: {"version": 1, "missing_value": "NA",
+// "sets": {...}, "interval_columns": "...", "rules": {"se_multiplier",
+// "bound_radius", "median"}, "files": [{"name", "writer", "meaning",
+// "columns": [{"name", "type", "missing", "set", "meaning"}],
+// "interval_prefixes": [...]}]}.
 nlohmann::json schema_json();
 
 }  // namespace kestal::results

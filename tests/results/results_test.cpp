@@ -133,8 +133,8 @@ TEST(ResultsSchema, EachColumnOnceAndTheSetsAfterTheStandardOnes) {
   const auto json = results::schema_json();
   EXPECT_EQ(json["files"].size(), results::files().size());
   const std::vector<std::string> boot = results::file_names(results::Writer::kBootstrap);
-  for (const char* n : {"bootstrap.csv", "bootstrap_paths.csv", "bootstrap_rollcalls.csv", "bootstrap_weights.csv",
-                        "bootstrap_parties.csv", "bootstrap_convergence.csv"})
+  for (const char* n : {"bootstrap.csv", "bootstrap_paths.csv", "bootstrap_rollcalls.csv",
+                        "bootstrap_weights.csv", "bootstrap_parties.csv", "bootstrap_convergence.csv"})
     EXPECT_NE(std::find(boot.begin(), boot.end(), n), boot.end()) << n;
 }
 
