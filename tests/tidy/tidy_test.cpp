@@ -250,6 +250,21 @@ TEST(TidyRunValues, ExtendedColumnsAddToTheStandardOnes) {
     const std::string& n = rc.text(k, rc.column("rollcall"));
     EXPECT_EQ(rc.text(k, rc.column("chamber")), (n.back() - '0') % 2 == 1 ? "Senate" : "NA");
   }
+
+  // The bootstrap's files copy them, row by row (after `replicates`).
+  const RunResult b = testing::run_in(ext_dir.path(), KESTAL_BIN, "bootstrap . --replicates 2 --quiet");
+  ASSERT_EQ(b.status, 0) << b.err;
+  const CsvTable boot = read_csv(ext_dir / "bootstrap.csv"),
+                 brc = read_csv(ext_dir / "bootstrap_rollcalls.csv");
+  EXPECT_EQ(tail(boot, 4), (std::vector<std::string>{"replicates", "degree", "at_bound", "chamber"}));
+  ASSERT_EQ(boot.rows.size(), leg.rows.size());
+  for (std::size_t k = 0; k < leg.rows.size(); ++k)
+    for (const char* c : {"id", "degree", "at_bound", "chamber"})
+      EXPECT_EQ(boot.text(k, boot.column(c)), leg.text(k, leg.column(c))) << c << " line " << boot.line[k];
+  ASSERT_EQ(brc.rows.size(), rc.rows.size());
+  for (std::size_t k = 0; k < rc.rows.size(); ++k)
+    EXPECT_EQ(brc.text(k, brc.column("chamber")), rc.text(k, rc.column("chamber")));
+  EXPECT_EQ(tail(read_csv(ext_dir / "bootstrap_paths.csv"), 1), std::vector<std::string>{"chamber"});
 }
 
 }  // namespace
