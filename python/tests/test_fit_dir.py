@@ -38,9 +38,10 @@ def fake(tmp_path, monkeypatch):
     kestal.set_path(None)
 
     def calls():
+        # The program's schema asked first is left out: the stand-in has none.
         text = log.read_text() if log.exists() else ""
         log.unlink(missing_ok=True)
-        return text.splitlines()
+        return [c for c in text.splitlines() if not c.startswith("schema ")]
 
     return calls
 

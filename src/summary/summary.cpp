@@ -485,6 +485,7 @@ std::string worst_rollcalls_text(const fs::path& dir) {
   if (!ce || !cv || !cc) return {};
   const Col ccong = t.column("congress"), crc = t.column("rollcall");
   std::vector<Col> about;
+  about.reserve(RollcallDescriptions::kColumns.size());
   for (const char* k : RollcallDescriptions::kColumns) about.push_back(t.optional(k));
   struct Worst {
     std::size_t row;
