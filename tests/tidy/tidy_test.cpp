@@ -251,6 +251,16 @@ TEST(TidyRunValues, ExtendedColumnsAddToTheStandardOnes) {
     EXPECT_EQ(rc.text(k, rc.column("chamber")), (n.back() - '0') % 2 == 1 ? "Senate" : "NA");
   }
 
+  // The summary counts the degrees and the bounds from these columns as it
+  // does from paths.csv and the positions.
+  const auto degrees_and_bounds = [](const TempDir& d) {
+    const std::string out = testing::run_in(d.path(), KESTAL_BIN, "summary .").out;
+    const std::size_t a = out.find("\nDegrees and bounds\n");
+    return a == std::string::npos ? std::string() : out.substr(a, out.find("\n\n", a + 1) - a);
+  };
+  EXPECT_NE(degrees_and_bounds(std_dir), "");
+  EXPECT_EQ(degrees_and_bounds(ext_dir), degrees_and_bounds(std_dir));
+
   // The bootstrap's files copy them, row by row (after `replicates`).
   const RunResult b = testing::run_in(ext_dir.path(), KESTAL_BIN, "bootstrap . --replicates 2 --quiet");
   ASSERT_EQ(b.status, 0) << b.err;
