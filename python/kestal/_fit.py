@@ -297,8 +297,8 @@ def fit(members=None, votes=None, matrix=None, dims=2, degree=1, passes=None, th
     run_converge = _converge_options(converge, accelerate)
     if columns not in ("extended", "standard"):
         raise ValueError('columns must be "extended" or "standard"')
-    # The extended columns where the program has them (its schema command tells).
-    if columns == "extended" and _program.schema() is not None:
+    # The extended columns where the program has them (its contract tells).
+    if columns == "extended" and _program.has_option("run", "--columns"):
         run_converge = run_converge + ["--columns", "extended"]
     if passes is None:
         passes = 3 if converge is False else 500
@@ -352,7 +352,8 @@ def _fit_in(out, tables_given, members, votes, matrix, congress, dims, degree, p
         + extra, quiet=quiet, what="import")
     run_args = ["run", out] + (["--threads", threads] if threads is not None else [])
     code, console, run_err, run_secs = _program.run(run_args + (["--quiet"] if quiet else [])
-                                                    + run_converge, quiet=quiet, what="run")
+                                                    + run_converge, quiet=quiet, what="run",
+                                                    record=os.path.join(out, "run.json"))
     result = Fit(out)
     result.console = console
     result.messages = imp_err + run_err
@@ -369,7 +370,7 @@ def bootstrap(fit, replicates, seed=None, threads=None, quiet=False, **options):
         raise FileNotFoundError(f"kestal.bootstrap(): no directory {dir}")
     if not _program.has_command("bootstrap"):
         raise _program.KestalError(f"the kestal program {_program.path()} has no bootstrap command "
-                                   "(its --help does not list it); build a newer kestal")
+                                   "(its --version --json does not list it); build a newer kestal")
     args = ["bootstrap", dir, "--replicates", replicates]
     args += ["--seed", seed] if seed is not None else []
     args += ["--threads", threads] if threads is not None else []

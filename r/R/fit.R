@@ -20,8 +20,8 @@ kestal_fit <- function(members = NULL, votes = NULL, matrix = NULL, rollcall = N
   run_converge <- converge_options(converge, accelerate)
   columns <- match.arg(columns, c("extended", "standard"))
   # The extended columns (degree, at_bound, chamber) where the program has
-  # them (its schema command tells).
-  run_columns <- if (columns == "extended" && !is.null(kestal_schema())) c("--columns", "extended")
+  # them (its contract tells).
+  run_columns <- if (columns == "extended" && has_option("run", "--columns")) c("--columns", "extended")
   if (is.null(passes)) passes <- if (isFALSE(converge)) 3L else 500L
   extra <- extra_options(list(...))
   temporary <- is.null(dir)
@@ -75,7 +75,8 @@ kestal_fit <- function(members = NULL, votes = NULL, matrix = NULL, rollcall = N
     kestal_error = said)
   run <- withCallingHandlers(
     run_kestal(c("run", dir, if (!is.null(threads)) c("--threads", threads),
-                 if (quiet) "--quiet", run_converge, run_columns), quiet = quiet, what = "run"),
+                 if (quiet) "--quiet", run_converge, run_columns), quiet = quiet, what = "run",
+               record = file.path(dir, "run.json")),
     kestal_error = said)
   fit <- kestal_read(dir)
   fit$console <- run$stdout
@@ -262,8 +263,8 @@ kestal_bootstrap <- function(fit, replicates, seed = NULL, threads = NULL, quiet
          call. = FALSE)
   }
   if (!has_command("bootstrap")) {
-    stop("the kestal program ", kestal_path(), " has no bootstrap command (its --help does ",
-         "not list it); build a newer kestal", call. = FALSE)
+    stop("the kestal program ", kestal_path(), " has no bootstrap command (its --version ",
+         "--json does not list it); build a newer kestal", call. = FALSE)
   }
   r <- run_kestal(c("bootstrap", dir, "--replicates", replicates,
                     if (!is.null(seed)) c("--seed", seed),

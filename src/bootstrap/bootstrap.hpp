@@ -18,7 +18,6 @@
 // estimation runs through run_program, in a directory of its own.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -159,11 +158,3 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
 void require_parties(const FittedRun& run);
 
 }  // namespace kestal::boot
-
-namespace kestal {
-
-// Registers `bootstrap` on `app` with its options and callback (as
-// add_import_commands: bad input throws CLI::RuntimeError(2) after the message).
-void add_bootstrap_command(CLI::App& app);
-
-}  // namespace kestal

@@ -20,8 +20,8 @@
 #include "bootstrap/intervals.hpp"
 #include "bootstrap/parties_stats.hpp"
 #include "bootstrap/replicate_file.hpp"
-#include "driver/interrupt.hpp"
 #include "records/atomic_output.hpp"
+#include "records/interrupt.hpp"
 #include "records/records.hpp"
 #include "results/schema.hpp"
 #include "store/arrays.hpp"
@@ -274,7 +274,8 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
       const real est = path.coef[c / 4][c % 4];
       const ValueStats s =
           gather(static_cast<double>(est), reps, aligned, &Numbers::coef, &Aligned::coef, 8 * p + c);
-      line += "," + csv_real(est);
+      line += ',';
+      line += csv_real(est);
       if (std::isfinite(est)) {
         line += default_columns(s);
         extra += extra_columns(s, opt);
@@ -310,7 +311,9 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
       const real est = c % 2 == 0 ? rc.spr[d] : rc.mid[d];
       const ValueStats s =
           gather(static_cast<double>(est), reps, aligned, &Numbers::rc, &Aligned::rc, 4 * j + c);
-      line += "," + csv_real(est) + default_columns(s);
+      line += ',';
+      line += csv_real(est);
+      line += default_columns(s);
       extra += extra_columns(s, opt);
       if (c == 0) n = s.n;
     }

@@ -2,7 +2,6 @@
 // estimation through run_program, and what the merge needs, kept in
 // DIR/bootstrap/replicate-K (renamed into place at the end, so a replicate
 // killed on the way leaves nothing the merge would take for whole).
-#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -19,8 +18,9 @@
 #include "bootstrap/bootstrap.hpp"
 #include "bootstrap/replicate_file.hpp"
 #include "driver/driver.hpp"
-#include "driver/interrupt.hpp"
 #include "driver/run_texts.hpp"
+#include "records/atomic_output.hpp"
+#include "records/interrupt.hpp"
 #include "records/records.hpp"
 #include "results/table.hpp"
 #include "store/arrays.hpp"
@@ -35,20 +35,10 @@ namespace fs = std::filesystem;
 // A file of the replicate's work directory (its input): written whole, or
 // a stop naming it and the reason (a full disk, a size limit).
 void write_text(const fs::path& p, const std::string& text) {
-  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) fail("cannot create " + p.string() + ": " + std::strerror(errno));
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      fail("cannot write " + p.string() + ": " + std::strerror(err));
-    }
-    done += to_size(n);
-  }
-  if (::close(fd) != 0) fail("cannot write " + p.string() + ": " + std::strerror(errno));
+  OutFile f;
+  if (!f.open(p.string())) fail("cannot create " + p.string() + ": " + std::strerror(errno));
+  f.write(text);
+  f.close();
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -365,10 +355,8 @@ int run_replicate(const FittedRun& run, const Settings& s, int k, int threads,
     fs::rename(work, staged / "run", ec);
     if (ec) fail("cannot move " + work.string() + " into " + staged.string() + ": " + ec.message());
   }
-  const fs::path final_dir = replicate_dir(run.dir, k);
-  fs::remove_all(final_dir, ec);
-  fs::rename(staged, final_dir, ec);
-  if (ec) fail("cannot rename " + staged.string() + " to " + final_dir.string() + ": " + ec.message());
+  std::string error;
+  if (replace_directory(staged, replicate_dir(run.dir, k), error) != 0) fail(error);
   return status;
 }
 

@@ -1,9 +1,11 @@
-#include "cli/schema_command.hpp"
-
+// `kestal schema [--json]`: the results schema, the columns of every result
+// file (for the R and Python packages and the tests).
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "cli/command.hpp"
+#include "records/records.hpp"
 #include "results/schema.hpp"
 
 namespace kestal {
@@ -30,15 +32,17 @@ std::string schema_text() {
 
 }  // namespace
 
-void add_schema_command(CLI::App& app) {
+CommandRun add_schema_command(CLI::App& app) {
   const auto json = std::make_shared<bool>(false);
   CLI::App* cmd =
       app.add_subcommand("schema", "Print the columns of every result file: name, type, missing rule, set");
   cmd->add_flag("--json", *json, "the machine-readable schema (what the R and Python packages read)");
-  cmd->callback([json] {
+  return [json](const Invocation&) {
     const std::string text = *json ? results::schema_json().dump(2) + "\n" : schema_text();
-    std::fputs(text.c_str(), stdout);
-  });
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0) fail("cannot write the schema to standard output");
+    return 0;
+  };
 }
 
 }  // namespace kestal

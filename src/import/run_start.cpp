@@ -134,7 +134,7 @@ int run_start(const std::filesystem::path& dir, int dims, const Orientation& ori
       out += '\n';
     }
   const std::filesystem::path legfile = name(3);
-  const HeldSignals held;
+  const SignalsHeld held;
   FileSet set(legfile.parent_path());
   set.write(legfile.filename().string(), out);
   set.commit();

@@ -3,20 +3,21 @@
 
 #include <zlib.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "bootstrap/bootstrap.hpp"
-#include "driver/interrupt.hpp"
 #include "likelihood/likelihood.hpp"
 #include "parallel/workers.hpp"
+#include "records/atomic_output.hpp"
+#include "records/interrupt.hpp"
 #include "records/records.hpp"
 #include "results/table.hpp"
 #include "store/store.hpp"
@@ -282,55 +283,32 @@ void form_block(const Setup& s, const NormalTables& tab, Block& b, std::vector<R
   }
 }
 
-// The output: standard output, or a temporary file renamed when complete.
+// The output: standard output, or a file written whole (an AtomicOutput:
+// under a temporary name, renamed when complete).
 class Output {
  public:
-  explicit Output(const std::string& out) : out_(out) {
-    if (out.empty()) {
-      fp_ = stdout;
-      return;
-    }
-    tmp_ = out + ".tmp" + std::to_string(::getpid());
-    fp_ = std::fopen(tmp_.c_str(), "wb");
-    if (!fp_) fail("cannot create " + tmp_ + " (for --out " + out + "): " + std::strerror(errno));
+  explicit Output(const std::string& out) {
+    if (!out.empty()) file_.emplace(out);
   }
-  ~Output() {
-    if (fp_ && fp_ != stdout) {
-      std::fclose(fp_);
-      std::remove(tmp_.c_str());
-    }
-  }
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
 
   void write(const std::string& bytes) {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), fp_) != bytes.size())
-      fail("cannot write " + where() + ": " + std::strerror(errno));
+    if (file_) {
+      file_->write(bytes);
+      if (file_->status() != 0) fail(file_->error());
+    } else if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+      fail("cannot write the standard output: " + std::string(std::strerror(errno)));
+    }
   }
   void finish() {
-    if (fp_ == stdout) {
-      if (std::fflush(stdout) != 0)
-        fail("cannot write the standard output: " + std::string(std::strerror(errno)));
-      return;
-    }
-    const int rc = std::fclose(fp_);
-    fp_ = nullptr;
-    if (rc != 0) {
-      std::remove(tmp_.c_str());
-      fail("cannot write " + where() + ": " + std::strerror(errno));
-    }
-    std::error_code ec;
-    fs::rename(tmp_, out_, ec);
-    if (ec) {
-      std::remove(tmp_.c_str());
-      fail("cannot rename " + tmp_ + " to " + out_ + ": " + ec.message());
+    if (file_) {
+      if (file_->commit() != 0) fail(file_->error());
+    } else if (std::fflush(stdout) != 0) {
+      fail("cannot write the standard output: " + std::string(std::strerror(errno)));
     }
   }
 
  private:
-  std::string where() const { return fp_ == stdout ? "the standard output" : tmp_; }
-  std::string out_, tmp_;
-  std::FILE* fp_ = nullptr;
+  std::optional<AtomicOutput> file_;
 };
 
 }  // namespace

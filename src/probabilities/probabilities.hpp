@@ -11,7 +11,6 @@
 // in order: the output is the same for every thread count.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -40,11 +39,3 @@ struct Written {
 Written write_probabilities(const Request& req);
 
 }  // namespace kestal::probs
-
-namespace kestal {
-
-// Registers `probabilities` on `app` (its own callback; bad input throws
-// CLI::RuntimeError(2) after the message).
-void add_probabilities_command(CLI::App& app);
-
-}  // namespace kestal

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child.hpp"
 #include "support/fixture.hpp"
 #include "support/stops.hpp"
 #include "support/store_builder.hpp"
@@ -148,11 +149,15 @@ TEST(TidyRunValues, AFileThatCannotBeWrittenLeavesThePreviousOne) {
   copy_example(dir);
   set_parameters(dir, 2, 1, 1);
   testing::write_file(dir / "rollcalls.csv", "an earlier result\n");
-  std::filesystem::create_directory(dir / ".rollcalls.csv.tmp");  // the temporary name is taken
-  testing::write_file(dir / ".rollcalls.csv.tmp" / "x", "");
-  const RunResult r = testing::run_in(dir.path(), KESTAL_BIN, "--quiet");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("kestal: cannot create rollcalls.csv: "), std::string::npos) << r.err;
+  // The run's temporary name (".rollcalls.csv.PID.tmp") taken before its first pass.
+  testing::Child run(dir.path(), "pass-1");
+  ASSERT_TRUE(run.reached());
+  const std::filesystem::path taken = dir / (".rollcalls.csv." + std::to_string(run.pid()) + ".tmp");
+  std::filesystem::create_directory(taken);
+  testing::write_file(taken / "x", "");
+  EXPECT_EQ(run.wait(), 2);
+  const std::string err = read_file(dir / "console.err");
+  EXPECT_NE(err.find("kestal: cannot create rollcalls.csv: "), std::string::npos) << err;
   EXPECT_EQ(read_file(dir / "rollcalls.csv"), "an earlier result\n");
   // The fixed-column files of the pass are complete all the same.
   EXPECT_EQ(read_lines(dir / "KESTL29.DAT").size(), 640u);

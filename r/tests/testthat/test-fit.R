@@ -316,10 +316,14 @@ test_that("a run that stops with the model's message is an R error carrying it",
   rc <- readLines(f)
   substr(rc[1], 11, 11) <- if (substr(rc[1], 11, 11) == "1") "6" else "1"
   writeLines(rc, f)
-  err <- tryCatch(kestal:::run_kestal(c("run", fit$dir, "--quiet"), quiet = TRUE, what = "run"),
+  err <- tryCatch(kestal:::run_kestal(c("run", fit$dir, "--quiet"), quiet = TRUE, what = "run",
+                                      record = file.path(fit$dir, "run.json")),
                   error = identity)
   expect_s3_class(err, "kestal_error")
   expect_equal(err$status, 1)
   expect_match(conditionMessage(err),
                "^kestal run failed \\(exit status 1\\):\nkestal: MISMATCH ON NON-MISSING DATA +101 +1 +1$")
+  # The message is the run's record's, as the program printed it.
+  expect_equal(kestal:::stop_message(file.path(fit$dir, "run.json")),
+               sub("\n$", "", grep("^kestal: MISMATCH", strsplit(err$stderr, "\n")[[1]], value = TRUE)))
 })
