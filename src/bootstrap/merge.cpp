@@ -243,7 +243,7 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
       }
       const ValueStats s =
           gather(static_cast<double>(row.x[d]), reps, aligned, &Numbers::x, &Aligned::x, 2 * r + d);
-      line += "," + csv_real(row.x[d]) + default_columns(s);
+      line.append(",").append(csv_real(row.x[d])).append(default_columns(s));
       extra += extra_columns(s, opt);
       if (d == 0) n = s.n;
     }
