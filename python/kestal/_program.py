@@ -8,7 +8,7 @@ import sys
 import tempfile
 import time
 
-_state = {"path": None, "contract": None, "contract_of": None}
+_state = {"path": None, "contract": None, "contract_of": None, "schema": None, "schema_of": None}
 
 
 class KestalError(Exception):
@@ -165,3 +165,41 @@ def has_option(command, option):
     """Whether the program's command ``command`` takes ``option`` (e.g. "--accelerate")."""
     commands = (contract() or {}).get("commands") or {}
     return option in ((commands.get(command) or {}).get("options") or [])
+
+
+def schema():
+    """The program's results schema (``kestal schema --json``: every result
+    file's columns with their types, missing rules and sets), or None for a
+    program without the command (or none found). Read once per program."""
+    try:
+        p = path()
+        if not has_command("schema"):
+            return None
+    except KestalError:
+        return None
+    if _state["schema_of"] != p:
+        code, out, _, _ = run(["schema", "--json"], quiet=True, check=False)
+        try:
+            _state["schema"] = json.loads(out) if code == 0 else None
+        except ValueError:
+            _state["schema"] = None
+        _state["schema_of"] = p
+    return _state["schema"]
+
+
+def schema_columns(name):
+    """The columns (dicts of name, type, missing, set, meaning) of result file
+    ``name`` in the schema, or None."""
+    for f in (schema() or {}).get("files", []):
+        if f["name"] == name:
+            return f["columns"]
+    return None
+
+
+def schema_files(writer):
+    """The files of the schema that ``writer`` ("run", "bootstrap", "import")
+    writes, or None without the schema."""
+    s = schema()
+    if s is None:
+        return None
+    return [f["name"] for f in s["files"] if f["writer"] == writer]

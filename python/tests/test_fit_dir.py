@@ -38,9 +38,10 @@ def fake(tmp_path, monkeypatch):
     kestal.set_path(None)
 
     def calls():
+        # The program's contract asked first is left out: the stand-in gives none.
         text = log.read_text() if log.exists() else ""
         log.unlink(missing_ok=True)
-        return text.splitlines()
+        return [c for c in text.splitlines() if not c.startswith("--version --json")]
 
     return calls
 

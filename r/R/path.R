@@ -152,3 +152,50 @@ has_command <- function(name) {
 has_option <- function(command, option) {
   option %in% unlist(kestal_contract()$commands[[command]]$options)
 }
+
+# The program's results schema (`kestal schema --json`): every result
+# file's columns with their types, missing rules and sets. NULL for a
+# program without the command. Read once per program.
+kestal_schema <- function() {
+  bin <- kestal_path()
+  if (!has_command("schema")) return(NULL)
+  if (is.null(.kestal$schema_of) || !identical(.kestal$schema_of, bin)) {
+    r <- run_kestal(c("schema", "--json"), quiet = TRUE, check = FALSE)
+    .kestal$schema <- if (r$status == 0) {
+      tryCatch(jsonlite::fromJSON(r$stdout, simplifyVector = FALSE), error = function(e) NULL)
+    }
+    .kestal$schema_of <- bin
+  }
+  .kestal$schema
+}
+
+# The columns of result file `name` in the schema (a data frame of name,
+# type, missing, set), or NULL.
+schema_columns <- function(name) {
+  s <- kestal_schema()
+  if (is.null(s)) return(NULL)
+  for (f in s$files) {
+    if (identical(f$name, name)) {
+      cols <- f$columns
+      return(data.frame(name = vapply(cols, `[[`, "", "name"), type = vapply(cols, `[[`, "", "type"),
+                        missing = vapply(cols, `[[`, "", "missing"), set = vapply(cols, `[[`, "", "set"),
+                        stringsAsFactors = FALSE))
+    }
+  }
+  NULL
+}
+
+# The files of the schema that `writer` ("run", "bootstrap", "import") writes.
+schema_files <- function(writer) {
+  s <- kestal_schema()
+  if (is.null(s)) return(NULL)
+  names <- vapply(s$files, `[[`, "", "name")
+  names[vapply(s$files, function(f) identical(f$writer, writer), logical(1))]
+}
+
+# A rule of the program's (the interval's multiplier of a standard error,
+# the bound's radius), from the schema; `default` for an older program.
+schema_rule <- function(name, default) {
+  v <- kestal_schema()$rules[[name]]
+  if (is.numeric(v) && length(v) == 1L) v else default
+}

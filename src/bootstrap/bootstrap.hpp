@@ -63,22 +63,30 @@ struct Fitted {
     int congress = 0;
     std::string id, name, party;
     real x[2] = {};
+    // The extended columns (kestal run --columns extended) as written:
+    // degree, at_bound, chamber; empty without them.
+    std::string degree = {}, at_bound = {}, chamber = {};
   };
   struct RollCall {  // rollcalls.csv: one roll call of the estimated congresses
     int congress = 0, number = 0, position = 0;
     bool estimated = false;
     real spr[2] = {}, mid[2] = {};
+    std::string chamber = {};  // as written, with the extended columns
   };
   struct Path {  // paths.csv: one legislator
     std::string id, name, party;
     int degree = 0;
-    real coef[2][4] = {};  // NaN beyond the degree or the dimensions
+    real coef[2][4] = {};      // NaN beyond the degree or the dimensions
+    std::string chamber = {};  // as written, with the extended columns
   };
   std::vector<Row> rows;
   std::vector<RollCall> rollcalls;
   std::vector<Path> paths;
   real weight2 = 0, beta = 0;  // weight2 NaN in one dimension
   int last_pass = 0;
+  // The run's results have the extended columns (legislators.csv's
+  // at_bound): the bootstrap's files copy them.
+  bool extended = false;
 };
 
 // A finished run in DIR.

@@ -23,6 +23,7 @@
 #include "records/atomic_output.hpp"
 #include "records/interrupt.hpp"
 #include "records/records.hpp"
+#include "results/table.hpp"
 #include "store/arrays.hpp"
 #include "tidy/tidy.hpp"
 
@@ -120,53 +121,54 @@ void fitted_starts(const FittedRun& run, std::vector<std::string>& legfile,
 ReplicateValues read_results(const fs::path& work, const FittedRun& run) {
   ReplicateValues v;
   const int ns = run.control.ns;
-  const CsvTable leg = read_csv(work / "legislators.csv");
+  using results::Col;
+  using results::ResultTable;
+  const ResultTable leg = ResultTable::read(work / "legislators.csv", "legislators.csv");
   {
-    const std::size_t cc = leg.column("congress"), cv = leg.column("votes"), c1 = leg.column("dim1"),
-                      c2 = leg.column("dim2");
-    for (std::size_t r = 0; r < leg.rows.size(); ++r) {
-      const int cong = static_cast<int>(leg.number(r, cc));
-      const double votes = leg.number(r, cv);
+    const Col cc = leg.column("congress"), cv = leg.column("votes"), c1 = leg.column("dim1"),
+              c2 = leg.column("dim2");
+    for (std::size_t r = 0; r < leg.size(); ++r) {
+      const int cong = leg.integer(r, cc);
+      const int votes = leg.integer(r, cv);
       ReplicateValues::Row row;
       row.estimated = cong >= run.control.nfirst && cong <= run.control.nlast && votes > 0;
-      row.x[0] = leg.text(r, c1);
-      row.x[1] = ns == 2 ? leg.text(r, c2) : "NA";
+      row.x[0] = leg.raw(r, c1);
+      row.x[1] = ns == 2 ? leg.raw(r, c2) : "NA";
       v.rows.push_back(row);
     }
   }
-  const CsvTable paths = read_csv(work / "paths.csv");
+  const ResultTable paths = ResultTable::read(work / "paths.csv", "paths.csv");
   {
-    const std::size_t ci = paths.column("id");
-    std::vector<std::size_t> cols;
+    const Col ci = paths.column("id");
+    std::vector<Col> cols;
     for (int d = 1; d <= 2; ++d)
       for (int m = 0; m < 4; ++m)
         cols.push_back(d <= ns ? paths.column("dim" + std::to_string(d) + "_coef" + std::to_string(m))
-                               : std::string::npos);
-    for (std::size_t r = 0; r < paths.rows.size(); ++r) {
+                               : Col{});
+    for (std::size_t r = 0; r < paths.size(); ++r) {
       ReplicateValues::Path p;
-      p.id = paths.text(r, ci);
-      for (std::size_t k = 0; k < 8; ++k)
-        p.coef[k] = cols[k] == std::string::npos ? "NA" : paths.text(r, cols[k]);
+      p.id = paths.raw(r, ci);
+      for (std::size_t k = 0; k < 8; ++k) p.coef[k] = cols[k] ? paths.raw(r, cols[k]) : "NA";
       v.paths.push_back(std::move(p));
     }
   }
-  const CsvTable rc = read_csv(work / "rollcalls.csv");
+  const ResultTable rc = ResultTable::read(work / "rollcalls.csv", "rollcalls.csv");
   {
-    const std::size_t ce = rc.column("estimated");
-    const std::size_t cols[4] = {rc.column("spread1"), rc.column("midpoint1"), rc.column("spread2"),
-                                 rc.column("midpoint2")};
-    for (std::size_t r = 0; r < rc.rows.size(); ++r) {
+    const Col ce = rc.column("estimated");
+    const Col cols[4] = {rc.column("spread1"), rc.column("midpoint1"), rc.column("spread2"),
+                         rc.column("midpoint2")};
+    for (std::size_t r = 0; r < rc.size(); ++r) {
       ReplicateValues::RollCall j;
-      j.estimated = rc.number(r, ce) == 1;
-      for (std::size_t k = 0; k < 4; ++k) j.v[k] = k < 2 || ns == 2 ? rc.text(r, cols[k]) : "NA";
+      j.estimated = rc.integer(r, ce) == 1;
+      for (std::size_t k = 0; k < 4; ++k) j.v[k] = k < 2 || ns == 2 ? rc.raw(r, cols[k]) : "NA";
       v.rollcalls.push_back(j);
     }
   }
-  const CsvTable fit = read_csv(work / "fit.csv");
-  if (!fit.rows.empty()) {
-    const std::size_t last = fit.rows.size() - 1;
-    v.weight2 = ns == 2 ? fit.text(last, fit.column("weight2")) : "NA";
-    v.beta = fit.text(last, fit.column("beta"));
+  const ResultTable fit = ResultTable::read(work / "fit.csv", "fit.csv");
+  if (!fit.empty()) {
+    const std::size_t last = fit.size() - 1;
+    v.weight2 = ns == 2 ? fit.raw(last, fit.column("weight2")) : "NA";
+    v.beta = fit.raw(last, fit.column("beta"));
   }
   return v;
 }

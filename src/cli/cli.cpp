@@ -41,6 +41,7 @@ const CommandEntry kCommands[] = {
     {"report", add_report_command},
     {"bootstrap", add_bootstrap_command},
     {"probabilities", add_probabilities_command},
+    {"schema", add_schema_command},
 };
 
 // The names an option answers to ("-q", "--quiet"), or a positional's ("DIR").

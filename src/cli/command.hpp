@@ -43,5 +43,6 @@ CommandRun add_compare_command(CLI::App& app);        // summary/summary_cli.cpp
 CommandRun add_report_command(CLI::App& app);         // webreport/report_cli.cpp
 CommandRun add_bootstrap_command(CLI::App& app);      // bootstrap/bootstrap_cli.cpp
 CommandRun add_probabilities_command(CLI::App& app);  // probabilities/probabilities_cli.cpp
+CommandRun add_schema_command(CLI::App& app);         // cli/schema_command.cpp
 
 }  // namespace kestal

@@ -44,6 +44,17 @@ void add_run_options(CLI::App& app, RunOptions& opt, RunTexts& texts) {
                  "legislators' slopes searched from their previous values instead of zero; default " +
                      std::string(kDefaultAcceleration) + ")")
       ->expected(0, 1);
+  app.add_option_function<std::string>(
+         "--columns",
+         [&opt](const std::string& v) {
+           results::ColumnChoice c{};
+           results::parse_column_choice(v, c);
+           opt.columns = c;
+         },
+         "the columns of the CSV results: standard (the default), or extended, which adds legislators.csv's "
+         "degree, at_bound and chamber and the chamber of paths.csv and rollcalls.csv (run.json records "
+         "it; kestal schema --json lists the columns of each set)")
+      ->check(CLI::IsMember({"standard", "extended"}));
 }
 
 }  // namespace

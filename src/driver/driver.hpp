@@ -36,6 +36,9 @@ struct RunOptions {
   std::vector<std::string> command;
   std::string version, commit;
   std::string console = {};  // file that receives the console; empty: standard output
+  // --columns: the column sets of the CSV results (unset: the standard set,
+  // and run.json does not name it).
+  std::optional<results::ColumnChoice> columns = {};
 };
 
 // The end of every pass: the convergence figures, the run's record.

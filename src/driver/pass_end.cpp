@@ -44,6 +44,7 @@ void begin_run_record(Run& run) {
   if (run.options.converge > 0) r.converge_tolerance = run.options.converge;
   r.verdict_tolerance = verdict_tolerance(run);
   r.acceleration = acceleration_text(run.options);
+  if (run.options.columns) r.columns = std::string(results::column_choice_name(*run.options.columns));
   write_run_record(run_dir(run), r);
   run.ends.record_started = true;
 }

@@ -35,6 +35,7 @@ int thread_count(const RunOptions& options) {
 Run::Run(const RunOptions& opt)
     : options(opt), workers(thread_count(opt)), progress(!opt.quiet, stderr, isatty(2) == 1) {
   files.dir = opt.dir;
+  tidy.set_columns(opt.columns.value_or(results::ColumnChoice::kStandard));
   if (!opt.console.empty() && !files.console.open(opt.console, "the console file"))
     warn("cannot create " + opt.console + "; the console goes to standard output");
 }

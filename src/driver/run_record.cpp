@@ -36,6 +36,8 @@ std::string run_record_json(const RunRecord& r) {
       r.acceleration.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(r.acceleration);
   j["extrapolations"] = r.extrapolations;
   j["extra_evaluations"] = r.extra_evaluations;
+  // Only when given, so that a run without it records what it always did.
+  if (!r.columns.empty()) j["columns"] = r.columns;
   j["status"] = r.status;
   j["exit_status"] = r.exit_status ? nlohmann::ordered_json(*r.exit_status) : nlohmann::ordered_json(nullptr);
   if (!r.message.empty()) j["message"] = r.message;

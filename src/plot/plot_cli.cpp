@@ -7,6 +7,7 @@
 #include "parties/parties.hpp"
 #include "plot/plot.hpp"
 #include "records/records.hpp"
+#include "results/table.hpp"
 
 namespace kestal {
 
@@ -59,15 +60,10 @@ CommandRun add_palette_command(CLI::App& app) {
   return [st](const Invocation&) {
     std::vector<int> codes = st->parties;
     if (codes.empty()) {
-      const CsvTable leg = read_csv(std::filesystem::path(st->dir) / "legislators.csv");
-      const std::size_t cp = leg.column("party");
-      for (std::size_t r = 0; r < leg.rows.size(); ++r) {
-        const double v = leg.number(r, cp);
-        if (!std::isfinite(v) || v != std::floor(v) || std::fabs(v) > 1e9)
-          fail(leg.file + ", line " + std::to_string(leg.line[r]) + ", column " + std::to_string(cp + 1) +
-               " (party): not a party code: \"" + leg.rows[r][cp] + "\"");
-        codes.push_back(static_cast<int>(v));
-      }
+      const results::ResultTable leg =
+          results::ResultTable::read(std::filesystem::path(st->dir) / "legislators.csv", "legislators.csv");
+      const results::Col cp = leg.column("party");
+      for (std::size_t r = 0; r < leg.size(); ++r) codes.push_back(leg.integer(r, cp));
     }
     std::fputs(palette_text(codes, st->json).c_str(), stdout);
     return 0;

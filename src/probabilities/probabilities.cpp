@@ -20,6 +20,7 @@
 #include "records/atomic_output.hpp"
 #include "records/interrupt.hpp"
 #include "records/records.hpp"
+#include "results/table.hpp"
 #include "store/store.hpp"
 #include "tidy/tidy.hpp"
 
@@ -216,15 +217,15 @@ Setup read_setup(const Request& req) {
          " hold no legislator of congress " + std::to_string(req.congress));
 
   // The counts the results give, for the check that the vote files are the run's.
-  const CsvTable leg = read_csv(req.dir / "legislators.csv");
-  const std::size_t cv = leg.column("votes");
-  s.votes_counted.resize(leg.rows.size());
-  s.csv_line = leg.line;
-  for (std::size_t r = 0; r < leg.rows.size(); ++r) s.votes_counted[r] = static_cast<int>(leg.number(r, cv));
-  const CsvTable fit = read_csv(req.dir / "fit.csv");
-  const std::size_t last = fit.rows.size() - 1;
-  s.fit_votes = static_cast<long long>(fit.number(last, fit.column("votes")));
-  s.fit_correct = static_cast<long long>(fit.number(last, fit.column("correct")));
+  const results::ResultTable leg = results::ResultTable::read(req.dir / "legislators.csv", "legislators.csv");
+  const results::Col cv = leg.column("votes");
+  s.votes_counted.resize(leg.size());
+  s.csv_line = leg.csv().line;
+  for (std::size_t r = 0; r < leg.size(); ++r) s.votes_counted[r] = leg.integer(r, cv);
+  const results::ResultTable fit = results::ResultTable::read(req.dir / "fit.csv", "fit.csv");
+  const std::size_t last = fit.size() - 1;
+  s.fit_votes = fit.integer(last, fit.column("votes"));
+  s.fit_correct = fit.integer(last, fit.column("correct"));
   return s;
 }
 

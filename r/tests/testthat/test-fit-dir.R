@@ -46,7 +46,8 @@ test_that("converge and accelerate reach the run, and set the passes", {
       err <- tryCatch(do.call(kestal_fit, c(fake_tables(), dir = dir, quiet = TRUE, case$given)),
                       error = identity)
       expect_s3_class(err, "kestal_error")
-      got <- calls()
+      # (Its contract asked first: the stand-in gives none, so no --columns.)
+      got <- grep("^--version --json", calls(), value = TRUE, invert = TRUE)
       info <- paste(deparse(case$given), collapse = "")
       expect_equal(sub(".*--passes ([^ ]+).*", "\\1", got[1]), case$passes, info = info)
       expect_equal(got[2], trimws(paste("run", normalizePath(dir), "--quiet", case$run)),
