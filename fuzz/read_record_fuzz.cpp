@@ -1,4 +1,5 @@
-// libFuzzer target: the record reader under every layout the program reads.
+// libFuzzer target: the record reader under every layout the program reads
+// (the codec's formats of the input files and the control file).
 // Input: byte 0 picks the layout, bytes 1-2 the number of fields wanted
 // (0xFFFF: all), the rest is the line. Every field read must lie within its
 // columns and carry its width; every stop must name the file, the line and
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/codec.hpp"
 #include "records/records.hpp"
 
 namespace {
@@ -18,16 +20,13 @@ using kestal::LayoutItem;
 using kestal::ReadField;
 
 const Layout& layout(int k) {
-  static const Layout kLayouts[] = {
-      Layout("(I3,1X,2I4)"),                                  // congress table
-      Layout("(I3,I5,4F7.3)"),                                // roll-call start coordinates
-      Layout("(I4,I5,1X,600I1)"),                             // roll-call votes
-      Layout("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,2F7.3,I5)"),  // legislator file
-      Layout("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,3600I1)"),    // legislator votes
-      Layout("10I5"),                                         // control line 9
-      Layout("15F8.4"),                                       // control line 10
+  namespace codec = kestal::codec;
+  static const codec::RecordFormat* const kFormats[] = {
+      &codec::CongressRecord::format(),   &codec::RollCallStart::format(),   &codec::RollCallVotes::format(),
+      &codec::LegislatorRecord::format(), &codec::LegislatorVotes::format(), &codec::RunParameters::format(),
+      &codec::Weights::format(),
   };
-  return kLayouts[k % 7];
+  return kFormats[k % 7]->read_layout();
 }
 
 void check(bool ok) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, builds with warnings as errors (the benchmarks too,
 # without running them, so that they cannot rot), runs clang-tidy on src/
-# (skipped, and said so, when it is missing) and the whole test suite twice:
-# once in Release, once under AddressSanitizer and
+# (a unity batch at a time; skipped, and said so, when it is missing) and
+# the whole test suite twice: once in Release, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the tests labelled `threads` (those that
 # start a thread team) under ThreadSanitizer, and each fuzz target for 15 s
 # (skipped, and said so, when clang is missing); last, each
@@ -115,11 +115,29 @@ release_tests() {
 }
 tidy() {
   if command -v clang-tidy >/dev/null 2>&1; then
-    # The compile commands of build/; the compiler's own warnings are left to
-    # the compiler. Only findings are printed, and any finding fails.
-    # On every core: the longest leg of its lane, whose other legs are light.
-    find src -name '*.cpp' | sort | xargs -P"$jobs" -n4 clang-tidy -p build --quiet --extra-arg=-Wno-error \
-      2> >(grep -v ' warnings\? generated\.$' >&2)
+    # A unity configuration of the tree (configured, never built: CMake
+    # writes each library's batch files when it generates), inside the tree so
+    # that clang-tidy finds .clang-tidy above every file it reads: one parse a
+    # batch instead of one a file, about a ninth of the CPU time. The
+    # batches of src/'s libraries and program; each .cpp in them is a file
+    # that the header filter (src/) reports on. The batch's own #include of a
+    # .cpp is the one finding a batch has by construction, so
+    # bugprone-suspicious-include is left out here. The compiler's own
+    # warnings are left to the compiler. Only findings are printed, and any
+    # finding fails. On every core: the longest leg of its lane, whose other
+    # legs are light.
+    cmake -S . -B build-tidy -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON -DKESTAL_WERROR=ON >/dev/null
+    /usr/bin/python3 - build-tidy/compile_commands.json "$PWD/src/" >build-tidy/batches.txt <<'PY'
+import json, re, sys
+root = sys.argv[2]
+for entry in json.load(open(sys.argv[1])):
+    text = open(entry["file"]).read()
+    if any(f.startswith(root) for f in re.findall(r'#include "([^"]+)"', text)):
+        print(entry["file"])
+PY
+    [ -s build-tidy/batches.txt ] || { echo "clang-tidy: no batch of src/ in build-tidy" >&2; return 1; }
+    xargs -P"$jobs" -n1 clang-tidy -p build-tidy --quiet --checks=-bugprone-suspicious-include \
+      --extra-arg=-Wno-error <build-tidy/batches.txt 2> >(grep -v ' warnings\? generated\.$' >&2)
   else
     echo "clang-tidy is not installed: skipped"
   fi

@@ -14,17 +14,29 @@ import pandas as pd
 from . import _program
 from ._input import extra_options, input_files, number_vote_columns
 
+# The text columns by name, for a program without the results schema.
 TEXT_COLUMNS = ("name", "state_name", "state_abbrev", "party_name", "phase")
+
+
+def _column_types(name, header):
+    """The dtypes of a result file's columns from the program's results schema:
+    text as str, real and double as float (a column all NA too); integer and
+    flag columns as pandas reads them (int64, float64 with NA)."""
+    cols = _program.schema_columns(name)
+    if cols is None:
+        return {c: str for c in TEXT_COLUMNS if c in header}
+    kinds = {"text": str, "real": float, "double": float}
+    return {c["name"]: kinds[c["type"]] for c in cols if c["name"] in header and c["type"] in kinds}
 
 
 def _read_csv(path):
     """A tidy CSV of the program: its values exactly (pandas' round-trip float
-    parser), only "NA" missing, text columns as text; None when absent."""
+    parser), only "NA" missing, typed by the results schema; None when absent."""
     if not os.path.isfile(path):
         return None
     header = pd.read_csv(path, nrows=0).columns
     return pd.read_csv(path, float_precision="round_trip", keep_default_na=False,
-                       na_values=["NA"], dtype={c: str for c in TEXT_COLUMNS if c in header})
+                       na_values=["NA"], dtype=_column_types(os.path.basename(path), header))
 
 
 def _full_names(df, members, congress_col):
@@ -197,7 +209,9 @@ def read(dir):
     return Fit(dir)
 
 
-# The files of an earlier import or run (as the import sees them).
+# The files of an earlier import or run (as the import sees them): the
+# fixed-column ones, and the CSV files of the program's results schema
+# (these lists for a program without it).
 EARLIER_INPUTS = ("KESTALSTART.DAT", "CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT", "LEGSTART.DAT",
                   "LEGVOTES.DAT", "import_report.txt", "members.csv")
 EARLIER_RESULTS = ("KESTL21.DAT", "KESTL26.DAT", "KESTL28.DAT", "KESTL29.DAT", "KESTL40.DAT",
@@ -206,13 +220,23 @@ EARLIER_RESULTS = ("KESTL21.DAT", "KESTL26.DAT", "KESTL28.DAT", "KESTL29.DAT", "
                    "bootstrap_rollcalls.csv", "bootstrap_weights.csv")
 
 
+def _earlier_files():
+    """The inputs and the results of an earlier import or run."""
+    run, boot, imp = (_program.schema_files(w) for w in ("run", "bootstrap", "import"))
+    if run is None:
+        return EARLIER_INPUTS, EARLIER_RESULTS
+    return (EARLIER_INPUTS[:7] + tuple(imp),
+            EARLIER_RESULTS[:8] + tuple(run) + ("run.json",) + tuple(boot))
+
+
 def _check_earlier_run(out):
     """Raises KestalError (returncode 2, as the import would) when ``out`` holds
     an earlier input or run, before anything is written there."""
     if not os.path.isdir(out):
         return
-    inputs = [n for n in EARLIER_INPUTS if os.path.exists(os.path.join(out, n))]
-    results = [n for n in EARLIER_RESULTS if os.path.exists(os.path.join(out, n))]
+    earlier_inputs, earlier_results = _earlier_files()
+    inputs = [n for n in earlier_inputs if os.path.exists(os.path.join(out, n))]
+    results = [n for n in earlier_results if os.path.exists(os.path.join(out, n))]
     if not inputs and not results:
         return
     what = []
@@ -242,7 +266,8 @@ def _converge_options(converge, accelerate):
 
 
 def fit(members=None, votes=None, matrix=None, dims=2, degree=1, passes=None, threads=None,
-        out=None, quiet=False, congress=None, converge=True, accelerate=True, keep=False, **options):
+        out=None, quiet=False, congress=None, converge=True, accelerate=True, columns="extended",
+        keep=False, **options):
     """Writes the tables (or the vote matrix) as clean CSV files into ``out``,
     runs ``kestal import`` and ``kestal run`` there and returns the Fit.
 
@@ -250,7 +275,10 @@ def fit(members=None, votes=None, matrix=None, dims=2, degree=1, passes=None, th
     either); matrix: a vote matrix instead; congress: the congress of a vote
     matrix without a congress column; converge: True (until the program's
     rule holds at its tolerance), a tolerance, or False (every pass);
-    accelerate: with converge, the program's acceleration; passes: the passes
+    accelerate: with converge, the program's acceleration; columns: "extended"
+    (the default: legislators' degree, at_bound and chamber, the chamber of
+    paths and rollcalls; ``kestal run --columns extended``) or "standard";
+    passes: the passes
     (with converge the most; default 500, else 3); out: the run's directory
     (default a new temporary one, removed when the fit fails unless keep=True);
     options: further options of ``kestal import`` by name (chamber="Senate",
@@ -267,6 +295,11 @@ def fit(members=None, votes=None, matrix=None, dims=2, degree=1, passes=None, th
         raise ValueError("congress is the congress of a vote matrix without a congress column; "
                          "the member and vote tables carry theirs (choose with first=, last=)")
     run_converge = _converge_options(converge, accelerate)
+    if columns not in ("extended", "standard"):
+        raise ValueError('columns must be "extended" or "standard"')
+    # The extended columns where the program has them (its contract tells).
+    if columns == "extended" and _program.has_option("run", "--columns"):
+        run_converge = run_converge + ["--columns", "extended"]
     if passes is None:
         passes = 3 if converge is False else 500
     extra = extra_options(options)
@@ -319,7 +352,8 @@ def _fit_in(out, tables_given, members, votes, matrix, congress, dims, degree, p
         + extra, quiet=quiet, what="import")
     run_args = ["run", out] + (["--threads", threads] if threads is not None else [])
     code, console, run_err, run_secs = _program.run(run_args + (["--quiet"] if quiet else [])
-                                                    + run_converge, quiet=quiet, what="run")
+                                                    + run_converge, quiet=quiet, what="run",
+                                                    record=os.path.join(out, "run.json"))
     result = Fit(out)
     result.console = console
     result.messages = imp_err + run_err
@@ -336,7 +370,7 @@ def bootstrap(fit, replicates, seed=None, threads=None, quiet=False, **options):
         raise FileNotFoundError(f"kestal.bootstrap(): no directory {dir}")
     if not _program.has_command("bootstrap"):
         raise _program.KestalError(f"the kestal program {_program.path()} has no bootstrap command "
-                                   "(its --help does not list it); build a newer kestal")
+                                   "(its --version --json does not list it); build a newer kestal")
     args = ["bootstrap", dir, "--replicates", replicates]
     args += ["--seed", seed] if seed is not None else []
     args += ["--threads", threads] if threads is not None else []

@@ -29,7 +29,7 @@ def probabilities(dir, congress=None, threads=None):
     correct (1 when predicted is the vote cast)."""
     if not _program.has_command("probabilities"):
         raise _program.KestalError(f"the kestal program {_program.path()} has no probabilities command "
-                                   "(its --help does not list it); build a newer kestal")
+                                   "(its --version --json does not list it); build a newer kestal")
     with tempfile.TemporaryDirectory(prefix="kestal-probabilities") as tmp:
         out = os.path.join(tmp, "probabilities.csv.gz")
         args = ["probabilities", os.fspath(dir), "--out", out, "--quiet"]

@@ -1,14 +1,14 @@
 """Finding the kestal program and running it."""
 
+import json
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-_state = {"path": None, "help": None, "help_of": None}
+_state = {"path": None, "contract": None, "contract_of": None, "schema": None, "schema_of": None}
 
 
 class KestalError(Exception):
@@ -68,9 +68,10 @@ def path():
     return os.path.abspath(p)
 
 
-def run(args, quiet=False, check=True, what=None):
+def run(args, quiet=False, check=True, what=None, record=None):
     """Runs the program; its standard error passes through as it comes unless
-    quiet. Returns (returncode, stdout, stderr, seconds)."""
+    quiet. Returns (returncode, stdout, stderr, seconds). ``record``: the
+    run.json of a run, whose message says why the run stopped."""
     command = [path()] + [str(a) for a in args]
     t0 = time.monotonic()
     with tempfile.TemporaryFile() as out:
@@ -100,15 +101,32 @@ def run(args, quiet=False, check=True, what=None):
     stderr = b"".join(err).decode("utf-8", "replace")
     seconds = time.monotonic() - t0
     if check and code != 0:
-        raise _error(code, stdout, stderr, command, what)
+        raise _error(code, stdout, stderr, command, what, record)
     return code, stdout, stderr, seconds
 
 
-def _error(code, stdout, stderr, command, what):
-    # The program's own messages: the lines of standard error it starts with
-    # "kestal", else the model's stops on the console (" MISMATCH ON ...",
-    # " MAJOR ERROR"), else the end of its output.
-    said = [l for l in stderr.splitlines() if l.startswith("kestal")]
+def stop_message(record):
+    """"kestal: MESSAGE" of a run's record (run.json) that says the run
+    stopped (status "stopped" or "interrupted", with a message), else None."""
+    try:
+        with open(record, encoding="utf-8") as f:
+            run = json.load(f)
+    except (OSError, TypeError, ValueError):
+        return None
+    if not isinstance(run, dict) or run.get("status") in ("finished", "running"):
+        return None
+    message = run.get("message")
+    return f"kestal: {message}" if isinstance(message, str) else None
+
+
+def _error(code, stdout, stderr, command, what, record=None):
+    # The program's own message: for a run that stopped, the message its
+    # record (run.json) keeps; else the lines of standard error it starts
+    # with "kestal" (a command that stops before a run has a record); else
+    # the end of its output.
+    said = [m for m in [stop_message(record) if record else None] if m]
+    if not said:
+        said = [l for l in stderr.splitlines() if l.startswith("kestal")]
     if not said:
         said = [l.strip() for l in stdout.splitlines() if "MISMATCH" in l or "MAJOR ERROR" in l]
     if not said:
@@ -123,10 +141,65 @@ def version():
     return run(["--version"], quiet=True)[1].strip()
 
 
-def has_command(name):
-    """Whether the program has the command ``name`` (its --help lists it)."""
+def contract():
+    """The program's contract (``kestal --version --json``): its version, its
+    commands with their arguments and options, its features; None for a
+    program too old to give one. Read once per program."""
     p = path()
-    if _state["help_of"] != p:
-        _state["help"] = run(["--help"], quiet=True, check=False)[1]
-        _state["help_of"] = p
-    return re.search(r"(?m)^\s+" + re.escape(name) + r"(\s|$)", _state["help"]) is not None
+    if _state["contract_of"] != p:
+        code, out, _, _ = run(["--version", "--json"], quiet=True, check=False)
+        try:
+            _state["contract"] = json.loads(out) if code == 0 else None
+        except ValueError:
+            _state["contract"] = None
+        _state["contract_of"] = p
+    return _state["contract"]
+
+
+def has_command(name):
+    """Whether the program has the command ``name`` (its contract lists it)."""
+    return name in ((contract() or {}).get("commands") or {})
+
+
+def has_option(command, option):
+    """Whether the program's command ``command`` takes ``option`` (e.g. "--accelerate")."""
+    commands = (contract() or {}).get("commands") or {}
+    return option in ((commands.get(command) or {}).get("options") or [])
+
+
+def schema():
+    """The program's results schema (``kestal schema --json``: every result
+    file's columns with their types, missing rules and sets), or None for a
+    program without the command (or none found). Read once per program."""
+    try:
+        p = path()
+        if not has_command("schema"):
+            return None
+    except KestalError:
+        return None
+    if _state["schema_of"] != p:
+        code, out, _, _ = run(["schema", "--json"], quiet=True, check=False)
+        try:
+            _state["schema"] = json.loads(out) if code == 0 else None
+        except ValueError:
+            _state["schema"] = None
+        _state["schema_of"] = p
+    return _state["schema"]
+
+
+def schema_columns(name):
+    """The columns (dicts of name, type, missing, set, meaning) of result file
+    ``name`` in the schema, or None."""
+    for f in (schema() or {}).get("files", []):
+        if f["name"] == name:
+            return f["columns"]
+    return None
+
+
+def schema_files(writer):
+    """The files of the schema that ``writer`` ("run", "bootstrap", "import")
+    writes, or None without the schema."""
+    s = schema()
+    if s is None:
+        return None
+    return [f["name"] for f in s["files"] if f["writer"] == writer]

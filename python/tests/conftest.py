@@ -1,6 +1,5 @@
 import re
 import shutil
-import subprocess
 import sys
 from pathlib import Path
 
@@ -22,13 +21,12 @@ def program():
 
 
 def skip_without_converge(program):
-    """Skips unless `kestal run --help` lists --accelerate (kestal.fit()'s
-    defaults, converge=True and accelerate=True, need it and --converge
-    without a value)."""
-    help_text = subprocess.run([program, "run", "--help"], capture_output=True, text=True).stdout
-    if "--accelerate" not in help_text:
-        pytest.skip("converge and accelerate (kestal run --help does not list --accelerate: the program "
-                    "has no value-less --converge nor --accelerate yet)")
+    """Skips unless the program's contract lists --accelerate for `kestal run`
+    (kestal.fit()'s defaults, converge=True and accelerate=True, need it and
+    --converge without a value)."""
+    if not kestal._program.has_option("run", "--accelerate"):
+        pytest.skip("converge and accelerate (kestal --version --json does not list --accelerate for run: "
+                    "the program has no value-less --converge nor --accelerate yet)")
 
 
 @pytest.fixture

@@ -25,7 +25,7 @@ def test_a_fit_from_the_example_tables_returns_the_command_lines_results(program
     cli = tmp_path / "cli"
     cli_run(program, ["import", "--members", examples / "members.csv",
                       "--votes", examples / "votes.csv.gz", "--out", cli])
-    cli_run(program, ["run", cli, "--quiet"])
+    cli_run(program, ["run", cli, "--quiet", "--columns", "extended"])
     for f in RESULT_FILES:
         assert (tmp_path / "py" / f).read_bytes() == (cli / f).read_bytes(), f
     # The positions are the file's values exactly (pandas' default parser is
@@ -48,6 +48,30 @@ def test_a_fit_from_the_example_tables_returns_the_command_lines_results(program
         cols = ["congress", "party", "members", "dim1", "dim2"]
         pd.testing.assert_frame_equal(s.party_medians[cols], _party_medians(fit.legislators)[cols],
                                       check_dtype=False, rtol=1e-7)
+
+
+def test_the_schema_types_the_columns_and_the_extended_set_is_the_default(program, examples, tmp_path):
+    from kestal import _program
+    from kestal._fit import _earlier_files
+    cols = {c["name"]: c for c in _program.schema_columns("legislators.csv")}
+    assert [cols[c]["type"] for c in ("name", "dim1", "se1", "votes", "at_bound")] == \
+        ["text", "real", "double", "integer", "flag"]
+    assert cols["degree"]["set"] == "extended" and cols["dim1"]["set"] == "standard"
+    # Every bootstrap file counts as a result an import would remove.
+    assert {"bootstrap_weights.csv", "bootstrap_parties.csv", "bootstrap_convergence.csv"} <= \
+        set(_earlier_files()[1])
+    m, v = example_tables(examples)
+    ext = kestal.fit(members=m, votes=v, out=tmp_path / "ext", quiet=True, converge=False)
+    leg = ext.legislators
+    assert leg["chamber"].isna().all() and leg["at_bound"].isin([0, 1]).all()
+    assert leg["degree"].tolist() == ext.paths.set_index("id")["degree"].reindex(leg["id"]).tolist()
+    assert ext.run["columns"] == "extended"
+    # An all-NA text column is text, an all-NA real one a number.
+    assert leg["chamber"].dtype == object and ext.rollcalls["gmp"].dtype == float
+    std = kestal.fit(members=m, votes=v, out=tmp_path / "std", quiet=True, converge=False, columns="standard")
+    assert not {"degree", "at_bound", "chamber"} & set(std.legislators.columns)
+    assert "columns" not in std.run
+    pd.testing.assert_frame_equal(std.legislators, leg.drop(columns=["degree", "at_bound", "chamber"]))
 
 
 def test_progress_passes_through_unless_quiet(program, examples, capfd):

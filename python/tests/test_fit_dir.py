@@ -38,9 +38,10 @@ def fake(tmp_path, monkeypatch):
     kestal.set_path(None)
 
     def calls():
+        # The program's contract asked first is left out: the stand-in gives none.
         text = log.read_text() if log.exists() else ""
         log.unlink(missing_ok=True)
-        return text.splitlines()
+        return [c for c in text.splitlines() if not c.startswith("--version --json")]
 
     return calls
 
@@ -100,6 +101,54 @@ def test_a_fit_into_the_directory_of_a_finished_one_replaces_nothing(program, ex
     assert e.value.returncode == 2
     assert (out / "tables" / "members.csv").read_text() == "THE EARLIER FIT'S TABLE\n"
     assert {f: (out / f).read_bytes() for f in before} == before
+
+
+# A program whose --help lists everything and whose contract lists summary
+# only; its run leaves a record that says why it stopped, and standard error
+# says something else.
+SCRIPTED = """#!/bin/sh
+if [ "$1" = --version ] && [ "$2" = --json ]; then
+  echo '{"program": "kestal", "commands": {"summary": {"arguments": ["DIR"], "options": ["--csv"]}}}'
+  exit 0
+fi
+if [ "$1" = --help ]; then printf '  bootstrap\\n  probabilities\\n  summary\\n'; exit 0; fi
+if [ "$1" = run ]; then
+  printf '{"status": "stopped", "exit_status": 1, "message": "MISMATCH ON NON-MISSING DATA"}\\n' > "$2/run.json"
+  echo 'kestal: something else' >&2
+  exit 1
+fi
+exit 0
+"""
+
+
+def test_commands_and_the_stop_message_come_from_the_contract_and_run_json(tmp_path, monkeypatch):
+    program = tmp_path / "bin" / "kestal"
+    program.parent.mkdir()
+    program.write_text(SCRIPTED)
+    program.chmod(0o755)
+    monkeypatch.setenv("KESTAL_BIN", str(program))
+    kestal.set_path(None)
+    assert kestal.has_command("summary") and not kestal.has_command("bootstrap")
+    assert kestal._program.has_option("summary", "--csv")
+    assert not kestal._program.has_option("summary", "--json")
+    run_dir = tmp_path / "run"
+    run_dir.mkdir()
+    with pytest.raises(kestal.KestalError) as e:
+        kestal._program.run(["run", run_dir], quiet=True, what="run", record=run_dir / "run.json")
+    assert str(e.value) == "kestal run failed (exit status 1):\nkestal: MISMATCH ON NON-MISSING DATA"
+    # A record of a run that finished says nothing: standard error's lines are the message.
+    finished = tmp_path / "finished.json"
+    finished.write_text('{"status": "finished", "exit_status": 0}\n')
+    assert kestal._program.stop_message(finished) is None
+    with pytest.raises(kestal.KestalError) as e:
+        kestal._program.run(["run", run_dir], quiet=True, what="run", record=finished)
+    assert str(e.value) == "kestal run failed (exit status 1):\nkestal: something else"
+    # A program too old to give a contract has none of the commands.
+    old = tmp_path / "bin" / "old-kestal"
+    old.write_text("#!/bin/sh\nexit 2\n")
+    old.chmod(0o755)
+    monkeypatch.setenv("KESTAL_BIN", str(old))
+    assert not kestal.has_command("summary")
 
 
 def test_a_program_that_cannot_be_started_raises_kestal_error(examples, tmp_path, monkeypatch):

@@ -3,7 +3,7 @@
 kestal_fit <- function(members = NULL, votes = NULL, matrix = NULL, rollcall = NULL,
                        congress = NULL, dims = 2, degree = 1, passes = NULL, threads = NULL,
                        dir = NULL, quiet = FALSE, converge = TRUE, accelerate = TRUE,
-                       keep = FALSE, ...) {
+                       columns = "extended", keep = FALSE, ...) {
   tables_given <- !is.null(members) || !is.null(votes)
   if (sum(tables_given, !is.null(matrix), !is.null(rollcall)) != 1L) {
     stop("give the member and vote tables (members, votes), a vote matrix (matrix) or ",
@@ -18,6 +18,10 @@ kestal_fit <- function(members = NULL, votes = NULL, matrix = NULL, rollcall = N
          call. = FALSE)
   }
   run_converge <- converge_options(converge, accelerate)
+  columns <- match.arg(columns, c("extended", "standard"))
+  # The extended columns (degree, at_bound, chamber) where the program has
+  # them (its contract tells).
+  run_columns <- if (columns == "extended" && has_option("run", "--columns")) c("--columns", "extended")
   if (is.null(passes)) passes <- if (isFALSE(converge)) 3L else 500L
   extra <- extra_options(list(...))
   temporary <- is.null(dir)
@@ -71,7 +75,8 @@ kestal_fit <- function(members = NULL, votes = NULL, matrix = NULL, rollcall = N
     kestal_error = said)
   run <- withCallingHandlers(
     run_kestal(c("run", dir, if (!is.null(threads)) c("--threads", threads),
-                 if (quiet) "--quiet", run_converge), quiet = quiet, what = "run"),
+                 if (quiet) "--quiet", run_converge, run_columns), quiet = quiet, what = "run",
+               record = file.path(dir, "run.json")),
     kestal_error = said)
   fit <- kestal_read(dir)
   fit$console <- run$stdout
@@ -98,20 +103,32 @@ converge_options <- function(converge, accelerate) {
     if (accelerate) "--accelerate")
 }
 
-# The files of an earlier import or run (as the import sees them).
-earlier_inputs <- c("KESTALSTART.DAT", "CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT",
-                    "LEGSTART.DAT", "LEGVOTES.DAT", "import_report.txt", "members.csv")
-earlier_results <- c("KESTL21.DAT", "KESTL26.DAT", "KESTL28.DAT", "KESTL29.DAT", "KESTL40.DAT",
-                     "RCRESULT.DAT", "LEGRESULT.DAT", "fort.27", "legislators.csv", "paths.csv",
-                     "rollcalls.csv", "fit.csv", "run.json", "bootstrap.csv",
-                     "bootstrap_paths.csv", "bootstrap_rollcalls.csv", "bootstrap_weights.csv")
+# The files of an earlier import or run (as the import sees them): the
+# fixed-column ones, and the CSV files of the program's results schema.
+earlier_inputs <- function() {
+  c("KESTALSTART.DAT", "CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT", "LEGSTART.DAT", "LEGVOTES.DAT",
+    "import_report.txt",
+    if (is.null(kestal_schema())) "members.csv" else schema_files("import"))
+}
+earlier_results <- function() {
+  csv <- if (is.null(kestal_schema())) {
+    c("legislators.csv", "paths.csv", "rollcalls.csv", "fit.csv", "run.json", "bootstrap.csv",
+      "bootstrap_paths.csv", "bootstrap_rollcalls.csv", "bootstrap_weights.csv")
+  } else {
+    c(schema_files("run"), "run.json", schema_files("bootstrap"))
+  }
+  c("KESTL21.DAT", "KESTL26.DAT", "KESTL28.DAT", "KESTL29.DAT", "KESTL40.DAT", "RCRESULT.DAT",
+    "LEGRESULT.DAT", "fort.27", csv)
+}
 
 # Stops (class kestal_error, status 2, as the import would) when dir holds
 # an earlier input or run, before anything is written there.
 check_earlier_run <- function(dir) {
   if (!dir.exists(dir)) return(invisible())
-  inputs <- earlier_inputs[file.exists(file.path(dir, earlier_inputs))]
-  results <- earlier_results[file.exists(file.path(dir, earlier_results))]
+  inputs <- earlier_inputs()
+  inputs <- inputs[file.exists(file.path(dir, inputs))]
+  results <- earlier_results()
+  results <- results[file.exists(file.path(dir, results))]
   if (length(inputs) + length(results) == 0L) return(invisible())
   what <- c(if (length(inputs)) paste0("the input of a run (", paste(inputs, collapse = ", "), ")"),
             if (length(results)) paste0("results of a run (", paste(results, collapse = ", "), ")"))
@@ -140,13 +157,25 @@ failed_in <- function(e, dir, removed) {
   e
 }
 
-# The tidy CSVs of a run as data frames: text columns as text, a column
-# that is all NA (dimension 2 of a one-dimensional run) as numbers.
+# The tidy CSVs of a run as data frames, typed by the program's results
+# schema: text columns as text, integer and flag columns as integers, real
+# and double ones as numbers (a column that is all NA, dimension 2 of a
+# one-dimensional run, too). Without the schema (an older program): the
+# text columns by name, the rest as read.csv guesses them.
 read_result <- function(file) {
   if (!file.exists(file)) return(NULL)
   header <- names(utils::read.csv(file, nrows = 1L, check.names = FALSE))
-  text <- intersect(header, c("name", "state_name", "state_abbrev", "party_name", "phase"))
-  classes <- if (length(text) > 0L) stats::setNames(rep("character", length(text)), text) else NA
+  cols <- schema_columns(basename(file))
+  if (is.null(cols)) {
+    text <- intersect(header, c("name", "state_name", "state_abbrev", "party_name", "phase"))
+    classes <- if (length(text) > 0L) stats::setNames(rep("character", length(text)), text) else NA
+  } else {
+    known <- cols[cols$name %in% header, , drop = FALSE]
+    r_class <- c(text = "character", integer = "integer", flag = "integer", real = "numeric",
+                 double = "numeric")
+    classes <- stats::setNames(unname(r_class[known$type]), known$name)
+    if (length(classes) == 0L) classes <- NA
+  }
   x <- utils::read.csv(file, stringsAsFactors = FALSE, na.strings = "NA", encoding = "UTF-8",
                        check.names = FALSE, colClasses = classes)
   for (j in which(vapply(x, is.logical, logical(1)))) x[[j]] <- as.numeric(x[[j]])
@@ -183,8 +212,9 @@ kestal_read <- function(dir) {
   }
   members <- read_result(path("members.csv"))
   run <- read_run_json(path("run.json"))
+  legislators <- full_names(read_result(path("legislators.csv")), members, "congress")
   fit <- list(
-    legislators = full_names(read_result(path("legislators.csv")), members, "congress"),
+    legislators = legislators,
     paths = full_names(read_result(path("paths.csv")), members, "last_congress"),
     rollcalls = read_result(path("rollcalls.csv")),
     fit = read_result(path("fit.csv")),
@@ -196,9 +226,27 @@ kestal_read <- function(dir) {
     messages = NULL,
     status = if (is.null(run$exit_status)) NA_integer_ else as.integer(run$exit_status),
     elapsed = run_seconds(run),
+    chamber = run_chamber(dir, legislators),
     dir = dir)
   class(fit) <- "kestal_fit"
   fit
+}
+
+# The chamber of a run as the program's figures name it: the one chamber of
+# legislators.csv's chamber column (the extended columns of an import that
+# wrote chambers), else the run's title (line 8 of the control file) when it
+# names the House or the Senate as a word, not both; NA when neither tells.
+run_chamber <- function(dir, leg) {
+  ch <- unique(stats::na.omit(leg$chamber))
+  if (length(ch) == 1L && nzchar(ch)) return(as.character(ch))
+  ctl <- file.path(dir, "KESTALSTART.DAT")
+  if (!file.exists(ctl)) return(NA_character_)
+  title <- readLines(ctl, n = 8L, warn = FALSE)
+  if (length(title) < 8L) return(NA_character_)
+  words <- strsplit(toupper(title[8]), "[^A-Z]+")[[1]]
+  house <- "HOUSE" %in% words
+  senate <- "SENATE" %in% words
+  if (house == senate) NA_character_ else if (house) "House" else "Senate"
 }
 
 # The length of a run from run.json's start and end times.
@@ -215,8 +263,8 @@ kestal_bootstrap <- function(fit, replicates, seed = NULL, threads = NULL, quiet
          call. = FALSE)
   }
   if (!has_command("bootstrap")) {
-    stop("the kestal program ", kestal_path(), " has no bootstrap command (its --help does ",
-         "not list it); build a newer kestal", call. = FALSE)
+    stop("the kestal program ", kestal_path(), " has no bootstrap command (its --version ",
+         "--json does not list it); build a newer kestal", call. = FALSE)
   }
   r <- run_kestal(c("bootstrap", dir, "--replicates", replicates,
                     if (!is.null(seed)) c("--seed", seed),

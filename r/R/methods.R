@@ -169,6 +169,8 @@ intervals <- function(x, leg, dim) {
   se <- leg[[paste0("se", dim)]]
   if (is.null(se) || all(is.na(se))) return(NULL)
   pos <- leg[[paste0("dim", dim)]]
-  list(lo = pos - 1.96 * se, hi = pos + 1.96 * se,
-       label = "+-1.96 outer-product standard errors (3.5-4x the bootstrap's spread)")
+  # The program's rule (its schema): the position -+ 1.96 standard errors.
+  k <- schema_rule("se_multiplier", 1.96)
+  list(lo = pos - k * se, hi = pos + k * se,
+       label = paste0("+-", k, " outer-product standard errors (3.5-4x the bootstrap's spread)"))
 }

@@ -15,6 +15,14 @@ party_colours <- function(party) {
   stats::setNames(as.character(p$colour), as.character(p$party))
 }
 
+# A title with the chamber when it is known, as the program's figures put
+# it: "Senate: time paths, dimension 1", "House, congress 108 by dimension 1".
+with_chamber <- function(chamber, text) {
+  if (is.null(chamber) || length(chamber) != 1L || is.na(chamber) || !nzchar(chamber)) return(text)
+  text <- paste0(tolower(substr(text, 1L, 1L)), substring(text, 2L))
+  paste0(chamber, if (startsWith(text, "congress ")) ", " else ": ", text)
+}
+
 # Whole-number ticks (congresses) inside [lo, hi].
 whole_ticks <- function(lo, hi) {
   at <- pretty(c(lo, hi))
@@ -107,7 +115,8 @@ plot.kestal_fit <- function(x, type = NULL, ids = NULL, congress = NULL, dim = 1
     text(xl, ends$y[keep], ends$name[keep], pos = 4, offset = 0.3, cex = cex_names,
          col = ends$colour[keep], xpd = NA)
     legend_above(party_labels(leg, names(shown)), shown, band$label)
-    graphics::title(main = paste("Time paths, dimension", dim), line = 2.4, cex.main = 0.95)
+    graphics::title(main = with_chamber(x$chamber, paste("Time paths, dimension", dim)), line = 2.4,
+                    cex.main = 0.95)
   } else {
     if (is.null(congress)) congress <- max(leg$congress)
     sel <- leg[leg$congress == congress & !is.na(leg[[col]]), , drop = FALSE]
@@ -138,8 +147,8 @@ plot.kestal_fit <- function(x, type = NULL, ids = NULL, congress = NULL, dim = 1
     axis(2, at = y[keep], labels = labels[keep], las = 1, cex.axis = cex_names, tcl = -0.25,
          col.axis = "grey15")
     legend_above(party_labels(leg, names(shown)), shown, band$label)
-    graphics::title(main = paste("Congress", congress, "by dimension", dim), line = 2.4,
-                    cex.main = 0.95)
+    graphics::title(main = with_chamber(x$chamber, paste("Congress", congress, "by dimension", dim)),
+                    line = 2.4, cex.main = 0.95)
   }
   invisible(x)
 }

@@ -10,7 +10,7 @@ reads the program's results. Every number returned is the program's.
 kestal_fit(members = NULL, votes = NULL, matrix = NULL, rollcall = NULL,
            congress = NULL, dims = 2, degree = 1, passes = NULL, threads = NULL,
            dir = NULL, quiet = FALSE, converge = TRUE, accelerate = TRUE,
-           keep = FALSE, ...)
+           columns = "extended", keep = FALSE, ...)
 }
 \arguments{
 \item{members, votes}{the member and vote tables of the public congressional
@@ -42,6 +42,12 @@ number: at that tolerance (\option{--converge=T}); \code{FALSE}: every pass
 runs.}
 \item{accelerate}{with \code{converge}, the program's acceleration of the
 passes (\option{--accelerate}).}
+\item{columns}{\code{"extended"} (the default): the program's extended
+columns (\option{--columns extended}: \code{legislators$degree}, the degree
+each member was estimated at, \code{legislators$at_bound}, 1 for a
+position at or beyond the model's bound, and the \code{chamber} of
+\code{legislators}, \code{paths} and \code{rollcalls}, \code{NA} when the
+import wrote none); \code{"standard"}: the default files.}
 \item{threads}{threads of the estimation (default: every processor); the
 results do not depend on it.}
 \item{dir}{the directory of the run, created when missing; the tables
@@ -77,7 +83,10 @@ program's CSV files), \code{members} (the member table the import wrote,
 when present; it gives the full names), \code{bootstrap} (\file{bootstrap.csv}
 when present), \code{run} (\file{run.json} when present), \code{console} (the
 run's standard output), \code{messages} (its standard error), \code{status}
-(the exit status), \code{elapsed} (seconds) and \code{dir}.
+(the exit status), \code{elapsed} (seconds), \code{chamber} (the chamber
+of the run, as the program's figures name it, \code{NA} when unknown) and
+\code{dir}. The columns are typed as the program's results schema
+(\command{kestal schema --json}) declares them.
 }
 \seealso{\code{\link{kestal_read}}, \code{\link{summary.kestal_fit}},
 \code{\link{kestal_bootstrap}}}

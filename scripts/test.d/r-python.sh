@@ -12,7 +12,7 @@ if [ ! -x "$KESTAL_BIN" ]; then
   exit 1
 fi
 status=0
-if ! "$KESTAL_BIN" --help | grep -Eq '^[[:space:]]+bootstrap([[:space:]]|$)'; then
+if ! "$KESTAL_BIN" --version --json | grep -q '"bootstrap"'; then
   echo "skipped: bootstrap (the program has no bootstrap command)"
 fi
 

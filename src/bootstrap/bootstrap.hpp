@@ -18,7 +18,6 @@
 // estimation runs through run_program, in a directory of its own.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -26,7 +25,6 @@
 #include <vector>
 
 #include "bootstrap/intervals.hpp"
-#include "records/environment.hpp"
 #include "store/precision.hpp"
 
 namespace kestal::boot {
@@ -65,22 +63,30 @@ struct Fitted {
     int congress = 0;
     std::string id, name, party;
     real x[2] = {};
+    // The extended columns (kestal run --columns extended) as written:
+    // degree, at_bound, chamber; empty without them.
+    std::string degree = {}, at_bound = {}, chamber = {};
   };
   struct RollCall {  // rollcalls.csv: one roll call of the estimated congresses
     int congress = 0, number = 0, position = 0;
     bool estimated = false;
     real spr[2] = {}, mid[2] = {};
+    std::string chamber = {};  // as written, with the extended columns
   };
   struct Path {  // paths.csv: one legislator
     std::string id, name, party;
     int degree = 0;
-    real coef[2][4] = {};  // NaN beyond the degree or the dimensions
+    real coef[2][4] = {};      // NaN beyond the degree or the dimensions
+    std::string chamber = {};  // as written, with the extended columns
   };
   std::vector<Row> rows;
   std::vector<RollCall> rollcalls;
   std::vector<Path> paths;
   real weight2 = 0, beta = 0;  // weight2 NaN in one dimension
   int last_pass = 0;
+  // The run's results have the extended columns (legislators.csv's
+  // at_bound): the bootstrap's files copy them.
+  bool extended = false;
 };
 
 // A finished run in DIR.
@@ -152,11 +158,3 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
 void require_parties(const FittedRun& run);
 
 }  // namespace kestal::boot
-
-namespace kestal {
-
-// Registers `bootstrap` on `app` with its options and callback (as
-// add_import_commands: bad input throws CLI::RuntimeError(2) after the message).
-void add_bootstrap_command(CLI::App& app, const Environment& env);
-
-}  // namespace kestal

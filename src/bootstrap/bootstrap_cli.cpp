@@ -13,10 +13,11 @@
 
 #include "bootstrap/bootstrap.hpp"
 #include "bootstrap/replicate_file.hpp"
-#include "driver/interrupt.hpp"
+#include "cli/command.hpp"
 #include "driver/run_texts.hpp"
 #include "parallel/workers.hpp"
 #include "progress/progress.hpp"
+#include "records/interrupt.hpp"
 #include "records/records.hpp"
 #include "records/run_lock.hpp"
 #include "store/arrays.hpp"
@@ -253,9 +254,8 @@ int run_bootstrap_command(BootstrapArgs& a) {
 
 }  // namespace
 
-void add_bootstrap_command(CLI::App& app, const Environment& env) {
+CommandRun add_bootstrap_command(CLI::App& app) {
   auto a = std::make_shared<BootstrapArgs>();
-  a->env_threads = env.threads;
   CLI::App* cmd = app.add_subcommand(
       "bootstrap",
       "Parametric bootstrap of the finished run in DIR: vote matrices drawn from the fitted model, each "
@@ -326,23 +326,18 @@ void add_bootstrap_command(CLI::App& app, const Environment& env) {
   merge->excludes(accelerate);
   cmd->add_flag("--keep", a->s.keep, "keep each replicate's whole run in DIR/bootstrap/replicate-K/run");
   cmd->add_flag("-q,--quiet", a->s.quiet, "no progress lines on standard error");
-  cmd->callback([cmd, reps, one, merge, converge, accelerate, a] {
+  return [cmd, reps, one, merge, converge, accelerate, a](const Invocation& line) {
+    a->env_threads = line.env.threads;
     a->converge_given = converge->count() > 0;
     a->accelerate_given = accelerate->count() > 0;
     if (reps->count() == 0 && one->count() == 0 && merge->count() == 0) {
-      std::fprintf(stderr, "kestal: bootstrap: give --replicates R, --replicate K or --merge\n\n%s",
-                   cmd->help().c_str());
-      throw CLI::RuntimeError(2);
+      // A usage error, said as the parser says one: the message, then the command's help.
+      std::string help = cmd->help();
+      if (!help.empty() && help.back() == '\n') help.pop_back();
+      fail("bootstrap: give --replicates R, --replicate K or --merge\n\n" + help);
     }
-    int status = 0;
-    try {
-      status = run_bootstrap_command(*a);
-    } catch (const Stop& s) {
-      Files none;
-      status = finish_stopped(s, none);
-    }
-    if (status != 0) throw CLI::RuntimeError(status);
-  });
+    return run_bootstrap_command(*a);
+  };
 }
 
 }  // namespace kestal

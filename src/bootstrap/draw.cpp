@@ -5,8 +5,10 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <type_traits>
 
 #include "bootstrap/bootstrap.hpp"
+#include "codec/input_records.hpp"
 #include "records/records.hpp"
 #include "simulate/simulate.hpp"
 #include "store/arrays.hpp"
@@ -50,23 +52,22 @@ std::uint64_t mix(std::uint64_t z) {
 
 bool cast(char d) { return d >= '1' && d <= '6'; }
 
-// Length of a line without its line end.
-std::size_t content(const std::string& line) {
-  std::size_t n = line.size();
-  while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) --n;
-  return n;
-}
-
-// The congress number of a vote record (columns 1-4); 0 when not a number.
-int congress_of(const std::string& line) {
-  int v = 0;
-  for (std::size_t i = 0; i < 4 && i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == ' ') continue;
-    if (c < '0' || c > '9') return 0;
-    v = v * 10 + (c - '0');
+// The congress of each vote record of a file (lines kept with their line
+// ends), decoded as the loaders decode it.
+template <class VoteRecord>
+std::vector<int> congresses_of(const std::vector<std::string>& lines, const std::string& file) {
+  codec::Decoder decoder;
+  VoteRecord r;
+  std::vector<int> cong(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line(lines[i].data(), codec::content_size(lines[i]));
+    decoder.read(line, Where{file, static_cast<long>(i + 1)}, r, 0);
+    if constexpr (std::is_same_v<VoteRecord, codec::RollCallVotes>)
+      cong[i] = r.congress;
+    else
+      cong[i] = r.ident.congress;
   }
-  return v;
+  return cong;
 }
 
 // The two vote files disagree on a vote (the run would have stopped on it).
@@ -113,8 +114,10 @@ void draw_votes(const FittedRun& run, std::uint64_t seed, std::vector<std::strin
   const std::string legname = c.names[5], rcname = c.names[6];
   // The lines of each congress, in file order.
   std::map<int, std::vector<std::size_t>> leg_lines, rc_lines, fit_rows, fit_rcs;
-  for (std::size_t i = 0; i < legvotes.size(); ++i) leg_lines[congress_of(legvotes[i])].push_back(i);
-  for (std::size_t i = 0; i < rcvotes.size(); ++i) rc_lines[congress_of(rcvotes[i])].push_back(i);
+  const std::vector<int> leg_cong = congresses_of<codec::LegislatorVotes>(legvotes, legname);
+  const std::vector<int> rc_cong = congresses_of<codec::RollCallVotes>(rcvotes, rcname);
+  for (std::size_t i = 0; i < legvotes.size(); ++i) leg_lines[leg_cong[i]].push_back(i);
+  for (std::size_t i = 0; i < rcvotes.size(); ++i) rc_lines[rc_cong[i]].push_back(i);
   for (std::size_t r = 0; r < f.rows.size(); ++r) fit_rows[f.rows[r].congress].push_back(r);
   for (std::size_t j = 0; j < f.rollcalls.size(); ++j) fit_rcs[f.rollcalls[j].congress].push_back(j);
 
@@ -134,15 +137,15 @@ void draw_votes(const FittedRun& run, std::uint64_t seed, std::vector<std::strin
            ": the results are not of these input files");
     for (std::size_t k = 0; k < legs.size(); ++k) {
       std::string& lv = legvotes[legs[k]];
-      const std::size_t nl = content(lv);
       const Fitted::Row& row = f.rows[rows[k]];
+      const int at_rc = static_cast<int>(k);  // the row's vote on a roll-call vote record
       for (std::size_t jj = 0; jj < rcs.size(); ++jj) {
-        const std::size_t at_leg = 40 + jj, at_rc = 10 + k;
-        if (at_leg >= nl || !cast(lv[at_leg])) continue;
+        const int at_leg = static_cast<int>(jj);  // the roll call's vote on the row's record
+        if (!cast(codec::LegislatorVotes::vote_at(lv, at_leg))) continue;
         const Fitted::RollCall& j = f.rollcalls[fits[jj]];
         if (!j.estimated) continue;  // no parameters: its votes stay as they are
         std::string& rv = rcvotes[rcs[jj]];
-        if (at_rc >= content(rv) || !cast(rv[at_rc]))
+        if (!cast(codec::RollCallVotes::vote_at(rv, at_rc)))
           disagree(rcname, rcs[jj] + 1, k + 1, legname, legs[k] + 1);
         const double p = yea_probability(c.ns, row.x, j.spr, j.mid, f.weight2, f.beta);
         if (std::isnan(p))
@@ -150,8 +153,8 @@ void draw_votes(const FittedRun& run, std::uint64_t seed, std::vector<std::strin
                std::to_string(cong) + " is not a number (legislator " + row.id + ", roll call " +
                std::to_string(j.number) + "): no vote can be drawn");
         const char d = rng.uniform() < p ? '1' : '6';
-        lv[at_leg] = d;
-        rv[at_rc] = d;
+        codec::LegislatorVotes::put_vote(lv, at_leg, d);
+        codec::RollCallVotes::put_vote(rv, at_rc, d);
       }
     }
   }

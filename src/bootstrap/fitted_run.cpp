@@ -15,8 +15,10 @@
 #include <nlohmann/json.hpp>
 
 #include "bootstrap/bootstrap.hpp"
+#include "codec/control_file.hpp"
 #include "driver/run_texts.hpp"
 #include "records/records.hpp"
+#include "results/table.hpp"
 #include "store/arrays.hpp"
 #include "tidy/tidy.hpp"
 
@@ -29,13 +31,6 @@ static_assert(std::is_same_v<real, float>, "the CSV values are read back as sing
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  const auto e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
 
 std::string read_whole(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -51,21 +46,6 @@ void fnv(std::uint64_t& h, std::string_view text) {
     h ^= static_cast<unsigned char>(c);
     h *= 0x100000001b3ULL;
   }
-}
-
-// An integer field of the control file's line 9 (blanks ignored, all blank 0).
-int control_int(const std::string& line, std::size_t first, const std::string& file) {
-  std::string f = line.size() > first ? line.substr(first, 5) : "";
-  std::string digits;
-  for (const char c : f)
-    if (c != ' ') digits += c;
-  if (digits.empty()) return 0;
-  char* end = nullptr;
-  const long v = std::strtol(digits.c_str(), &end, 10);
-  if (*end != '\0')
-    fail(file + ", line 9, columns " + std::to_string(first + 1) + "-" + std::to_string(first + 5) +
-         ": not a number: '" + f + "'");
-  return static_cast<int>(v);
 }
 
 Control read_control(const fs::path& path) {
@@ -86,49 +66,25 @@ Control read_control(const fs::path& path) {
   const std::string file = path.string();
   if (c.lines.size() < 10)
     fail(file + ": " + std::to_string(c.lines.size()) + " lines, a control file has 10");
-  for (std::size_t i = 0; i < 7; ++i) c.names[i] = trim(c.lines[i].substr(0, 64));
-  const std::string& l9 = c.lines[8];
-  int* fields[] = {&c.ns, &c.ndeg, &c.nfirst, &c.nlast, &c.npass1, &c.npass2};
-  for (std::size_t f = 0; f < 6; ++f) *fields[f] = control_int(l9, 5 * f, file);
+  // The names and the run parameters as the run reads them.
+  for (std::size_t i = 0; i < c.names.size(); ++i) c.names[i] = codec::name_of(c.lines[i]);
+  const codec::RunParameters p =
+      codec::decode_parameters(at1(c.lines, codec::kParamsLine), Where{file, codec::kParamsLine});
+  c.ns = p.ns;
+  c.ndeg = p.ndeg;
+  c.nfirst = p.nfirst;
+  c.nlast = p.nlast;
+  c.npass1 = p.npass1;
+  c.npass2 = p.npass2;
   return c;
 }
 
-// A single-precision value of a CSV field, exactly as written ("%.9g"); NA
-// is NaN.
-real csv_float(const CsvTable& t, std::size_t r, std::size_t col) {
-  const std::string& s = t.text(r, col);
-  if (s == "NA") return std::numeric_limits<real>::quiet_NaN();
-  char* end = nullptr;
-  errno = 0;
-  const real v = std::strtof(s.c_str(), &end);
-  // NA is the one missing value; "nan" or "inf" is not a number a run writes.
-  if (s.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
-    fail(t.file + ", line " + std::to_string(t.line[r]) + ", column " + t.header[col] + ": not a number: '" +
-         s + "'");
-  return v;
-}
-
-int csv_int(const CsvTable& t, std::size_t r, std::size_t col) {
-  const double v = t.number(r, col);
-  if (!std::isfinite(v) || v != std::floor(v))
-    fail(t.file + ", line " + std::to_string(t.line[r]) + ", column " + t.header[col] +
-         ": not an integer: '" + t.text(r, col) + "'");
-  return static_cast<int>(v);
-}
-
-// The column `name`, or none (npos) when the file does not have it.
-std::size_t optional_column(const CsvTable& t, std::string_view name) {
-  for (std::size_t i = 0; i < t.header.size(); ++i)
-    if (t.header[i] == name) return i;
-  return std::string::npos;
-}
-
 // Every row of a results file must be of the last pass.
-void check_pass(const CsvTable& t, int pass) {
-  const std::size_t c = t.column("pass");
-  for (std::size_t r = 0; r < t.rows.size(); ++r)
-    if (csv_int(t, r, c) != pass)
-      fail(t.file + ", line " + std::to_string(t.line[r]) + ": pass " + t.text(r, c) +
+void check_pass(const results::ResultTable& t, int pass) {
+  const results::Col c = t.column("pass");
+  for (std::size_t r = 0; r < t.size(); ++r)
+    if (t.integer(r, c) != pass)
+      fail(t.file() + ", line " + std::to_string(t.line(r)) + ": pass " + t.raw(r, c) +
            ", fit.csv ends with pass " + std::to_string(pass) + ": the results are not of one finished pass");
 }
 
@@ -225,8 +181,7 @@ FittedRun read_fitted_run(const fs::path& dir) {
       if (name.empty() || name == "/dev/null") continue;
       const fs::path p = resolved(dir / name);
       bool written = p.parent_path() == boot || p == boot;
-      for (const char* out : {"bootstrap.csv", "bootstrap_paths.csv", "bootstrap_rollcalls.csv",
-                              "bootstrap_weights.csv", "bootstrap_parties.csv", "bootstrap_convergence.csv"})
+      for (const std::string& out : results::file_names(results::Writer::kBootstrap))
         written = written || p == resolved(dir / out);
       if (written)
         fail(control.string() + ", line " + std::to_string(i + 1) + ": " + name +
@@ -235,12 +190,14 @@ FittedRun read_fitted_run(const fs::path& dir) {
   }
 
   Fitted& f = run.fitted;
-  const CsvTable fit = read_csv(dir / "fit.csv");
-  if (fit.rows.empty()) fail(fit.file + ": no pass finished");
-  const std::size_t last = fit.rows.size() - 1;
-  f.last_pass = csv_int(fit, last, fit.column("pass"));
-  if (fit.text(last, fit.column("phase")) != "legislators")
-    fail(fit.file + ", line " + std::to_string(fit.line[last]) + ": the last pass did not finish");
+  using results::Col;
+  using results::ResultTable;
+  const ResultTable fit = ResultTable::read(dir / "fit.csv", "fit.csv");
+  if (fit.empty()) fail(fit.file() + ": no pass finished");
+  const std::size_t last = fit.size() - 1;
+  f.last_pass = fit.integer(last, fit.column("pass"));
+  if (fit.raw(last, fit.column("phase")) != "legislators")
+    fail(fit.file() + ", line " + std::to_string(fit.line(last)) + ": the last pass did not finish");
   const RunJson record = run_json(dir);
   const std::string json = (dir / "run.json").string();
   if (record.present && record.status != "finished")
@@ -255,75 +212,79 @@ FittedRun read_fitted_run(const fs::path& dir) {
          std::to_string(c.npass2) + ": not the record of this run");
   if (record.present && record.passes_run > 0 && c.npass1 + record.passes_run - 1 != f.last_pass)
     fail(json + ": finished after " + std::to_string(record.passes_run) + " passes (to pass " +
-         std::to_string(c.npass1 + record.passes_run - 1) + "), the results in " + fit.file +
+         std::to_string(c.npass1 + record.passes_run - 1) + "), the results in " + fit.file() +
          " end with pass " + std::to_string(f.last_pass) + ": they are not of one run");
   if (record.present && record.passes_run <= 0) fail(json + ": finished after no pass: not a finished run");
   if (f.last_pass > c.npass2 || f.last_pass < c.npass1 || (!record.converge && f.last_pass != c.npass2))
-    fail(fit.file + ": the results end with pass " + std::to_string(f.last_pass) +
+    fail(fit.file() + ": the results end with pass " + std::to_string(f.last_pass) +
          ", the control file runs to pass " + std::to_string(c.npass2) +
          (record.converge ? "" : " without a convergence rule") + ": not a finished run");
-  f.beta = csv_float(fit, last, fit.column("beta"));
-  f.weight2 =
-      c.ns == 2 ? csv_float(fit, last, fit.column("weight2")) : std::numeric_limits<real>::quiet_NaN();
+  f.beta = fit.single(last, fit.column("beta"));
+  f.weight2 = c.ns == 2 ? fit.single(last, fit.column("weight2")) : std::numeric_limits<real>::quiet_NaN();
 
-  const CsvTable leg = read_csv(dir / "legislators.csv");
+  const ResultTable leg = ResultTable::read(dir / "legislators.csv", "legislators.csv");
   check_pass(leg, f.last_pass);
   {
-    const std::size_t cc = leg.column("congress"), ci = leg.column("id"), cn = leg.column("name"),
-                      cp = leg.column("party"), c1 = leg.column("dim1"), c2 = leg.column("dim2");
-    for (std::size_t r = 0; r < leg.rows.size(); ++r) {
+    const Col cc = leg.column("congress"), ci = leg.column("id"), cn = leg.column("name"),
+              cp = leg.column("party"), c1 = leg.column("dim1"), c2 = leg.column("dim2");
+    const Col cdeg = leg.optional("degree"), cbound = leg.optional("at_bound"), cch = leg.optional("chamber");
+    f.extended = cbound.present();
+    for (std::size_t r = 0; r < leg.size(); ++r) {
       Fitted::Row row;
-      row.congress = csv_int(leg, r, cc);
-      row.id = leg.text(r, ci);
-      row.name = leg.text(r, cn);
-      row.party = leg.text(r, cp);
-      row.x[0] = csv_float(leg, r, c1);
-      row.x[1] = c.ns == 2 ? csv_float(leg, r, c2) : 0.0F;
+      row.congress = leg.integer(r, cc);
+      row.id = leg.raw(r, ci);
+      row.name = leg.raw(r, cn);
+      row.party = leg.raw(r, cp);
+      row.x[0] = leg.single(r, c1);
+      row.x[1] = c.ns == 2 ? leg.single(r, c2) : 0.0F;
+      if (f.extended) {
+        row.degree = cdeg ? leg.raw(r, cdeg) : "NA";
+        row.at_bound = leg.raw(r, cbound);
+        row.chamber = cch ? leg.raw(r, cch) : "NA";
+      }
       f.rows.push_back(std::move(row));
     }
   }
-  const CsvTable rc = read_csv(dir / "rollcalls.csv");
+  const ResultTable rc = ResultTable::read(dir / "rollcalls.csv", "rollcalls.csv");
   check_pass(rc, f.last_pass);
   {
-    const std::size_t cc = rc.column("congress"), cr = rc.column("rollcall"), cpos = rc.column("position"),
-                      ce = rc.column("estimated"), s1 = rc.column("spread1"), m1 = rc.column("midpoint1"),
-                      s2 = rc.column("spread2"), m2 = rc.column("midpoint2");
-    for (std::size_t r = 0; r < rc.rows.size(); ++r) {
+    const Col cc = rc.column("congress"), cr = rc.column("rollcall"), cpos = rc.column("position"),
+              ce = rc.column("estimated"), s1 = rc.column("spread1"), m1 = rc.column("midpoint1"),
+              s2 = rc.column("spread2"), m2 = rc.column("midpoint2"), cch = rc.optional("chamber");
+    for (std::size_t r = 0; r < rc.size(); ++r) {
       Fitted::RollCall j;
-      j.congress = csv_int(rc, r, cc);
-      j.number = csv_int(rc, r, cr);
-      j.position = csv_int(rc, r, cpos);
-      j.estimated = csv_int(rc, r, ce) == 1;
-      j.spr[0] = csv_float(rc, r, s1);
-      j.mid[0] = csv_float(rc, r, m1);
+      j.congress = rc.integer(r, cc);
+      j.number = rc.integer(r, cr);
+      j.position = rc.integer(r, cpos);
+      j.estimated = rc.integer(r, ce) == 1;
+      j.spr[0] = rc.single(r, s1);
+      j.mid[0] = rc.single(r, m1);
       if (c.ns == 2) {
-        j.spr[1] = csv_float(rc, r, s2);
-        j.mid[1] = csv_float(rc, r, m2);
+        j.spr[1] = rc.single(r, s2);
+        j.mid[1] = rc.single(r, m2);
       }
-      f.rollcalls.push_back(j);
+      if (f.extended) j.chamber = cch ? rc.raw(r, cch) : "NA";
+      f.rollcalls.push_back(std::move(j));
     }
   }
-  const CsvTable paths = read_csv(dir / "paths.csv");
+  const ResultTable paths = ResultTable::read(dir / "paths.csv", "paths.csv");
   check_pass(paths, f.last_pass);
   {
-    const std::size_t ci = paths.column("id"), cn = paths.column("name"), cp = paths.column("party"),
-                      cd = paths.column("degree");
-    std::size_t coef[2][4];
+    const Col ci = paths.column("id"), cn = paths.column("name"), cp = paths.column("party"),
+              cd = paths.column("degree"), cch = paths.optional("chamber");
+    Col coef[2][4];
     for (int d = 0; d < 2; ++d)
-      for (int m = 0; m < 4; ++m) {
-        const std::string name = "dim" + std::to_string(d + 1) + "_coef" + std::to_string(m);
-        coef[d][m] = optional_column(paths, name);
-      }
-    for (std::size_t r = 0; r < paths.rows.size(); ++r) {
+      for (int m = 0; m < 4; ++m)
+        coef[d][m] = paths.optional("dim" + std::to_string(d + 1) + "_coef" + std::to_string(m));
+    for (std::size_t r = 0; r < paths.size(); ++r) {
       Fitted::Path p;
-      p.id = paths.text(r, ci);
-      p.name = paths.text(r, cn);
-      p.party = paths.text(r, cp);
-      p.degree = csv_int(paths, r, cd);
+      p.id = paths.raw(r, ci);
+      p.name = paths.raw(r, cn);
+      p.party = paths.raw(r, cp);
+      p.degree = paths.integer(r, cd);
       for (int d = 0; d < 2; ++d)
-        for (int m = 0; m < 4; ++m)
-          p.coef[d][m] = coef[d][m] == std::string::npos ? std::numeric_limits<real>::quiet_NaN()
-                                                         : csv_float(paths, r, coef[d][m]);
+        for (int m = 0; m < 4; ++m) p.coef[d][m] = paths.single(r, coef[d][m]);
+      if (f.extended) p.chamber = cch ? paths.raw(r, cch) : "NA";
       f.paths.push_back(std::move(p));
     }
   }
@@ -331,15 +292,15 @@ FittedRun read_fitted_run(const fs::path& dir) {
   // Every value a draw reads must be a number.
   const auto finite = [](real v) { return std::isfinite(v); };
   if (!finite(f.beta) || (c.ns == 2 && !finite(f.weight2)))
-    fail(fit.file + ", line " + std::to_string(fit.line[last]) + ": the weights are not numbers");
+    fail(fit.file() + ", line " + std::to_string(fit.line(last)) + ": the weights are not numbers");
   for (std::size_t r = 0; r < f.rows.size(); ++r)
     if (f.rows[r].congress >= c.nfirst && f.rows[r].congress <= c.nlast &&
         (!finite(f.rows[r].x[0]) || !finite(f.rows[r].x[1])))
-      fail(leg.file + ", line " + std::to_string(leg.line[r]) + ": the position is not a number");
+      fail(leg.file() + ", line " + std::to_string(leg.line(r)) + ": the position is not a number");
   for (std::size_t j = 0; j < f.rollcalls.size(); ++j) {
     const Fitted::RollCall& x = f.rollcalls[j];
     if (x.estimated && !(finite(x.spr[0]) && finite(x.mid[0]) && finite(x.spr[1]) && finite(x.mid[1])))
-      fail(rc.file + ", line " + std::to_string(rc.line[j]) + ": the spread or midpoint is not a number");
+      fail(rc.file() + ", line " + std::to_string(rc.line(j)) + ": the spread or midpoint is not a number");
   }
 
   std::uint64_t h = 0xcbf29ce484222325ULL;

@@ -20,9 +20,10 @@
 #include "bootstrap/intervals.hpp"
 #include "bootstrap/parties_stats.hpp"
 #include "bootstrap/replicate_file.hpp"
-#include "driver/interrupt.hpp"
 #include "records/atomic_output.hpp"
+#include "records/interrupt.hpp"
 #include "records/records.hpp"
+#include "results/schema.hpp"
 #include "store/arrays.hpp"
 #include "tidy/tidy.hpp"
 
@@ -199,7 +200,7 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
     out.add(dir / name).write(text);
   };
   if (with_rule) {
-    std::string t = "replicate,status,converged,passes,extrapolations\n";
+    std::string t = results::header_line(results::file("bootstrap_convergence.csv"), results::Sets{});
     for (const ReplicateMeta& m : metas)
       t += std::to_string(m.replicate) + "," + std::to_string(m.status) + "," +
            (m.converged < 0 ? std::string("NA") : std::to_string(m.converged)) + "," +
@@ -218,9 +219,16 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
     for (std::size_t k = 0; k < reps.size(); ++k)
       if (reps[k].ok) aligned[k] = align_replicate(ns, est, reps[k].x, reps[k].coef, reps[k].rc);
   }
-  std::string t =
-      "congress,id,name,party,dim1,dim1_sd,dim1_lo,dim1_hi,dim2,dim2_sd,dim2_lo,dim2_hi,replicates" +
-      extra_header("dim1_", opt) + extra_header("dim2_", opt) + "\n";
+  // The headers from the results schema; the extended columns where the
+  // run's results have them, copied from its rows.
+  results::Sets sets;
+  sets.extended = f.extended;
+  const auto head = [&sets](std::string_view file) {
+    std::string h = results::header_line(results::file(file), sets);
+    h.pop_back();  // the line end: the columns of --interval follow
+    return h;
+  };
+  std::string t = head("bootstrap.csv") + extra_header("dim1_", opt) + extra_header("dim2_", opt) + "\n";
   for (std::size_t r = 0; r < f.rows.size(); ++r) {
     const Fitted::Row& row = f.rows[r];
     std::string line = std::to_string(row.congress) + "," + csv_text(row.id) + "," + csv_text(row.name) +
@@ -235,23 +243,27 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
       }
       const ValueStats s =
           gather(static_cast<double>(row.x[d]), reps, aligned, &Numbers::x, &Aligned::x, 2 * r + d);
-      line += "," + csv_real(row.x[d]) + default_columns(s);
+      line.append(",").append(csv_real(row.x[d])).append(default_columns(s));
       extra += extra_columns(s, opt);
       if (d == 0) n = s.n;
     }
-    t.append(line).append(",").append(std::to_string(n)).append(extra).append("\n");
+    t.append(line).append(",").append(std::to_string(n));
+    if (f.extended)
+      t.append(",")
+          .append(row.degree)
+          .append(",")
+          .append(row.at_bound)
+          .append(",")
+          .append(csv_text(row.chamber));
+    t.append(extra).append("\n");
   }
   write_csv(run.dir, "bootstrap.csv", t);
 
-  t = "id,name,party,degree";
-  std::string extra_names;
+  t = head("bootstrap_paths.csv");
   for (int d = 1; d <= 2; ++d)
-    for (int m = 0; m < 4; ++m) {
-      const std::string c = "dim" + std::to_string(d) + "_coef" + std::to_string(m);
-      for (const char* suffix : {"", "_sd", "_lo", "_hi"}) t += "," + c + suffix;
-      extra_names += extra_header(c + "_", opt);
-    }
-  t += ",replicates" + extra_names + "\n";
+    for (int m = 0; m < 4; ++m)
+      t += extra_header("dim" + std::to_string(d) + "_coef" + std::to_string(m) + "_", opt);
+  t += "\n";
   for (std::size_t p = 0; p < f.paths.size(); ++p) {
     const Fitted::Path& path = f.paths[p];
     std::string line = csv_text(path.id) + "," + csv_text(path.name) + "," + csv_text(path.party) + "," +
@@ -262,7 +274,8 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
       const real est = path.coef[c / 4][c % 4];
       const ValueStats s =
           gather(static_cast<double>(est), reps, aligned, &Numbers::coef, &Aligned::coef, 8 * p + c);
-      line += "," + csv_real(est);
+      line += ',';
+      line += csv_real(est);
       if (std::isfinite(est)) {
         line += default_columns(s);
         extra += extra_columns(s, opt);
@@ -272,17 +285,16 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
       }
       if (c == 0) n = s.n;
     }
-    t.append(line).append(",").append(std::to_string(n)).append(extra).append("\n");
+    t.append(line).append(",").append(std::to_string(n));
+    if (f.extended) t.append(",").append(csv_text(path.chamber));
+    t.append(extra).append("\n");
   }
   write_csv(run.dir, "bootstrap_paths.csv", t);
 
-  t = "congress,rollcall,position";
-  extra_names.clear();
-  for (const char* c : {"spread1", "midpoint1", "spread2", "midpoint2"}) {
-    t += std::string(",") + c + "," + c + "_sd," + c + "_lo," + c + "_hi";
-    extra_names += extra_header(std::string(c) + "_", opt);
-  }
-  t += ",replicates" + extra_names + "\n";
+  t = head("bootstrap_rollcalls.csv");
+  for (const char* c : {"spread1", "midpoint1", "spread2", "midpoint2"})
+    t += extra_header(std::string(c) + "_", opt);
+  t += "\n";
   for (std::size_t j = 0; j < f.rollcalls.size(); ++j) {
     const Fitted::RollCall& rc = f.rollcalls[j];
     std::string line =
@@ -299,15 +311,19 @@ int merge_replicates(const FittedRun& run, int replicates, const MergeOptions& o
       const real est = c % 2 == 0 ? rc.spr[d] : rc.mid[d];
       const ValueStats s =
           gather(static_cast<double>(est), reps, aligned, &Numbers::rc, &Aligned::rc, 4 * j + c);
-      line += "," + csv_real(est) + default_columns(s);
+      line += ',';
+      line += csv_real(est);
+      line += default_columns(s);
       extra += extra_columns(s, opt);
       if (c == 0) n = s.n;
     }
-    t.append(line).append(",").append(std::to_string(n)).append(extra).append("\n");
+    t.append(line).append(",").append(std::to_string(n));
+    if (f.extended) t.append(",").append(csv_text(rc.chamber));
+    t.append(extra).append("\n");
   }
   write_csv(run.dir, "bootstrap_rollcalls.csv", t);
 
-  t = "parameter,estimate,sd,lo,hi,replicates" + extra_header("", opt) + "\n";
+  t = head("bootstrap_weights.csv") + extra_header("", opt) + "\n";
   if (ns == 2) {
     const ValueStats s = gather(static_cast<double>(f.weight2), reps, &Numbers::weight2);
     t += "weight2," + csv_real(f.weight2) + default_columns(s) + "," + std::to_string(s.n) +

@@ -7,6 +7,8 @@
 #include <map>
 
 #include "parties/parties.hpp"
+#include "results/rules.hpp"
+#include "results/schema.hpp"
 #include "store/arrays.hpp"
 #include "tidy/tidy.hpp"
 
@@ -15,13 +17,6 @@ namespace kestal::boot {
 namespace {
 
 int code_of(const std::string& party) { return static_cast<int>(std::strtol(party.c_str(), nullptr, 10)); }
-
-double median_of(std::vector<double>& v) {
-  if (v.empty()) return std::nan("");
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 }  // namespace
 
@@ -88,7 +83,7 @@ std::vector<double> PartyStats::values(const std::vector<double>& x) const {
           const std::size_t k = 2 * r + op.dim;
           if (k < x.size() && std::isfinite(x[k])) pos.push_back(x[k]);
         }
-        v[i] = median_of(pos);
+        v[i] = results::median_in_place(pos);
         break;
       case Op::kDistance:
         v[i] = std::fabs(v[op.a] - v[op.b]);
@@ -134,8 +129,9 @@ std::string parties_csv(const FittedRun& run, const PartyStats& ps, const std::v
   for (const std::vector<double>& xk : aligned)
     if (!xk.empty()) va.push_back(ps.values(xk));
   const std::string chamber = chamber_of(run.control);
-  std::string t =
-      "congress,chamber,party,statistic,estimate,sd,lo,hi,replicates" + extra_header("", o) + "\n";
+  std::string t = results::header_line(results::file("bootstrap_parties.csv"), results::Sets{});
+  t.pop_back();  // the line end: the columns of --interval follow
+  t += extra_header("", o) + "\n";
   std::vector<double> values, al;
   for (std::size_t i = 0; i < ps.stats().size(); ++i) {
     const PartyStat& s = ps.stats()[i];

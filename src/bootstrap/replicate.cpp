@@ -2,7 +2,6 @@
 // estimation through run_program, and what the merge needs, kept in
 // DIR/bootstrap/replicate-K (renamed into place at the end, so a replicate
 // killed on the way leaves nothing the merge would take for whole).
-#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -18,10 +17,13 @@
 
 #include "bootstrap/bootstrap.hpp"
 #include "bootstrap/replicate_file.hpp"
+#include "codec/codec.hpp"
 #include "driver/driver.hpp"
-#include "driver/interrupt.hpp"
 #include "driver/run_texts.hpp"
+#include "records/atomic_output.hpp"
+#include "records/interrupt.hpp"
 #include "records/records.hpp"
+#include "results/table.hpp"
 #include "store/arrays.hpp"
 #include "tidy/tidy.hpp"
 
@@ -34,20 +36,10 @@ namespace fs = std::filesystem;
 // A file of the replicate's work directory (its input): written whole, or
 // a stop naming it and the reason (a full disk, a size limit).
 void write_text(const fs::path& p, const std::string& text) {
-  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) fail("cannot create " + p.string() + ": " + std::strerror(errno));
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      fail("cannot write " + p.string() + ": " + std::strerror(err));
-    }
-    done += to_size(n);
-  }
-  if (::close(fd) != 0) fail("cannot write " + p.string() + ": " + std::strerror(errno));
+  OutFile f;
+  if (!f.open(p.string())) fail("cannot create " + p.string() + ": " + std::strerror(errno));
+  f.write(text);
+  f.close();
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -59,64 +51,26 @@ std::string joined(const std::vector<std::string>& lines) {
   return s;
 }
 
-// A value in an F7.3 field of an input file (no minus sign on a zero).
-std::string f7_3(real v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%7.3f", static_cast<double>(v));
-  std::string s = buf;
-  if (s.size() > 7) return "*******";
-  if (s == " -0.000") s = "  0.000";
-  return s;
-}
-
-// Columns first..first+6 (1-based) of `line` replaced by `field`, the line
-// padded with blanks when shorter; the line end kept.
-void put_field(std::string& line, std::size_t first, const std::string& field) {
-  std::string end;
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-    end.insert(end.begin(), line.back());
-    line.pop_back();
-  }
-  if (line.size() < first - 1 + field.size()) line.resize(first - 1 + field.size(), ' ');
-  line.replace(first - 1, field.size(), field);
-  line += end;
-}
-
-int int_field(const std::string& line, std::size_t first, std::size_t width) {
-  int v = 0;
-  for (std::size_t i = first - 1; i < first - 1 + width && i < line.size(); ++i)
-    if (line[i] >= '0' && line[i] <= '9') v = v * 10 + (line[i] - '0');
-  return v;
-}
-
 // The control file of the replicate: the run's, with plain file names (the
 // files lie beside it) and, as asked, other passes or the fitted weights.
 std::string replicate_control(const FittedRun& run, const Settings& s) {
   const Control& c = run.control;
   std::vector<std::string> lines = c.lines;
   for (int i = 0; i < 7; ++i) {
-    std::string& l = at0(lines, i);
-    const std::string rest = l.size() > 64 ? l.substr(64) : "";
     const std::string& name = at0(c.names, i);
-    std::string plain = (i == 1 || i == 3) && name == "/dev/null" ? name : fs::path(name).filename().string();
-    plain.resize(64, ' ');
-    l = plain + rest;
+    const bool kept = (i == codec::kRcResult || i == codec::kLegResult) && name == "/dev/null";
+    codec::put_name(at0(lines, i), kept ? name : fs::path(name).filename().string());
   }
   int npass1 = c.npass1, npass2 = c.npass2;
   const int passes = s.passes > 0 ? s.passes : c.npass2 - c.npass1 + 1;
   if (s.fitted) npass1 = std::max(2, c.npass1);  // above 1: the roll calls keep their start values
   npass2 = npass1 + passes - 1;
-  char l9[64];
-  std::snprintf(l9, sizeof l9, "%5d%5d%5d%5d%5d%5d", c.ns, c.ndeg, c.nfirst, c.nlast, npass1, npass2);
-  lines[8] = l9;
+  at1(lines, codec::kParamsLine) =
+      codec::encode(codec::RunParameters{c.ns, c.ndeg, c.nfirst, c.nlast, npass1, npass2});
   if (s.fitted) {
-    char l10[40];
-    if (c.ns == 2)
-      std::snprintf(l10, sizeof l10, "%8.4f%8.4f", static_cast<double>(run.fitted.beta),
-                    static_cast<double>(run.fitted.weight2));
-    else
-      std::snprintf(l10, sizeof l10, "%8.4f", static_cast<double>(run.fitted.beta));
-    lines[9] = l10;
+    codec::Weights w{{static_cast<double>(run.fitted.beta)}};
+    if (c.ns == 2) w.w.push_back(static_cast<double>(run.fitted.weight2));
+    at1(lines, codec::kWeightsLine) = codec::encode(w);
   }
   std::string text;
   for (const std::string& l : lines) text += l + c.line_end;
@@ -137,20 +91,28 @@ void fitted_starts(const FittedRun& run, std::vector<std::string>& legfile,
     if (r >= f.rows.size()) break;
     const Fitted::Row& row = f.rows[r++];
     if (row.congress < c.nfirst || row.congress > c.nlast) continue;
-    put_field(line, 41, f7_3(row.x[0]));
-    if (c.ns == 2) put_field(line, 48, f7_3(row.x[1]));
+    const codec::RecordFormat& leg = codec::LegislatorRecord::format();
+    leg.put(line, codec::LegislatorRecord::kX1, static_cast<double>(row.x[0]));
+    if (c.ns == 2) leg.put(line, codec::LegislatorRecord::kX2, static_cast<double>(row.x[1]));
   }
   std::map<std::pair<int, int>, const Fitted::RollCall*> by_number;
   for (const Fitted::RollCall& j : f.rollcalls) by_number[{j.congress, j.number}] = &j;
-  for (std::string& line : rcstart) {
-    const auto it = by_number.find({int_field(line, 1, 3), int_field(line, 4, 5)});
+  using codec::RollCallStart;
+  const codec::RecordFormat& rc = RollCallStart::format();
+  codec::Decoder decoder;
+  RollCallStart record;
+  for (std::size_t i = 0; i < rcstart.size(); ++i) {
+    std::string& line = rcstart[i];
+    decoder.read(std::string_view(line.data(), codec::content_size(line)),
+                 Where{c.names[codec::kRcStart], static_cast<long>(i + 1)}, record);
+    const auto it = by_number.find({record.congress, record.number});
     if (it == by_number.end() || !it->second->estimated) continue;
     const Fitted::RollCall& j = *it->second;
-    put_field(line, 9, f7_3(j.spr[0]));
-    put_field(line, 16, f7_3(j.mid[0]));
+    rc.put(line, RollCallStart::kSpread1, static_cast<double>(j.spr[0]));
+    rc.put(line, RollCallStart::kMid1, static_cast<double>(j.mid[0]));
     if (c.ns == 2) {
-      put_field(line, 23, f7_3(j.spr[1]));
-      put_field(line, 30, f7_3(j.mid[1]));
+      rc.put(line, RollCallStart::kSpread2, static_cast<double>(j.spr[1]));
+      rc.put(line, RollCallStart::kMid2, static_cast<double>(j.mid[1]));
     }
   }
 }
@@ -159,53 +121,54 @@ void fitted_starts(const FittedRun& run, std::vector<std::string>& legfile,
 ReplicateValues read_results(const fs::path& work, const FittedRun& run) {
   ReplicateValues v;
   const int ns = run.control.ns;
-  const CsvTable leg = read_csv(work / "legislators.csv");
+  using results::Col;
+  using results::ResultTable;
+  const ResultTable leg = ResultTable::read(work / "legislators.csv", "legislators.csv");
   {
-    const std::size_t cc = leg.column("congress"), cv = leg.column("votes"), c1 = leg.column("dim1"),
-                      c2 = leg.column("dim2");
-    for (std::size_t r = 0; r < leg.rows.size(); ++r) {
-      const int cong = static_cast<int>(leg.number(r, cc));
-      const double votes = leg.number(r, cv);
+    const Col cc = leg.column("congress"), cv = leg.column("votes"), c1 = leg.column("dim1"),
+              c2 = leg.column("dim2");
+    for (std::size_t r = 0; r < leg.size(); ++r) {
+      const int cong = leg.integer(r, cc);
+      const int votes = leg.integer(r, cv);
       ReplicateValues::Row row;
       row.estimated = cong >= run.control.nfirst && cong <= run.control.nlast && votes > 0;
-      row.x[0] = leg.text(r, c1);
-      row.x[1] = ns == 2 ? leg.text(r, c2) : "NA";
+      row.x[0] = leg.raw(r, c1);
+      row.x[1] = ns == 2 ? leg.raw(r, c2) : "NA";
       v.rows.push_back(row);
     }
   }
-  const CsvTable paths = read_csv(work / "paths.csv");
+  const ResultTable paths = ResultTable::read(work / "paths.csv", "paths.csv");
   {
-    const std::size_t ci = paths.column("id");
-    std::vector<std::size_t> cols;
+    const Col ci = paths.column("id");
+    std::vector<Col> cols;
     for (int d = 1; d <= 2; ++d)
       for (int m = 0; m < 4; ++m)
         cols.push_back(d <= ns ? paths.column("dim" + std::to_string(d) + "_coef" + std::to_string(m))
-                               : std::string::npos);
-    for (std::size_t r = 0; r < paths.rows.size(); ++r) {
+                               : Col{});
+    for (std::size_t r = 0; r < paths.size(); ++r) {
       ReplicateValues::Path p;
-      p.id = paths.text(r, ci);
-      for (std::size_t k = 0; k < 8; ++k)
-        p.coef[k] = cols[k] == std::string::npos ? "NA" : paths.text(r, cols[k]);
+      p.id = paths.raw(r, ci);
+      for (std::size_t k = 0; k < 8; ++k) p.coef[k] = cols[k] ? paths.raw(r, cols[k]) : "NA";
       v.paths.push_back(std::move(p));
     }
   }
-  const CsvTable rc = read_csv(work / "rollcalls.csv");
+  const ResultTable rc = ResultTable::read(work / "rollcalls.csv", "rollcalls.csv");
   {
-    const std::size_t ce = rc.column("estimated");
-    const std::size_t cols[4] = {rc.column("spread1"), rc.column("midpoint1"), rc.column("spread2"),
-                                 rc.column("midpoint2")};
-    for (std::size_t r = 0; r < rc.rows.size(); ++r) {
+    const Col ce = rc.column("estimated");
+    const Col cols[4] = {rc.column("spread1"), rc.column("midpoint1"), rc.column("spread2"),
+                         rc.column("midpoint2")};
+    for (std::size_t r = 0; r < rc.size(); ++r) {
       ReplicateValues::RollCall j;
-      j.estimated = rc.number(r, ce) == 1;
-      for (std::size_t k = 0; k < 4; ++k) j.v[k] = k < 2 || ns == 2 ? rc.text(r, cols[k]) : "NA";
+      j.estimated = rc.integer(r, ce) == 1;
+      for (std::size_t k = 0; k < 4; ++k) j.v[k] = k < 2 || ns == 2 ? rc.raw(r, cols[k]) : "NA";
       v.rollcalls.push_back(j);
     }
   }
-  const CsvTable fit = read_csv(work / "fit.csv");
-  if (!fit.rows.empty()) {
-    const std::size_t last = fit.rows.size() - 1;
-    v.weight2 = ns == 2 ? fit.text(last, fit.column("weight2")) : "NA";
-    v.beta = fit.text(last, fit.column("beta"));
+  const ResultTable fit = ResultTable::read(work / "fit.csv", "fit.csv");
+  if (!fit.empty()) {
+    const std::size_t last = fit.size() - 1;
+    v.weight2 = ns == 2 ? fit.raw(last, fit.column("weight2")) : "NA";
+    v.beta = fit.raw(last, fit.column("beta"));
   }
   return v;
 }
@@ -360,10 +323,8 @@ int run_replicate(const FittedRun& run, const Settings& s, int k, int threads,
     fs::rename(work, staged / "run", ec);
     if (ec) fail("cannot move " + work.string() + " into " + staged.string() + ": " + ec.message());
   }
-  const fs::path final_dir = replicate_dir(run.dir, k);
-  fs::remove_all(final_dir, ec);
-  fs::rename(staged, final_dir, ec);
-  if (ec) fail("cannot rename " + staged.string() + " to " + final_dir.string() + ": " + ec.message());
+  std::string error;
+  if (replace_directory(staged, replicate_dir(run.dir, k), error) != 0) fail(error);
   return status;
 }
 

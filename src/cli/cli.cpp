@@ -1,20 +1,17 @@
 #include "cli/cli.hpp"
-#include "cli/threads.hpp"
 
 #include <CLI/CLI.hpp>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
-#include <optional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
-#include "bootstrap/bootstrap.hpp"
-#include "driver/driver.hpp"
-#include "import/import_cli.hpp"
-#include "plot/plot_cli.hpp"
-#include "probabilities/probabilities.hpp"
-#include "summary/summary.hpp"
-#include "webreport/webreport.hpp"
+#include "cli/command.hpp"
+#include "driver/convergence.hpp"
+#include "driver/run_texts.hpp"
+#include "records/records.hpp"
+#include "tidy/interval_kind.hpp"
 
 namespace kestal {
 
@@ -27,38 +24,88 @@ std::string version_text() {
 
 namespace {
 
-// The options of an estimation run, on `kestal` itself (the default command)
-// and on `kestal run`.
-void add_run_options(CLI::App& app, RunOptions& opt, RunTexts& texts) {
-  app.add_option("--threads", opt.threads,
-                 "threads of the estimation (default: every processor the run may use); the result "
-                 "files are the same for every count but for the time of day (run.json records the count)")
-      ->check(CLI::Range(0, 4096));  // KESTAL_THREADS matters only to an estimation (estimation_threads)
-  app.add_flag("-q,--quiet", opt.quiet, "no progress lines on standard error");
-  app.add_option("--converge", texts.converge,
-                 "stop after the first pass that the verdict judges converged at tolerance T (default " +
-                     tolerance_text(kDefaultTolerance) +
-                     " when given without a value, as --converge or --converge=T): over the last " +
-                     std::to_string(kVerdictWindow) +
-                     " passes, projected to the end of the passes, the median change of the positions at "
-                     "most T in every dimension, the log-likelihood's gain at most T * " +
-                     tolerance_text(kLoglikPerVoteFactor) +
-                     " per vote, beta's change at most T * beta, the weight's at most T. T is a number in "
-                     "(0, 0.5]. The control file's passes stay the maximum. Without it every pass runs and "
-                     "the last is judged at " +
-                     tolerance_text(kDefaultTolerance))
-      ->expected(0, 1);
-  app.add_option("--accelerate", texts.accelerate,
-                 "with --converge: extrapolate across the passes, each step kept only when the "
-                 "log-likelihood rises (METHODS, comma-separated: scale, a search along the drift of the "
-                 "spatial scale and the weights after each pass; squarem, a squared extrapolation over two "
-                 "passes; weights, weight searches that look closer before they keep a weight; slopes, the "
-                 "legislators' slopes searched from their previous values instead of zero; default " +
-                     std::string(kDefaultAcceleration) + ")")
-      ->expected(0, 1);
+// The subcommands, in the order --help lists them: a new one is one line
+// here and one file that defines its add_NAME_command (cli/command.hpp).
+struct CommandEntry {
+  const char* name;
+  AddCommand add;
+};
+const CommandEntry kCommands[] = {
+    {"run", add_run_command},  // also `kestal` alone (the options of the app itself)
+    {"plot", add_plot_command},
+    {"palette", add_palette_command},
+    {"import", add_import_command},
+    {"start", add_start_command},
+    {"summary", add_summary_command},
+    {"compare", add_compare_command},
+    {"report", add_report_command},
+    {"bootstrap", add_bootstrap_command},
+    {"probabilities", add_probabilities_command},
+    {"schema", add_schema_command},
+};
+
+// The names an option answers to ("-q", "--quiet"), or a positional's ("DIR").
+std::vector<std::string> option_names(const CLI::Option& o) {
+  std::vector<std::string> names;
+  for (const std::string& s : o.get_snames()) names.push_back("-" + s);
+  for (const std::string& l : o.get_lnames()) names.push_back("--" + l);
+  return names;
+}
+
+// A command's positional arguments and options (without --help).
+nlohmann::ordered_json command_contract(const CLI::App& cmd) {
+  nlohmann::ordered_json arguments = nlohmann::ordered_json::array();
+  nlohmann::ordered_json options = nlohmann::ordered_json::array();
+  for (const CLI::Option* o : cmd.get_options()) {
+    if (o == cmd.get_help_ptr() || o == cmd.get_help_all_ptr() || o == cmd.get_version_ptr()) continue;
+    if (o->get_snames().empty() && o->get_lnames().empty()) {
+      arguments.push_back(o->get_name(true));
+    } else {
+      for (const std::string& n : option_names(*o)) options.push_back(n);
+    }
+  }
+  nlohmann::ordered_json j;
+  j["arguments"] = arguments;
+  j["options"] = options;
+  return j;
 }
 
 }  // namespace
+
+std::string version_json(const CLI::App& app) {
+  nlohmann::ordered_json j;
+  j["program"] = "kestal";
+  j["version"] = KESTAL_VERSION;
+  const std::string commit = KESTAL_GIT_COMMIT;
+  j["commit"] = commit.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(commit);
+  j["options"] = command_contract(app)["options"];  // `kestal` alone: an estimation in the current directory
+  nlohmann::ordered_json commands = nlohmann::ordered_json::object();
+  for (const CommandEntry& c : kCommands) commands[c.name] = command_contract(*app.get_subcommand(c.name));
+  j["commands"] = commands;
+  nlohmann::ordered_json features;
+  features["converge"] = {{"default_tolerance", kDefaultTolerance}};
+  nlohmann::ordered_json methods = nlohmann::ordered_json::array();
+  for (const char* m : kAccelerationMethods) methods.push_back(m);
+  features["accelerate"] = {{"methods", methods}, {"default", kDefaultAcceleration}};
+  nlohmann::ordered_json kinds = nlohmann::ordered_json::array();
+  for (const IntervalKind k : kIntervalKinds) kinds.push_back(std::string(interval_kind_name(k)));
+  features["interval_kinds"] = {{"kinds", kinds},
+                                {"default", std::string(interval_kind_name(kDefaultInterval))}};
+  features["probabilities"] = app.get_subcommand("probabilities") != nullptr;
+  // run.json of a run that stopped carries "message", what the run said.
+  features["run_json_message"] = true;
+  j["features"] = features;
+  return j.dump(2) + "\n";
+}
+
+int run_command(const CommandRun& run, const Invocation& line) {
+  try {
+    return run(line);
+  } catch (const Stop& s) {
+    Files none;  // a command's own files are its to end; the run ends its own before this
+    return finish_stopped(s, none);
+  }
+}
 
 int cli_main(int argc, char** argv, const Environment& env) {
   CLI::App app{
@@ -71,23 +118,17 @@ int cli_main(int argc, char** argv, const Environment& env) {
       "Exit status: 0 success, 1 the estimation stopped (a mismatch of the vote files or a\n"
       "failed legislator estimation), 2 bad input, a file that cannot be written, or usage.\n");
 
-  RunOptions run_opt;
-  RunTexts run_texts;
-  add_run_options(app, run_opt, run_texts);
+  std::vector<CommandRun> runs;
+  for (const CommandEntry& c : kCommands) runs.push_back(c.add(app));
 
-  std::string run_dir;
-  CLI::App* run =
-      app.add_subcommand("run", "Estimate in DIR (default: the current directory) from its KESTALSTART.DAT");
-  run->add_option("DIR", run_dir, "directory of the control file and the input files");
-  add_run_options(*run, run_opt, run_texts);
-
-  add_plot_command(app);            // plot: runs in its own callback
-  add_palette_command(app);         // palette, likewise
-  add_import_commands(app);         // import and start: they run in their own callbacks
-  add_summary_commands(app);        // summary and compare, likewise
-  add_report_command(app);          // report, likewise
-  add_bootstrap_command(app, env);  // bootstrap, likewise
-  add_probabilities_command(app, env);
+  const Invocation line{std::vector<std::string>(argv, argv + argc), env};
+  // `kestal --version --json`: the contract the wrappers read.
+  if (argc == 3 && ((line.args[1] == "--version" && line.args[2] == "--json") ||
+                    (line.args[1] == "--json" && line.args[2] == "--version"))) {
+    const std::string text = version_json(app);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 2;
+  }
 
   try {
     app.parse(argc, argv);
@@ -97,43 +138,16 @@ int cli_main(int argc, char** argv, const Environment& env) {
     return app.exit(e);
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
-  } catch (const CLI::RuntimeError& e) {
-    return e.get_exit_code();  // a command that failed has said why
   } catch (const CLI::ParseError& e) {
     std::cerr << "kestal: " << e.what() << "\n\n" << app.help();
     return 2;
   }
 
-  // A command registered with its own callback (import, start, plot) has run
-  // inside parse(); it must not fall through to the estimation.
-  const std::vector<CLI::App*> chosen = app.get_subcommands();
-  if (!chosen.empty() && chosen.front() != run) return 0;
-  if (run->parsed() && !run_dir.empty()) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(run_dir, ec)) {
-      std::cerr << "kestal: the run directory " << run_dir << " is not a directory\n";
-      return 2;
-    }
-    run_opt.dir = run_dir;
-  }
-  if (const auto error =
-          parse_run_texts(run_texts, app.count("--converge") + run->count("--converge") > 0,
-                          app.count("--accelerate") + run->count("--accelerate") > 0, run_opt)) {
-    std::cerr << "kestal: " << *error << "\n";
-    return 2;
-  }
-  const ThreadChoice threads =
-      estimation_threads(app.count("--threads") + run->count("--threads") > 0, run_opt.threads, env.threads);
-  if (!threads.error.empty()) {
-    std::cerr << "kestal: " << threads.error << "\n";
-    return 2;
-  }
-  if (!threads.warning.empty()) warn(threads.warning);
-  run_opt.threads = threads.threads;
-  run_opt.command.assign(argv, argv + argc);
-  run_opt.version = KESTAL_VERSION;
-  run_opt.commit = KESTAL_GIT_COMMIT;
-  return run_program(run_opt);
+  // The command chosen, or the estimation when none is.
+  std::size_t chosen = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    if (app.got_subcommand(kCommands[i].name)) chosen = i;
+  return run_command(runs[chosen], line);
 }
 
 }  // namespace kestal

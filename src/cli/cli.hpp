@@ -1,15 +1,17 @@
-// The command line: `kestal [run] [DIR]`, `kestal plot [DIR]`, --help,
-// --version. Parsed completely before anything is read or written: an unknown
-// option or a stray argument ends the program with the usage on standard
-// error and exit status 2, and no file is touched.
+// The command line: `kestal [run] [DIR]`, `kestal COMMAND ...` (the table of
+// cli.cpp, see cli/command.hpp), --help, --version, --version --json.
+// Parsed completely before anything is read or written: an unknown option or
+// a stray argument ends the program with the usage on standard error and exit
+// status 2, and no file is touched.
 #pragma once
 
-#include <optional>
 #include <string>
 
-#include "driver/driver.hpp"
-#include "driver/run_texts.hpp"
 #include "records/environment.hpp"
+
+namespace CLI {
+class App;
+}
 
 namespace kestal {
 
@@ -20,5 +22,12 @@ int cli_main(int argc, char** argv, const Environment& env);
 
 // "kestal 0.1" and, when the build knows it, " (commit abc1234)".
 std::string version_text();
+
+// `kestal --version --json`: the version and the contract the wrappers read
+// instead of --help: program, version, commit, the options of `kestal` alone,
+// every subcommand with its arguments and options (from the command table),
+// and the features (converge, accelerate's methods, the interval kinds,
+// probabilities, run.json's stop message).
+std::string version_json(const CLI::App& app);
 
 }  // namespace kestal

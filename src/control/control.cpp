@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/control_file.hpp"
 #include "control/result_paths.hpp"
 #include "store/store.hpp"
 
@@ -25,8 +26,6 @@ Clock gettim() {
 
 namespace {
 
-constexpr int kNameColumns = 64;
-
 // Reads control line `n` (1-based) or stops: the control file must have ten lines.
 std::string control_line(InFile& ctl, int n) {
   std::string line;
@@ -35,19 +34,6 @@ std::string control_line(InFile& ctl, int n) {
          " (it needs ten lines: seven file names, a title, the run parameters, the weights)");
   }
   return line;
-}
-
-// The first 64 columns, blank padded: the echo of a name or title line.
-std::string columns64(const std::string& line) {
-  std::string s = line.substr(0, std::min<std::size_t>(line.size(), kNameColumns));
-  s.resize(kNameColumns, ' ');
-  return s;
-}
-
-std::string trim_right(const std::string& s) {
-  std::size_t n = s.size();
-  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t')) --n;
-  return s.substr(0, n);
 }
 
 void open_result(Files& files, OutFile& f, const std::string& name, const char* role, int channel) {
@@ -127,12 +113,13 @@ void startup(Store& st, Files& files, InputFiles& in, Clock& start, const std::s
                                      {"legislator vote file", 23, true},
                                      {"roll-call vote file", 25, true}};
   for (int n = 1; n <= 7; ++n) {
-    const std::string text = columns64(control_line(ctl, n));
+    const std::string text = codec::columns64(control_line(ctl, n));
     files.both(text);
-    const std::string name = trim_right(text);
+    const std::string name = codec::name_of(text);
     const NameLine& nl = kNames[n - 1];
     if (name.find_first_not_of(' ') == std::string::npos) {
-      fail(ctl.name() + ", line " + std::to_string(n) + ", columns 1-64: no file name for the " + nl.role);
+      fail(ctl.name() + ", line " + std::to_string(n) + ", columns 1-" + std::to_string(codec::kNameColumns) +
+           ": no file name for the " + nl.role);
     }
     if (name.find('\0') != std::string::npos) {  // the system would open a shorter name
       fail(ctl.name() + ", line " + std::to_string(n) + ", column " + std::to_string(name.find('\0') + 1) +
@@ -167,47 +154,44 @@ void startup(Store& st, Files& files, InputFiles& in, Clock& start, const std::s
 
   start = gettim();
 
-  st.title = columns64(control_line(ctl, 8));
+  st.title = codec::columns64(control_line(ctl, codec::kTitleLine));
   files.both(st.title);
 
-  static const Layout kParams("10I5");
-  std::vector<ReadField> f;
-  const std::string line9 = control_line(ctl, 9);
-  read_record(kParams, line9, ctl.where(), f, 6);
-  st.ns = f[0].i;
-  st.ndeg = f[1].i;
-  st.nfirst = f[2].i;
-  st.nlast = f[3].i;
-  st.npass1 = f[4].i;
-  st.npass2 = f[5].i;
-  files.both(write_record(kParams, {static_cast<long long>(st.ns), static_cast<long long>(st.ndeg),
-                                    static_cast<long long>(st.nfirst), static_cast<long long>(st.nlast),
-                                    static_cast<long long>(st.npass1), static_cast<long long>(st.npass2)}));
+  const std::string line9 = control_line(ctl, codec::kParamsLine);
+  const codec::RunParameters p = codec::decode_parameters(line9, ctl.where());
+  st.ns = p.ns;
+  st.ndeg = p.ndeg;
+  st.nfirst = p.nfirst;
+  st.nlast = p.nlast;
+  st.npass1 = p.npass1;
+  st.npass2 = p.npass2;
+  files.both(codec::encode(p));
   const std::string where9 = ctl.name() + ", line 9, ";
+  const auto columns = [](codec::RunParameters::Field f) {
+    return codec::RunParameters::format().columns(f).text();
+  };
   if (st.ns != 1 && st.ns != 2) {
-    fail(where9 + "columns 1-5: the number of dimensions must be 1 or 2, found " + std::to_string(st.ns));
+    fail(where9 + columns(codec::RunParameters::kNs) + ": the number of dimensions must be 1 or 2, found " +
+         std::to_string(st.ns));
   }
   if (st.nfirst < 1) {
-    fail(where9 + "columns 11-15: the first congress must be at least 1, found " + std::to_string(st.nfirst));
+    fail(where9 + columns(codec::RunParameters::kNfirst) + ": the first congress must be at least 1, found " +
+         std::to_string(st.nfirst));
   }
   if (st.nfirst > kMaxCongress) {
-    fail(where9 + "columns 11-15: the first congress must be at most " + std::to_string(kMaxCongress) +
-         ", found " + std::to_string(st.nfirst));
+    fail(where9 + columns(codec::RunParameters::kNfirst) + ": the first congress must be at most " +
+         std::to_string(kMaxCongress) + ", found " + std::to_string(st.nfirst));
   }
   if (st.nlast > kMaxCongress) {
-    fail(where9 + "columns 16-20: the last congress must be at most " + std::to_string(kMaxCongress) +
-         ", found " + std::to_string(st.nlast));
+    fail(where9 + columns(codec::RunParameters::kNlast) + ": the last congress must be at most " +
+         std::to_string(kMaxCongress) + ", found " + std::to_string(st.nlast));
   }
 
-  static const Layout kWeights("15F8.4");
-  const std::string line10 = control_line(ctl, 10);
-  read_record(kWeights, line10, ctl.where(), f, st.ns);
-  st.w(st.ns + 1) = f[0].r;
-  for (int d = 2; d <= st.ns; ++d) st.w(d) = at1(f, d).r;
-  std::vector<OutValue> wv;
-  wv.emplace_back(static_cast<double>(st.w(st.ns + 1)));
-  for (int d = 2; d <= st.ns; ++d) wv.emplace_back(static_cast<double>(st.w(d)));
-  files.both(write_record(kWeights, wv));
+  const std::string line10 = control_line(ctl, codec::kWeightsLine);
+  const codec::Weights w = codec::decode_weights(line10, ctl.where(), st.ns);
+  st.w(st.ns + 1) = static_cast<real>(at0(w.w, 0));
+  for (int d = 2; d <= st.ns; ++d) st.w(d) = static_cast<real>(at1(w.w, d));
+  files.both(codec::encode(w));
   st.w(1) = 1.0f;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "codec/control_file.hpp"
 #include "records/files.hpp"
 #include "records/records.hpp"
 
@@ -124,16 +125,13 @@ std::vector<RunFile> files_of_run(const std::filesystem::path& dir) {
                                         "congress table file",
                                         "legislator vote file",
                                         "roll-call vote file"};
-  static const char* const kImported[7] = {"RCSTART.DAT",  "RCRESULT.DAT", "LEGSTART.DAT", "LEGRESULT.DAT",
-                                           "CONGRESS.DAT", "LEGVOTES.DAT", "RCVOTES.DAT"};
   std::vector<std::string> named(7);
   try {
     InFile ctl;
     if (ctl.open(in_dir("KESTALSTART.DAT"))) {
       std::string line;
       for (std::size_t n = 0; n < 7 && ctl.next(line); ++n) {
-        std::string name = line.substr(0, std::min<std::size_t>(line.size(), 64));
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+        const std::string name = codec::name_of(line);
         if (name.find_first_not_of(' ') != std::string::npos && name.find('\0') == std::string::npos)
           named[n] = name;
       }
@@ -143,7 +141,7 @@ std::vector<RunFile> files_of_run(const std::filesystem::path& dir) {
   for (std::size_t n = 0; n < 7; ++n) {
     const int line = static_cast<int>(n + 1);
     if (!named[n].empty()) files.push_back({in_dir(named[n]), kRoles[n], line});
-    if (named[n] != kImported[n]) files.push_back({in_dir(kImported[n]), kRoles[n], 0});
+    if (named[n] != codec::kDefaultNames[n]) files.push_back({in_dir(codec::kDefaultNames[n]), kRoles[n], 0});
   }
   static const RunFile kFixed[] = {{"KESTL21.DAT", "run log", 0},
                                    {"KESTL26.DAT", "legislator time-path file", 0},

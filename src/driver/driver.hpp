@@ -39,6 +39,9 @@ struct RunOptions {
   // When set, the run's warnings are appended here (one message each) for
   // the caller to write, instead of going to standard error.
   std::vector<std::string>* warnings = nullptr;
+  // --columns: the column sets of the CSV results (unset: the standard set,
+  // and run.json does not name it).
+  std::optional<results::ColumnChoice> columns = {};
 };
 
 // The end of every pass: the convergence figures, the run's record.

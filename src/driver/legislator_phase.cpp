@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "driver/interrupt.hpp"
 #include "driver/phases.hpp"
 #include "driver/slot.hpp"
 #include "legislator/legislator.hpp"
 #include "parallel/lines_in_order.hpp"
+#include "records/interrupt.hpp"
 #include "records/records.hpp"
 #include "report/report.hpp"
 #include "store/store.hpp"

@@ -44,6 +44,7 @@ void begin_run_record(Run& run) {
   if (run.options.converge > 0) r.converge_tolerance = run.options.converge;
   r.verdict_tolerance = verdict_tolerance(run);
   r.acceleration = acceleration_text(run.options);
+  if (run.options.columns) r.columns = std::string(results::column_choice_name(*run.options.columns));
   write_run_record(run_dir(run), r);
   run.ends.record_started = true;
 }
@@ -86,13 +87,14 @@ bool end_pass(Run& run, int pass, const LoglikFit& after_legislators) {
   return stop;
 }
 
-void end_run_record(Run& run, const std::string& status, int exit_status) {
+void end_run_record(Run& run, const std::string& status, int exit_status, const std::string& message) {
   PassEnd& e = run.ends;
   if (!e.record_started) return;  // a run that could not start leaves any earlier record
   RunRecord& r = e.record;
   r.ended = utc_now();
   r.status = status;
   r.exit_status = exit_status;
+  r.message = message;
   if (status == "finished") r.converged = r.passes_run > 0 && e.verdict.converged;
   write_run_record(run_dir(run), r);
 }

@@ -18,9 +18,9 @@ void run_passes(Run& run);
 bool end_pass(Run& run, int pass, const LoglikFit& after_legislators);
 
 // The run's record at its start (run.json, status "running"), and at its end
-// with the status and the exit status.
+// with the status, the exit status and, for a run that stopped, its message.
 void begin_run_record(Run& run);
-void end_run_record(Run& run, const std::string& status, int exit_status);
+void end_run_record(Run& run, const std::string& status, int exit_status, const std::string& message);
 
 // A: the weight searches, each followed by a weights line on the run log.
 void weights_phase(Run& run);

@@ -4,12 +4,12 @@
 
 #include "cutting/cutting.hpp"
 #include "cutting/plane_classify.hpp"
-#include "driver/interrupt.hpp"
 #include "driver/phases.hpp"
 #include "driver/slot.hpp"
 #include "likelihood/unit_circle.hpp"
 #include "parallel/lines_in_order.hpp"
 #include "parties/tally_parties.hpp"
+#include "records/interrupt.hpp"
 #include "records/records.hpp"
 #include "report/report.hpp"
 #include "rollcall/rollcall.hpp"

@@ -9,12 +9,12 @@
 
 #include "control/control.hpp"
 #include "driver/driver.hpp"
-#include "driver/interrupt.hpp"
 #include "driver/phase_times.hpp"
 #include "driver/phases.hpp"
 #include "input/input.hpp"
 #include "likelihood/likelihood.hpp"
 #include "progress/phase_sizes.hpp"
+#include "records/interrupt.hpp"
 #include "records/run_lock.hpp"
 #include "report/report.hpp"
 #include "store/arrays.hpp"
@@ -35,6 +35,7 @@ Run::Run(const RunOptions& opt)
   files.dir = opt.dir;
   files.warn = WarningSink(opt.warnings);
   files.console.set_warnings(files.warn);
+  tidy.set_columns(opt.columns.value_or(results::ColumnChoice::kStandard));
   if (!opt.console.empty() && !files.console.open(opt.console, "the console file"))
     files.warn("cannot create " + opt.console + "; the console goes to standard output");
 }
@@ -106,7 +107,7 @@ void run_passes(Run& run) {
     // A run interrupted later keeps every finished half-pass on disk.
     run.files.flush_all();
     {
-      const InterruptHold hold;  // the four CSV files of one pass, renamed together
+      const SignalsHeld hold;  // the four CSV files of one pass, renamed together
       times.begin(pass, "pass-end");
       const bool stop = end_pass(run, pass, after);
       times.end();
@@ -148,7 +149,7 @@ void run_all(Run& run) {
   run.progress.finish(r.passes_run, r.passes_run > 0
                                         ? verdict_text(run.ends.verdict, run.ends.last, r.verdict_tolerance)
                                         : "");
-  end_run_record(run, "finished", 0);
+  end_run_record(run, "finished", 0, "");
 }
 
 }  // namespace
@@ -169,7 +170,7 @@ int run_program(const RunOptions& options) {
     name_weights(s, run.st);
     const int status = finish_stopped(s, run.files);
     try {
-      end_run_record(run, s.kind == Stop::kInterrupted ? "interrupted" : "stopped", status);
+      end_run_record(run, s.kind == Stop::kInterrupted ? "interrupted" : "stopped", status, stop_text(s));
     } catch (const Stop& e) {
       std::fprintf(stderr, "kestal: %s\n", e.message.c_str());
     }

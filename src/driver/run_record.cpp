@@ -1,16 +1,10 @@
 #include "driver/run_record.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "records/atomic_output.hpp"
 #include "records/records.hpp"
-#include "store/arrays.hpp"
 
 namespace kestal {
 
@@ -42,38 +36,20 @@ std::string run_record_json(const RunRecord& r) {
       r.acceleration.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(r.acceleration);
   j["extrapolations"] = r.extrapolations;
   j["extra_evaluations"] = r.extra_evaluations;
+  // Only when given, so that a run without it records what it always did.
+  if (!r.columns.empty()) j["columns"] = r.columns;
   j["status"] = r.status;
   j["exit_status"] = r.exit_status ? nlohmann::ordered_json(*r.exit_status) : nlohmann::ordered_json(nullptr);
+  if (!r.message.empty()) j["message"] = r.message;
   // Invalid UTF-8 in an argument or a path is replaced, never an exception.
   return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 void write_run_record(const std::filesystem::path& dir, const RunRecord& r) {
   const bool here = dir.empty() || dir == ".";
-  const std::filesystem::path final_path = here ? std::filesystem::path("run.json") : dir / "run.json";
-  const std::filesystem::path tmp = here ? std::filesystem::path(".run.json.tmp") : dir / ".run.json.tmp";
-  const std::string text = run_record_json(r);
-  const auto failed = [&](const char* what) {
-    const std::string reason = std::strerror(errno);
-    std::error_code ec;
-    std::filesystem::remove(tmp, ec);
-    fail(std::string("cannot ") + what + " " + final_path.string() + ": " + reason +
-         " (the previous file is left as it was)");
-  };
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) failed("create");
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      failed("write");
-    }
-    done += to_size(n);
-  }
-  if (::close(fd) != 0) failed("write");
-  if (std::rename(tmp.c_str(), final_path.c_str()) != 0) failed("replace");
+  AtomicOutput out(here ? std::filesystem::path("run.json") : dir / "run.json");
+  out.write(run_record_json(r));
+  if (out.commit() != 0) fail(out.error() + " (the previous file is left as it was)");
 }
 
 std::string utc_now() {

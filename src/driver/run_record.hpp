@@ -33,6 +33,11 @@ struct RunRecord {
   int extra_evaluations = 0;                 // whole-matrix evaluations they and the probes cost
   std::string status = "running";            // running, finished, stopped, interrupted
   std::optional<int> exit_status;            // unset while running
+  std::string columns;                       // --columns as given; empty: not given
+  // What a run that stopped said (stop_text: a mismatch, a file that cannot
+  // be written, a signal); the key "message" is written only then, so that a
+  // finished run's record keeps its keys.
+  std::string message;
 };
 
 // The JSON text of the record (two-space indented, keys in a fixed order).

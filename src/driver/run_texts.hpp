@@ -3,6 +3,7 @@
 // bootstrap`).
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,10 @@ namespace kestal {
 
 // The methods of `--accelerate` without a value.
 inline constexpr const char* kDefaultAcceleration = "scale,weights";
+
+// Every method `--accelerate` takes (parse_run_texts), for the program's
+// feature contract (`kestal --version --json`).
+inline constexpr std::array<const char*, 4> kAccelerationMethods{"scale", "squarem", "weights", "slopes"};
 
 // The run options given as text: --converge [T], --accelerate [METHODS].
 struct RunTexts {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <system_error>
 
+#include "codec/control_file.hpp"
 #include "import/import.hpp"
 #include "records/records.hpp"
+#include "results/schema.hpp"
 
 namespace kestal::import {
 
@@ -25,8 +27,7 @@ std::vector<std::string> named_results(const std::filesystem::path& dir) {
   std::string line;
   for (int n = 1; n <= 4 && ctl.next(line); ++n) {
     if (n != 2 && n != 4) continue;
-    std::string name = line.substr(0, std::min<std::size_t>(line.size(), 64));
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    const std::string name = codec::name_of(line);
     if (!name.empty() && name.find('/') == std::string::npos) out.push_back(name);
   }
   return out;
@@ -39,29 +40,20 @@ EarlierRun earlier_run(const std::filesystem::path& dir) {
   static const char* const kInputs[] = {"KESTALSTART.DAT",   "CONGRESS.DAT", "RCSTART.DAT",
                                         "RCVOTES.DAT",       "LEGSTART.DAT", "LEGVOTES.DAT",
                                         "import_report.txt", "members.csv",  "rollcall_info.csv"};
-  // The bootstrap's files and its replicates (bootstrap/) were drawn from
-  // the earlier run's results: they go with them.
-  static const char* const kResults[] = {"KESTL21.DAT",
-                                         "KESTL26.DAT",
-                                         "KESTL28.DAT",
-                                         "KESTL29.DAT",
-                                         "KESTL40.DAT",
-                                         "RCRESULT.DAT",
-                                         "LEGRESULT.DAT",
-                                         "fort.27",
-                                         "legislators.csv",
-                                         "paths.csv",
-                                         "rollcalls.csv",
-                                         "fit.csv",
-                                         "run.json",
-                                         "bootstrap.csv",
-                                         "bootstrap_paths.csv",
-                                         "bootstrap_rollcalls.csv",
-                                         "bootstrap_weights.csv",
-                                         "bootstrap"};
+  // The fixed-column results of a run; the CSV results, the bootstrap's
+  // files and its replicates (bootstrap/) come from the results schema (the
+  // bootstrap was drawn from the earlier run's results: it goes with them).
+  static const char* const kRecords[] = {"KESTL21.DAT", "KESTL26.DAT",  "KESTL28.DAT",   "KESTL29.DAT",
+                                         "KESTL40.DAT", "RCRESULT.DAT", "LEGRESULT.DAT", "fort.27"};
   for (const char* n : kInputs)
     if (present(dir / n)) e.inputs.emplace_back(n);
-  std::vector<std::string> results(std::begin(kResults), std::end(kResults));
+  std::vector<std::string> results(std::begin(kRecords), std::end(kRecords));
+  for (const std::string& n : kestal::results::file_names(kestal::results::Writer::kRun))
+    results.push_back(n);
+  results.emplace_back("run.json");
+  for (const std::string& n : kestal::results::file_names(kestal::results::Writer::kBootstrap))
+    results.push_back(n);
+  results.emplace_back(kestal::results::kReplicateFolder);
   for (const std::string& n : named_results(dir))
     if (std::find(results.begin(), results.end(), n) == results.end()) results.push_back(n);
   for (const std::string& n : results) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "records/atomic_output.hpp"
+#include "records/interrupt.hpp"
 #include "records/stop.hpp"
 
 namespace kestal::import {
@@ -197,10 +198,6 @@ std::string members_csv(const Legislature& leg);
 // and the President's rows left out.
 std::string import_report(const Legislature& leg, const std::vector<LeftOut>& left_out,
                           const PresidentRows& president = {});
-
-// The files of an import (or of kestal start) are written and renamed into
-// place, and earlier results removed, under the records' signal hold.
-using HeldSignals = SignalsHeld;
 
 // ---- kestal start ----
 

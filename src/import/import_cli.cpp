@@ -1,11 +1,11 @@
-#include "import/import_cli.hpp"
-
+// The `import` and `start` subcommands.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "cli/command.hpp"
 #include "control/result_paths.hpp"
 #include "import/import.hpp"
 #include "records/records.hpp"
@@ -56,11 +56,6 @@ struct StartArgs {
   int dims = 0;
 };
 
-[[noreturn]] void bad_input(const std::string& message) {
-  std::fprintf(stderr, "kestal: %s\n", message.c_str());
-  throw CLI::RuntimeError(import::kBadInput);
-}
-
 import::Orientation orientation(const std::string& text){
     return text.empty() ? import::Orientation{} : import::parse_orientation(text);
 }  // namespace
@@ -73,8 +68,8 @@ std::string title_of(const ImportArgs& a) {
   return t;
 }
 
-void run_import_command(ImportArgs& a) {
-  try {
+int run_import_command(ImportArgs& a) {
+  {
     for (const std::string& c : a.columns) {
       const std::size_t eq = c.find('=');
       if (eq == std::string::npos || eq == 0 || eq + 1 == c.size())
@@ -120,7 +115,7 @@ void run_import_command(ImportArgs& a) {
     import::check_orientation(r.leg, orient);
     const auto starts = import::start_coordinates(r.leg, a.run.dims, orient);
     {
-      const import::HeldSignals held;  // the new input and the earlier results' removal as one step
+      const SignalsHeld held;  // the new input and the earlier results' removal as one step
       import::write_input(a.out, r.leg, starts, a.run, import::import_report(r.leg, r.left_out, r.president),
                           r.rollcall_info.text);
       if (!stale.empty()) {
@@ -164,25 +159,21 @@ void run_import_command(ImportArgs& a) {
         "kestal import: %zu congresses %d-%d, %ld legislator rows, %ld roll calls written to %s in %.2f s\n",
         r.leg.congresses.size(), r.leg.congresses.front().number, r.leg.congresses.back().number, rows, rcs,
         a.out.c_str(), secs);
-  } catch (const Stop& e) {  // bad tables, or a malformed record of a file read through the records reader
-    bad_input(e.message);
   }
+  return 0;
 }
 
-void run_start_command(const StartArgs& a) {
-  try {
-    const RunLock lock(a.dir);  // not while a run estimates from this legislator file
-    const int rows = import::run_start(a.dir, a.dims, orientation(a.orient));
-    std::fprintf(stderr, "kestal start: new start coordinates for %d legislator rows in %s\n", rows,
-                 a.dir.c_str());
-  } catch (const Stop& e) {  // bad input, or a malformed record of the five-file input
-    bad_input(e.message);
-  }
+int run_start_command(const StartArgs& a) {
+  const RunLock lock(a.dir);  // not while a run estimates from this legislator file
+  const int rows = import::run_start(a.dir, a.dims, orientation(a.orient));
+  std::fprintf(stderr, "kestal start: new start coordinates for %d legislator rows in %s\n", rows,
+               a.dir.c_str());
+  return 0;
 }
 
 }  // namespace kestal
 
-void add_import_commands(CLI::App& app) {
+CommandRun add_import_command(CLI::App& app) {
   auto ia = std::make_shared<ImportArgs>();
   CLI::App* imp = app.add_subcommand(
       "import",
@@ -233,8 +224,10 @@ void add_import_commands(CLI::App& app) {
   imp->add_flag("--force", ia->force,
                 "import into a directory that holds an earlier input or run: replace the input and remove "
                 "the earlier results (named on standard error)");
-  imp->callback([ia] { run_import_command(*ia); });
+  return [ia](const Invocation&) { return run_import_command(*ia); };
+}
 
+CommandRun add_start_command(CLI::App& app) {
   auto sa = std::make_shared<StartArgs>();
   CLI::App* start = app.add_subcommand(
       "start",
@@ -244,7 +237,7 @@ void add_import_commands(CLI::App& app) {
   start->add_option("--dims", sa->dims, "dimensions of the start coordinates (default: control line 9)")
       ->check(CLI::Range(1, 2));
   start->add_option("--orient", sa->orient, "as for import: party:CODE or id:N")->type_name("RULE");
-  start->callback([sa] { run_start_command(*sa); });
+  return [sa](const Invocation&) { return run_start_command(*sa); };
 }
 
 }  // namespace kestal

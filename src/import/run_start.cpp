@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/codec.hpp"
 #include "import/import.hpp"
 #include "records/records.hpp"
 #include "store/store.hpp"
@@ -10,11 +11,6 @@
 namespace kestal::import {
 
 namespace {
-
-std::string trim_right(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  return s;
-}
 
 void open_or_throw(InFile& f, const std::filesystem::path& p, const char* role) {
   if (!f.open(p.string())) throw ImportError("cannot open the " + std::string(role) + " " + p.string());
@@ -27,61 +23,62 @@ int run_start(const std::filesystem::path& dir, int dims, const Orientation& ori
   open_or_throw(ctl, dir / "KESTALSTART.DAT", "control file");
   std::vector<std::string> lines;
   std::string line;
-  while (lines.size() < 9 && ctl.next(line)) lines.push_back(line);
-  if (lines.size() < 9) {
+  while (lines.size() < codec::kParamsLine && ctl.next(line)) lines.push_back(line);
+  if (lines.size() < codec::kParamsLine) {
     throw ImportError(ctl.name() + " ends after line " + std::to_string(lines.size()) +
                       " (it needs the seven file names, the title and the run parameters)");
   }
-  const auto name = [&](int n) { return dir / trim_right(at1(lines, n).substr(0, 64)); };
+  const auto name = [&](codec::ControlName n) { return dir / codec::name_of(at0(lines, n)); };
   if (dims == 0) {
-    static const Layout kParams("10I5");
-    std::vector<ReadField> f;
-    read_record(kParams, lines[8], Where{ctl.name(), 9}, f);
-    dims = f[0].i;
+    dims = codec::decode_parameters(at1(lines, codec::kParamsLine), Where{ctl.name(), codec::kParamsLine}).ns;
     if (dims != 1 && dims != 2) {
-      throw ImportError(ctl.name() + ", line 9, columns 1-5: " + std::to_string(dims) +
-                        " dimensions; give --dims 1 or 2");
+      throw ImportError(ctl.name() + ", line 9, " +
+                        codec::RunParameters::format().columns(codec::RunParameters::kNs).text() + ": " +
+                        std::to_string(dims) + " dimensions; give --dims 1 or 2");
     }
   }
 
   // Roll calls per congress from the congress table.
-  static const Layout kCongress("(I3,1X,2I4)");
   InFile ct;
-  open_or_throw(ct, name(5), "congress table file");
+  open_or_throw(ct, name(codec::kCongressTable), "congress table file");
   std::vector<int> nrc(kMaxCongress + 1, 0);
-  std::vector<ReadField> f;
+  codec::Decoder decoder;
+  codec::CongressRecord cr;
   int c = 0;
   while (ct.next(line)) {
     if (++c > kMaxCongress)
       throw ImportError(ct.name() + ", line " + std::to_string(c) + ": more than " +
                         std::to_string(kMaxCongress) + " records");
-    read_record(kCongress, line, ct.where(), f);
-    if (f[1].i < 0 || f[1].i > kMaxRcPerCongress)
-      throw ImportError(ct.name() + ", line " + std::to_string(c) +
-                        ", columns 5-8: " + std::to_string(f[1].i) + " roll calls; a congress holds 0 to " +
+    decoder.read(line, ct.where(), cr);
+    if (cr.rollcalls < 0 || cr.rollcalls > kMaxRcPerCongress)
+      throw ImportError(ct.name() + ", line " + std::to_string(c) + ", " +
+                        codec::CongressRecord::format().columns(codec::CongressRecord::kRollcalls).text() +
+                        ": " + std::to_string(cr.rollcalls) + " roll calls; a congress holds 0 to " +
                         std::to_string(kMaxRcPerCongress));
-    at0(nrc, c) = f[1].i;
+    at0(nrc, c) = cr.rollcalls;
   }
   const int ncong = c;
 
   // The rows and their votes, in file order.
-  static const Layout kLeg("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,2F7.3,I5)");
-  static const Layout kVotes("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,3600I1)");
-  constexpr int kIdFields = 4 + 7 + 1 + 11;
+  using codec::LegislatorRecord;
+  const codec::RecordFormat& lfmt = LegislatorRecord::format();
   InFile lf, lv;
-  open_or_throw(lf, name(3), "legislator file");
-  open_or_throw(lv, name(6), "legislator vote file");
+  open_or_throw(lf, name(codec::kLegStart), "legislator file");
+  open_or_throw(lv, name(codec::kLegVotes), "legislator vote file");
   Legislature leg;
   std::vector<std::string> leglines;
-  std::vector<ReadField> v;
+  LegislatorRecord f;
+  codec::LegislatorVotes v;
   while (lf.next(line)) {
-    read_record(kLeg, line, lf.where(), f);
-    const int cong = f[0].i;
+    decoder.read(line, lf.where(), f);
+    const int cong = f.ident.congress;
     if (cong < 1 || cong > ncong)
-      throw ImportError(lf.name() + ", line " + std::to_string(lf.line_no()) + ", columns 1-4: congress " +
+      throw ImportError(lf.name() + ", line " + std::to_string(lf.line_no()) + ", " +
+                        lfmt.columns(LegislatorRecord::kCongress).text() + ": congress " +
                         std::to_string(cong) + " is not described by the congress table");
     if (!leg.congresses.empty() && cong < leg.congresses.back().number)
-      throw ImportError(lf.name() + ", line " + std::to_string(lf.line_no()) + ", columns 1-4: congress " +
+      throw ImportError(lf.name() + ", line " + std::to_string(lf.line_no()) + ", " +
+                        lfmt.columns(LegislatorRecord::kCongress).text() + ": congress " +
                         std::to_string(cong) + " follows congress " +
                         std::to_string(leg.congresses.back().number));
     std::string vline;
@@ -89,11 +86,12 @@ int run_start(const std::filesystem::path& dir, int dims, const Orientation& ori
       throw ImportError(lv.name() + " ends after " + std::to_string(lv.line_no()) + " records; " + lf.name() +
                         " has more");
     const int n = at0(nrc, cong);
-    read_record(kVotes, vline, lv.where(), v, kIdFields + n);
-    if (v[1].i != f[1].i)
-      throw ImportError(lv.name() + ", line " + std::to_string(lv.line_no()) +
-                        ", columns 5-10: identification number " + std::to_string(v[1].i) + " where " +
-                        lf.name() + " has " + std::to_string(f[1].i));
+    decoder.read(vline, lv.where(), v, n);
+    if (v.ident.id != f.ident.id)
+      throw ImportError(lv.name() + ", line " + std::to_string(lv.line_no()) + ", " +
+                        codec::LegislatorVotes::format().columns(codec::LegislatorVotes::kId).text() +
+                        ": identification number " + std::to_string(v.ident.id) + " where " + lf.name() +
+                        " has " + std::to_string(f.ident.id));
     if (leg.congresses.empty() || leg.congresses.back().number != cong) {
       leg.congresses.emplace_back();
       leg.congresses.back().number = cong;
@@ -102,39 +100,29 @@ int run_start(const std::filesystem::path& dir, int dims, const Orientation& ori
     Congress& g = leg.congresses.back();
     Member m;
     m.congress = cong;
-    m.id = f[1].i;
-    m.party = f[11].i;
+    m.id = f.ident.id;
+    m.party = f.ident.party;
     g.members.push_back(m);
-    for (int jj = 1; jj <= n; ++jj) {
-      const int d = at0(v, kIdFields - 1 + jj).i;
-      if (d < 0 || d > 9)
-        throw ImportError(lv.name() + ", line " + std::to_string(lv.line_no()) + ", column " +
-                          std::to_string(40 + jj) + ": vote '" + std::to_string(d) + "' is not a digit");
-      g.digits.push_back(static_cast<char>('0' + d));
-    }
+    g.digits.insert(g.digits.end(), v.votes.begin(), v.votes.end());  // digits only
     leglines.push_back(line);
   }
   if (leglines.empty()) throw ImportError(lf.name() + " has no legislator rows");
 
   check_orientation(leg, orient);
   const auto x = start_coordinates(leg, dims, orient);
-  // Columns 41-54 replaced, everything else as it was.
-  static const Layout kStart("2F7.3");
+  // The start coordinates replaced, everything else as it was.
   std::string out;
   std::size_t row = 0;
   for (std::size_t g = 0; g < leg.congresses.size(); ++g)
     for (std::size_t k = 0; k < leg.congresses[g].members.size(); ++k, ++row) {
       std::string l = leglines[row];
-      std::string head = l.substr(0, std::min<std::size_t>(l.size(), 40));
-      head.resize(40, ' ');
-      const std::string tail = l.size() > 54 ? l.substr(54) : std::string();
-      out += head;
-      out += write_record(kStart, {x[g][k][0], dims == 2 ? x[g][k][1] : 0.0});
-      out += tail;
+      lfmt.put(l, LegislatorRecord::kX1, x[g][k][0]);
+      lfmt.put(l, LegislatorRecord::kX2, dims == 2 ? x[g][k][1] : 0.0);
+      out += l;
       out += '\n';
     }
-  const std::filesystem::path legfile = name(3);
-  const HeldSignals held;
+  const std::filesystem::path legfile = name(codec::kLegStart);
+  const SignalsHeld held;
   FileSet set(legfile.parent_path());
   set.write(legfile.filename().string(), out);
   set.commit();

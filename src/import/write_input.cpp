@@ -7,6 +7,7 @@
 
 #include <csv.h>
 
+#include "codec/codec.hpp"
 #include "import/import.hpp"
 #include "parties/parties.hpp"
 #include "records/records.hpp"
@@ -109,70 +110,60 @@ std::string members_csv(const Legislature& leg) {
 void write_input(const std::filesystem::path& dir, const Legislature& leg,
                  const std::vector<std::vector<std::array<double, 2>>>& starts, const RunSettings& run,
                  const std::string& report, const std::string& rollcall_info) {
-  static const Layout kCongress("(I3,1X,2I4)");
-  static const Layout kCoord("(I3,I5,4F7.3)");
-  static const Layout kRcVotes("(I4,I5,1X,600I1)");
-  static const Layout kLeg("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,2F7.3,I5)");
-  static const Layout kLegVotes("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,3600I1)");
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) throw ImportError("cannot create the directory " + dir.string() + ": " + ec.message());
 
   const int last = leg.congresses.back().number;
   std::string congress, rcstart, rcvotes, legstart, legvotes;
-  std::vector<OutValue> v;
+  const auto add = [](std::string& file, const std::string& record) {
+    file += record;
+    file += '\n';
+  };
   std::size_t gi = 0;
   for (int c = 1; c <= last; ++c) {
     const Congress* g =
         gi < leg.congresses.size() && leg.congresses[gi].number == c ? &leg.congresses[gi++] : nullptr;
-    const long long nrc = g ? static_cast<long long>(g->rollnumbers.size()) : 0;
-    const long long nleg = g ? static_cast<long long>(g->members.size()) : 0;
-    congress += write_record(kCongress, {static_cast<long long>(c), nrc, nleg}) + "\n";
+    const int nrc = g ? static_cast<int>(g->rollnumbers.size()) : 0;
+    const int nleg = g ? static_cast<int>(g->members.size()) : 0;
+    add(congress, codec::encode(codec::CongressRecord{c, nrc, nleg}));
     if (!g) continue;
     const std::size_t n = g->members.size(), m = g->rollnumbers.size();
+    codec::RollCallVotes rv;
+    rv.congress = c;
     for (std::size_t jj = 0; jj < m; ++jj) {
-      const long long num = g->rollnumbers[jj];
-      rcstart += write_record(kCoord, {static_cast<long long>(c), num, 0.0, 0.0, 0.0, 0.0}) + "\n";
-      v.assign({static_cast<long long>(c), num});
-      for (std::size_t k = 0; k < n; ++k) v.emplace_back(static_cast<long long>(g->digit(k, jj) - '0'));
-      rcvotes += write_record(kRcVotes, v) + "\n";
+      const int num = g->rollnumbers[jj];
+      add(rcstart, codec::encode(codec::RollCallStart{c, num, {0.0, 0.0}, {0.0, 0.0}}));
+      rv.number = num;
+      rv.votes.clear();
+      for (std::size_t k = 0; k < n; ++k) rv.votes += g->digit(k, jj);
+      add(rcvotes, codec::encode(rv));
     }
     const auto& x = starts[gi - 1];
     for (std::size_t k = 0; k < n; ++k) {
       const Member& mb = g->members[k];
-      v.assign({static_cast<long long>(c), static_cast<long long>(mb.id), static_cast<long long>(mb.state),
-                static_cast<long long>(mb.district), std::string_view(mb.stname),
-                static_cast<long long>(mb.party), std::string_view(mb.name)});
-      std::vector<OutValue> lv = v;
-      v.insert(v.end(), {x[k][0], run.dims == 2 ? x[k][1] : 0.0, 0LL});
-      legstart += write_record(kLeg, v) + "\n";
-      for (std::size_t jj = 0; jj < m; ++jj) lv.emplace_back(static_cast<long long>(g->digit(k, jj) - '0'));
-      legvotes += write_record(kLegVotes, lv) + "\n";
+      const codec::LegislatorId ident{c, mb.id, mb.state, mb.district, mb.stname, mb.party, mb.name};
+      add(legstart,
+          codec::encode(codec::LegislatorRecord{ident, {x[k][0], run.dims == 2 ? x[k][1] : 0.0}, 0}));
+      codec::LegislatorVotes lv{ident, {}};
+      for (std::size_t jj = 0; jj < m; ++jj) lv.votes += g->digit(k, jj);
+      add(legvotes, codec::encode(lv));
     }
   }
 
-  std::string control;
-  for (const char* n : {"RCSTART.DAT", "RCRESULT.DAT", "LEGSTART.DAT", "LEGRESULT.DAT", "CONGRESS.DAT",
-                        "LEGVOTES.DAT", "RCVOTES.DAT"})
-    control += std::string(n) + "\n";
-  control += run.title.substr(0, 64) + "\n";
-  control +=
-      write_record(Layout("10I5"), {static_cast<long long>(run.dims), static_cast<long long>(run.degree),
-                                    static_cast<long long>(leg.congresses.front().number),
-                                    static_cast<long long>(last), 1LL, static_cast<long long>(run.passes)}) +
-      "\n";
+  codec::ControlFile ctl;
+  ctl.title = run.title;
+  ctl.params = {run.dims, run.degree, leg.congresses.front().number, last, 1, run.passes};
   // Starting weights: beta 5, the second dimension's weight 0.5.
-  if (run.dims == 2)
-    control += write_record(Layout("15F8.4"), {5.0, 0.5}) + "\n";
-  else
-    control += write_record(Layout("15F8.4"), {5.0}) + "\n";
+  ctl.weights.w = run.dims == 2 ? std::vector<double>{5.0, 0.5} : std::vector<double>{5.0};
+  const std::string control = codec::encode(ctl);
 
   FileSet out(dir);
-  out.write("CONGRESS.DAT", congress);
-  out.write("RCSTART.DAT", rcstart);
-  out.write("RCVOTES.DAT", rcvotes);
-  out.write("LEGSTART.DAT", legstart);
-  out.write("LEGVOTES.DAT", legvotes);
+  out.write(codec::kDefaultNames[codec::kCongressTable], congress);
+  out.write(codec::kDefaultNames[codec::kRcStart], rcstart);
+  out.write(codec::kDefaultNames[codec::kRcVotes], rcvotes);
+  out.write(codec::kDefaultNames[codec::kLegStart], legstart);
+  out.write(codec::kDefaultNames[codec::kLegVotes], legvotes);
   out.write("KESTALSTART.DAT", control);
   out.write("members.csv", members_csv(leg));
   out.write("import_report.txt", report);

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/input_records.hpp"
 #include "input/input.hpp"
 #include "input/load_support.hpp"
 #include "store/store.hpp"
@@ -11,8 +12,10 @@ namespace kestal {
 using loading::at;
 
 void load_congresses(Store& st, Files& files, InFile& congress) {
-  static const Layout kRecord("(I3,1X,2I4)");
-  std::vector<ReadField> f;
+  using codec::CongressRecord;
+  const codec::RecordFormat& fmt = CongressRecord::format();
+  codec::Decoder decoder;
+  CongressRecord r;
   std::string line;
   int n = 0;
   while (congress.next(line)) {
@@ -20,19 +23,20 @@ void load_congresses(Store& st, Files& files, InFile& congress) {
       fail(at(congress) + ": the congress table holds more than " + std::to_string(kMaxCongress) +
            " records");
     }
-    read_record(kRecord, line, congress.where(), f);
+    decoder.read(line, congress.where(), r);
     ++n;
-    st.kcong(n, 1) = f[0].i;
-    st.kcong(n, 2) = f[1].i;
-    st.kcong(n, 3) = f[2].i;
-    if (f[1].i < 0 || f[1].i > kMaxRcPerCongress) {
-      fail(at(congress) + ", columns 5-8: " + std::to_string(f[1].i) + " roll calls; a congress holds 0 to " +
+    st.kcong(n, 1) = r.congress;
+    st.kcong(n, 2) = r.rollcalls;
+    st.kcong(n, 3) = r.legislators;
+    if (r.rollcalls < 0 || r.rollcalls > kMaxRcPerCongress) {
+      fail(at(congress) + ", " + fmt.columns(CongressRecord::kRollcalls).text() + ": " +
+           std::to_string(r.rollcalls) + " roll calls; a congress holds 0 to " +
            std::to_string(kMaxRcPerCongress));
     }
-    if (f[2].i < 0 || f[2].i > kMaxLegPerCongress) {
-      fail(at(congress) + ", columns 9-12: " + std::to_string(f[2].i) +
-           " legislators; a congress holds 0 to " + std::to_string(kMaxLegPerCongress) +
-           " (the columns of a roll-call vote record)");
+    if (r.legislators < 0 || r.legislators > kMaxLegPerCongress) {
+      fail(at(congress) + ", " + fmt.columns(CongressRecord::kLegislators).text() + ": " +
+           std::to_string(r.legislators) + " legislators; a congress holds 0 to " +
+           std::to_string(kMaxLegPerCongress) + " (the columns of a roll-call vote record)");
     }
   }
   if (n == 0) {

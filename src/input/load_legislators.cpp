@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/input_records.hpp"
 #include "input/input.hpp"
 #include "input/load_support.hpp"
 #include "store/store.hpp"
@@ -15,10 +16,12 @@ using loading::check_congress;
 using loading::remaining_records;
 
 void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes) {
-  static const Layout kLeg("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,2F7.3,I5)");
-  static const Layout kVotes("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,3600I1)");
-  constexpr int kIdFields = 4 + 7 + 1 + 11;  // fields before the vote digits
-  std::vector<ReadField> f, v;
+  using codec::LegislatorRecord;
+  using codec::LegislatorVotes;
+  const codec::RecordFormat& fmt = LegislatorRecord::format();
+  codec::Decoder decoder;
+  LegislatorRecord f;
+  LegislatorVotes v;
   std::string line;
 
   set_row_widths(st);
@@ -45,22 +48,22 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
   while (true) {
     if (!legfile.next(line)) break;
     ++legs;
-    read_record(kLeg, line, legfile.where(), f);
+    decoder.read(line, legfile.where(), f);
     Row r{};
-    r.cong = f[0].i;
-    check_congress(st, legfile, r.cong, prev, "1-4");
+    r.cong = f.ident.congress;
+    check_congress(st, legfile, r.cong, prev, fmt.columns(LegislatorRecord::kCongress));
     prev = r.cong;
-    r.id = f[1].i;
+    r.id = f.ident.id;
     if (r.id < 1 || r.id > kMaxId) {
-      fail(at(legfile) + ", columns 5-10: identification number " + std::to_string(r.id) + " is outside 1-" +
-           std::to_string(kMaxId));
+      fail(at(legfile) + ", " + fmt.columns(LegislatorRecord::kId).text() + ": identification number " +
+           std::to_string(r.id) + " is outside 1-" + std::to_string(kMaxId));
     }
-    r.state = f[2].i;
-    r.dist = f[3].i;
-    for (int q = 0; q < 7; ++q) at0(r.stname, q) = at0(f, 4 + q).a[0];
-    r.party = f[11].i;
-    r.x1 = f[23].r;
-    r.x2 = f[24].r;
+    r.state = f.ident.state;
+    r.dist = f.ident.district;
+    for (int q = 0; q < 7; ++q) at0(r.stname, q) = at0(f.ident.stname, q);
+    r.party = f.ident.party;
+    r.x1 = static_cast<real>(f.x[0]);
+    r.x2 = static_cast<real>(f.x[1]);
     const int n = st.kcong(r.cong, 2);
     if (!legvotes.next(line)) {
       const long rest = remaining_records(legfile);
@@ -71,10 +74,10 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
       votes_ended = true;
       break;
     }
-    read_record(kVotes, line, legvotes.where(), v, kIdFields + n);
+    decoder.read(line, legvotes.where(), v, n);
     const int i = size_of(rows) + 1;
-    const int vid = v[1].i;
-    const int got[4] = {vid, v[2].i, v[3].i, v[11].i};
+    const int vid = v.ident.id;
+    const int got[4] = {vid, v.ident.state, v.ident.district, v.ident.party};
     const int want[4] = {r.id, r.state, r.dist, r.party};
     for (int q = 0; q < 4; ++q) {
       if (got[q] != want[q]) {
@@ -82,7 +85,7 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
                                          static_cast<long long>(vid)}));
       }
     }
-    for (int q = 0; q < 11; ++q) at0(r.vname, q) = at0(v, 12 + q).a[0];
+    for (int q = 0; q < 11; ++q) at0(r.vname, q) = at0(v.ident.name, q);
     if (st.nlegc(r.cong) == kMaxLegPerCongress) {
       fail(at(legfile) + ": congress " + std::to_string(r.cong) + " has more than " +
            std::to_string(kMaxLegPerCongress) + " legislators (the columns of a roll-call vote record)");
@@ -92,15 +95,8 @@ void load_legislators(Store& st, Files& files, InFile& legfile, InFile& legvotes
     const int wc = st.lwidth(r.cong);
     st.lvotes.resize(at_byte + to_size(packed_bytes(wc)), 0);  // all nay
     for (int jj = 1; jj <= wc; ++jj) {
-      std::uint8_t code = kVoteNay;  // beyond the digits of the record: flags 0, 0
-      if (jj <= n) {
-        const int digit = at0(v, kIdFields - 1 + jj).i;
-        if (digit < 0 || digit > 9) {
-          fail(at(legvotes) + ", column " + std::to_string(40 + jj) + ": vote '" + std::to_string(digit) +
-               "' is not a digit");
-        }
-        code = vote_code(digit);
-      }
+      std::uint8_t code = kVoteNay;                           // beyond the digits of the record: flags 0, 0
+      if (jj <= n) code = vote_code(at1(v.votes, jj) - '0');  // the decoder gives digits only
       set_vote(st.lvotes.data() + at_byte, jj - 1, code);
     }
     rows.push_back(r);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/input_records.hpp"
 #include "input/input.hpp"
 #include "input/load_support.hpp"
 #include "store/store.hpp"
@@ -14,9 +15,9 @@ using loading::check_congress;
 using loading::remaining_records;
 
 void load_rollcalls(Store& st, Files& files, InFile& rcstart, InFile& rcvotes) {
-  static const Layout kCoord("(I3,I5,4F7.3)");
-  static const Layout kVotes("(I4,I5,1X,600I1)");
-  std::vector<ReadField> f, v;
+  codec::Decoder decoder;
+  codec::RollCallStart f;
+  codec::RollCallVotes v;
   std::vector<int> cong, num;
   std::vector<real> s1, m1, s2, m2;
   std::vector<std::int64_t> off;
@@ -34,9 +35,10 @@ void load_rollcalls(Store& st, Files& files, InFile& rcstart, InFile& rcvotes) {
   while (true) {
     if (!rcstart.next(line)) break;
     ++coords;
-    read_record(kCoord, line, rcstart.where(), f);
-    const int c = f[0].i;
-    check_congress(st, rcstart, c, prev, "1-3");
+    decoder.read(line, rcstart.where(), f);
+    const int c = f.congress;
+    check_congress(st, rcstart, c, prev,
+                   codec::RollCallStart::format().columns(codec::RollCallStart::kCongress));
     prev = c;
     const int n = st.kcong(c, 3);
     if (!rcvotes.next(line)) {
@@ -48,29 +50,24 @@ void load_rollcalls(Store& st, Files& files, InFile& rcstart, InFile& rcvotes) {
       votes_ended = true;
       break;
     }
-    read_record(kVotes, line, rcvotes.where(), v, 2 + n);
+    decoder.read(line, rcvotes.where(), v, n);
     if (st.nrcc(c) == kMaxRcPerCongress) {
       fail(at(rcstart) + ": congress " + std::to_string(c) + " has more than " +
            std::to_string(kMaxRcPerCongress) + " roll calls");
     }
     cong.push_back(c);
-    num.push_back(f[1].i);
-    s1.push_back(f[2].r);
-    m1.push_back(f[3].r);
-    s2.push_back(f[4].r);
-    m2.push_back(f[5].r);
+    num.push_back(f.number);
+    s1.push_back(static_cast<real>(f.spr[0]));
+    m1.push_back(static_cast<real>(f.mid[0]));
+    s2.push_back(static_cast<real>(f.spr[1]));
+    m2.push_back(static_cast<real>(f.mid[1]));
     const std::size_t at_byte = st.rvotes.size();
     off.push_back(static_cast<std::int64_t>(at_byte));
     width.push_back(n);
     st.rvotes.resize(at_byte + to_size(packed_bytes(n)), 0);
     int yeas = 0, nays = 0;
     for (int k = 1; k <= n; ++k) {
-      const int digit = at0(v, 1 + k).i;
-      if (digit < 0 || digit > 9) {
-        fail(at(rcvotes) + ", column " + std::to_string(10 + k) + ": vote '" + std::to_string(digit) +
-             "' is not a digit");
-      }
-      const std::uint8_t code = vote_code(digit);
+      const std::uint8_t code = vote_code(at1(v.votes, k) - '0');  // the decoder gives digits only
       set_vote(st.rvotes.data() + at_byte, k - 1, code);
       yeas += code == kVoteYea;
       nays += code == kVoteNay;

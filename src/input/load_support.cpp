@@ -11,17 +11,17 @@ long remaining_records(InFile& f) {
   return n;
 }
 
-void check_congress(const Store& st, const InFile& f, int c, int prev, const char* what) {
+void check_congress(const Store& st, const InFile& f, int c, int prev, const codec::Columns& cols) {
   if (c < 1 || c > kMaxCongress) {
-    fail(at(f) + ", columns " + std::string(what) + ": congress " + std::to_string(c) + " is outside 1-" +
+    fail(at(f) + ", " + cols.text() + ": congress " + std::to_string(c) + " is outside 1-" +
          std::to_string(kMaxCongress));
   }
   if (c > st.ncong) {
-    fail(at(f) + ", columns " + std::string(what) + ": congress " + std::to_string(c) +
+    fail(at(f) + ", " + cols.text() + ": congress " + std::to_string(c) +
          " is not described by the congress table (it has " + std::to_string(st.ncong) + " records)");
   }
   if (c < prev) {
-    fail(at(f) + ", columns " + std::string(what) + ": congress " + std::to_string(c) + " follows congress " +
+    fail(at(f) + ", " + cols.text() + ": congress " + std::to_string(c) + " follows congress " +
          std::to_string(prev) + "; the records of each congress must stand together, congresses ascending");
   }
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "codec/record_format.hpp"
 #include "input/input.hpp"
 #include "store/store.hpp"
 
@@ -17,7 +18,7 @@ long remaining_records(InFile& f);
 
 // The congress of a record must lie in 1..200, be described by the congress
 // table, and not go back to an earlier congress (each congress's records
-// stand together, congresses ascending); `what` names its columns.
-void check_congress(const Store& st, const InFile& f, int c, int prev, const char* what);
+// stand together, congresses ascending); `cols` are its columns.
+void check_congress(const Store& st, const InFile& f, int c, int prev, const codec::Columns& cols);
 
 }  // namespace kestal::loading

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/control_file.hpp"
 #include "input/input.hpp"
 #include "store/store.hpp"
 
@@ -38,15 +39,19 @@ void check_range(const Store& st, const InFile& legfile, const WarningSink& warn
   const std::string range = std::to_string(st.nfirst) + "-" + std::to_string(st.nlast);
   // Rows stand in ascending congress order, so the data ends at the last row.
   const int last = st.nlegtot > 0 ? st.lcong(st.nlegtot) : 0;
+  const codec::RecordFormat& line9 = codec::RunParameters::format();
+  const codec::Columns first = line9.columns(codec::RunParameters::kNfirst),
+                       last_col = line9.columns(codec::RunParameters::kNlast);
+  const codec::Columns both{first.first, last_col.last() - first.first + 1};
   if (rows == 0) {
     std::string held = "none";
     if (st.nlegtot > 0)
       held = "rows of congresses " + std::to_string(st.lcong(1)) + "-" + std::to_string(last);
-    fail("KESTALSTART.DAT, line 9, columns 11-20: the congresses estimated, " + range +
+    fail("KESTALSTART.DAT, line 9, " + both.text() + ": the congresses estimated, " + range +
          ", hold no legislator row (the legislator file " + legfile.name() + " holds " + held + ")");
   }
   if (st.nlast > last) {
-    warnings("KESTALSTART.DAT, line 9, columns 16-20: the congresses estimated, " + range +
+    warnings("KESTALSTART.DAT, line 9, " + last_col.text() + ": the congresses estimated, " + range +
              ", run past the data: the legislator file " + legfile.name() + " ends at congress " +
              std::to_string(last));
   }

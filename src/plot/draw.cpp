@@ -1,7 +1,5 @@
 // Rendering a laid-out figure into its files, under temporary names first,
 // and the layout helpers (ticks, label spreading).
-#include <unistd.h>
-
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -11,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "plot/draw_util.hpp"
 #include "plot/plot.hpp"
@@ -20,21 +20,13 @@ namespace kestal {
 
 namespace {
 
-// A file written through cairo's stream callbacks, so that a failed write
-// (a full disk) is seen.
-struct Sink {
-  std::FILE* f = nullptr;
-  int error = 0;
-};
-
+// A figure's file written through cairo's stream callbacks into its
+// AtomicOutput, so that a failed write (a full disk) is seen.
 cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length) {
-  auto* s = static_cast<Sink*>(closure);
-  if (s->error != 0) return CAIRO_STATUS_WRITE_ERROR;
-  if (std::fwrite(data, 1, length, s->f) != length) {
-    s->error = errno != 0 ? errno : EIO;
-    return CAIRO_STATUS_WRITE_ERROR;
-  }
-  return CAIRO_STATUS_SUCCESS;
+  auto* out = static_cast<AtomicOutput*>(closure);
+  if (out->status() != 0) return CAIRO_STATUS_WRITE_ERROR;
+  out->write(std::string_view(reinterpret_cast<const char*>(data), length));
+  return out->status() == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 void paint(cairo_t* cr, const Figure& f) {
@@ -43,20 +35,18 @@ void paint(cairo_t* cr, const Figure& f) {
   f.paint(cr);
 }
 
-// Renders `f` as `format` into `path`; false with a message on failure.
-bool render(const Figure& f, const std::string& format, const std::filesystem::path& path, std::string& why) {
-  Sink sink;
-  errno = 0;
-  sink.f = std::fopen(path.c_str(), "wb");
-  if (sink.f == nullptr) {
-    why = std::strerror(errno);
+// Renders `f` as `format` into `out`, synced and closed; false with a
+// message on failure.
+bool render(const Figure& f, const std::string& format, AtomicOutput& out, std::string& why) {
+  if (out.status() != 0) {
+    why = std::strerror(out.status());
     return false;
   }
   cairo_surface_t* s = nullptr;
   if (format == "svg") {
-    s = cairo_svg_surface_create_for_stream(write_to, &sink, f.width, f.height);
+    s = cairo_svg_surface_create_for_stream(write_to, &out, f.width, f.height);
   } else if (format == "pdf") {
-    s = cairo_pdf_surface_create_for_stream(write_to, &sink, f.width, f.height);
+    s = cairo_pdf_surface_create_for_stream(write_to, &out, f.width, f.height);
   } else {
     s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
                                    static_cast<int>(std::ceil(f.width * style::kPngScale)),
@@ -72,18 +62,15 @@ bool render(const Figure& f, const std::string& format, const std::filesystem::p
   }
   if (status == CAIRO_STATUS_SUCCESS) {
     if (format == "png") {
-      status = cairo_surface_write_to_png_stream(s, write_to, &sink);
+      status = cairo_surface_write_to_png_stream(s, write_to, &out);
     } else {
       cairo_surface_finish(s);
       status = cairo_surface_status(s);
     }
   }
   cairo_surface_destroy(s);
-  errno = 0;
-  const bool closed = std::fclose(sink.f) == 0;
-  if (sink.error == 0 && !closed) sink.error = errno != 0 ? errno : EIO;
-  if (sink.error != 0) {
-    why = std::strerror(sink.error);
+  if (out.finish() != 0) {
+    why = std::strerror(out.status());
     return false;
   }
   if (status != CAIRO_STATUS_SUCCESS) {
@@ -98,34 +85,18 @@ bool render(const Figure& f, const std::string& format, const std::filesystem::p
 FigureWriter::FigureWriter(std::filesystem::path dir, std::vector<std::string> formats)
     : dir_(std::move(dir)), formats_(std::move(formats)) {}
 
-FigureWriter::~FigureWriter() {
-  std::error_code ec;
-  for (const auto& [tmp, final] : pending_) std::filesystem::remove(tmp, ec);
-}
-
 void FigureWriter::add(const Figure& f) {
   for (const std::string& format : formats_) {
-    const std::filesystem::path final = dir_ / (f.stem + "." + format);
-    // The process's own temporary name: two plots into one directory at once
-    // do not write into each other's files.
-    const std::filesystem::path tmp =
-        dir_ / ("." + f.stem + "." + std::to_string(::getpid()) + "." + format + ".tmp");
-    pending_.emplace_back(tmp, final);
+    AtomicOutput& out = files_.add(dir_ / (f.stem + "." + format));
+    finals_.push_back(out.target());
     std::string why;
-    if (!render(f, format, tmp, why)) fail("cannot write " + final.string() + ": " + why);
+    if (!render(f, format, out, why)) fail("cannot write " + out.target().string() + ": " + why);
   }
 }
 
 std::vector<std::filesystem::path> FigureWriter::commit() {
-  std::vector<std::filesystem::path> out;
-  for (const auto& [tmp, final] : pending_) {
-    std::error_code ec;
-    std::filesystem::rename(tmp, final, ec);
-    if (ec) fail("cannot write " + final.string() + ": " + ec.message());
-    out.push_back(final);
-  }
-  pending_.clear();
-  return out;
+  if (files_.commit() != 0) fail(files_.error());
+  return std::exchange(finals_, {});
 }
 
 std::vector<double> nice_ticks(double lo, double hi, int target) {

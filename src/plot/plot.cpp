@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "control/result_paths.hpp"
-#include "driver/interrupt.hpp"
 #include "parties/parties.hpp"
 #include "plot/plot.hpp"
+#include "records/interrupt.hpp"
 #include "records/records.hpp"
 #include "webreport/webreport.hpp"
 

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "records/atomic_output.hpp"
 #include "tidy/bootstrap_parties.hpp"
 #include "tidy/tidy.hpp"
 
@@ -275,15 +276,15 @@ Figure fit_figure(const std::vector<FitPoint>& f, const std::string& chamber = "
 // from "Congress 108: members ...".
 std::string with_chamber(const std::string& chamber, const std::string& text);
 
-// The files of figures being written: each is rendered under a temporary
-// name in `dir`; commit() renames them all; the temporary files of a set not
-// committed are removed. A surface or a file that fails stops (exit 2).
+// The files of figures being written, one AtomicOutputSet: each is rendered
+// under its temporary name in `dir`; commit() renames them all, or none;
+// the temporary files of a set not committed are removed. A surface or a
+// file that fails stops (exit 2).
 class FigureWriter {
  public:
   FigureWriter(std::filesystem::path dir, std::vector<std::string> formats);
   FigureWriter(const FigureWriter&) = delete;
   FigureWriter& operator=(const FigureWriter&) = delete;
-  ~FigureWriter();
   void add(const Figure& f);
   // Renames every file into place; returns them in the order drawn.
   std::vector<std::filesystem::path> commit();
@@ -291,7 +292,8 @@ class FigureWriter {
  private:
   std::filesystem::path dir_;
   std::vector<std::string> formats_;
-  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> pending_;  // temporary, final
+  AtomicOutputSet files_;
+  std::vector<std::filesystem::path> finals_;
 };
 
 // Positions of labels of height `h` wanted at `want` (centres), moved as

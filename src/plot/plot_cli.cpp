@@ -1,16 +1,17 @@
-#include "plot/plot_cli.hpp"
-
+// The `plot` and `palette` subcommands.
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
+#include "cli/command.hpp"
 #include "parties/parties.hpp"
 #include "plot/plot.hpp"
 #include "records/records.hpp"
+#include "results/table.hpp"
 
 namespace kestal {
 
-void add_plot_command(CLI::App& app) {
+CommandRun add_plot_command(CLI::App& app) {
   struct State {
     PlotOptions opt;
     std::string dir = ".", out;
@@ -36,21 +37,14 @@ void add_plot_command(CLI::App& app) {
   plot->add_option("--format", st->opt.formats, "formats of the figures: svg, png, pdf (default: all three)")
       ->delimiter(',');
   plot->add_flag("-q,--quiet", st->opt.quiet, "do not list the files written");
-  plot->callback([st] {
+  return [st](const Invocation&) {
     st->opt.dir = st->dir;
     st->opt.out = st->out.empty() ? st->opt.dir / "plots" : std::filesystem::path(st->out);
-    int status = 0;
-    try {
-      status = plot_command(st->opt);
-    } catch (const Stop& s) {
-      Files none;  // the plot command writes its figures itself
-      status = finish_stopped(s, none);
-    }
-    if (status != 0) throw CLI::RuntimeError(status);
-  });
+    return plot_command(st->opt);
+  };
 }
 
-void add_palette_command(CLI::App& app) {
+CommandRun add_palette_command(CLI::App& app) {
   struct State {
     std::string dir = ".";
     std::vector<int> parties;
@@ -63,28 +57,17 @@ void add_palette_command(CLI::App& app) {
   cmd->add_option("--party", st->parties, "party codes to colour instead of those of DIR/legislators.csv")
       ->delimiter(',');
   cmd->add_flag("--json", st->json, "a JSON array instead of CSV");
-  cmd->callback([st] {
-    int status = 0;
-    try {
-      std::vector<int> codes = st->parties;
-      if (codes.empty()) {
-        const CsvTable leg = read_csv(std::filesystem::path(st->dir) / "legislators.csv");
-        const std::size_t cp = leg.column("party");
-        for (std::size_t r = 0; r < leg.rows.size(); ++r) {
-          const double v = leg.number(r, cp);
-          if (!std::isfinite(v) || v != std::floor(v) || std::fabs(v) > 1e9)
-            fail(leg.file + ", line " + std::to_string(leg.line[r]) + ", column " + std::to_string(cp + 1) +
-                 " (party): not a party code: \"" + leg.rows[r][cp] + "\"");
-          codes.push_back(static_cast<int>(v));
-        }
-      }
-      std::fputs(palette_text(codes, st->json).c_str(), stdout);
-    } catch (const Stop& s) {
-      Files none;
-      status = finish_stopped(s, none);
+  return [st](const Invocation&) {
+    std::vector<int> codes = st->parties;
+    if (codes.empty()) {
+      const results::ResultTable leg =
+          results::ResultTable::read(std::filesystem::path(st->dir) / "legislators.csv", "legislators.csv");
+      const results::Col cp = leg.column("party");
+      for (std::size_t r = 0; r < leg.size(); ++r) codes.push_back(leg.integer(r, cp));
     }
-    if (status != 0) throw CLI::RuntimeError(status);
-  });
+    std::fputs(palette_text(codes, st->json).c_str(), stdout);
+    return 0;
+  };
 }
 
 }  // namespace kestal

@@ -8,6 +8,8 @@
 #include "parties/parties.hpp"
 #include "plot/plot.hpp"
 #include "records/records.hpp"
+#include "results/rules.hpp"
+#include "results/table.hpp"
 #include "store/arrays.hpp"
 #include "tidy/interval_kind.hpp"
 
@@ -15,32 +17,8 @@ namespace kestal {
 
 namespace {
 
-std::string where(const CsvTable& t, std::size_t r, std::size_t c) {
-  return t.file + ", line " + std::to_string(t.line[r]) + ", column " + std::to_string(c + 1) + " (" +
-         t.header[c] + ")";
-}
-
-int as_int(const CsvTable& t, std::size_t r, std::size_t c) {
-  const double v = t.number(r, c);
-  if (!std::isfinite(v) || v != std::floor(v))
-    fail(where(t, r, c) + ": not a whole number: \"" + t.rows[r][c] + "\"");
-  if (v < static_cast<double>(INT_MIN) || v > static_cast<double>(INT_MAX))
-    fail(where(t, r, c) + ": out of range: \"" + t.rows[r][c] + "\"");
-  return static_cast<int>(v);
-}
-
-// The column `name` of `t`, or npos when it has none.
-std::size_t optional_column(const CsvTable& t, std::string_view name) {
-  const auto it = std::find(t.header.begin(), t.header.end(), name);
-  return it == t.header.end() ? std::string::npos : to_size(it - t.header.begin());
-}
-
-// A text field, empty for NA or a missing column.
-std::string text_or_empty(const CsvTable& t, std::size_t r, std::size_t c) {
-  if (c == std::string::npos) return "";
-  const std::string& s = t.text(r, c);
-  return s == "NA" ? "" : s;
-}
+using results::Col;
+using results::ResultTable;
 
 std::string upper(std::string s) {
   for (char& ch : s)
@@ -83,12 +61,6 @@ bool clip_line(double px, double py, double dx, double dy, double b, CutLine& ou
   if (s0 >= s1) return false;
   out = CutLine{px + s0 * dx, py + s0 * dy, px + s1 * dx, py + s1 * dy};
   return true;
-}
-
-double median_of(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
 // The name with the state: its abbreviation when known, else the state's
@@ -150,54 +122,54 @@ std::string Results::party_text(int party) const {
   return party_label(party);
 }
 
-Results read_results(const CsvTable& leg, const CsvTable* members, const CsvTable* boot) {
+Results read_results(const CsvTable& legislators, const CsvTable* members_csv, const CsvTable* boot_csv) {
   Results res;
-  res.file = leg.file;
-  if (leg.rows.empty()) fail(leg.file + ": no rows (the run has not finished a pass)");
-  const std::size_t ccong = leg.column("congress"), cid = leg.column("id"), cname = leg.column("name"),
-                    cparty = leg.column("party"), cx1 = leg.column("dim1"), cx2 = leg.column("dim2"),
-                    cse1 = leg.column("se1"), cse2 = leg.column("se2");
-  const std::size_t cpname = optional_column(leg, "party_name"),
-                    cstate = optional_column(leg, "state_abbrev"),
-                    cstate_name = optional_column(leg, "state_name");
+  const ResultTable leg(legislators, "legislators.csv");
+  res.file = leg.file();
+  if (leg.empty()) fail(leg.file() + ": no rows (the run has not finished a pass)");
+  const Col ccong = leg.column("congress"), cid = leg.column("id"), cname = leg.column("name"),
+            cparty = leg.column("party"), cx1 = leg.column("dim1"), cx2 = leg.column("dim2"),
+            cse1 = leg.column("se1"), cse2 = leg.column("se2");
+  const Col cpname = leg.optional("party_name"), cstate = leg.optional("state_abbrev"),
+            cstate_name = leg.optional("state_name");
 
   struct Extra {
     std::string name, state, party_name;
   };
   std::map<std::pair<int, int>, Extra> extra;
-  if (members != nullptr) {
-    const std::size_t mc = members->column("congress"), mi = members->column("id"),
-                      mn = members->column("name"), ms = optional_column(*members, "state_abbrev"),
-                      mp = optional_column(*members, "party_name");
-    for (std::size_t r = 0; r < members->rows.size(); ++r)
-      extra[{as_int(*members, r, mc), as_int(*members, r, mi)}] = Extra{
-          text_or_empty(*members, r, mn), text_or_empty(*members, r, ms), text_or_empty(*members, r, mp)};
+  if (members_csv != nullptr) {
+    const ResultTable members(*members_csv, "members.csv");
+    const Col mc = members.column("congress"), mi = members.column("id"), mn = members.column("name"),
+              ms = members.optional("state_abbrev"), mp = members.optional("party_name");
+    for (std::size_t r = 0; r < members.size(); ++r)
+      extra[{members.integer(r, mc), members.integer(r, mi)}] =
+          Extra{members.text(r, mn), members.text(r, ms), members.text(r, mp)};
   }
   std::map<std::pair<int, int>, std::array<double, 4>> intervals;
-  if (boot != nullptr) {
+  if (boot_csv != nullptr) {
     res.bootstrap = true;
-    const std::size_t bc = boot->column("congress"), bi = boot->column("id"), l1 = boot->column("dim1_lo"),
-                      h1 = boot->column("dim1_hi"), l2 = boot->column("dim2_lo"),
-                      h2 = boot->column("dim2_hi"), br = optional_column(*boot, "replicates");
-    for (std::size_t r = 0; r < boot->rows.size(); ++r) {
-      intervals[{as_int(*boot, r, bc), as_int(*boot, r, bi)}] = {boot->number(r, l1), boot->number(r, h1),
-                                                                 boot->number(r, l2), boot->number(r, h2)};
-      if (br != std::string::npos && std::isfinite(boot->number(r, br)))
-        res.replicates = std::max(res.replicates, as_int(*boot, r, br));
+    const ResultTable boot(*boot_csv, "bootstrap.csv");
+    const Col bc = boot.column("congress"), bi = boot.column("id"), l1 = boot.column("dim1_lo"),
+              h1 = boot.column("dim1_hi"), l2 = boot.column("dim2_lo"), h2 = boot.column("dim2_hi"),
+              br = boot.optional("replicates");
+    for (std::size_t r = 0; r < boot.size(); ++r) {
+      intervals[{boot.integer(r, bc), boot.integer(r, bi)}] = {boot.number(r, l1), boot.number(r, h1),
+                                                               boot.number(r, l2), boot.number(r, h2)};
+      res.replicates = std::max(res.replicates, boot.integer_or(r, br, 0));
     }
   }
 
   std::set<int> congresses, parties;
   bool two = false;
-  for (std::size_t r = 0; r < leg.rows.size(); ++r) {
+  for (std::size_t r = 0; r < leg.size(); ++r) {
     MemberRow m;
-    m.congress = as_int(leg, r, ccong);
-    m.id = as_int(leg, r, cid);
-    m.party = as_int(leg, r, cparty);
+    m.congress = leg.integer(r, ccong);
+    m.id = leg.integer(r, cid);
+    m.party = leg.integer(r, cparty);
     m.name = leg.text(r, cname);
-    m.state = text_or_empty(leg, r, cstate);
-    m.state_name = text_or_empty(leg, r, cstate_name);
-    m.party_name = text_or_empty(leg, r, cpname);
+    m.state = leg.text(r, cstate);
+    m.state_name = leg.text(r, cstate_name);
+    m.party_name = leg.text(r, cpname);
     if (const auto it = extra.find({m.congress, m.id}); it != extra.end()) {
       if (!it->second.name.empty()) m.name = it->second.name;
       if (!it->second.state.empty()) m.state = it->second.state;
@@ -208,13 +180,13 @@ Results read_results(const CsvTable& leg, const CsvTable* members, const CsvTabl
     const std::array<double, 2> se = {leg.number(r, cse1), leg.number(r, cse2)};
     const auto it = intervals.find({m.congress, m.id});
     for (std::size_t d = 0; d < 2; ++d) {
-      if (boot != nullptr) {
+      if (boot_csv != nullptr) {
         m.lo[d] = it == intervals.end() ? std::nan("") : it->second[2 * d];
         m.hi[d] = it == intervals.end() ? std::nan("") : it->second[2 * d + 1];
       } else {
-        const bool known = std::isfinite(se[d]) && std::isfinite(m.x[d]);
-        m.lo[d] = known ? m.x[d] - 1.96 * se[d] : std::nan("");
-        m.hi[d] = known ? m.x[d] + 1.96 * se[d] : std::nan("");
+        const results::Interval iv = results::se_interval(m.x[d], se[d]);
+        m.lo[d] = iv.lo;
+        m.hi[d] = iv.hi;
       }
     }
     congresses.insert(m.congress);
@@ -224,7 +196,7 @@ Results read_results(const CsvTable& leg, const CsvTable* members, const CsvTabl
   // Figures of no position would replace good ones with empty frames.
   if (std::none_of(res.rows.begin(), res.rows.end(),
                    [](const MemberRow& m) { return std::isfinite(m.x[0]); }))
-    fail(leg.file + ": no row has a position (dim1 is NA in all " + std::to_string(res.rows.size()) +
+    fail(leg.file() + ": no row has a position (dim1 is NA in all " + std::to_string(res.rows.size()) +
          " rows): nothing to draw; run the estimation again");
   res.dims = two ? 2 : 1;
   res.congresses.assign(congresses.begin(), congresses.end());
@@ -391,7 +363,7 @@ PartyTrends party_trends(const Results& r, const BootstrapParties* boot) {
     pt.party = p;
     for (const auto& [c, xs] : cong) {
       pt.congress.push_back(c);
-      pt.median.push_back(median_of(xs));
+      pt.median.push_back(results::median(xs));
       pt.members.push_back(size_of(xs));
       const PartyInterval* b = boot ? boot->find(c, std::to_string(p), "median_dim1") : nullptr;
       if (b != nullptr) boot->check(*b, pt.median.back(), r.file);
@@ -445,7 +417,7 @@ PartyTrends party_trends(const Results& r, const BootstrapParties* boot) {
   return t;
 }
 
-CongressMap congress_map(const Results& r, const CsvTable& rc, const CsvTable& fit, int congress,
+CongressMap congress_map(const Results& r, const CsvTable& rc_csv, const CsvTable& fit_csv, int congress,
                          CutLines cuts, const std::vector<std::string>& labels) {
   CongressMap m;
   if (r.dims < 2) fail(r.file + ": the results have one dimension; the congress map needs two");
@@ -465,14 +437,16 @@ CongressMap congress_map(const Results& r, const CsvTable& rc, const CsvTable& f
 
   // The second-dimension weight of the last fit row (w1 is 1).
   double w2 = 1;
-  const std::size_t cw2 = fit.column("weight2");
-  if (!fit.rows.empty()) w2 = fit.number(fit.rows.size() - 1, cw2);
+  const ResultTable fit(fit_csv, "fit.csv");
+  const ResultTable rc(rc_csv, "rollcalls.csv");
+  const Col cw2 = fit.column("weight2");
+  if (!fit.empty()) w2 = fit.number(fit.size() - 1, cw2);
   if (!std::isfinite(w2)) w2 = 1;
-  const std::size_t rcong = rc.column("congress"), rest = rc.column("estimated"), rs1 = rc.column("spread1"),
-                    rm1 = rc.column("midpoint1"), rs2 = rc.column("spread2"), rm2 = rc.column("midpoint2");
+  const Col rcong = rc.column("congress"), rest = rc.column("estimated"), rs1 = rc.column("spread1"),
+            rm1 = rc.column("midpoint1"), rs2 = rc.column("spread2"), rm2 = rc.column("midpoint2");
   std::vector<CutLine> all;
-  for (std::size_t k = 0; k < rc.rows.size(); ++k) {
-    if (as_int(rc, k, rcong) != congress || as_int(rc, k, rest) != 1) continue;
+  for (std::size_t k = 0; k < rc.size(); ++k) {
+    if (rc.integer(k, rcong) != congress || rc.integer(k, rest) != 1) continue;
     const double n1 = rc.number(k, rs1), n2 = w2 * w2 * rc.number(k, rs2);
     const double m1 = rc.number(k, rm1), m2 = rc.number(k, rm2);
     if (!std::isfinite(n1 + n2 + m1 + m2) || (n1 == 0 && n2 == 0)) continue;
@@ -489,17 +463,17 @@ CongressMap congress_map(const Results& r, const CsvTable& rc, const CsvTable& f
   return m;
 }
 
-std::vector<FitPoint> fit_series(const CsvTable& fit) {
-  const std::size_t cpass = fit.column("pass"), cphase = fit.column("phase"),
-                    cprop = fit.column("proportion_correct"), cgmp = fit.column("gmp"),
-                    cll = fit.column("loglik");
+std::vector<FitPoint> fit_series(const CsvTable& fit_csv) {
+  const ResultTable fit(fit_csv, "fit.csv");
+  const Col cpass = fit.column("pass"), cphase = fit.column("phase"),
+            cprop = fit.column("proportion_correct"), cgmp = fit.column("gmp"), cll = fit.column("loglik");
   std::vector<FitPoint> out;
-  for (std::size_t r = 0; r < fit.rows.size(); ++r) {
-    if (fit.text(r, cphase) != "legislators") continue;
+  for (std::size_t r = 0; r < fit.size(); ++r) {
+    if (fit.raw(r, cphase) != "legislators") continue;
     out.push_back(
-        FitPoint{as_int(fit, r, cpass), fit.number(r, cprop), fit.number(r, cgmp), fit.number(r, cll)});
+        FitPoint{fit.integer(r, cpass), fit.number(r, cprop), fit.number(r, cgmp), fit.number(r, cll)});
   }
-  if (out.empty()) fail(fit.file + ": no rows of a finished pass (phase legislators)");
+  if (out.empty()) fail(fit.file() + ": no rows of a finished pass (phase legislators)");
   return out;
 }
 

@@ -3,21 +3,24 @@
 
 #include <zlib.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "bootstrap/bootstrap.hpp"
-#include "driver/interrupt.hpp"
+#include "codec/input_records.hpp"
 #include "likelihood/likelihood.hpp"
 #include "parallel/workers.hpp"
+#include "records/atomic_output.hpp"
+#include "records/interrupt.hpp"
 #include "records/records.hpp"
+#include "results/table.hpp"
 #include "store/store.hpp"
 #include "tidy/tidy.hpp"
 
@@ -151,13 +154,13 @@ void check_out(const std::string& out, const boot::FittedRun& run) {
 std::vector<int> congress_digits(const fs::path& path, const std::string& name) {
   InFile in;
   if (!in.open(path.string(), name)) fail("cannot open the congress table file " + name);
-  static const Layout kRecord("(I3,1X,2I4)");
-  std::vector<ReadField> f;
+  codec::Decoder decoder;
+  codec::CongressRecord r;
   std::vector<int> digits(1, 0);
   std::string line;
   while (in.next(line)) {
-    read_record(kRecord, line, in.where(), f);
-    digits.push_back(f[1].i);
+    decoder.read(line, in.where(), r);
+    digits.push_back(r.rollcalls);
   }
   return digits;
 }
@@ -214,23 +217,27 @@ Setup read_setup(const Request& req) {
          " hold no legislator of congress " + std::to_string(req.congress));
 
   // The counts the results give, for the check that the vote files are the run's.
-  const CsvTable leg = read_csv(req.dir / "legislators.csv");
-  const std::size_t cv = leg.column("votes");
-  s.votes_counted.resize(leg.rows.size());
-  s.csv_line = leg.line;
-  for (std::size_t r = 0; r < leg.rows.size(); ++r) s.votes_counted[r] = static_cast<int>(leg.number(r, cv));
-  const CsvTable fit = read_csv(req.dir / "fit.csv");
-  const std::size_t last = fit.rows.size() - 1;
-  s.fit_votes = static_cast<long long>(fit.number(last, fit.column("votes")));
-  s.fit_correct = static_cast<long long>(fit.number(last, fit.column("correct")));
+  const results::ResultTable leg = results::ResultTable::read(req.dir / "legislators.csv", "legislators.csv");
+  const results::Col cv = leg.column("votes");
+  s.votes_counted.resize(leg.size());
+  s.csv_line = leg.csv().line;
+  for (std::size_t r = 0; r < leg.size(); ++r) s.votes_counted[r] = leg.integer(r, cv);
+  const results::ResultTable fit = results::ResultTable::read(req.dir / "fit.csv", "fit.csv");
+  const std::size_t last = fit.size() - 1;
+  s.fit_votes = fit.integer(last, fit.column("votes"));
+  s.fit_correct = fit.integer(last, fit.column("correct"));
   return s;
 }
 
 // The votes of one block's rows, as CSV lines.
-void form_block(const Setup& s, const NormalTables& tab, Block& b, std::vector<ReadField>& fields,
+// A worker's decoder and record, reused from row to row.
+struct VoteReader {
+  codec::Decoder decoder;
+  codec::LegislatorVotes record;
+};
+
+void form_block(const Setup& s, const NormalTables& tab, Block& b, VoteReader& reader,
                 const std::string& vote_file) {
-  static const Layout kVotes("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,3600I1)");
-  constexpr int kIdFields = 4 + 7 + 1 + 11;  // fields before the vote digits
   const int ns = s.run.control.ns;
   b.text.clear();
   b.votes = b.correct = 0;
@@ -238,7 +245,8 @@ void form_block(const Setup& s, const NormalTables& tab, Block& b, std::vector<R
   for (const RowJob& row : b.rows) {
     const Congress& cg = s.congs.at(row.congress);
     const boot::Fitted::Row& fr = s.run.fitted.rows[row.fitted];
-    read_record(kVotes, row.line, Where{vote_file, row.line_no}, fields, kIdFields + cg.digits);
+    reader.decoder.read(row.line, Where{vote_file, row.line_no}, reader.record, cg.digits);
+    const std::string& digits = reader.record.votes;
     std::string head;
     append_int(head, row.congress);
     head += ',';
@@ -249,13 +257,7 @@ void form_block(const Setup& s, const NormalTables& tab, Block& b, std::vector<R
       if (!rc.estimated) continue;
       const int jj = static_cast<int>(q) + 1;
       std::uint8_t code = kVoteNay;  // beyond the record's digits: a nay, as the run reads it
-      if (jj <= cg.digits) {
-        const int digit = fields[static_cast<std::size_t>(kIdFields - 1 + jj)].i;
-        if (digit < 0 || digit > 9)
-          fail(vote_file + ", line " + std::to_string(row.line_no) + ", column " + std::to_string(40 + jj) +
-               ": vote '" + std::to_string(digit) + "' is not a digit");
-        code = vote_code(digit);
-      }
+      if (jj <= cg.digits) code = vote_code(at1(digits, jj) - '0');  // the decoder gives digits only
       if (code == kVoteMiss) continue;
       const bool yea = code == kVoteYea;
       const VoteValue v = vote_value(tab, ns, s.weights, fr.x, rc.mid, rc.spr, yea);
@@ -281,55 +283,32 @@ void form_block(const Setup& s, const NormalTables& tab, Block& b, std::vector<R
   }
 }
 
-// The output: standard output, or a temporary file renamed when complete.
+// The output: standard output, or a file written whole (an AtomicOutput:
+// under a temporary name, renamed when complete).
 class Output {
  public:
-  explicit Output(const std::string& out) : out_(out) {
-    if (out.empty()) {
-      fp_ = stdout;
-      return;
-    }
-    tmp_ = out + ".tmp" + std::to_string(::getpid());
-    fp_ = std::fopen(tmp_.c_str(), "wb");
-    if (!fp_) fail("cannot create " + tmp_ + " (for --out " + out + "): " + std::strerror(errno));
+  explicit Output(const std::string& out) {
+    if (!out.empty()) file_.emplace(out);
   }
-  ~Output() {
-    if (fp_ && fp_ != stdout) {
-      std::fclose(fp_);
-      std::remove(tmp_.c_str());
-    }
-  }
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
 
   void write(const std::string& bytes) {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), fp_) != bytes.size())
-      fail("cannot write " + where() + ": " + std::strerror(errno));
+    if (file_) {
+      file_->write(bytes);
+      if (file_->status() != 0) fail(file_->error());
+    } else if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+      fail("cannot write the standard output: " + std::string(std::strerror(errno)));
+    }
   }
   void finish() {
-    if (fp_ == stdout) {
-      if (std::fflush(stdout) != 0)
-        fail("cannot write the standard output: " + std::string(std::strerror(errno)));
-      return;
-    }
-    const int rc = std::fclose(fp_);
-    fp_ = nullptr;
-    if (rc != 0) {
-      std::remove(tmp_.c_str());
-      fail("cannot write " + where() + ": " + std::strerror(errno));
-    }
-    std::error_code ec;
-    fs::rename(tmp_, out_, ec);
-    if (ec) {
-      std::remove(tmp_.c_str());
-      fail("cannot rename " + tmp_ + " to " + out_ + ": " + ec.message());
+    if (file_) {
+      if (file_->commit() != 0) fail(file_->error());
+    } else if (std::fflush(stdout) != 0) {
+      fail("cannot write the standard output: " + std::string(std::strerror(errno)));
     }
   }
 
  private:
-  std::string where() const { return fp_ == stdout ? "the standard output" : tmp_; }
-  std::string out_, tmp_;
-  std::FILE* fp_ = nullptr;
+  std::optional<AtomicOutput> file_;
 };
 
 }  // namespace
@@ -348,7 +327,7 @@ Written write_probabilities(const Request& req) {
   std::string err;
   Workers workers(req.threads > 0 ? req.threads : default_thread_count(req.env_threads, &err));
   if (!err.empty()) warn(err + "; using " + std::to_string(workers.size()));
-  std::vector<std::vector<ReadField>> fields(static_cast<std::size_t>(workers.size()));
+  std::vector<VoteReader> readers(static_cast<std::size_t>(workers.size()));
 
   const std::string vote_file = c.names[5];
   InFile in;
@@ -364,7 +343,7 @@ Written write_probabilities(const Request& req) {
     stop_if_interrupted();
     workers.for_each(blocks.size(), [&](std::size_t k, int w) {
       Block& b = blocks[k];
-      form_block(s, tab, b, fields[static_cast<std::size_t>(w)], vote_file);
+      form_block(s, tab, b, readers[static_cast<std::size_t>(w)], vote_file);
       if (gz) b.text = gzip_member(b.text);
     });
     for (Block& b : blocks) {
@@ -376,13 +355,13 @@ Written write_probabilities(const Request& req) {
     blocks.clear();
   };
 
-  static const Layout kIdent("(I4,I6)");
-  std::vector<ReadField> id;
+  codec::Decoder decoder;
+  codec::LegislatorVotes id;
   std::string line;
   bool open = false;
   while (in.next(line)) {
-    read_record(kIdent, line, in.where(), id);
-    const int cong = id[0].i;
+    decoder.read(line, in.where(), id, 0);
+    const int cong = id.ident.congress;
     const auto it = s.congs.find(cong);
     if (it == s.congs.end()) continue;
     Congress& cg = it->second;
@@ -391,10 +370,10 @@ Written write_probabilities(const Request& req) {
            " has more vote records than legislators.csv has rows (" + std::to_string(cg.rows.size()) +
            "): the results are not of these vote files");
     const std::size_t r = cg.rows[cg.seen++];
-    if (std::to_string(id[1].i) != s.run.fitted.rows[r].id)
-      fail(in.name() + ", line " + std::to_string(in.line_no()) + ": legislator " + std::to_string(id[1].i) +
-           " where legislators.csv (line " + std::to_string(s.csv_line[r]) + ") has " +
-           s.run.fitted.rows[r].id + ": the results are not of these vote files");
+    if (std::to_string(id.ident.id) != s.run.fitted.rows[r].id)
+      fail(in.name() + ", line " + std::to_string(in.line_no()) + ": legislator " +
+           std::to_string(id.ident.id) + " where legislators.csv (line " + std::to_string(s.csv_line[r]) +
+           ") has " + s.run.fitted.rows[r].id + ": the results are not of these vote files");
     if (req.congress != 0 && cong != req.congress) continue;
     if (!open) {
       blocks.emplace_back();

@@ -11,13 +11,10 @@
 // in order: the output is the same for every thread count.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
-
-#include "records/environment.hpp"
 
 namespace kestal::probs {
 
@@ -44,11 +41,3 @@ struct Written {
 Written write_probabilities(const Request& req);
 
 }  // namespace kestal::probs
-
-namespace kestal {
-
-// Registers `probabilities` on `app` (its own callback; bad input throws
-// CLI::RuntimeError(2) after the message).
-void add_probabilities_command(CLI::App& app, const Environment& env);
-
-}  // namespace kestal

@@ -1,6 +1,8 @@
 // The `probabilities` command.
+#include <cstdio>
 #include <memory>
 
+#include "cli/command.hpp"
 #include "probabilities/probabilities.hpp"
 #include "records/records.hpp"
 
@@ -18,7 +20,7 @@ struct ProbArgs {
 
 }  // namespace
 
-void add_probabilities_command(CLI::App& app, const Environment& env) {
+CommandRun add_probabilities_command(CLI::App& app) {
   auto a = std::make_shared<ProbArgs>();
   CLI::App* cmd = app.add_subcommand(
       "probabilities",
@@ -34,24 +36,20 @@ void add_probabilities_command(CLI::App& app, const Environment& env) {
                   "the same for every count")
       ->check(CLI::Range(0, 4096));
   cmd->add_flag("-q,--quiet", a->quiet, "no closing line on standard error");
-  cmd->callback([a, env_threads = env.threads] {
+  return [a](const Invocation& line) {
     probs::Request req;
     req.dir = a->dir;
     req.congress = a->congress;
     req.out = a->out;
     req.threads = a->threads;
-    req.env_threads = env_threads;
-    try {
-      const probs::Written w = probs::write_probabilities(req);
-      if (!a->quiet) {
-        std::fprintf(stderr, "probabilities: %lld votes, %lld predicted correctly, log-likelihood %.6f%s%s\n",
-                     w.votes, w.correct, w.loglik, a->out.empty() ? "" : ", written to ", a->out.c_str());
-      }
-    } catch (const Stop& s) {
-      std::fprintf(stderr, "kestal: %s\n", s.message.c_str());
-      throw CLI::RuntimeError(s.status());
+    req.env_threads = line.env.threads;
+    const probs::Written w = probs::write_probabilities(req);
+    if (!a->quiet) {
+      std::fprintf(stderr, "probabilities: %lld votes, %lld predicted correctly, log-likelihood %.6f%s%s\n",
+                   w.votes, w.correct, w.loglik, a->out.empty() ? "" : ", written to ", a->out.c_str());
     }
-  });
+    return 0;
+  };
 }
 
 }  // namespace kestal

@@ -1,28 +1,21 @@
 #include "records/atomic_output.hpp"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <system_error>
+
+#include "records/interrupt.hpp"
 
 namespace kestal {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// `target`'s name with a prefix and a suffix, beside it.
-fs::path beside(const fs::path& target, const char* suffix) {
-  std::string name(1, '.');
-  name.append(target.filename().string());
-  name.append(suffix);
-  return target.has_parent_path() ? target.parent_path() / name : fs::path(name);
-}
 
 void sync_directory(const fs::path& target) {
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -32,22 +25,27 @@ void sync_directory(const fs::path& target) {
   ::close(fd);
 }
 
+int sync_path(const fs::path& p) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int rc = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return rc;
+}
+
 }  // namespace
 
-SignalsHeld::SignalsHeld() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  held_ = pthread_sigmask(SIG_BLOCK, &set, &previous_) == 0;
+fs::path temporary_beside(const fs::path& target, const char* suffix) {
+  std::string name(1, '.');
+  name.append(target.filename().string());
+  name.append(".");
+  name.append(std::to_string(::getpid()));
+  name.append(suffix);
+  return target.has_parent_path() ? target.parent_path() / name : fs::path(name);
 }
 
-SignalsHeld::~SignalsHeld() {
-  if (held_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-}
-
-AtomicOutput::AtomicOutput(fs::path target) : target_(std::move(target)), tmp_(beside(target_, ".tmp")) {
+AtomicOutput::AtomicOutput(fs::path target)
+    : target_(std::move(target)), tmp_(temporary_beside(target_, ".tmp")) {
   fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) failed("create", errno);
 }
@@ -81,9 +79,11 @@ void AtomicOutput::write(std::string_view bytes) {
 
 int AtomicOutput::finish() {
   if (status_ != 0) return status_;
-  if (fd_ < 0) return published_ ? 0 : failed("write", EBADF);
+  if (finished_ || published_) return 0;
+  if (fd_ < 0) return failed("write", EBADF);
   const int fd = fd_;
   fd_ = -1;
+  finished_ = true;
   if (::fsync(fd) != 0) {
     const int err = errno;
     ::close(fd);
@@ -130,7 +130,7 @@ int AtomicOutputSet::commit(const std::function<void(std::size_t)>& after_rename
     const fs::path& target = files_[i]->target();
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(target, ec))) continue;
-    const fs::path old = beside(target, ".old");
+    const fs::path old = temporary_beside(target, ".old");
     ::unlink(old.c_str());
     if (::link(target.c_str(), old.c_str()) != 0 &&
         !fs::copy_file(target, old, fs::copy_options::overwrite_existing, ec)) {
@@ -161,6 +161,34 @@ int AtomicOutputSet::commit(const std::function<void(std::size_t)>& after_rename
   }
   drop_kept();
   if (!files_.empty()) sync_directory(files_.front()->target());
+  return 0;
+}
+
+int replace_directory(const fs::path& staged, const fs::path& target, std::string& error) {
+  if (const int err = sync_path(staged); err != 0) {
+    error = "cannot write " + staged.string() + ": " + std::strerror(err);
+    return err;
+  }
+  const fs::path old = temporary_beside(target, ".old");
+  std::error_code ec;
+  fs::remove_all(old, ec);
+  const SignalsHeld held;
+  // The earlier directory out of the way first (a rename does not replace a
+  // directory that holds files), removed once the new one is in place.
+  const bool had = fs::is_directory(fs::symlink_status(target, ec));
+  if (had && std::rename(target.c_str(), old.c_str()) != 0) {
+    const int err = errno;
+    error = "cannot replace " + target.string() + ": " + std::strerror(err);
+    return err;
+  }
+  if (std::rename(staged.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    if (had) std::rename(old.c_str(), target.c_str());
+    error = "cannot rename " + staged.string() + " to " + target.string() + ": " + std::strerror(err);
+    return err;
+  }
+  fs::remove_all(old, ec);
+  sync_directory(target);
   return 0;
 }
 

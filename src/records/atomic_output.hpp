@@ -1,13 +1,19 @@
-// Result files written whole or not at all: each under a temporary name
-// beside it (".NAME.tmp"), synced, then renamed over the old one. A set of
-// files is replaced together: every file written and synced first, then the
-// renames one after the other with SIGINT, SIGTERM and SIGHUP held, the old
-// files kept under ".NAME.old" until the last rename, put back when one
-// fails. Nothing here stops the program: every failure is a status and a
-// message, and a file never committed leaves no temporary behind.
+// Output files written whole or not at all, the one way the program replaces
+// a file: each is written under a temporary name beside it, synced, then
+// renamed over the old one, and the directory synced. The rules, here only:
+// - the temporary name is ".NAME.PID.tmp" (the process's own: two commands
+//   writing into one directory at once never write into each other's files);
+// - a file is synced once, before its rename (and its directory after), and
+//   nothing else is: the run's fixed-column files, written as the run goes
+//   (OutFile), are closed without a sync;
+// - the renames happen under the one signal hold (records/interrupt.hpp).
+// A set of files is replaced together: every file written and synced first,
+// then the renames one after the other under the hold, the old files kept
+// under ".NAME.PID.old" until the last rename, put back when one fails.
+// Nothing here stops the program: every failure is a status and a message,
+// and a file never committed leaves no temporary behind.
 #pragma once
 
-#include <csignal>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -17,22 +23,6 @@
 #include <vector>
 
 namespace kestal {
-
-// While one lives, SIGINT, SIGTERM and SIGHUP wait on this thread: a set of
-// files is renamed into place (and earlier files removed) as one step that a
-// signal cannot cut in two; a signal that came meanwhile is delivered when
-// it is gone.
-class SignalsHeld {
- public:
-  SignalsHeld();
-  ~SignalsHeld();
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t previous_{};
-  bool held_ = false;
-};
 
 class AtomicOutput {
  public:
@@ -49,7 +39,8 @@ class AtomicOutput {
   // Writes out, syncs and renames over the target. 0, or the errno of the
   // first failure (error() says what failed, naming the target).
   int commit();
-  // The temporary written out, synced and closed, not yet renamed (for a set).
+  // The temporary written out, synced and closed, not yet renamed (for a set,
+  // or for a last check before commit()).
   int finish();
   // The rename of a finished temporary over the target.
   int publish();
@@ -66,11 +57,22 @@ class AtomicOutput {
   std::filesystem::path target_, tmp_;
   int fd_ = -1;
   int status_ = 0;
+  bool finished_ = false;
   bool published_ = false;
   std::string error_;
 };
 
 // Files replaced as one set: all of them, or none.
+// `staged`, a whole directory written beside `target`, renamed over it under
+// the signal hold (an earlier `target` removed first); `staged` synced first.
+// 0, or the errno of the failure with `error` naming it.
+int replace_directory(const std::filesystem::path& staged, const std::filesystem::path& target,
+                      std::string& error);
+
+// The name of a temporary beside `target` by the rule above:
+// ".NAME.PID" followed by `suffix` (".tmp", ".old"), in target's directory.
+std::filesystem::path temporary_beside(const std::filesystem::path& target, const char* suffix);
+
 class AtomicOutputSet {
  public:
   // The next file of the set (in the order of the renames).

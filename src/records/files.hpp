@@ -12,7 +12,13 @@
 
 namespace kestal {
 
-// A result file (or the console, or an in-memory buffer for tests).
+// A result file (or the console, or an in-memory buffer for tests), written
+// in place as the run goes: a stopped run keeps the records written so far
+// (its run log says how far it got). close() is the commit: it writes what
+// is left and reports a failure; the destructor only discards (a file never
+// closed loses the text not yet written, and nothing is reported). The files
+// that replace an earlier one whole go through AtomicOutput
+// (records/atomic_output.hpp) instead.
 class OutFile {
  public:
   OutFile() = default;
@@ -34,6 +40,8 @@ class OutFile {
   // Writes one record: `text` plus a line end (a '\n' inside text separates
   // the lines of a multi-line record).
   void line(std::string_view text);
+  // Writes bytes as they are (their own line ends).
+  void write(std::string_view bytes);
   void flush();
   // Writes what is left and closes the file; a write error, also one the
   // system reports only at the close (a quota, a network file system),

@@ -24,18 +24,21 @@ constexpr std::size_t kBlock = std::size_t{1} << 16;
 }  // namespace
 
 OutFile::~OutFile() {
-  // A run's files are flushed by the run before they are destroyed; a write
-  // error found only here has nobody left to report to.
-  try {
-    close();
-  } catch (const Stop&) {
-  }
+  // Only discards: a file still open here was abandoned (its owner did not
+  // reach close(), the commit): the text not yet written is dropped and the
+  // file closed without a report, since nobody is left to take one. What the
+  // run wrote before stays: its fixed-column files are written as it goes.
+  // A file the program keeps is closed through close(), which reports.
+  if (mode_ == kFile && fp_ != nullptr) std::fclose(fp_);
 }
 
 bool OutFile::open(const std::string& path, const std::string& name) {
   close();
   fp_ = std::fopen(path.c_str(), "wb");
   if (!fp_) return false;
+  // Unbuffered: the text is collected here in blocks (mem_), so that the C
+  // library holds nothing back that the destructor would have to write.
+  std::setvbuf(fp_, nullptr, _IONBF, 0);
   mode_ = kFile;
   name_ = name.empty() ? path : name;
   mem_.clear();
@@ -87,6 +90,25 @@ void OutFile::line(std::string_view text) {
     case kFile:
       mem_ += text;
       mem_ += '\n';
+      if (mem_.size() >= kBlock) write_buffer(false);
+      return;
+  }
+}
+
+void OutFile::write(std::string_view bytes) {
+  switch (mode_) {
+    case kClosed:
+      return;
+    case kStdout:
+      if (broken_) return;
+      std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+      if (std::ferror(stdout)) console_failed();
+      return;
+    case kMemory:
+      mem_ += bytes;
+      return;
+    case kFile:
+      mem_ += bytes;
       if (mem_.size() >= kBlock) write_buffer(false);
       return;
   }
@@ -167,7 +189,11 @@ void Files::close_all() {
   for (OutFile* f : {&path, &rcest, &tally, &start, &rccoord, &legres, &grad, &log}) {
     if (f->is_open()) f->close();
   }
-  console.flush();
+  // A console sent to a file (a replicate's) is closed too, its failure reported.
+  if (console.is_file())
+    console.close();
+  else
+    console.flush();
   std::fflush(stdout);
 }
 
@@ -195,25 +221,33 @@ void stop(std::string_view console_line) { throw Stop{Stop::kConsole, std::strin
 
 void fail(std::string_view message) { throw Stop{Stop::kError, std::string(message), false}; }
 
+std::string stop_text(const Stop& s) {
+  if (s.kind == Stop::kInterrupted) {
+    const char* why = s.signal == SIGTERM ? "SIGTERM" : s.signal == SIGINT ? "SIGINT" : "a signal";
+    return std::string("interrupted by ") + why + "; the results hold what was finished before it";
+  }
+  if (s.kind == Stop::kConsole) {
+    const std::size_t b = s.message.find_first_not_of(' ');
+    return b == std::string::npos ? std::string() : s.message.substr(b);
+  }
+  return s.message;
+}
+
 int finish_stopped(const Stop& s, Files& files) {
   if (s.kind == Stop::kConsole) {
     if (!s.message.empty()) {
       if (!files.console.is_open()) files.console.open_stdout();
       files.console.line(s.message);
       // Also on standard error, where a console sent elsewhere leaves it seen.
-      const std::size_t b = s.message.find_first_not_of(' ');
+      const std::string said = stop_text(s);
       std::fputs("kestal: ", stderr);
-      if (b != std::string::npos) std::fwrite(s.message.data() + b, 1, s.message.size() - b, stderr);
+      std::fwrite(said.data(), 1, said.size(), stderr);
       std::fputc('\n', stderr);
     }
-  } else if (s.kind == Stop::kInterrupted) {
-    const std::string why = s.signal == SIGTERM ? "SIGTERM" : s.signal == SIGINT ? "SIGINT" : "a signal";
-    std::fprintf(stderr, "kestal: interrupted by %s; the results hold what was finished before it\n",
-                 why.c_str());
-    if (files.log.is_file()) files.log.line(" THE RUN DID NOT FINISH: " + s.message);
   } else {
+    const std::string said = stop_text(s);
     std::fputs("kestal: ", stderr);
-    std::fwrite(s.message.data(), 1, s.message.size(), stderr);
+    std::fwrite(said.data(), 1, said.size(), stderr);
     std::fputc('\n', stderr);
     // A run log cut short says so in its last line.
     if (files.log.is_file()) files.log.line(" THE RUN DID NOT FINISH: " + s.message);

@@ -40,6 +40,12 @@ struct Files {
 // status (2 when a file cannot be written on the way).
 int finish_stopped(const Stop& s, Files& files);
 
+// What a stop says on standard error, after "kestal: ": the message (a
+// console stop's without its leading blanks), or for a signal
+// "interrupted by SIGINT; the results hold what was finished before it".
+// The run's record (run.json) keeps it as its "message".
+std::string stop_text(const Stop& s);
+
 // A hook for the tests that send a signal or start a second run at a known
 // point: when the environment variable KESTAL_TEST_PAUSE is "POINT:FIFO"
 // and `point` is POINT, opens the named pipe FIFO for reading (which waits

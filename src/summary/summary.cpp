@@ -20,6 +20,8 @@
 #include "driver/convergence.hpp"
 #include "parties/parties.hpp"
 #include "records/records.hpp"
+#include "results/rules.hpp"
+#include "results/table.hpp"
 #include "tidy/bootstrap_parties.hpp"
 #include "tidy/interval_kind.hpp"
 #include "tidy/tidy.hpp"
@@ -41,25 +43,12 @@ constexpr std::size_t kListed = 5;
 
 const double kNa = std::nan("");
 
-// A column by name, or none.
-std::optional<std::size_t> column_of(const CsvTable& t, std::string_view name) {
-  for (std::size_t c = 0; c < t.header.size(); ++c)
-    if (t.header[c] == name) return c;
-  return std::nullopt;
-}
-
-double number_or_na(const CsvTable& t, std::size_t r, std::optional<std::size_t> c) {
-  return c ? t.number(r, *c) : kNa;
-}
-
-std::string text_or_empty(const CsvTable& t, std::size_t r, std::optional<std::size_t> c) {
-  if (!c) return {};
-  const std::string& s = t.text(r, *c);
-  return s == "NA" ? std::string() : s;
-}
+using results::Col;
+using results::ResultTable;
 
 struct LegRow {
   int pass = 0, congress = 0, id = 0, party = 0, votes = 0;
+  int degree = -1;  // legislators.csv's degree (--columns extended); -1: not known
   std::string name, party_name;
   double dim[2] = {kNa, kNa};
   double se[2] = {kNa, kNa};
@@ -78,6 +67,7 @@ struct Results {
   std::vector<FitPass> fit;  // the legislators row of every pass
   bool has_fit = false;      // fit.csv is there
   int fit_last = 0;          // the last pass of fit.csv (any phase)
+  bool has_degree = false;   // legislators.csv has the degree column (--columns extended)
   std::optional<nlohmann::json> record;
 };
 
@@ -92,54 +82,54 @@ Results read_results(const fs::path& dir) {
   const fs::path legfile = in_dir(dir, "legislators.csv");
   if (!fs::exists(legfile, ec))
     fail("no " + legfile.string() + ": run the estimation first (kestal run " + dir.string() + ")");
-  const CsvTable leg = read_csv(legfile);
-  const std::size_t cpass = leg.column("pass"), ccong = leg.column("congress"), cid = leg.column("id"),
-                    cd1 = leg.column("dim1");
-  const auto cname = column_of(leg, "name"), cparty = column_of(leg, "party"),
-             cpname = column_of(leg, "party_name"), cd2 = column_of(leg, "dim2"),
-             cse1 = column_of(leg, "se1"), cse2 = column_of(leg, "se2"), cvotes = column_of(leg, "votes");
-  for (std::size_t r = 0; r < leg.rows.size(); ++r) {
+  const ResultTable leg = ResultTable::read(legfile, "legislators.csv");
+  const Col cpass = leg.column("pass"), ccong = leg.column("congress"), cid = leg.column("id"),
+            cd1 = leg.column("dim1");
+  const Col cname = leg.optional("name"), cparty = leg.optional("party"), cpname = leg.optional("party_name"),
+            cd2 = leg.optional("dim2"), cse1 = leg.optional("se1"), cse2 = leg.optional("se2"),
+            cvotes = leg.optional("votes"), cdegree = leg.optional("degree");
+  res.has_degree = cdegree.present();
+  for (std::size_t r = 0; r < leg.size(); ++r) {
     LegRow x;
-    x.pass = leg.whole(r, cpass);
-    x.congress = leg.whole(r, ccong);
-    x.id = leg.whole(r, cid);
-    const double party = number_or_na(leg, r, cparty);
-    x.party = std::isfinite(party) ? leg.whole(r, *cparty) : 0;
-    const double votes = number_or_na(leg, r, cvotes);
-    x.votes = std::isfinite(votes) ? leg.whole(r, *cvotes) : -1;
-    x.name = text_or_empty(leg, r, cname);
-    x.party_name = text_or_empty(leg, r, cpname);
+    x.pass = leg.integer(r, cpass);
+    x.congress = leg.integer(r, ccong);
+    x.id = leg.integer(r, cid);
+    x.party = leg.integer_or(r, cparty, 0);
+    x.votes = leg.integer_or(r, cvotes, -1);
+    x.degree = leg.integer_or(r, cdegree, -1);
+    x.name = leg.text(r, cname);
+    x.party_name = leg.text(r, cpname);
     if (x.party_name.empty()) x.party_name = party_label(x.party);
     x.dim[0] = leg.number(r, cd1);
-    x.dim[1] = number_or_na(leg, r, cd2);
-    x.se[0] = number_or_na(leg, r, cse1);
-    x.se[1] = number_or_na(leg, r, cse2);
+    x.dim[1] = leg.number(r, cd2);
+    x.se[0] = leg.number(r, cse1);
+    x.se[1] = leg.number(r, cse2);
     if (std::isfinite(x.dim[1])) res.dims = 2;
     res.rows.push_back(std::move(x));
   }
   const fs::path fitfile = in_dir(dir, "fit.csv");
   if (fs::exists(fitfile, ec)) {
-    const CsvTable fit = read_csv(fitfile);
-    const std::size_t cp = fit.column("pass"), cph = fit.column("phase");
-    const auto col = [&](const char* n) { return column_of(fit, n); };
+    const ResultTable fit = ResultTable::read(fitfile, "fit.csv");
+    const Col cp = fit.column("pass"), cph = fit.column("phase");
+    const auto col = [&](const char* n) { return fit.optional(n); };
     const auto cl = col("loglik"), cv = col("votes"), cpc = col("proportion_correct"), ca = col("apre"),
                cg = col("gmp"), cw2 = col("weight2"), cb = col("beta"), cc = col("loglik_change"),
                cr = col("r_previous");
     res.has_fit = true;
-    for (std::size_t r = 0; r < fit.rows.size(); ++r) {
-      res.fit_last = std::max(res.fit_last, fit.whole(r, cp));
-      if (fit.text(r, cph) != "legislators") continue;
+    for (std::size_t r = 0; r < fit.size(); ++r) {
+      res.fit_last = std::max(res.fit_last, fit.integer(r, cp));
+      if (fit.raw(r, cph) != "legislators") continue;
       FitPass f;
-      f.pass = fit.whole(r, cp);
-      f.loglik = number_or_na(fit, r, cl);
-      f.votes = number_or_na(fit, r, cv);
-      f.proportion = number_or_na(fit, r, cpc);
-      f.apre = number_or_na(fit, r, ca);
-      f.gmp = number_or_na(fit, r, cg);
-      f.weight2 = number_or_na(fit, r, cw2);
-      f.beta = number_or_na(fit, r, cb);
-      f.change = number_or_na(fit, r, cc);
-      f.r_previous = number_or_na(fit, r, cr);
+      f.pass = fit.integer(r, cp);
+      f.loglik = fit.number(r, cl);
+      f.votes = fit.number(r, cv);
+      f.proportion = fit.number(r, cpc);
+      f.apre = fit.number(r, ca);
+      f.gmp = fit.number(r, cg);
+      f.weight2 = fit.number(r, cw2);
+      f.beta = fit.number(r, cb);
+      f.change = fit.number(r, cc);
+      f.r_previous = fit.number(r, cr);
       res.fit.push_back(f);
     }
   }
@@ -235,13 +225,7 @@ std::string aligned(const std::vector<std::vector<std::string>>& rows, std::size
   return out;
 }
 
-double median(std::vector<double> v) {
-  std::erase_if(v, [](double x) { return !std::isfinite(x); });
-  if (v.empty()) return kNa;
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using results::median;
 
 double sd(const std::vector<double>& v) {
   double s = 0, ss = 0;
@@ -496,22 +480,22 @@ std::string worst_rollcalls_text(const fs::path& dir) {
   std::error_code ec;
   const fs::path file = in_dir(dir, "rollcalls.csv");
   if (!fs::exists(file, ec)) return {};
-  const CsvTable t = read_csv(file);
-  const auto ce = column_of(t, "estimated"), cv = column_of(t, "votes"), cc = column_of(t, "correct");
+  const ResultTable t = ResultTable::read(file, "rollcalls.csv");
+  const Col ce = t.optional("estimated"), cv = t.optional("votes"), cc = t.optional("correct");
   if (!ce || !cv || !cc) return {};
-  const std::size_t ccong = t.column("congress"), crc = t.column("rollcall");
-  std::vector<std::optional<std::size_t>> about;
-  for (const char* k : {"date", "bill_number", "vote_question", "vote_desc"})
-    about.push_back(column_of(t, k));
+  const Col ccong = t.column("congress"), crc = t.column("rollcall");
+  std::vector<Col> about;
+  about.reserve(RollcallDescriptions::kColumns.size());
+  for (const char* k : RollcallDescriptions::kColumns) about.push_back(t.optional(k));
   struct Worst {
     std::size_t row;
     double share;
   };
   std::vector<Worst> list;
-  for (std::size_t r = 0; r < t.rows.size(); ++r) {
-    const double votes = t.number(r, *cv);
-    if (t.number(r, *ce) != 1 || !(votes > 0)) continue;
-    list.push_back({r, t.number(r, *cc) / votes});
+  for (std::size_t r = 0; r < t.size(); ++r) {
+    const double votes = t.number(r, cv);
+    if (t.number(r, ce) != 1 || !(votes > 0)) continue;
+    list.push_back({r, t.number(r, cc) / votes});
   }
   if (list.empty()) return {};
   std::stable_sort(list.begin(), list.end(),
@@ -521,13 +505,14 @@ std::string worst_rollcalls_text(const fs::path& dir) {
   std::vector<std::string> said{"description"};
   bool described = false;
   for (const Worst& w : list) {
-    tab.push_back({t.text(w.row, ccong), t.text(w.row, crc), t.text(w.row, *cc), t.text(w.row, *cv),
-                   fmt("%.4f", w.share)});
+    tab.push_back(
+        {t.raw(w.row, ccong), t.raw(w.row, crc), t.raw(w.row, cc), t.raw(w.row, cv), fmt("%.4f", w.share)});
     std::string d;
-    for (const auto& c : about) {
-      if (!c || t.text(w.row, *c) == "NA" || t.text(w.row, *c).empty()) continue;
+    for (const Col c : about) {
+      const std::string text = t.text(w.row, c);
+      if (text.empty()) continue;
       if (!d.empty()) d += "; ";
-      d += t.text(w.row, *c);
+      d += text;
     }
     for (char& ch : d)
       if (ch == '\n' || ch == '\r') ch = ' ';
@@ -553,11 +538,8 @@ std::string worst_rollcalls_text(const fs::path& dir) {
   return s;
 }
 
-// A position at or beyond this distance from the origin (in two dimensions
-// the radius, in one |dim1|) is at the model's bound, the unit circle: the
-// phase-0 constants are pulled back onto it, and a path may still end
-// beyond it.
-constexpr double kBound = 0.9995;
+// The bound: results::at_bound (results/rules.hpp), legislators.csv's
+// at_bound column with --columns extended.
 // The grid a degree-0 position in one dimension is tested against.
 constexpr double kGrid = 0.001;
 
@@ -576,15 +558,19 @@ std::string constraints_text(const Results& res, const std::vector<LegRow>& rows
     if (c.is_object() && c.contains("degree") && c["degree"].is_number_integer())
       asked = c["degree"].get<int>();
   }
-  std::map<int, int> degree_of;  // id -> the degree shown, of the last pass in paths.csv
-  if (fs::exists(pathfile, ec)) {
-    const CsvTable p = read_csv(pathfile);
-    const std::size_t cid = p.column("id"), cd = p.column("degree");
-    const auto cp = column_of(p, "pass");
+  // id -> the degree shown: legislators.csv's own column (--columns
+  // extended), else that of the last pass in paths.csv.
+  std::map<int, int> degree_of;
+  if (res.has_degree) {
+    for (const LegRow& r : rows)
+      if (r.degree >= 0) degree_of[r.id] = r.degree;
+  } else if (fs::exists(pathfile, ec)) {
+    const ResultTable p = ResultTable::read(pathfile, "paths.csv");
+    const Col cid = p.column("id"), cd = p.column("degree"), cp = p.optional("pass");
     int last = 0;
-    for (std::size_t r = 0; r < p.rows.size(); ++r) last = std::max(last, cp ? p.whole(r, *cp) : 0);
-    for (std::size_t r = 0; r < p.rows.size(); ++r)
-      if (!cp || p.whole(r, *cp) == last) degree_of[p.whole(r, cid)] = p.whole(r, cd);
+    for (std::size_t r = 0; r < p.size(); ++r) last = std::max(last, p.integer_or(r, cp, 0));
+    for (std::size_t r = 0; r < p.size(); ++r)
+      if (!cp || p.integer(r, cp) == last) degree_of[p.integer(r, cid)] = p.integer(r, cd);
   }
   const bool asked_known = asked >= 0;
   if (!asked_known)
@@ -619,24 +605,21 @@ std::string constraints_text(const Results& res, const std::vector<LegRow>& rows
   }
 
   std::vector<const LegRow*> out;
-  for (const LegRow& r : rows) {
-    const double y = std::isfinite(r.dim[1]) ? r.dim[1] : 0;
-    if (std::isfinite(r.dim[0]) && std::hypot(r.dim[0], y) >= kBound) out.push_back(&r);
-  }
+  for (const LegRow& r : rows)
+    if (results::at_bound(r.dim[0], r.dim[1])) out.push_back(&r);
   // The farthest first (ties: as in the file).
-  const auto radius = [](const LegRow* r) {
-    return std::hypot(r->dim[0], std::isfinite(r->dim[1]) ? r->dim[1] : 0);
-  };
+  const auto radius = [](const LegRow* r) { return results::radius(r->dim[0], r->dim[1]); };
   std::stable_sort(out.begin(), out.end(),
                    [&](const LegRow* a, const LegRow* b) { return radius(a) > radius(b); });
   const std::string how = res.dims == 2 ? "radius" : "|dim1|";
   if (out.empty()) {
-    s += "  no position at the bound (" + how + " >= " + fmt("%g", kBound) + ")\n";
+    s += "  no position at the bound (" + how + " >= " + fmt("%g", results::kBoundRadius) + ")\n";
   } else {
     std::set<int> ids;
     for (const LegRow* r : out) ids.insert(r->id);
     std::string w = "  " + std::to_string(out.size()) + " row(s) of " + std::to_string(ids.size()) +
-                    " member(s) at or beyond the bound (" + how + " >= " + fmt("%g", kBound) + "): ";
+                    " member(s) at or beyond the bound (" + how + " >= " + fmt("%g", results::kBoundRadius) +
+                    "): ";
     for (std::size_t k = 0; k < out.size() && k < kListed; ++k) {
       w += (k ? "; " : "") + member_text(*out[k]) + " " + fmt("%.3f", out[k]->dim[0]);
       if (res.dims == 2) w += " " + fmt("%.3f", out[k]->dim[1]);
@@ -822,12 +805,12 @@ double parameters(const Results& r) {
   std::error_code ec;
   const fs::path paths = in_dir(r.dir, "paths.csv"), rcs = in_dir(r.dir, "rollcalls.csv");
   if (!fs::exists(paths, ec) || !fs::exists(rcs, ec)) return kNa;
-  const CsvTable p = read_csv(paths), q = read_csv(rcs);
-  const auto cd = column_of(p, "degree"), ce = column_of(q, "estimated");
+  const ResultTable p = ResultTable::read(paths, "paths.csv"), q = ResultTable::read(rcs, "rollcalls.csv");
+  const Col cd = p.optional("degree"), ce = q.optional("estimated");
   if (!cd || !ce) return kNa;
   double n = r.dims;
-  for (std::size_t k = 0; k < p.rows.size(); ++k) n += r.dims * (p.number(k, *cd) + 1);
-  for (std::size_t k = 0; k < q.rows.size(); ++k) n += q.number(k, *ce) == 1 ? 2 * r.dims : 0;
+  for (std::size_t k = 0; k < p.size(); ++k) n += r.dims * (p.number(k, cd) + 1);
+  for (std::size_t k = 0; k < q.size(); ++k) n += q.number(k, ce) == 1 ? 2 * r.dims : 0;
   return n;
 }
 

@@ -37,16 +37,3 @@ std::string compare_text(const std::filesystem::path& a, const std::filesystem::
 std::size_t display_width(std::string_view text);
 
 }  // namespace kestal
-
-namespace CLI {
-class App;
-}
-
-namespace kestal {
-
-// Registers `summary` and `compare` on `app`, each running in its own
-// callback; a stop prints "kestal: MESSAGE" and throws CLI::RuntimeError with
-// its exit status.
-void add_summary_commands(CLI::App& app);
-
-}  // namespace kestal

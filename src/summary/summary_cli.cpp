@@ -1,7 +1,9 @@
+// The `summary` and `compare` subcommands.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
 
+#include "cli/command.hpp"
 #include "records/records.hpp"
 #include "summary/summary.hpp"
 
@@ -18,24 +20,16 @@ struct CompareArgs {
   std::string a, b;
 };
 
-// Runs `body`, printing its text; a stop says why and ends the command with
-// its exit status.
-template <class F>
-void run_text(F body) {
-  std::string text;
-  try {
-    text = body();
-  } catch (const Stop& s) {
-    std::fprintf(stderr, "kestal: %s\n", s.message.c_str());
-    throw CLI::RuntimeError(s.status());
-  }
+// Prints the text of a command: status 0, or 2 when standard output cannot
+// take it.
+int print_text(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
-  if (std::fflush(stdout) != 0) throw CLI::RuntimeError(2);
+  return std::fflush(stdout) == 0 ? 0 : 2;
 }
 
 }  // namespace
 
-void add_summary_commands(CLI::App& app) {
+CommandRun add_summary_command(CLI::App& app) {
   auto sa = std::make_shared<SummaryArgs>();
   CLI::App* summary = app.add_subcommand(
       "summary",
@@ -46,12 +40,14 @@ void add_summary_commands(CLI::App& app) {
   summary->add_flag("--csv", sa->csv,
                     "print the per-congress table as CSV (congress, party, party_name, members, median and "
                     "standard deviation of each dimension)");
-  summary->callback([sa] {
+  return [sa](const Invocation&) {
     const std::filesystem::path dir =
         sa->dir == "." ? std::filesystem::path() : std::filesystem::path(sa->dir);
-    run_text([&] { return sa->csv ? summary_csv(dir) : summary_text(dir); });
-  });
+    return print_text(sa->csv ? summary_csv(dir) : summary_text(dir));
+  };
+}
 
+CommandRun add_compare_command(CLI::App& app) {
   auto ca = std::make_shared<CompareArgs>();
   CLI::App* compare = app.add_subcommand(
       "compare",
@@ -59,7 +55,7 @@ void add_summary_commands(CLI::App& app) {
       "congress and id, and a warning when few rows match or the inputs differ");
   compare->add_option("DIR_A", ca->a, "the first run's directory")->required();
   compare->add_option("DIR_B", ca->b, "the second run's directory")->required();
-  compare->callback([ca] { run_text([&] { return compare_text(ca->a, ca->b); }); });
+  return [ca](const Invocation&) { return print_text(compare_text(ca->a, ca->b)); };
 }
 
 }  // namespace kestal

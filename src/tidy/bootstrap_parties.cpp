@@ -6,21 +6,10 @@
 #include <cstdlib>
 
 #include "records/records.hpp"
+#include "results/table.hpp"
 #include "tidy/tidy.hpp"
 
 namespace kestal {
-
-namespace {
-
-int whole(const CsvTable& t, std::size_t r, std::size_t c) {
-  const double v = t.number(r, c);
-  if (!std::isfinite(v) || v != std::floor(v) || std::fabs(v) > 1e9)
-    fail(t.file + ", line " + std::to_string(t.line[r]) + ", column " + std::to_string(c + 1) + " (" +
-         t.header[c] + "): not a whole number: \"" + t.text(r, c) + "\"");
-  return static_cast<int>(v);
-}
-
-}  // namespace
 
 const PartyInterval* BootstrapParties::find(int congress, std::string_view party,
                                             std::string_view statistic) const {
@@ -49,24 +38,24 @@ void BootstrapParties::check(const PartyInterval& row, double value, const std::
 }
 
 BootstrapParties read_bootstrap_parties(const std::filesystem::path& path) {
-  const CsvTable t = read_csv(path);
+  const results::ResultTable t = results::ResultTable::read(path, "bootstrap_parties.csv");
   BootstrapParties b;
-  b.file = t.file;
-  const std::size_t cc = t.column("congress"), ch = t.column("chamber"), cp = t.column("party"),
-                    cs = t.column("statistic"), ce = t.column("estimate"), csd = t.column("sd"),
-                    cl = t.column("lo"), chi = t.column("hi"), cr = t.column("replicates");
-  for (std::size_t r = 0; r < t.rows.size(); ++r) {
+  b.file = t.file();
+  const results::Col cc = t.column("congress"), ch = t.column("chamber"), cp = t.column("party"),
+                     cs = t.column("statistic"), ce = t.column("estimate"), csd = t.column("sd"),
+                     cl = t.column("lo"), chi = t.column("hi"), cr = t.column("replicates");
+  for (std::size_t r = 0; r < t.size(); ++r) {
     PartyInterval p;
-    p.congress = t.text(r, cc) == "NA" ? 0 : whole(t, r, cc);
-    p.chamber = t.text(r, ch);
-    p.party = t.text(r, cp);
-    p.statistic = t.text(r, cs);
+    p.congress = t.integer_or(r, cc, 0);  // NA: the change over the run
+    p.chamber = t.raw(r, ch);
+    p.party = t.raw(r, cp);
+    p.statistic = t.raw(r, cs);
     p.estimate = t.number(r, ce);
     p.sd = t.number(r, csd);
     p.lo = t.number(r, cl);
     p.hi = t.number(r, chi);
-    p.replicates = whole(t, r, cr);
-    p.line = t.line[r];
+    p.replicates = t.integer(r, cr);
+    p.line = t.line(r);
     b.replicates = std::max(b.replicates, p.replicates);
     b.rows.push_back(std::move(p));
   }

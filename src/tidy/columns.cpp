@@ -2,7 +2,9 @@
 // fields of its rows, in order, from the store and the collector.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "parallel/workers.hpp"
 #include "parties/parties.hpp"
 #include "report/report.hpp"
+#include "results/rules.hpp"
+#include "results/schema.hpp"
 #include "store/arrays.hpp"
 #include "tidy/csv_out.hpp"
 #include "tidy/tidy.hpp"
@@ -20,26 +24,71 @@ namespace kestal::tidy_detail {
 
 namespace {
 
+using results::Column;
+using results::Missing;
+using results::Type;
+
+// The columns of a file as written: its header row from the schema and the
+// declarations each row's fields are checked against.
+struct FileColumns {
+  std::vector<const Column*> cols;
+  std::string header;
+  FileColumns(std::string_view file, const results::Sets& sets)
+      : cols(results::columns_of(results::file(file), sets)),
+        header(results::header_line(results::file(file), sets)) {}
+};
+
 // One row being formed into a text: fields joined by commas, ended by end().
+// Each field is checked against the schema's declaration of its column (its
+// type; an explicit NA only where the column may be missing), and end()
+// against the
+// number of columns: a writer out of step with the schema throws
+// std::logic_error instead of writing a shifted file.
 class Row {
  public:
-  explicit Row(std::string& out) : out_(out) {}
-  Row& i(long long v) { return raw(std::to_string(v)); }
-  Row& f(real v) { return raw(csv_real(v)); }
-  Row& e(ext v) { return raw(csv_double(v)); }
-  Row& t(std::string_view s) { return raw(csv_text(s)); }
-  Row& na() { return raw("NA"); }
+  Row(std::string& out, const FileColumns& f) : out_(out), cols_(f.cols) {}
+  Row& i(long long v) { return next(Type::kInteger, std::to_string(v)); }
+  Row& flag(bool v) { return next(Type::kFlag, v ? "1" : "0"); }
+  Row& f(real v) { return next(Type::kReal, csv_real(v)); }
+  Row& e(ext v) { return next(Type::kDouble, csv_double(v)); }
+  Row& t(std::string_view s) { return next(Type::kText, csv_text(s)); }
+  Row& na() {
+    const Column& c = column();
+    if (c.missing != Missing::kNa) mismatch(c, "NA");
+    return raw("NA");
+  }
+  void end() {
+    if (k_ != cols_.size())
+      throw std::logic_error("a row of " + std::to_string(k_) + " fields, the schema has " +
+                             std::to_string(cols_.size()) + " columns");
+    out_ += '\n';
+  }
+
+ private:
+  const Column& column() const {
+    if (k_ >= cols_.size()) throw std::logic_error("a field beyond the schema's columns");
+    return *cols_[k_];
+  }
+  [[noreturn]] static void mismatch(const Column& c, std::string_view what) {
+    throw std::logic_error("column " + std::string(c.name) + " (" + std::string(results::type_name(c.type)) +
+                           ", missing " + std::string(results::missing_name(c.missing)) + ") written as " +
+                           std::string(what));
+  }
+  Row& next(Type type, const std::string& text) {
+    const Column& c = column();
+    if (c.type != type) mismatch(c, results::type_name(type));
+    return raw(text);
+  }
   Row& raw(std::string_view s) {
-    if (!first_) out_ += ',';
-    first_ = false;
+    if (k_ > 0) out_ += ',';
+    ++k_;
     out_ += s;
     return *this;
   }
-  void end() { out_ += '\n'; }
 
- private:
   std::string& out_;
-  bool first_ = true;
+  const std::vector<const Column*>& cols_;
+  std::size_t k_ = 0;
 };
 
 // Rows formatted a block at a time.
@@ -94,16 +143,17 @@ void identity_fields(Row& r, const Store& s, const MemberTable& members, int i, 
 }  // namespace
 
 void legislators_csv(CsvOut& out, const Store& s, const TidyCollector& t, Workers& workers) {
-  out.text() +=
-      "pass,congress,id,name,party,party_name,state,state_name,state_abbrev,district,time,dim1,dim2,se1,se2,"
-      "loglik,votes,errors,gmp\n";
+  results::Sets sets;
+  sets.extended = t.extended();
+  const FileColumns cols("legislators.csv", sets);
+  out.text() += cols.header;
   // Standard errors of a row exist where the variance terms of its path are
   // kept (degree 0 or 1) and his path was estimated in the pass.
   const bool with_se = s.ndeg == 0 || s.ndeg == 1;
   const auto nrows = static_cast<std::size_t>(std::max(s.nlegtot, 0));
   csv_rows(out, workers, nrows, [&](std::string& text, std::size_t row) {
     const int i = static_cast<int>(row) + 1;
-    Row r(text);
+    Row r(text, cols);
     r.i(t.pass()).i(s.lcong(i)).i(s.id(i));
     identity_fields(r, s, t.members(), i, true);
     r.i(s.dist(i));
@@ -136,20 +186,37 @@ void legislators_csv(CsvOut& out, const Store& s, const TidyCollector& t, Worker
     } else {
       r.na();
     }
+    if (sets.extended) {
+      // The degree shown in paths.csv of the row's member, when his path
+      // was estimated in the pass.
+      if (estimated) {
+        r.i(at1(t.paths(), u).degree);
+      } else {
+        r.na();
+      }
+      const double x1 = static_cast<double>(s.xleg(i, 1));
+      const double x2 = s.ns == 2 ? static_cast<double>(s.xleg(i, 2)) : std::nan("");
+      if (std::isfinite(x1)) {
+        r.flag(results::at_bound(x1, x2));
+      } else {
+        r.na();
+      }
+      const MemberInfo* m = t.members().find(s.lcong(i), s.id(i));
+      if (m != nullptr && !m->chamber.empty()) {
+        r.t(m->chamber);
+      } else {
+        r.na();
+      }
+    }
     r.end();
   });
 }
 
 void paths_csv(CsvOut& out, const Store& s, const TidyCollector& t, Workers& workers) {
-  std::string& head = out.text();
-  head +=
-      "pass,id,name,party,party_name,state,state_name,state_abbrev,first_congress,last_congress,congresses,"
-      "degree,votes,gmp";
-  for (int d = 1; d <= 2; ++d) {
-    for (int j = 0; j < 4; ++j) head += ",dim" + std::to_string(d) + "_coef" + std::to_string(j);
-    for (int j = 0; j < 4; ++j) head += ",dim" + std::to_string(d) + "_se" + std::to_string(j);
-  }
-  head += '\n';
+  results::Sets sets;
+  sets.extended = t.extended();
+  const FileColumns cols("paths.csv", sets);
+  out.text() += cols.header;
   // In ascending id order, as the time-path file.
   std::vector<const PathRow*> rows;
   for (const PathRow& p : t.paths())
@@ -157,7 +224,7 @@ void paths_csv(CsvOut& out, const Store& s, const TidyCollector& t, Workers& wor
   std::sort(rows.begin(), rows.end(), [](const PathRow* a, const PathRow* b) { return a->id < b->id; });
   csv_rows(out, workers, rows.size(), [&](std::string& text, std::size_t k) {
     const PathRow& p = *rows[k];
-    Row r(text);
+    Row r(text, cols);
     r.i(t.pass()).i(p.id);
     identity_fields(r, s, t.members(), p.row, true);
     r.i(p.first).i(p.last).i(p.nserv).i(p.degree).i(p.votes);
@@ -183,32 +250,39 @@ void paths_csv(CsvOut& out, const Store& s, const TidyCollector& t, Workers& wor
         }
       }
     }
+    if (sets.extended) {
+      const MemberInfo* m = t.members().find(s.lcong(p.row), s.id(p.row));
+      if (m != nullptr && !m->chamber.empty()) {
+        r.t(m->chamber);
+      } else {
+        r.na();
+      }
+    }
     r.end();
   });
 }
 
 void rollcalls_csv(CsvOut& out, const Store& s, const TidyCollector& t, Workers& workers) {
-  out.text() +=
-      "pass,congress,rollcall,position,spread1,midpoint1,spread2,midpoint2,yeas,nays,not_voting,"
-      "estimated,votes,correct_start,correct,gmp";
   // The import's descriptions, only when it wrote them.
   const RollcallDescriptions& desc = t.descriptions();
-  if (desc.loaded())
-    for (const char* c : RollcallDescriptions::kColumns) out.text() += std::string(",") + c;
-  out.text() += '\n';
+  results::Sets sets;
+  sets.extended = t.extended();
+  sets.described = desc.loaded();
+  const FileColumns cols("rollcalls.csv", sets);
+  out.text() += cols.header;
   const auto& rows = t.rollcalls();
   csv_rows(out, workers, rows.size(), [&](std::string& text, std::size_t q) {
     const RollcallRow& c = rows[q];
     if (!c.set) return;
     const int j = static_cast<int>(q) + 1;
-    Row r(text);
+    Row r(text, cols);
     r.i(t.pass()).i(s.rccong(j)).i(s.rcnum(j)).i(c.jj).f(s.spr(j, 1)).f(s.mid(j, 1));
     if (s.ns == 2) {
       r.f(s.spr(j, 2)).f(s.mid(j, 2));
     } else {
       r.na().na();
     }
-    r.i(c.nyea).i(c.nnay).i(c.nmiss).i(c.estimated ? 1 : 0);
+    r.i(c.nyea).i(c.nnay).i(c.nmiss).flag(c.estimated);
     if (c.estimated) {
       r.i(c.votes).i(c.correct_start).i(c.correct);
       if (c.votes > 0) {
@@ -229,16 +303,23 @@ void rollcalls_csv(CsvOut& out, const Store& s, const TidyCollector& t, Workers&
         }
       }
     }
+    if (sets.extended) {
+      const std::string_view chamber = desc.chamber(s.rccong(j), s.rcnum(j));
+      if (chamber.empty()) {
+        r.na();
+      } else {
+        r.t(chamber);
+      }
+    }
     r.end();
   });
 }
 
 void fit_csv(CsvOut& out, const TidyCollector& t) {
-  out.text() +=
-      "pass,phase,loglik,votes,correct,proportion_correct,gmp,apre,weight1,weight2,beta,loglik_change,"
-      "r_previous\n";
+  const FileColumns cols("fit.csv", results::Sets{});
+  out.text() += cols.header;
   for (const FitRow& f : t.fits()) {
-    Row r(out.text());
+    Row r(out.text(), cols);
     // The weights row is an evaluation of the log-likelihood at the weights
     // found: its classification is not a fit of the pass (before the first
     // pass's roll calls every vote counts as correct).

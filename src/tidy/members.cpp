@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "records/stop.hpp"
+#include "results/table.hpp"
 #include "store/arrays.hpp"
 #include "tidy/tidy.hpp"
 
@@ -12,60 +13,52 @@ void MemberTable::load(const std::filesystem::path& path) {
   members_.clear();
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return;
-  const CsvTable t = read_csv(path);
-  const std::size_t cc = t.column("congress"), ic = t.column("id");
-  const auto optional = [&](std::string_view name) {
-    for (std::size_t c = 0; c < t.header.size(); ++c)
-      if (t.header[c] == name) return static_cast<long>(c);
-    return -1L;
-  };
-  const long nc = optional("name"), sc = optional("state_abbrev"), pc = optional("party_name");
-  for (std::size_t r = 0; r < t.rows.size(); ++r) {
+  const results::ResultTable t = results::ResultTable::read(path, "members.csv");
+  const results::Col cc = t.column("congress"), ic = t.column("id");
+  const results::Col nc = t.optional("name"), sc = t.optional("state_abbrev"), pc = t.optional("party_name"),
+                     chc = t.optional("chamber");
+  for (std::size_t r = 0; r < t.size(); ++r) {
     const double c = t.number(r, cc), id = t.number(r, ic);
     if (!(c >= 1 && c <= kMaxCongress && id >= 1 && id <= kMaxId) || c != std::floor(c) ||
         id != std::floor(id)) {
-      fail(t.file + ", line " + std::to_string(t.line[r]) + ": congress " + t.text(r, cc) + ", id " +
-           t.text(r, ic) + " is not a congress (1-" + std::to_string(kMaxCongress) +
+      fail(t.file() + ", line " + std::to_string(t.line(r)) + ": congress " + t.raw(r, cc) + ", id " +
+           t.raw(r, ic) + " is not a congress (1-" + std::to_string(kMaxCongress) +
            ") and an identification number (1-" + std::to_string(kMaxId) + ")");
     }
     MemberInfo m;
-    const auto field = [&](long col) {
-      const std::string& v = col >= 0 ? t.text(r, to_size(col)) : std::string();
-      return v == "NA" ? std::string() : v;
-    };
-    m.name = field(nc);
-    m.state_abbrev = field(sc);
-    m.party_name = field(pc);
+    m.name = t.text(r, nc);
+    m.state_abbrev = t.text(r, sc);
+    m.party_name = t.text(r, pc);
+    m.chamber = t.text(r, chc);
     members_[{static_cast<int>(c), static_cast<int>(id)}] = std::move(m);
   }
 }
 
 void RollcallDescriptions::load(const std::filesystem::path& path) {
   rows_.clear();
+  chambers_.clear();
   loaded_ = false;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return;
-  const CsvTable t = read_csv(path);
-  const std::size_t cc = t.column("congress"), rc = t.column("rollcall");
-  std::array<long, 4> col{};
-  for (int q = 0; q < size_of(kColumns); ++q) {
-    at0(col, q) = -1;
-    for (std::size_t c = 0; c < t.header.size(); ++c)
-      if (t.header[c] == at0(kColumns, q)) at0(col, q) = static_cast<long>(c);
-  }
-  for (std::size_t r = 0; r < t.rows.size(); ++r) {
+  const results::ResultTable t = results::ResultTable::read(path, "rollcall_info.csv");
+  const results::Col cc = t.column("congress"), rc = t.column("rollcall"), chc = t.optional("chamber");
+  std::array<results::Col, 4> col{};
+  for (int q = 0; q < size_of(kColumns); ++q) at0(col, q) = t.optional(at0(kColumns, q));
+  for (std::size_t r = 0; r < t.size(); ++r) {
     const double c = t.number(r, cc), n = t.number(r, rc);
     if (!(c >= 1 && c <= kMaxCongress && n >= 1 && n <= 99999) || c != std::floor(c) || n != std::floor(n)) {
-      fail(t.file + ", line " + std::to_string(t.line[r]) + ": congress " + t.text(r, cc) + ", roll call " +
-           t.text(r, rc) + " is not a congress (1-" + std::to_string(kMaxCongress) +
+      fail(t.file() + ", line " + std::to_string(t.line(r)) + ": congress " + t.raw(r, cc) + ", roll call " +
+           t.raw(r, rc) + " is not a congress (1-" + std::to_string(kMaxCongress) +
            ") and a roll-call number (1-99999)");
     }
     std::array<std::string, 4> f;
     for (int q = 0; q < size_of(f); ++q) {
-      const long k = at0(col, q);
-      at0(f, q) = k >= 0 && !t.text(r, to_size(k)).empty() ? t.text(r, to_size(k)) : std::string("NA");
+      const std::string v = t.text(r, at0(col, q));  // NA and an empty field: unknown
+      at0(f, q) = v.empty() ? std::string("NA") : v;
     }
     rows_[{static_cast<int>(c), static_cast<int>(n)}] = std::move(f);
+    if (const std::string ch = t.text(r, chc); !ch.empty())
+      chambers_[{static_cast<int>(c), static_cast<int>(n)}] = ch;
   }
   loaded_ = true;
 }
@@ -73,6 +66,11 @@ void RollcallDescriptions::load(const std::filesystem::path& path) {
 const std::array<std::string, 4>* RollcallDescriptions::find(int congress, int rollcall) const {
   const auto it = rows_.find({congress, rollcall});
   return it == rows_.end() ? nullptr : &it->second;
+}
+
+std::string_view RollcallDescriptions::chamber(int congress, int rollcall) const {
+  const auto it = chambers_.find({congress, rollcall});
+  return it == chambers_.end() ? std::string_view() : std::string_view(it->second);
 }
 
 const MemberInfo* MemberTable::find(int congress, int id) const {

@@ -26,6 +26,9 @@
 #include <vector>
 
 #include "likelihood/likelihood.hpp"
+#include "results/csv_table.hpp"
+#include "results/format.hpp"
+#include "results/schema.hpp"
 #include "store/arrays.hpp"
 #include "store/precision.hpp"
 #include "store/store.hpp"
@@ -55,6 +58,7 @@ struct FitRow {
 // congress: the whole name, the state's abbreviation, the party's name.
 struct MemberInfo {
   std::string name, state_abbrev, party_name;
+  std::string chamber;  // empty: unknown (an import of one chamber has no such column)
 };
 
 // The members of DIR/members.csv by congress and id; empty without it.
@@ -80,6 +84,9 @@ class RollcallDescriptions {
   // The description columns, in the order rollcalls.csv ends with them.
   static constexpr std::array<const char*, 4> kColumns = {"date", "bill_number", "vote_question",
                                                           "vote_desc"};
+  // The chamber of roll call `rollcall` of `congress` (rollcall_info.csv's
+  // chamber column), or "" when unknown.
+  std::string_view chamber(int congress, int rollcall) const;
   // Reads `path` when it exists (congress and rollcall required, the
   // description columns it lacks NA). A malformed file stops the run (exit
   // status 2) naming the file and the line.
@@ -92,6 +99,7 @@ class RollcallDescriptions {
  private:
   bool loaded_ = false;
   std::map<std::pair<int, int>, std::array<std::string, 4>> rows_;
+  std::map<std::pair<int, int>, std::string> chambers_;
 };
 
 // One row of paths.csv: the time path of a legislator as estimated in a pass.
@@ -167,9 +175,15 @@ class TidyCollector {
   // rollcall_info.csv.
   RollcallDescriptions& descriptions() { return descriptions_; }
   const RollcallDescriptions& descriptions() const { return descriptions_; }
+  // The columns written (`kestal run --columns`): the extended set adds
+  // legislators.csv's degree, at_bound and chamber and the chamber of
+  // paths.csv and rollcalls.csv.
+  void set_columns(results::ColumnChoice c) { columns_ = c; }
+  bool extended() const { return columns_ == results::ColumnChoice::kExtended; }
 
  private:
   int pass_ = 0;
+  results::ColumnChoice columns_ = results::ColumnChoice::kStandard;
   MemberTable members_;
   RollcallDescriptions descriptions_;
   std::vector<FitRow> fits_;
@@ -195,44 +209,5 @@ PathRow path_row(const Store& s, int id, const PathFit& fit, const Mat1<real>& c
 // written; the file of that name is then left as it was.
 void write_tidy_csv(const Store& s, const TidyCollector& t, const std::filesystem::path& dir,
                     Workers& workers);
-
-// ---- Field formatting, shared with the plots' reader and the tests ----
-
-// A single-precision value as "%.9g" (it reads back exactly); NA when not
-// finite.
-std::string csv_real(real v);
-// A value the program holds in double (log-likelihood totals, proportions,
-// standard errors) as "%.17g"; NA when not finite.
-std::string csv_double(ext v);
-// A text field: the bytes with trailing blanks removed, invalid UTF-8 (a
-// character cut by its fixed-width field) replaced by U+FFFD, quoted as
-// RFC 4180 asks when it holds a comma, a quote or a line end.
-std::string csv_text(std::string_view s);
-
-// ---- Reading ----
-
-// A CSV file read whole: the header and the rows of fields, with the line of
-// each row for messages.
-struct CsvTable {
-  std::string file;
-  std::vector<std::string> header;
-  std::vector<std::vector<std::string>> rows;
-  std::vector<long> line;  // line number of rows[r]
-  // Column index of `name`; stops the run (exit 2) naming the file when absent.
-  std::size_t column(std::string_view name) const;
-  // The field as a number; NA gives NaN. Anything else that is not a finite
-  // number ("nan" and "inf" too) stops the run (exit 2) naming the file, the
-  // line, the column and the text.
-  double number(std::size_t r, std::size_t col) const;
-  // The field as a whole number of int's range; NA or anything else stops
-  // the run (exit 2) as number() does.
-  int whole(std::size_t r, std::size_t col) const;
-  const std::string& text(std::size_t r, std::size_t col) const { return rows[r][col]; }
-};
-
-// Reads `path` with the CSV library; a missing or malformed file (a row with
-// another number of fields than the header) stops the run (exit 2) with the
-// file and the line.
-CsvTable read_csv(const std::filesystem::path& path);
 
 }  // namespace kestal

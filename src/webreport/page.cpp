@@ -1,14 +1,12 @@
 // The report page: the HTML around the inline data, libraries, glue script
 // and styles, and the command that writes it.
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <random>
 
 #include "control/result_paths.hpp"
-#include "driver/interrupt.hpp"
+#include "records/atomic_output.hpp"
+#include "records/interrupt.hpp"
 #include "records/records.hpp"
 #include "webreport/webreport.hpp"
 
@@ -200,25 +198,12 @@ int report_command(const ReportOptions& opt, const Assets& a) {
   stop_if_interrupted();
 
   // Under a temporary name beside the page, renamed into place when whole.
-  const std::filesystem::path tmp = out.string() + ".tmp" + std::to_string(::getpid());
-  std::FILE* fp = std::fopen(tmp.c_str(), "wb");
-  if (fp == nullptr) fail("cannot create " + tmp.string() + ": " + std::strerror(errno));
-  const bool written = std::fwrite(page.data(), 1, page.size(), fp) == page.size();
-  const int err = errno;
-  if (std::fclose(fp) != 0 || !written) {
-    std::remove(tmp.c_str());
-    fail("cannot write " + tmp.string() + ": " + std::strerror(written ? errno : err));
-  }
+  AtomicOutput file(out);
+  file.write(page);
+  if (file.finish() != 0) fail(file.error());
   test_pause("report-written");
-  if (interrupt_signal() != 0) {
-    std::remove(tmp.c_str());
-    stop_if_interrupted();
-  }
-  if (std::rename(tmp.c_str(), out.c_str()) != 0) {
-    const int e = errno;
-    std::remove(tmp.c_str());
-    fail("cannot rename " + tmp.string() + " to " + out.string() + ": " + std::strerror(e));
-  }
+  stop_if_interrupted();  // the temporary goes with `file`
+  if (file.commit() != 0) fail(file.error());
   if (!opt.quiet) std::printf("%s\n", out.string().c_str());
   return 0;
 }

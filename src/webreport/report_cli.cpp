@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "cli/command.hpp"
 #include "records/records.hpp"
 #include "webreport/webreport.hpp"
 
 namespace kestal {
 
-void add_report_command(CLI::App& app) {
+CommandRun add_report_command(CLI::App& app) {
   auto opt = std::make_shared<webreport::ReportOptions>();
   auto dir = std::make_shared<std::string>(".");
   auto out = std::make_shared<std::string>();
@@ -17,16 +18,11 @@ void add_report_command(CLI::App& app) {
   cmd->add_option("DIR", *dir, "directory of the results (default: the current directory)");
   cmd->add_option("--out", *out, "the page (default: DIR/report.html)");
   cmd->add_flag("-q,--quiet", opt->quiet, "do not print the file written");
-  cmd->callback([opt, dir, out] {
+  return [opt, dir, out](const Invocation&) {
     opt->dir = *dir;
     opt->out = *out;
-    try {
-      webreport::report_command(*opt);
-    } catch (const Stop& s) {
-      std::fprintf(stderr, "kestal: %s\n", s.message.c_str());
-      throw CLI::RuntimeError(s.status());
-    }
-  });
+    return webreport::report_command(*opt);
+  };
 }
 
 }  // namespace kestal

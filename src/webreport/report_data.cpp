@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "parties/parties.hpp"
+#include "results/rules.hpp"
+#include "results/table.hpp"
 #include "store/arrays.hpp"
 #include "tidy/interval_kind.hpp"
 #include "webreport/webreport.hpp"
@@ -23,15 +25,8 @@ namespace {
 using nlohmann::json;
 using Key = std::pair<int, int>;  // congress, id
 
-std::optional<std::size_t> find_column(const CsvTable& t, std::string_view name) {
-  for (std::size_t c = 0; c < t.header.size(); ++c)
-    if (t.header[c] == name) return c;
-  return std::nullopt;
-}
-
-int integer(const CsvTable& t, std::size_t r, std::size_t c) {
-  return std::isfinite(t.number(r, c)) ? t.whole(r, c) : 0;  // NA: 0
-}
+using results::Col;
+using results::ResultTable;
 
 // A value for the page: NaN (NA) becomes null.
 json number(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
@@ -52,19 +47,11 @@ std::string bootstrap_band_label(int replicates) {
 std::string interval_label(const RunFiles& f) {
   int n = 0;
   if (f.bootstrap) {
-    const auto c = find_column(*f.bootstrap, "replicates");
-    for (std::size_t r = 0; c && r < f.bootstrap->rows.size(); ++r) {
-      const double v = f.bootstrap->number(r, *c);
-      if (std::isfinite(v)) n = std::max(n, static_cast<int>(v));
-    }
+    const ResultTable b(*f.bootstrap, "bootstrap.csv");
+    const Col c = b.optional("replicates");
+    for (std::size_t r = 0; r < b.size(); ++r) n = std::max(n, b.integer_or(r, c, 0));
   }
   return bootstrap_band_label(n);
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 std::string text_of(const json& j) {
@@ -147,22 +134,21 @@ std::string utc_now() {
 }  // namespace
 
 std::vector<MemberRow> member_rows(const RunFiles& f) {
-  const CsvTable& t = f.legislators;
+  const ResultTable t(f.legislators, "legislators.csv");
   // The member table's full names (and states, party names) by congress and id.
   struct Member {
     std::string name, state, party_name;
   };
   std::map<Key, Member> members;
   if (f.members) {
-    const CsvTable& m = *f.members;
-    const std::size_t cc = m.column("congress"), ci = m.column("id");
-    const auto cn = find_column(m, "name"), cs = find_column(m, "state_abbrev"),
-               cp = find_column(m, "party_name");
-    for (std::size_t r = 0; r < m.rows.size(); ++r) {
-      Member& e = members[{integer(m, r, cc), integer(m, r, ci)}];
-      if (cn) e.name = m.text(r, *cn);
-      if (cs && m.text(r, *cs) != "NA") e.state = m.text(r, *cs);
-      if (cp && m.text(r, *cp) != "NA") e.party_name = m.text(r, *cp);
+    const ResultTable m(*f.members, "members.csv");
+    const Col cc = m.column("congress"), ci = m.column("id");
+    const Col cn = m.optional("name"), cs = m.optional("state_abbrev"), cp = m.optional("party_name");
+    for (std::size_t r = 0; r < m.size(); ++r) {
+      Member& e = members[{m.integer_or(r, cc, 0), m.integer_or(r, ci, 0)}];
+      e.name = m.text(r, cn);
+      e.state = m.text(r, cs);
+      e.party_name = m.text(r, cp);
     }
   }
   struct Interval {
@@ -170,39 +156,39 @@ std::vector<MemberRow> member_rows(const RunFiles& f) {
   };
   std::map<Key, Interval> boot;
   if (f.bootstrap) {
-    const CsvTable& b = *f.bootstrap;
-    const std::size_t cc = b.column("congress"), ci = b.column("id");
-    const std::size_t lo1 = b.column("dim1_lo"), hi1 = b.column("dim1_hi");
-    const auto lo2 = find_column(b, "dim2_lo"), hi2 = find_column(b, "dim2_hi");
-    for (std::size_t r = 0; r < b.rows.size(); ++r) {
-      Interval& e = boot[{integer(b, r, cc), integer(b, r, ci)}];
-      e.lo = {b.number(r, lo1), lo2 ? b.number(r, *lo2) : std::nan("")};
-      e.hi = {b.number(r, hi1), hi2 ? b.number(r, *hi2) : std::nan("")};
+    const ResultTable b(*f.bootstrap, "bootstrap.csv");
+    const Col cc = b.column("congress"), ci = b.column("id");
+    const Col lo1 = b.column("dim1_lo"), hi1 = b.column("dim1_hi");
+    const Col lo2 = b.optional("dim2_lo"), hi2 = b.optional("dim2_hi");
+    for (std::size_t r = 0; r < b.size(); ++r) {
+      Interval& e = boot[{b.integer_or(r, cc, 0), b.integer_or(r, ci, 0)}];
+      e.lo = {b.number(r, lo1), b.number(r, lo2)};
+      e.hi = {b.number(r, hi1), b.number(r, hi2)};
     }
   }
 
-  const std::size_t cc = t.column("congress"), ci = t.column("id"), cn = t.column("name"),
-                    cp = t.column("party"), csn = t.column("state_name"), cd1 = t.column("dim1"),
-                    cd2 = t.column("dim2"), cs1 = t.column("se1"), cs2 = t.column("se2"),
-                    cv = t.column("votes"), ce = t.column("errors"), cg = t.column("gmp");
-  const auto cpn = find_column(t, "party_name"), csa = find_column(t, "state_abbrev");
+  const Col cc = t.column("congress"), ci = t.column("id"), cn = t.column("name"), cp = t.column("party"),
+            csn = t.column("state_name"), cd1 = t.column("dim1"), cd2 = t.column("dim2"),
+            cs1 = t.column("se1"), cs2 = t.column("se2"), cv = t.column("votes"), ce = t.column("errors"),
+            cg = t.column("gmp");
+  const Col cpn = t.optional("party_name"), csa = t.optional("state_abbrev");
   std::vector<MemberRow> out;
-  out.reserve(t.rows.size());
-  for (std::size_t r = 0; r < t.rows.size(); ++r) {
+  out.reserve(t.size());
+  for (std::size_t r = 0; r < t.size(); ++r) {
     MemberRow m;
-    m.congress = integer(t, r, cc);
-    m.id = integer(t, r, ci);
-    m.party = integer(t, r, cp);
-    m.name = t.text(r, cn);
-    m.state = t.text(r, csn);
-    if (csa && t.text(r, *csa) != "NA") m.state = t.text(r, *csa);
-    m.party_label = cpn && t.text(r, *cpn) != "NA" ? t.text(r, *cpn) : party_label(m.party);
+    m.congress = t.integer_or(r, cc, 0);
+    m.id = t.integer_or(r, ci, 0);
+    m.party = t.integer_or(r, cp, 0);
+    m.name = t.raw(r, cn);
+    m.state = t.raw(r, csn);
+    const std::string abbrev = t.text(r, csa), party_name = t.text(r, cpn);
+    if (!abbrev.empty()) m.state = abbrev;
+    m.party_label = !party_name.empty() ? party_name : party_label(m.party);
     const auto mi = members.find({m.congress, m.id});
     if (mi != members.end()) {
       if (!mi->second.name.empty()) m.name = mi->second.name;
       if (!mi->second.state.empty()) m.state = mi->second.state;
-      if (!mi->second.party_name.empty() && !(cpn && t.text(r, *cpn) != "NA"))
-        m.party_label = mi->second.party_name;
+      if (!mi->second.party_name.empty() && party_name.empty()) m.party_label = mi->second.party_name;
     }
     m.dim = {t.number(r, cd1), f.dims == 2 ? t.number(r, cd2) : std::nan("")};
     const auto bi = boot.find({m.congress, m.id});
@@ -212,9 +198,9 @@ std::vector<MemberRow> member_rows(const RunFiles& f) {
         m.lo[k] = bi->second.lo[k];
         m.hi[k] = bi->second.hi[k];
       } else {
-        const double se = t.number(r, d == 0 ? cs1 : cs2);
-        m.lo[k] = m.dim[k] - 1.96 * se;  // NaN when either is unknown
-        m.hi[k] = m.dim[k] + 1.96 * se;
+        const results::Interval iv = results::se_interval(m.dim[k], t.number(r, d == 0 ? cs1 : cs2));
+        m.lo[k] = iv.lo;
+        m.hi[k] = iv.hi;
       }
     }
     m.votes = t.number(r, cv);
@@ -240,7 +226,7 @@ std::vector<TrendRow> party_trends(const std::vector<MemberRow>& rows, int dims)
     t.congress = key.first;
     t.party = key.second;
     t.members = static_cast<int>(v[0].size());
-    t.median = {median(v[0]), dims == 2 ? median(v[1]) : std::nan("")};
+    t.median = {results::median(v[0]), dims == 2 ? results::median(v[1]) : std::nan("")};
     out.push_back(t);
   }
   return out;
@@ -267,29 +253,28 @@ std::vector<DistanceRow> party_distances(const std::vector<MemberRow>& rows, int
 }
 
 std::vector<PassFit> pass_fits(const RunFiles& f) {
-  const CsvTable& t = f.fit;
-  const std::size_t cp = t.column("pass"), cph = t.column("phase"), cl = t.column("loglik"),
-                    cv = t.column("votes"), cc = t.column("correct"), cpc = t.column("proportion_correct"),
-                    cg = t.column("gmp");
-  const auto ca = find_column(t, "apre");
+  const ResultTable t(f.fit, "fit.csv");
+  const Col cp = t.column("pass"), cph = t.column("phase"), cl = t.column("loglik"), cv = t.column("votes"),
+            cc = t.column("correct"), cpc = t.column("proportion_correct"), cg = t.column("gmp");
+  const Col ca = t.optional("apre");
   // The minority's votes over the estimated roll calls: the errors of a
   // classification that puts everyone with the majority.
   double minority = 0;
   {
-    const CsvTable& r = f.rollcalls;
-    const std::size_t cy = r.column("yeas"), cn = r.column("nays"), ce = r.column("estimated");
-    for (std::size_t k = 0; k < r.rows.size(); ++k)
+    const ResultTable r(f.rollcalls, "rollcalls.csv");
+    const Col cy = r.column("yeas"), cn = r.column("nays"), ce = r.column("estimated");
+    for (std::size_t k = 0; k < r.size(); ++k)
       if (r.number(k, ce) == 1) minority += std::min(r.number(k, cy), r.number(k, cn));
   }
   std::vector<PassFit> out;
-  for (std::size_t r = 0; r < t.rows.size(); ++r) {
-    if (t.text(r, cph) != "legislators") continue;
+  for (std::size_t r = 0; r < t.size(); ++r) {
+    if (t.raw(r, cph) != "legislators") continue;
     PassFit p;
-    p.pass = integer(t, r, cp);
+    p.pass = t.integer_or(r, cp, 0);
     p.loglik = t.number(r, cl);
     p.proportion = t.number(r, cpc);
     p.gmp = t.number(r, cg);
-    p.apre = ca             ? t.number(r, *ca)
+    p.apre = ca             ? t.number(r, ca)
              : minority > 0 ? (minority - (t.number(r, cv) - t.number(r, cc))) / minority
                             : std::nan("");
     out.push_back(p);
@@ -427,12 +412,14 @@ nlohmann::json page_data(const RunFiles& f) {
       const char* format;
     } kFigures[] = {{"loglik_change", "relative change of the log-likelihood, last pass", "%.2e"},
                     {"r_previous", "correlation with the pass before, last pass", "%.6f"}};
+    const ResultTable fit_table(f.fit, "fit.csv");
+    const Col phase = fit_table.column("phase");
     for (const auto& fig : kFigures) {
-      const auto c = find_column(f.fit, fig.column);
+      const Col c = fit_table.optional(fig.column);
       if (!c) continue;
-      for (std::size_t r = f.fit.rows.size(); r-- > 0;) {
-        if (f.fit.text(r, f.fit.column("phase")) != "legislators") continue;
-        add(fig.label, summary_number(f.fit.number(r, *c), fig.format));
+      for (std::size_t r = fit_table.size(); r-- > 0;) {
+        if (fit_table.raw(r, phase) != "legislators") continue;
+        add(fig.label, summary_number(fit_table.number(r, c), fig.format));
         break;
       }
     }
@@ -525,8 +512,9 @@ nlohmann::json page_data(const RunFiles& f) {
   std::map<int, std::array<int, 2>> count;
   for (const MemberRow& m : rows) ++count[m.congress][0];
   {
-    const std::size_t c = f.rollcalls.column("congress");
-    for (std::size_t r = 0; r < f.rollcalls.rows.size(); ++r) ++count[integer(f.rollcalls, r, c)][1];
+    const ResultTable rc(f.rollcalls, "rollcalls.csv");
+    const Col c = rc.column("congress");
+    for (std::size_t r = 0; r < rc.size(); ++r) ++count[rc.integer_or(r, c, 0)][1];
   }
   json cj = json::array();
   for (const auto& [c, n] : count) cj.push_back({{"congress", c}, {"members", n[0]}, {"rollcalls", n[1]}});
@@ -589,19 +577,19 @@ nlohmann::json page_data(const RunFiles& f) {
 }
 
 std::map<int, nlohmann::json> rollcall_blocks(const RunFiles& f) {
-  const CsvTable& t = f.rollcalls;
-  const std::size_t cc = t.column("congress"), cr = t.column("rollcall"), cy = t.column("yeas"),
-                    cn = t.column("nays"), cs1 = t.column("spread1"), cm1 = t.column("midpoint1"),
-                    cs2 = t.column("spread2"), cm2 = t.column("midpoint2"), ce = t.column("estimated"),
-                    cv = t.column("votes"), cok = t.column("correct"), cg = t.column("gmp");
+  const ResultTable t(f.rollcalls, "rollcalls.csv");
+  const Col cc = t.column("congress"), cr = t.column("rollcall"), cy = t.column("yeas"),
+            cn = t.column("nays"), cs1 = t.column("spread1"), cm1 = t.column("midpoint1"),
+            cs2 = t.column("spread2"), cm2 = t.column("midpoint2"), ce = t.column("estimated"),
+            cv = t.column("votes"), cok = t.column("correct"), cg = t.column("gmp");
   // The descriptions of the import (kestal import --rollcalls), where
   // rollcalls.csv has them.
-  std::vector<std::pair<const char*, std::size_t>> described;
+  std::vector<std::pair<const char*, Col>> described;
   for (const char* k : RollcallDescriptions::kColumns)
-    if (const auto c = find_column(t, k)) described.emplace_back(k, *c);
+    if (const Col c = t.optional(k)) described.emplace_back(k, c);
   std::map<int, json> out;
-  for (std::size_t r = 0; r < t.rows.size(); ++r) {
-    json& b = out[integer(t, r, cc)];
+  for (std::size_t r = 0; r < t.size(); ++r) {
+    json& b = out[t.integer_or(r, cc, 0)];
     if (b.is_null()) {
       b = json::object();
       for (const char* k :
@@ -613,11 +601,11 @@ std::map<int, nlohmann::json> rollcall_blocks(const RunFiles& f) {
     }
     // A roll call not estimated (lopsided) has no spread or midpoint: the
     // zeros of the file are no estimate.
-    const bool estimated = integer(t, r, ce) == 1;
-    const auto estimate = [&](std::size_t c) { return estimated ? number(t.number(r, c)) : json(nullptr); };
-    b["rollcall"].push_back(integer(t, r, cr));
-    b["yeas"].push_back(integer(t, r, cy));
-    b["nays"].push_back(integer(t, r, cn));
+    const bool estimated = t.integer_or(r, ce, 0) == 1;
+    const auto estimate = [&](Col c) { return estimated ? number(t.number(r, c)) : json(nullptr); };
+    b["rollcall"].push_back(t.integer_or(r, cr, 0));
+    b["yeas"].push_back(t.integer_or(r, cy, 0));
+    b["nays"].push_back(t.integer_or(r, cn, 0));
     b["spread1"].push_back(estimate(cs1));
     b["midpoint1"].push_back(estimate(cm1));
     if (f.dims == 2) {
@@ -625,8 +613,8 @@ std::map<int, nlohmann::json> rollcall_blocks(const RunFiles& f) {
       b["midpoint2"].push_back(estimate(cm2));
     }
     for (const auto& [k, c] : described)
-      b[k].push_back(t.text(r, c) == "NA" ? json(nullptr) : json(t.text(r, c)));
-    b["estimated"].push_back(integer(t, r, ce));
+      b[k].push_back(t.raw(r, c) == "NA" ? json(nullptr) : json(t.raw(r, c)));
+    b["estimated"].push_back(t.integer_or(r, ce, 0));
     b["votes"].push_back(number(t.number(r, cv)));
     b["correct"].push_back(number(t.number(r, cok)));
     b["gmp"].push_back(number(t.number(r, cg)));

@@ -25,10 +25,6 @@
 #include "tidy/tidy.hpp"
 #include "webreport/assets.hpp"
 
-namespace CLI {
-class App;
-}
-
 namespace kestal::webreport {
 
 struct ReportOptions {
@@ -135,11 +131,3 @@ std::string html_text(std::string_view s);
 std::string render_page(const RunFiles& f, const Assets& a, std::string_view nonce);
 
 }  // namespace kestal::webreport
-
-namespace kestal {
-
-// Registers `report` on `app`; its callback runs the command and, on bad
-// input, prints the message and throws CLI::RuntimeError(2).
-void add_report_command(CLI::App& app);
-
-}  // namespace kestal

@@ -425,13 +425,13 @@ TEST_F(Bootstrap, BadInputStopsAndLeavesTheRunAsItWas) {
       {"a tolerance that is text", tolerance("\"0.1\""), "--replicates 2",
        "is not a tolerance of --converge"},
       {"NaN in paths.csv", nan_in("paths.csv", "dim1_coef0"), "--replicates 2",
-       "paths.csv, line 2, column dim1_coef0: not a number: 'NaN'"},
+       "paths.csv, line 2, column 15 (dim1_coef0): not a number: \"NaN\""},
       {"an input named as a bootstrap file",
        "mv LEGVOTES.DAT bootstrap_weights.csv && sed -i '6s/^LEGVOTES.DAT/bootstrap_weights.csv/' "
        "KESTALSTART.DAT",
        "--replicates 2", "KESTALSTART.DAT, line 6: bootstrap_weights.csv is a file the bootstrap writes"},
       {"NaN in legislators.csv", nan_in("legislators.csv", "dim2"), "--replicates 2",
-       "legislators.csv, line 2, column dim2: not a number: 'NaN'"},
+       "legislators.csv, line 2, column 13 (dim2): not a number: \"NaN\""},
   };
   for (const Case& c : cases) {
     TempDir t;

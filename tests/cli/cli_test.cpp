@@ -11,7 +11,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "bootstrap/intervals.hpp"
+#include "driver/convergence.hpp"
+#include "driver/run_texts.hpp"
 #include "support/child.hpp"
 #include "support/fixture.hpp"
 #include "support/text_match.hpp"
@@ -134,6 +138,7 @@ TEST(CommandLine, RunInAnotherDirectoryWritesWhatARunThereWrites) {
   EXPECT_EQ(rec["command"][1], "run");
   EXPECT_EQ(rec["threads"], 2);
   EXPECT_EQ(rec["status"], "finished");
+  EXPECT_FALSE(rec.contains("message"));  // a finished run's record keeps its keys
   EXPECT_TRUE(fa.count("legislators.csv") && fa.count("fit.csv"));
   // The progress went to standard error, and only there.
   EXPECT_NE(a.err.find("pass 2/2  roll calls 24/24"), std::string::npos) << a.err;
@@ -373,6 +378,135 @@ TEST(CommandLine, TwoPlotsAtOnceDoNotWriteIntoEachOther) {
                         "congress-101.svg", "congress-108.svg"})
     EXPECT_TRUE(names.count(f)) << f;
   EXPECT_EQ(after.at("dots-108.svg"), by_second.at("dots-108.svg"));
+}
+
+}  // namespace
+}  // namespace kestal
+
+namespace kestal {
+namespace {
+
+// The lines of `text`.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::size_t b = 0; b < text.size();) {
+    const std::size_t e = text.find('\n', b);
+    out.push_back(text.substr(b, e == std::string::npos ? std::string::npos : e - b));
+    b = e == std::string::npos ? text.size() : e + 1;
+  }
+  return out;
+}
+
+// Every command, given what it cannot work on, stops through the one command
+// path: its status, and one line "kestal: MESSAGE" on standard error (never
+// the usage, never twice, nothing on standard output).
+TEST(CommandLine, EveryCommandSaysItsStopOnceWithItsStatus) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "empty");
+  const struct Case {
+    const char* command;
+    const char* said;
+  } cases[] = {
+      {"{kestal} run empty", "kestal: cannot open the control file KESTALSTART.DAT"},
+      {"{kestal} run nowhere", "kestal: the run directory nowhere is not a directory"},
+      {"{kestal} --converge=7", "kestal: --converge"},
+      {"{kestal} plot empty", "kestal: "},
+      {"{kestal} palette empty", "kestal: "},
+      {"{kestal} import --members none.csv --votes none.csv --out out", "kestal: "},
+      {"{kestal} start empty", "kestal: "},
+      {"{kestal} summary empty", "kestal: "},
+      {"{kestal} compare empty empty", "kestal: "},
+      {"{kestal} report empty", "kestal: "},
+      {"{kestal} bootstrap empty --merge", "kestal: "},
+      {"{kestal} probabilities empty", "kestal: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const RunResult r = shell_in(dir.path(), c.command);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    const std::vector<std::string> said = lines_of(r.err);
+    ASSERT_EQ(said.size(), 1u) << r.err;
+    EXPECT_EQ(said[0].rfind(c.said, 0), 0u) << r.err;
+  }
+  // A usage error found by a command's run() is said as the parser says one.
+  const RunResult boot = shell_in(dir.path(), "{kestal} bootstrap empty");
+  EXPECT_EQ(boot.status, 2);
+  EXPECT_EQ(boot.err.rfind("kestal: bootstrap: give --replicates R, --replicate K or --merge\n\n", 0), 0u);
+  EXPECT_NE(boot.err.find("Usage:"), std::string::npos) << boot.err;
+}
+
+// The option names of a --help text: its lines that start with blanks and
+// "-", each name up to a blank or an argument's type.
+std::set<std::string> help_options(const std::string& help) {
+  std::set<std::string> out;
+  for (const std::string& l : lines_of(help)) {
+    const std::size_t b = l.find_first_not_of(' ');
+    if (b == std::string::npos || b == 0 || l[b] != '-') continue;
+    const std::string first = l.substr(b, l.find(' ', b) - b);
+    for (std::size_t p = 0; p <= first.size();) {
+      const std::size_t q = std::min(first.find(',', p), first.size());
+      std::string name = first.substr(p, q - p);
+      name = name.substr(0, name.find('='));
+      if (name != "-h" && name != "--help" && name != "--version") out.insert(name);
+      p = q + 1;
+    }
+  }
+  return out;
+}
+
+// `kestal --version --json`: the version and the contract that the R and
+// Python packages read instead of --help: every subcommand --help lists,
+// each with the options its own --help lists, and the features they use.
+TEST(CommandLine, TheVersionJsonListsWhatTheWrappersNeed) {
+  TempDir dir;
+  const RunResult r = shell_in(dir.path(), "{kestal} --version --json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json j = nlohmann::json::parse(r.out);
+  const RunResult v = shell_in(dir.path(), "{kestal} --version");
+  EXPECT_EQ("kestal " + j["version"].get<std::string>() +
+                (j["commit"].is_null() ? "" : " (commit " + j["commit"].get<std::string>() + ")") + "\n",
+            v.out);
+  // The subcommands of --help, and the options of each.
+  const std::string help = shell_in(dir.path(), "{kestal} --help").out;
+  const std::string listed = help.substr(help.find("Subcommands:\n"));
+  std::set<std::string> commands;
+  for (const std::string& l : lines_of(listed))
+    if (l.rfind("  ", 0) == 0 && l.size() > 2 && l[2] != ' ')
+      commands.insert(l.substr(2, l.find(' ', 2) - 2));
+  std::set<std::string> in_json;
+  for (const auto& [name, spec] : j["commands"].items()) in_json.insert(name);
+  EXPECT_EQ(in_json, commands);
+  for (const std::string& c : commands) {
+    SCOPED_TRACE(c);
+    const std::set<std::string> options = help_options(shell_in(dir.path(), "{kestal} " + c + " --help").out);
+    const auto& listed_options = j["commands"][c]["options"];
+    EXPECT_EQ(std::set<std::string>(listed_options.begin(), listed_options.end()), options);
+  }
+  const auto& top = j["options"];
+  EXPECT_EQ(std::set<std::string>(top.begin(), top.end()),
+            help_options(help.substr(0, help.find("Subcommands:"))));
+  // The features: each method and kind is one the program takes.
+  const auto& f = j["features"];
+  EXPECT_EQ(f["converge"]["default_tolerance"], kDefaultTolerance);
+  for (const auto& m : f["accelerate"]["methods"]) {
+    RunOptions opt;
+    EXPECT_FALSE(parse_run_texts({"0.01", m.get<std::string>()}, true, true, opt)) << m;
+  }
+  std::set<std::string> kinds;
+  for (const auto& k : f["interval_kinds"]["kinds"]) {
+    kinds.insert(k.get<std::string>());
+    EXPECT_EQ(interval_kind_name(boot::parse_interval_kind(k.get<std::string>())), k.get<std::string>());
+  }
+  EXPECT_EQ(kinds, (std::set<std::string>{"percentile", "basic", "aligned"}));
+  EXPECT_EQ(f["interval_kinds"]["default"], "percentile");
+  EXPECT_EQ(f["probabilities"], true);
+  EXPECT_EQ(f["run_json_message"], true);
+  // --json only with --version.
+  for (const char* bad : {"{kestal} --json", "{kestal} --json --threads 2", "{kestal} run --json"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(shell_in(dir.path(), bad).status, 2);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/control_file.hpp"
 #include "driver/convergence.hpp"
 #include "store/store.hpp"
 #include "support/fixture.hpp"
@@ -155,8 +156,7 @@ void example_in(const fs::path& dir, int passes) {
   const fs::path src = fs::path(KESTAL_SOURCE_DIR) / "examples";
   for (const auto& e : fs::directory_iterator(src))
     if (e.path().extension() == ".DAT") fs::copy_file(e.path(), dir / e.path().filename());
-  char line9[64];
-  std::snprintf(line9, sizeof line9, "%5d%5d%5d%5d%5d%5d", 2, 1, 101, 108, 1, passes);
+  const std::string line9 = kestal::codec::encode(kestal::codec::RunParameters{2, 1, 101, 108, 1, passes});
   testing::replace_line(dir / "KESTALSTART.DAT", 9, line9);
 }
 
@@ -189,8 +189,7 @@ void simulated_in(const fs::path& dir, int passes) {
   for (const char* truth :
        {"TRUTH_LEGISLATORS.csv", "TRUTH_ROLLCALLS.csv", "TRUTH_PATHS.csv", "TRUTH_PARAMS.csv"})
     fs::remove(dir / truth);
-  char line9[64];
-  std::snprintf(line9, sizeof line9, "%5d%5d%5d%5d%5d%5d", 2, 1, 1, 4, 1, passes);
+  const std::string line9 = kestal::codec::encode(kestal::codec::RunParameters{2, 1, 1, 4, 1, passes});
   testing::replace_line(dir / "KESTALSTART.DAT", 9, line9);
 }
 

@@ -3,10 +3,18 @@
 // the roll-call phase, restarting from result files, determinism).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
 
 #include "driver/phases.hpp"
+#include "driver/run_record.hpp"
 #include "support/fixture.hpp"
 #include "support/text_match.hpp"
 
@@ -189,9 +197,45 @@ TEST(Run, RollCallPhaseMismatchesStop) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(c.message + "\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "kestal: " + c.message.substr(1) + "\n");  // also seen when the console is not
+    // The run's record keeps what it said, for the wrappers.
+    const auto record = nlohmann::json::parse(read_file(dir / "run.json"));
+    EXPECT_EQ(record["status"], "stopped");
+    EXPECT_EQ(record["exit_status"], 1);
+    EXPECT_EQ(record["message"], c.message.substr(1));
     // Congress 1 of the pass is already in the result files.
     EXPECT_NE(read_file(dir / "KESTL29.DAT").find("   1    8"), std::string::npos);
   }
+}
+
+// run.json that cannot be written whole (a file size limit stands for a full
+// disk; SIGXFSZ ignored so that the write fails) stops with the reason and
+// leaves the previous record as it was, and no temporary.
+TEST(RunRecordFile, AFailedCommitLeavesThePreviousRecord) {
+  TempDir dir;
+  testing::write_file(dir / "run.json", "THE PREVIOUS RECORD\n");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    RunRecord r;
+    r.command.assign(1, std::string(8192, 'x'));
+    try {
+      write_run_record(dir.path(), r);
+    } catch (const Stop& s) {
+      const bool said = s.message == "cannot write " + (dir / "run.json").string() +
+                                         ": File too large (the previous file is left as it was)";
+      _exit(said ? 0 : 3);
+    }
+    _exit(1);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  EXPECT_EQ(read_file(dir / "run.json"), "THE PREVIOUS RECORD\n");
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename(), "run.json") << e.path();
 }
 
 }  // namespace

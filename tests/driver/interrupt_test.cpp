@@ -124,6 +124,10 @@ TEST(Interrupt, ASignalStopsTheRunWithWholeResults) {
       const std::string record = read_file(dir / "run.json");
       EXPECT_TRUE(testing::wildcard_search(record, "\"status\": \"interrupted\"")) << record;
       EXPECT_TRUE(testing::wildcard_search(record, "\"exit_status\": " + std::to_string(c.status))) << record;
+      EXPECT_TRUE(testing::wildcard_search(record, std::string("\"message\": \"interrupted by ") +
+                                                       (c.sig == SIGINT ? "SIGINT" : "SIGTERM") +
+                                                       "; the results hold what was finished before it\""))
+          << record;
     }
   }
 }
@@ -203,7 +207,8 @@ TEST(FullDisk, ACsvFileThatCannotBeWrittenStopsTheRun) {
                                        "file is left as it was)"))
       << err;
   EXPECT_EQ(read_file(dir / "legislators.csv"), "an earlier legislators.csv\n");
-  EXPECT_FALSE(fs::exists(dir / ".legislators.csv.tmp"));
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
   EXPECT_FALSE(fs::exists(dir / "fit.csv"));  // the four files go together
   EXPECT_TRUE(
       testing::wildcard_search(read_lines(dir / "KESTL21.DAT").back(),

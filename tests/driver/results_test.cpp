@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/control_file.hpp"
 #include "support/fixture.hpp"
 
 namespace kestal {
@@ -29,8 +30,8 @@ void copy_example(const TempDir& dir) {
 // Sets control line 9 (ns, ndeg, nfirst, nlast, npass1, npass2).
 void set_parameters(const TempDir& dir, int ns, int ndeg, int npass1, int npass2) {
   auto lines = read_lines(dir / "KESTALSTART.DAT");
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%5d%5d%5d%5d%5d%5d", ns, ndeg, 101, 100 + kCongresses, npass1, npass2);
+  const std::string buf =
+      kestal::codec::encode(kestal::codec::RunParameters{ns, ndeg, 101, 100 + kCongresses, npass1, npass2});
   lines[8] = buf;
   if (ns == 1) lines[9] = lines[9].substr(0, 8);
   std::string s;

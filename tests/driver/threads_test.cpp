@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "codec/control_file.hpp"
 #include "driver/driver.hpp"
 #include "support/fixture.hpp"
 
@@ -63,8 +64,7 @@ void example_in(const fs::path& dir, int dims, int passes) {
   const fs::path src = fs::path(KESTAL_SOURCE_DIR) / "examples";
   for (const auto& e : fs::directory_iterator(src))
     if (e.path().extension() == ".DAT") fs::copy_file(e.path(), dir / e.path().filename());
-  char line9[64];
-  std::snprintf(line9, sizeof line9, "%5d%5d%5d%5d%5d%5d", dims, 1, 101, 108, 1, passes);
+  const std::string line9 = kestal::codec::encode(kestal::codec::RunParameters{dims, 1, 101, 108, 1, passes});
   testing::replace_line(dir / "KESTALSTART.DAT", 9, line9);
   if (dims == 1) testing::replace_line(dir / "KESTALSTART.DAT", 10, "  5.0000");
 }

@@ -52,8 +52,9 @@ std::vector<std::string> columns(const std::vector<std::string>& lines, std::siz
 TEST(Import, RoundTripOfTheShippedExample) {
   TempDir dir;
   const std::string script = (kSource / "tools" / "tables_from_input.sh").string();
-  ASSERT_EQ(std::system(("'" + script + "' '" + (kSource / "examples").string() + "' '" +
-                         (dir / "m.csv").string() + "' '" + (dir / "v.csv").string() + "'")
+  ASSERT_EQ(std::system(("KESTAL_TABLES='" KESTAL_TABLES_BIN "' '" + script + "' '" +
+                         (kSource / "examples").string() + "' '" + (dir / "m.csv").string() + "' '" +
+                         (dir / "v.csv").string() + "'")
                             .c_str()),
             0);
   const RunResult r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --out in --passes 1");
@@ -648,20 +649,23 @@ TEST(Import, ADirectoryWithARunIsReplacedOnlyWithForce) {
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(testing::wildcard_search(r.err, "holds results of a run (fit.csv)")) << r.err;
 
-  // A bootstrap of the earlier run: its four files and its replicates go with the results.
-  r = run_kestal(dir / "in", "bootstrap . --replicates 2 --quiet");
+  // A bootstrap of the earlier run: all its files (bootstrap_parties.csv and
+  // bootstrap_convergence.csv too) and its replicates go with the results.
+  r = run_kestal(dir / "in", "bootstrap . --replicates 2 --quiet --converge");
   ASSERT_EQ(r.status, 0) << r.err;
   r = run_kestal(dir.path(), "import --members members.csv --votes votes.csv --out in --passes 2 --force");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(testing::wildcard_search(r.err,
                                        "removed the results of the earlier run in in: KESTL21.DAT, "
                                        "KESTL26.DAT*RCRESULT.DAT, LEGRESULT.DAT, fort.27, legislators.csv*"
-                                       "bootstrap_weights.csv, bootstrap\n"))
+                                       "bootstrap_weights.csv, bootstrap_parties.csv, "
+                                       "bootstrap_convergence.csv, bootstrap\n"))
       << r.err;
-  for (const char* gone :
-       {"KESTL21.DAT", "LEGRESULT.DAT", "fort.27", "legislators.csv", "fit.csv", "bootstrap.csv",
-        "bootstrap_paths.csv", "bootstrap_rollcalls.csv", "bootstrap_weights.csv", "bootstrap"})
-    EXPECT_FALSE(std::filesystem::exists(dir / "in" / gone)) << gone;
+  // What is left is what the same import writes into an empty directory.
+  ASSERT_EQ(
+      run_kestal(dir.path(), "import --members members.csv --votes votes.csv --out fresh --passes 2").status,
+      0);
+  EXPECT_EQ(files_in(dir / "in"), files_in(dir / "fresh"));
   EXPECT_NE(read_file(dir / "in" / "KESTALSTART.DAT"), control);
 }
 

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "codec/control_file.hpp"
 #include "parties/parties.hpp"
 #include "plot/draw_util.hpp"
 #include "plot/plot.hpp"
@@ -692,8 +693,7 @@ void run_example(const TempDir& dir, int ns) {
   for (const char* f :
        {"KESTALSTART.DAT", "CONGRESS.DAT", "RCSTART.DAT", "RCVOTES.DAT", "LEGSTART.DAT", "LEGVOTES.DAT"})
     std::filesystem::copy_file(std::filesystem::path(KESTAL_SOURCE_DIR) / "examples" / f, dir / f);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%5d%5d%5d%5d%5d%5d", ns, 1, 101, 108, 1, 2);
+  const std::string buf = kestal::codec::encode(kestal::codec::RunParameters{ns, 1, 101, 108, 1, 2});
   testing::replace_line(dir / "KESTALSTART.DAT", 9, buf);
   if (ns == 1) testing::replace_line(dir / "KESTALSTART.DAT", 10, "  5.0000");
   ASSERT_EQ(testing::run_in(dir.path(), KESTAL_BIN, "--quiet").status, 0);

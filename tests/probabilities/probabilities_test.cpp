@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "codec/control_file.hpp"
 #include "support/fixture.hpp"
 #include "tidy/tidy.hpp"
 
@@ -35,8 +36,7 @@ int kestal(const fs::path& dir, const std::string& args, std::string* err = null
 void example_run(const fs::path& dir, int dims, int passes) {
   for (const auto& e : fs::directory_iterator(fs::path(KESTAL_SOURCE_DIR) / "examples"))
     if (e.path().extension() == ".DAT") fs::copy_file(e.path(), dir / e.path().filename());
-  char line9[64];
-  std::snprintf(line9, sizeof line9, "%5d%5d%5d%5d%5d%5d", dims, 1, 101, 108, 1, passes);
+  const std::string line9 = kestal::codec::encode(kestal::codec::RunParameters{dims, 1, 101, 108, 1, passes});
   testing::replace_line(dir / "KESTALSTART.DAT", 9, line9);
   if (dims == 1) testing::replace_line(dir / "KESTALSTART.DAT", 10, "  5.0000");
   ASSERT_EQ(testing::run_in(dir, KESTAL_BIN, "--quiet").status, 0);

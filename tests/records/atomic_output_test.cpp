@@ -13,6 +13,8 @@
 #include <string>
 
 #include "records/atomic_output.hpp"
+#include "records/files.hpp"
+#include "records/interrupt.hpp"
 #include "support/fixture.hpp"
 
 namespace kestal {
@@ -110,6 +112,114 @@ TEST(AtomicOutputSet, AWriteBeyondTheSizeLimitReplacesNone) {
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
   const auto after = entries(dir.path());
   EXPECT_TRUE(after == before) << after.size() << " entries";
+}
+
+// A directory written beside its target replaces it whole; one that cannot
+// be put in place leaves the earlier one as it was, and no temporary.
+TEST(ReplaceDirectory, ReplacesWholeOrLeavesTheEarlierOne) {
+  testing::TempDir dir;
+  fs::create_directories(dir / "replicate-1");
+  write_file(dir / "replicate-1" / "replicate.txt", "old\n");
+  fs::create_directories(dir / ".staged");
+  write_file(dir / ".staged" / "replicate.txt", "new\n");
+  std::string error;
+  ASSERT_EQ(replace_directory(dir / ".staged", dir / "replicate-1", error), 0) << error;
+  EXPECT_EQ(entries(dir.path()), (std::map<std::string, std::string>{{"replicate-1", "<dir>"}}));
+  EXPECT_EQ(read_file(dir / "replicate-1" / "replicate.txt"), "new\n");
+  // A staged directory that is not there: the earlier one stays.
+  EXPECT_EQ(replace_directory(dir / ".gone", dir / "replicate-1", error), ENOENT);
+  EXPECT_EQ(error, "cannot write " + (dir / ".gone").string() + ": No such file or directory");
+  EXPECT_EQ(entries(dir.path()), (std::map<std::string, std::string>{{"replicate-1", "<dir>"}}));
+  EXPECT_EQ(read_file(dir / "replicate-1" / "replicate.txt"), "new\n");
+}
+
+// The temporary is the process's own (two commands writing one file at once
+// do not write into each other's), beside its target.
+TEST(AtomicOutput, TheTemporaryIsBesideTheTargetAndThisProcesssOwn) {
+  testing::TempDir dir;
+  AtomicOutput a(dir / "report.html");
+  EXPECT_EQ(a.temporary(), dir / (".report.html." + std::to_string(::getpid()) + ".tmp"));
+  EXPECT_TRUE(fs::exists(a.temporary()));
+  EXPECT_EQ(temporary_beside(fs::path("run.json"), ".tmp"),
+            fs::path(".run.json." + std::to_string(::getpid()) + ".tmp"));
+}
+
+// OutFile's destructor only discards: the text written before stays, what
+// was not yet written is dropped, and nothing is reported; close() is the
+// commit that writes the rest.
+TEST(OutFileEnd, TheDestructorDiscardsAndCloseCommits) {
+  testing::TempDir dir;
+  {
+    OutFile f;
+    ASSERT_TRUE(f.open((dir / "KESTL26.DAT").string()));
+    f.line("FLUSHED");
+    f.flush();
+    f.line("NOT YET WRITTEN");
+  }
+  EXPECT_EQ(read_file(dir / "KESTL26.DAT"), "FLUSHED\n");
+  OutFile f;
+  ASSERT_TRUE(f.open((dir / "KESTL28.DAT").string()));
+  f.line("WRITTEN AT THE CLOSE");
+  f.write("AND BYTES AS THEY ARE\n");
+  f.close();
+  EXPECT_EQ(read_file(dir / "KESTL28.DAT"), "WRITTEN AT THE CLOSE\nAND BYTES AS THEY ARE\n");
+}
+
+// The one signal hold, in a process of its own: without the program's
+// handlers a signal waits for the hold's end (then ends the process as it
+// would have); with them, the first is noted at once and a second waits for
+// the end of the last hold, which then ends the process with 128 + signal.
+TEST(SignalsHeld, NoSignalEndsTheProcessInsideAHold) {
+  const auto child = [](const auto& body) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return st;
+  };
+  // Without handlers: held, then the default action (the process ends by it)
+  // once the hold is gone; the work inside the hold finished first.
+  testing::TempDir dir;
+  const fs::path done = dir / "done";
+  int st = child([&] {
+    {
+      const SignalsHeld held;
+      ::kill(::getpid(), SIGTERM);
+      write_file(done, "finished inside the hold\n");
+    }
+    return 0;  // not reached: the held SIGTERM ends the process here
+  });
+  EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) << st;
+  EXPECT_EQ(read_file(done), "finished inside the hold\n");
+  // With handlers: the first signal noted inside the hold, the process goes on.
+  st = child([] {
+    const InterruptHandling handling;
+    {
+      const SignalsHeld held;
+      ::kill(::getpid(), SIGINT);
+      if (interrupt_signal() != SIGINT) return 3;
+    }
+    return 0;
+  });
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  // With handlers, a second signal: deferred to the end of the last of two
+  // nested holds, which ends the process with 128 + SIGINT.
+  fs::remove(done);
+  st = child([&] {
+    const InterruptHandling handling;
+    {
+      const SignalsHeld outer;
+      {
+        const SignalsHeld inner;
+        ::kill(::getpid(), SIGINT);
+        ::kill(::getpid(), SIGINT);
+      }
+      write_file(done, "the outer hold finished\n");
+    }
+    return 0;  // not reached
+  });
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 128 + SIGINT) << st;
+  EXPECT_EQ(read_file(done), "the outer hold finished\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/input_records.hpp"
 #include "likelihood/likelihood.hpp"
 #include "records/records.hpp"
 #include "report/report.hpp"
@@ -515,22 +516,14 @@ TEST(RowRecord2d, FirstColumnsReadBackAsLegislatorRecord) {
   r.party = 200;
   r.errors = RowErrors{.s1sq = 0.0025, .s2sq = 0.0036, .e1 = 0.05, .e2 = 0.06};
   const std::string line = row_record_2d(r);
-  const Layout legislator("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,2F7.3,I5)");
-  std::vector<ReadField> fields;
-  read_record(legislator, std::string_view(line).substr(0, 54), Where{"row record", 1}, fields);
-
-  std::vector<int> ints;
-  std::vector<real> reals;
-  std::string chars;
-  for (const ReadField& f : fields) {
-    if (f.kind == LayoutItem::kInt) ints.push_back(f.i);
-    if (f.kind == LayoutItem::kReal) reals.push_back(f.r);
-    if (f.kind == LayoutItem::kChar) chars += f.a;
-  }
+  codec::Decoder decoder;
+  codec::LegislatorRecord read;
+  decoder.read(std::string_view(line).substr(0, 54), Where{"row record", 1}, read);
+  EXPECT_EQ(read.ident, (codec::LegislatorId{107, 29143, 44, 12, "TEXAS  ", 200, "O'NEILL    "}));
+  EXPECT_EQ(read.x[0], -0.625);
+  EXPECT_EQ(read.x[1], 0.875);
   // The trailing I5 (columns 55-59) lies beyond the 54 columns: it reads 0.
-  EXPECT_EQ(ints, (std::vector<int>{107, 29143, 44, 12, 200, 0}));
-  EXPECT_EQ(chars, "TEXAS  O'NEILL    ");
-  EXPECT_EQ(reals, (std::vector<real>{-0.625f, 0.875f}));
+  EXPECT_EQ(read.extra, 0);
 }
 
 TEST(StandardErrors, NegativeDiagonalGivesZeroAndAWarning) {

@@ -78,6 +78,7 @@ class Child {
     fd_ = -1;
   }
   void signal(int sig) const { ::kill(pid_, sig); }
+  pid_t pid() const { return pid_; }
   // Waits until the child has taken signal `sig` off its pending signals
   // (its handler runs).
   void delivered(int sig) const {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/codec.hpp"
 #include "records/records.hpp"
 
 namespace kestal::testing {
@@ -142,21 +143,12 @@ struct Fixture {
   }
 
   std::string control() const {
-    std::string s;
-    for (const char* n : {"RCSTART.DAT", "RCRESULT.DAT", "LEGSTART.DAT", "LEGRESULT.DAT", "CONGRESS.DAT",
-                          "LEGVOTES.DAT", "RCVOTES.DAT"})
-      s += std::string(n) + line_end;
-    s += title + line_end;
-    s += write_record(Layout("10I5"), {static_cast<long long>(ns), static_cast<long long>(ndeg),
-                                       static_cast<long long>(nfirst), static_cast<long long>(nlast),
-                                       static_cast<long long>(npass1), static_cast<long long>(npass2)}) +
-         line_end;
-    if (ns == 1)
-      s += write_record(Layout("15F8.4"), {static_cast<double>(beta)}) + line_end;
-    else
-      s += write_record(Layout("15F8.4"), {static_cast<double>(beta), static_cast<double>(weight2)}) +
-           line_end;
-    return s;
+    codec::ControlFile c;
+    c.title = title;
+    c.params = {ns, ndeg, nfirst, nlast, npass1, npass2};
+    c.weights.w = {static_cast<double>(beta)};
+    if (ns != 1) c.weights.w.push_back(static_cast<double>(weight2));
+    return codec::encode(c, line_end);
   }
 
   // Digit of row (congress c, position k) on roll call jj, from the rows.
@@ -172,47 +164,35 @@ struct Fixture {
 
   void write(const std::filesystem::path& dir) const {
     std::string s;
-    for (const auto& c : congresses)
-      s += write_record(Layout("(I3,1X,2I4)"), {static_cast<long long>(c[0]), static_cast<long long>(c[1]),
-                                                static_cast<long long>(c[2])}) +
-           line_end;
-    write_file(dir / "CONGRESS.DAT", s);
+    for (const auto& c : congresses) s += codec::encode(codec::CongressRecord{c[0], c[1], c[2]}) + line_end;
+    write_file(dir / codec::kDefaultNames[codec::kCongressTable], s);
     std::string rs, rv;
     std::vector<int> jj_of(201, 0);
     for (const RollCall& r : rcs) {
-      rs += write_record(
-                Layout("(I3,I5,4F7.3)"),
-                {static_cast<long long>(r.cong), static_cast<long long>(r.num), static_cast<double>(r.spr1),
-                 static_cast<double>(r.mid1), static_cast<double>(r.spr2), static_cast<double>(r.mid2)}) +
+      rs += codec::encode(codec::RollCallStart{r.cong,
+                                               r.num,
+                                               {static_cast<double>(r.spr1), static_cast<double>(r.spr2)},
+                                               {static_cast<double>(r.mid1), static_cast<double>(r.mid2)}}) +
             line_end;
       const int jj = ++jj_of[static_cast<std::size_t>(r.cong)];
       int nleg = 0;
       for (const Row& row : rows) nleg += row.cong == r.cong;
-      std::string digits;
-      for (int k = 1; k <= nleg; ++k) digits += digit(r.cong, k, jj);
-      char head[16];
-      std::snprintf(head, sizeof head, "%4d%5d ", r.cong, r.num);
-      rv += std::string(head) + digits + line_end;
+      codec::RollCallVotes votes{r.cong, r.num, {}};
+      for (int k = 1; k <= nleg; ++k) votes.votes += digit(r.cong, k, jj);
+      rv += codec::encode(votes) + line_end;
     }
-    write_file(dir / "RCSTART.DAT", rs);
-    write_file(dir / "RCVOTES.DAT", rv);
+    write_file(dir / codec::kDefaultNames[codec::kRcStart], rs);
+    write_file(dir / codec::kDefaultNames[codec::kRcVotes], rv);
     std::string ls, lv;
-    const Layout id_part("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1)");
     for (const Row& r : rows) {
-      std::string st7 = r.stname, nm = r.name;
-      st7.resize(7, ' ');
-      nm.resize(11, ' ');
-      const std::string ident = write_record(
-          id_part, {static_cast<long long>(r.cong), static_cast<long long>(r.id),
-                    static_cast<long long>(r.state), static_cast<long long>(r.dist), std::string_view(st7),
-                    static_cast<long long>(r.party), std::string_view(nm)});
-      ls += ident +
-            write_record(Layout("(2F7.3,I5)"), {static_cast<double>(r.x1), static_cast<double>(r.x2), 0LL}) +
+      const codec::LegislatorId ident{r.cong, r.id, r.state, r.dist, r.stname, r.party, r.name};
+      ls += codec::encode(
+                codec::LegislatorRecord{ident, {static_cast<double>(r.x1), static_cast<double>(r.x2)}, 0}) +
             line_end;
-      lv += ident + r.votes + line_end;
+      lv += codec::encode(codec::LegislatorVotes{ident, r.votes}) + line_end;
     }
-    write_file(dir / "LEGSTART.DAT", ls);
-    write_file(dir / "LEGVOTES.DAT", lv);
+    write_file(dir / codec::kDefaultNames[codec::kLegStart], ls);
+    write_file(dir / codec::kDefaultNames[codec::kLegVotes], lv);
     write_file(dir / "KESTALSTART.DAT", control());
   }
 };

@@ -2,15 +2,21 @@
 """Reads the tidy CSV files of a finished run with Python's csv module and
 checks them against the fixed-column files of the same run's last pass.
 
-Usage: check_csv.py DIR NS NDEG NPASSES
+Usage: check_csv.py DIR NS NDEG NPASSES KESTAL
+The headers, the types and the missing values are checked against the results
+schema that `KESTAL schema --json` prints.
 Prints one line per difference and exits 1 when there is any.
 """
 import csv
+import json
 import math
 import struct
+import subprocess
 import sys
 
 d, ns, ndeg, npasses = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+schema = {f["name"]: f for f in json.loads(subprocess.run([sys.argv[5], "schema", "--json"], check=True,
+                                                          capture_output=True, text=True).stdout)["files"]}
 # Rows have standard errors where the paths keep variance terms, in one
 # dimension as in two.
 with_se = ndeg in (0, 1)
@@ -29,7 +35,37 @@ def read(name):
     for k, r in enumerate(body):
         if len(r) != len(header):
             err(f"{name} line {k + 2}: {len(r)} fields, header {len(header)}")
+    check_schema(name, header, body)
     return [dict(zip(header, r)) for r in body], header
+
+
+def check_schema(name, header, body):
+    """The header is the schema's standard columns (and the optional sets
+    whose columns it has, whole and in their place); every field is of its
+    column's type, NA only where the column may be missing."""
+    cols = schema[name]["columns"]
+    sets = {c["set"] for c in cols if c["name"] in header}
+    want = [c["name"] for c in cols if c["set"] == "standard" or c["set"] in sets - {"standard"}]
+    if header != want:
+        err(f"{name} header {header}, the schema's {want}")
+        return
+    by = {c["name"]: c for c in cols}
+    for k, r in enumerate(body):
+        for h, v in zip(header, r):
+            c = by[h]
+            if v == "NA":
+                if c["missing"] != "NA":
+                    err(f"{name} line {k + 2}: NA in {h}, which the schema says is never missing")
+                continue
+            try:
+                if c["type"] in ("integer", "flag"):
+                    if str(int(v)) != v or (c["type"] == "flag" and v not in ("0", "1")):
+                        raise ValueError
+                elif c["type"] in ("real", "double"):
+                    if not math.isfinite(float(v)):
+                        raise ValueError
+            except ValueError:
+                err(f"{name} line {k + 2}: {h} = {v!r} is not of type {c['type']}")
 
 
 def lines(name):
@@ -60,10 +96,6 @@ def same(name, what, csv_value, fixed_text, w=7, p=3, exact_single=True):
 
 # ---- legislators.csv against the last block of the legislator result file
 leg, head = read("legislators.csv")
-want = ["pass", "congress", "id", "name", "party", "party_name", "state", "state_name", "state_abbrev",
-        "district", "time", "dim1", "dim2", "se1", "se2", "loglik", "votes", "errors", "gmp"]
-if head != want:
-    err(f"legislators.csv header {head}")
 legres = lines("LEGRESULT.DAT")
 if len(legres) != npasses * len(leg):
     err(f"LEGRESULT.DAT has {len(legres)} lines, legislators.csv {len(leg)} rows, {npasses} passes")
@@ -200,10 +232,6 @@ for r in fit:
 
 # ---- paths.csv against the last block of the time-path file
 paths, head = read("paths.csv")
-want = ["pass", "id", "name", "party", "party_name", "state", "state_name", "state_abbrev", "first_congress",
-        "last_congress", "congresses", "degree", "votes", "gmp"]
-if head[:len(want)] != want:
-    err(f"paths.csv header {head}")
 tp = lines("KESTL26.DAT")
 headers = [k for k, l in enumerate(tp) if l[0:3].strip()]
 last = headers[len(headers) - len(paths):]

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/codec.hpp"
 #include "records/records.hpp"
 #include "tools/truth_csv.hpp"
 
@@ -225,7 +226,7 @@ TEST_P(SimulateFilesTest, FilesParseUnderTheInputLayoutsAndAgree) {
 
   // Congress table: record c describes congress c.
   {
-    const kestal::Layout lay("(I3,1X,2I4)");
+    const kestal::Layout& lay = kestal::codec::CongressRecord::format().read_layout();
     auto lines = lines_of(d / "CONGRESS.DAT");
     ASSERT_EQ(static_cast<int>(lines.size()), last);
     for (int c = 1; c <= last; ++c) {
@@ -245,8 +246,8 @@ TEST_P(SimulateFilesTest, FilesParseUnderTheInputLayoutsAndAgree) {
 
   std::map<int, std::vector<std::string>> rc_votes;  // congress -> roll call -> digits by legislator
   {
-    const kestal::Layout coord("(I3,I5,4F7.3)");
-    const kestal::Layout votes("(I4,I5,1X,600I1)");
+    const kestal::Layout& coord = kestal::codec::RollCallStart::format().read_layout();
+    const kestal::Layout& votes = kestal::codec::RollCallVotes::format().read_layout();
     auto cl = lines_of(d / "RCSTART.DAT");
     auto vl = lines_of(d / "RCVOTES.DAT");
     ASSERT_EQ(cl.size(), static_cast<std::size_t>(p.congresses * p.rollcalls));
@@ -281,8 +282,8 @@ TEST_P(SimulateFilesTest, FilesParseUnderTheInputLayoutsAndAgree) {
   for (const auto& r : read_csv(d / "TRUTH_LEGISLATORS.csv"))
     truth_leg[{static_cast<int>(r[0]), static_cast<int>(r[1])}] = {r[2], r[3], r[4], r[5]};
   {
-    const kestal::Layout leg("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,2F7.3,I5)");
-    const kestal::Layout votes("(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,3600I1)");
+    const kestal::Layout& leg = kestal::codec::LegislatorRecord::format().read_layout();
+    const kestal::Layout& votes = kestal::codec::LegislatorVotes::format().read_layout();
     auto ll = lines_of(d / "LEGSTART.DAT");
     auto vl = lines_of(d / "LEGVOTES.DAT");
     ASSERT_EQ(ll.size(), static_cast<std::size_t>(p.congresses * p.legislators));
@@ -353,11 +354,12 @@ TEST_P(SimulateFilesTest, FilesParseUnderTheInputLayoutsAndAgree) {
                            "CONGRESS.DAT", "LEGVOTES.DAT", "RCVOTES.DAT"};
     for (int n = 0; n < 7; ++n) EXPECT_EQ(lines[n], names[n]);
     EXPECT_EQ(lines[7], "A TEST TITLE");
-    kestal::read_record(kestal::Layout("10I5"), lines[8], {"KESTALSTART.DAT", 9}, f);
+    kestal::read_record(kestal::codec::RunParameters::format().read_layout(), lines[8],
+                        {"KESTALSTART.DAT", 9}, f);
     EXPECT_EQ(lines[8].size(), 30u);
     const int expect[6] = {p.dims, p.degree, p.first, last, 1, 3};
     for (int q = 0; q < 6; ++q) EXPECT_EQ(f[q].i, expect[q]) << q;
-    kestal::read_record(kestal::Layout("15F8.4"), lines[9], {"KESTALSTART.DAT", 10}, f);
+    kestal::read_record(kestal::codec::Weights::format().read_layout(), lines[9], {"KESTALSTART.DAT", 10}, f);
     EXPECT_EQ(lines[9].size(), static_cast<std::size_t>(8 * p.dims));
     EXPECT_EQ(f[0].r, 4.5f);
     if (p.dims == 2) {

@@ -507,7 +507,7 @@ TEST(ReportCommand, WritesThePageOrLeavesTheOldOneAsItWas) {
       {"a directory without results", [&] { std::filesystem::create_directory(dir / "empty"); }, "empty",
        "holds no results (no legislators.csv)"},
       {"an output directory that does not exist", [] {}, ". --out nowhere/r.html",
-       "cannot create nowhere/r.html.tmp"},
+       "cannot create nowhere/r.html: No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

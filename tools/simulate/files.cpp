@@ -5,23 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "records/records.hpp"
+#include "codec/codec.hpp"
 #include "simulate/simulate.hpp"
 
 namespace kestal::sim {
 namespace {
-
-// Input layouts as the loaders read them. The two vote records are written
-// with A1 items in place of I1 so that a not-voting vote can be a blank
-// column; the columns are the same.
-const char* const kCongressLayout = "(I3,1X,2I4)";
-const char* const kRollCallLayout = "(I3,I5,4F7.3)";
-const char* const kRollCallVotesOut = "(I4,I5,1X,600A1)";
-const char* const kLegislatorLayout = "(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,2F7.3,I5)";
-const char* const kLegislatorVotesOut = "(I4,I6,I3,I2,1X,7A1,1X,I4,1X,11A1,3600A1)";
-
-const char* const kFileNames[7] = {"RCSTART.DAT",  "RCRESULT.DAT", "LEGSTART.DAT", "LEGRESULT.DAT",
-                                   "CONGRESS.DAT", "LEGVOTES.DAT", "RCVOTES.DAT"};
 
 // One output text file; lines end with LF.
 class TextFile {
@@ -99,29 +87,27 @@ bool write_files(const Options& opt, const Legislature& leg) {
 
   // Congress table: record c describes congress c.
   {
-    const Layout lay(kCongressLayout);
     TextFile f;
-    w.open(f, "CONGRESS.DAT");
-    for (int c = 1; c < opt.first_congress; ++c) f.line(write_record(lay, {c, 0LL, 0LL}));
+    w.open(f, codec::kDefaultNames[codec::kCongressTable]);
+    for (int c = 1; c < opt.first_congress; ++c) f.line(codec::encode(codec::CongressRecord{c, 0, 0}));
     for (const Congress& cg : leg.congresses)
-      f.line(write_record(lay, {cg.number, static_cast<long long>(cg.rollcalls.size()),
-                                static_cast<long long>(cg.rows.size())}));
+      f.line(codec::encode(codec::CongressRecord{cg.number, static_cast<int>(cg.rollcalls.size()),
+                                                 static_cast<int>(cg.rows.size())}));
     w.close(f);
   }
 
-  // Roll-call start coordinates and votes, in the same order.
+  // Roll-call start coordinates and votes, in the same order; a vote not
+  // cast by a legislator is a blank column.
   {
-    const Layout coord(kRollCallLayout);
-    const Layout votes(kRollCallVotesOut);
     TextFile fc, fv;
-    w.open(fc, "RCSTART.DAT");
-    w.open(fv, "RCVOTES.DAT");
+    w.open(fc, codec::kDefaultNames[codec::kRcStart]);
+    w.open(fv, codec::kDefaultNames[codec::kRcVotes]);
     for (const Congress& cg : leg.congresses)
       for (std::size_t jj = 0; jj < cg.rollcalls.size(); ++jj) {
         const RollCall& rc = cg.rollcalls[jj];
-        fc.line(write_record(coord, {rc.congress, rc.number, rc.start_spr[0], rc.start_mid[0],
-                                     rc.start_spr[1], rc.start_mid[1]}));
-        fv.line(write_record(votes, {rc.congress, rc.number, std::string_view(cg.votes[jj])}));
+        fc.line(codec::encode(codec::RollCallStart{
+            rc.congress, rc.number, {rc.start_spr[0], rc.start_spr[1]}, {rc.start_mid[0], rc.start_mid[1]}}));
+        fv.line(codec::encode(codec::RollCallVotes{rc.congress, rc.number, cg.votes[jj]}));
       }
     w.close(fc);
     w.close(fv);
@@ -129,22 +115,19 @@ bool write_files(const Options& opt, const Legislature& leg) {
 
   // Legislator rows and their votes, in the same order.
   {
-    const Layout rowlay(kLegislatorLayout);
-    const Layout votes(kLegislatorVotesOut);
     TextFile fl, fv;
-    w.open(fl, "LEGSTART.DAT");
-    w.open(fv, "LEGVOTES.DAT");
+    w.open(fl, codec::kDefaultNames[codec::kLegStart]);
+    w.open(fv, codec::kDefaultNames[codec::kLegVotes]);
     for (const Congress& cg : leg.congresses)
       for (std::size_t k = 0; k < cg.rows.size(); ++k) {
         const Row& r = cg.rows[k];
         const Legislator& m = leg.legislators[r.leg];
-        fl.line(write_record(rowlay, {r.congress, m.id, r.state, r.dist, std::string_view(r.stname), m.party,
-                                      std::string_view(m.name), r.start[0], r.start[1], 0LL}));
-        std::string digits;
-        digits.reserve(cg.votes.size());
-        for (const std::string& rc : cg.votes) digits += rc[k];
-        fv.line(write_record(votes, {r.congress, m.id, r.state, r.dist, std::string_view(r.stname), m.party,
-                                     std::string_view(m.name), std::string_view(digits)}));
+        const codec::LegislatorId ident{r.congress, m.id, r.state, r.dist, r.stname, m.party, m.name};
+        fl.line(codec::encode(codec::LegislatorRecord{ident, {r.start[0], r.start[1]}, 0}));
+        codec::LegislatorVotes votes{ident, {}};
+        votes.votes.reserve(cg.votes.size());
+        for (const std::string& rc : cg.votes) votes.votes += rc[k];
+        fv.line(codec::encode(votes));
       }
     w.close(fl);
     w.close(fv);
@@ -152,16 +135,16 @@ bool write_files(const Options& opt, const Legislature& leg) {
 
   // Control file.
   {
+    codec::ControlFile ctl;
+    ctl.title = opt.title;
+    ctl.params = {opt.dims, opt.degree, opt.first_congress, opt.last_congress(), 1, opt.passes};
+    ctl.weights.w = {opt.start_beta};
+    if (opt.dims == 2) ctl.weights.w.push_back(opt.start_weight2);
+    std::string text = codec::encode(ctl);
+    text.pop_back();  // the last line end is the file's
     TextFile f;
     w.open(f, "KESTALSTART.DAT");
-    for (const char* name : kFileNames) f.line(name);
-    f.line(opt.title);
-    f.line(write_record(Layout("10I5"),
-                        {opt.dims, opt.degree, opt.first_congress, opt.last_congress(), 1, opt.passes}));
-    if (opt.dims == 2)
-      f.line(write_record(Layout("15F8.4"), {opt.start_beta, opt.start_weight2}));
-    else
-      f.line(write_record(Layout("15F8.4"), {opt.start_beta}));
+    f.line(text);
     w.close(f);
   }
 

@@ -12,14 +12,13 @@ skip_without_bootstrap <- function() {
 }
 
 # kestal_fit()'s defaults (converge = TRUE, accelerate = TRUE) need a
-# program whose `kestal run --help` lists --accelerate (and takes --converge
-# without a value).
+# program whose contract lists --accelerate for `kestal run` (and takes
+# --converge without a value).
 skip_without_converge <- function() {
   skip_without_kestal()
-  help <- kestal:::run_kestal(c("run", "--help"), quiet = TRUE, check = FALSE)$stdout
-  if (!grepl("--accelerate", help, fixed = TRUE)) {
-    skip(paste("converge and accelerate (kestal run --help does not list --accelerate: the",
-               "program has no value-less --converge nor --accelerate yet)"))
+  if (!kestal:::has_option("run", "--accelerate")) {
+    skip(paste("converge and accelerate (kestal --version --json does not list --accelerate for",
+               "run: the program has no value-less --converge nor --accelerate yet)"))
   }
 }
 

@@ -46,7 +46,8 @@ test_that("converge and accelerate reach the run, and set the passes", {
       err <- tryCatch(do.call(kestal_fit, c(fake_tables(), dir = dir, quiet = TRUE, case$given)),
                       error = identity)
       expect_s3_class(err, "kestal_error")
-      got <- calls()
+      # (Its contract asked first: the stand-in gives none, so no --columns.)
+      got <- grep("^--version --json", calls(), value = TRUE, invert = TRUE)
       info <- paste(deparse(case$given), collapse = "")
       expect_equal(sub(".*--passes ([^ ]+).*", "\\1", got[1]), case$passes, info = info)
       expect_equal(got[2], trimws(paste("run", normalizePath(dir), "--quiet", case$run)),
@@ -82,6 +83,57 @@ test_that("a failed fit removes its temporary directory unless kept, and names t
       expect_true(dir.exists(file.path(err$dir, "tables")))
     }
   })
+})
+
+# A stand-in program from the lines of its shell script, as KESTAL_BIN.
+with_script <- function(lines, code) {
+  bin <- file.path(tempfile("fake"), "kestal")
+  dir.create(dirname(bin))
+  writeLines(c("#!/bin/sh", lines), bin)
+  Sys.chmod(bin, "755")
+  old <- Sys.getenv("KESTAL_BIN")
+  on.exit(Sys.setenv(KESTAL_BIN = old))
+  Sys.setenv(KESTAL_BIN = bin)
+  set_kestal_path(NULL)
+  code()
+}
+
+test_that("the commands and the stop message come from the contract and run.json, not the text", {
+  # A program whose --help lists everything and whose contract lists summary
+  # only; its run leaves a record that says why it stopped, and standard
+  # error says something else.
+  with_script(c(
+    "if [ \"$1\" = --version ] && [ \"$2\" = --json ]; then",
+    "  echo '{\"program\": \"kestal\", \"commands\": {\"summary\": {\"arguments\": [\"DIR\"], \"options\": [\"--csv\"]}}}'",
+    "  exit 0",
+    "fi",
+    "if [ \"$1\" = --help ]; then printf '  bootstrap\\n  probabilities\\n  summary\\n'; exit 0; fi",
+    "if [ \"$1\" = run ]; then",
+    "  printf '{\"status\": \"stopped\", \"exit_status\": 1, \"message\": \"MISMATCH ON NON-MISSING DATA\"}\\n' > \"$2/run.json\"",
+    "  echo 'kestal: something else' >&2",
+    "  exit 1",
+    "fi",
+    "exit 0"), function() {
+      expect_true(kestal:::has_command("summary"))
+      expect_false(kestal:::has_command("bootstrap"))
+      expect_true(kestal:::has_option("summary", "--csv"))
+      expect_false(kestal:::has_option("summary", "--json"))
+      dir <- tempfile("run")
+      dir.create(dir)
+      err <- tryCatch(kestal:::run_kestal(c("run", dir), quiet = TRUE, what = "run",
+                                          record = file.path(dir, "run.json")), error = identity)
+      expect_equal(conditionMessage(err),
+                   "kestal run failed (exit status 1):\nkestal: MISMATCH ON NON-MISSING DATA")
+      # A record of a run that finished says nothing: standard error's lines are the message.
+      finished <- file.path(dir, "finished.json")
+      writeLines('{"status": "finished", "exit_status": 0}', finished)
+      expect_equal(kestal:::stop_message(finished), character())
+      err <- tryCatch(kestal:::run_kestal(c("run", dir), quiet = TRUE, what = "run", record = finished),
+                      error = identity)
+      expect_equal(conditionMessage(err), "kestal run failed (exit status 1):\nkestal: something else")
+    })
+  # A program too old to give a contract has none of the commands.
+  with_script("exit 2", function() expect_false(kestal:::has_command("summary")))
 })
 
 test_that("a fit into the directory of a finished one replaces nothing", {

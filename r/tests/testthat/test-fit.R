@@ -17,10 +17,17 @@ test_that("a fit from the example tables returns the command line's results", {
   cli <- tempfile("cli")
   cli_run(c("import", "--members", file.path(ex, "members.csv"), "--votes",
             file.path(ex, "votes.csv.gz"), "--out", cli))
-  cli_run(c("run", cli, "--quiet"))
+  cli_run(c("run", cli, "--quiet", "--columns", "extended"))
   for (f in result_files) {
     expect_identical(readLines(file.path(fit$dir, f)), readLines(file.path(cli, f)), info = f)
   }
+  # The extended columns, typed as the program's schema declares them.
+  expect_true(is.integer(fit$legislators$degree) && is.integer(fit$legislators$at_bound))
+  expect_true(all(fit$legislators$at_bound %in% 0:1))
+  expect_true(is.character(fit$legislators$chamber) && all(is.na(fit$legislators$chamber)))
+  expect_true(is.integer(fit$rollcalls$estimated) && is.numeric(fit$rollcalls$spread1))
+  expect_identical(fit$legislators$degree,
+                   fit$paths$degree[match(fit$legislators$id, fit$paths$id)])
   expect_identical(fit$legislators, kestal_read(cli)$legislators)
   # The positions are the file's values, unchanged.
   text <- read.csv(file.path(cli, "legislators.csv"), colClasses = "character")
@@ -53,6 +60,47 @@ test_that("a fit from the example tables returns the command line's results", {
   expect_silent(plot(fit, type = "dots"))
   dev.off()
   expect_gt(file.size(tmp), 1000)
+})
+
+test_that("the schema the program prints types the columns and lists the result files", {
+  skip_without_kestal()
+  leg <- kestal:::schema_columns("legislators.csv")
+  expect_identical(leg$type[match(c("name", "dim1", "se1", "votes", "at_bound"), leg$name)],
+                   c("text", "real", "double", "integer", "flag"))
+  expect_identical(leg$set[match(c("dim1", "degree", "chamber"), leg$name)],
+                   c("standard", "extended", "extended"))
+  # Every bootstrap file is a result an import into the directory refuses to overwrite.
+  expect_true(all(c("bootstrap_weights.csv", "bootstrap_parties.csv", "bootstrap_convergence.csv")
+                  %in% kestal:::earlier_results()))
+  expect_equal(kestal:::schema_rule("se_multiplier", NA), 1.96)
+  # The standard columns on request: the files of a run without --columns.
+  ex <- example_tables()
+  m <- read.csv(file.path(ex, "members.csv"), encoding = "UTF-8")
+  v <- read.csv(gzfile(file.path(ex, "votes.csv.gz")))
+  fit <- kestal_fit(members = m, votes = v, quiet = TRUE, converge = FALSE, columns = "standard")
+  expect_false(any(c("degree", "at_bound", "chamber") %in% names(fit$legislators)))
+  expect_null(fit$run$columns)
+})
+
+test_that("the chamber is in the titles of plot() when the run names it", {
+  expect_identical(kestal:::with_chamber("Senate", "Time paths, dimension 1"),
+                   "Senate: time paths, dimension 1")
+  expect_identical(kestal:::with_chamber("House", "Congress 108 by dimension 1"),
+                   "House, congress 108 by dimension 1")
+  expect_identical(kestal:::with_chamber(NA_character_, "Time paths, dimension 1"),
+                   "Time paths, dimension 1")
+  dir <- tempfile("chamber")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE), add = TRUE)
+  ctl <- c(rep("X", 7), "U.S. SENATE 101-108", "x", "x")
+  for (title in list(c("U.S. SENATE 101-108", "Senate"), c("HOUSE AND SENATE", NA),
+                     c("THE HOUSEHOLD", NA), c("house 100", "House"))) {
+    ctl[8] <- title[1]
+    writeLines(ctl, file.path(dir, "KESTALSTART.DAT"))
+    expect_identical(kestal:::run_chamber(dir, data.frame(id = 1)), title[2], info = title[1])
+  }
+  # The legislators' own chamber column first.
+  expect_identical(kestal:::run_chamber(dir, data.frame(chamber = c("Senate", NA))), "Senate")
 })
 
 test_that("plot() takes the program's palette and shows only the names that fit", {
@@ -268,10 +316,14 @@ test_that("a run that stops with the model's message is an R error carrying it",
   rc <- readLines(f)
   substr(rc[1], 11, 11) <- if (substr(rc[1], 11, 11) == "1") "6" else "1"
   writeLines(rc, f)
-  err <- tryCatch(kestal:::run_kestal(c("run", fit$dir, "--quiet"), quiet = TRUE, what = "run"),
+  err <- tryCatch(kestal:::run_kestal(c("run", fit$dir, "--quiet"), quiet = TRUE, what = "run",
+                                      record = file.path(fit$dir, "run.json")),
                   error = identity)
   expect_s3_class(err, "kestal_error")
   expect_equal(err$status, 1)
   expect_match(conditionMessage(err),
                "^kestal run failed \\(exit status 1\\):\nkestal: MISMATCH ON NON-MISSING DATA +101 +1 +1$")
+  # The message is the run's record's, as the program printed it.
+  expect_equal(kestal:::stop_message(file.path(fit$dir, "run.json")),
+               sub("\n$", "", grep("^kestal: MISMATCH", strsplit(err$stderr, "\n")[[1]], value = TRUE)))
 })

@@ -1,20 +1,22 @@
-#include "driver/interrupt.hpp"
+#include "records/interrupt.hpp"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <mutex>
 
-#include "records/records.hpp"
+#include "records/stop.hpp"
 
 namespace kestal {
 
 namespace {
 
-std::atomic<int> noted{0};     // the first signal
-std::atomic<int> holds{0};     // InterruptHolds alive
-std::atomic<int> deferred{0};  // a second signal that came during a hold
+std::atomic<int> noted{0};         // the first signal
+std::atomic<int> holds{0};         // SignalsHeld alive
+std::atomic<bool> handled{false};  // an InterruptHandling is installed
+std::atomic<int> deferred{0};      // a second signal that came during a hold
 struct sigaction previous_int, previous_term;
 
 void end_now(int sig) {
@@ -51,11 +53,13 @@ InterruptHandling::InterruptHandling() {
   sa.sa_flags = SA_RESTART;
   sigaction(SIGINT, &sa, &previous_int);
   sigaction(SIGTERM, &sa, &previous_term);
+  handled.store(true);
 }
 
 InterruptHandling::~InterruptHandling() {
   const std::lock_guard<std::mutex> lock(handling_mutex);
   if (--handling_count > 0) return;
+  handled.store(false);
   sigaction(SIGINT, &previous_int, nullptr);
   sigaction(SIGTERM, &previous_term, nullptr);
 }
@@ -72,11 +76,24 @@ void stop_if_interrupted() {
   throw s;
 }
 
-InterruptHold::InterruptHold() { holds.fetch_add(1); }
+SignalsHeld::SignalsHeld() {
+  holds.fetch_add(1);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGHUP);
+  // Under the program's handlers SIGINT and SIGTERM are noted, and a second
+  // one deferred to the hold's end; without them they wait here too.
+  if (!handled.load()) {
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+  }
+  blocked_ = pthread_sigmask(SIG_BLOCK, &set, &previous_) == 0;
+}
 
-InterruptHold::~InterruptHold() {
+SignalsHeld::~SignalsHeld() {
+  if (blocked_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
   if (holds.fetch_sub(1) == 1) {
-    const int sig = deferred.load();
+    const int sig = deferred.exchange(0);
     if (sig != 0) end_now(sig);
   }
 }

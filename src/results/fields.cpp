@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "csv/csv_reader.hpp"
-#include "tidy/tidy.hpp"
+#include "results/format.hpp"
 
 namespace kestal {
 

@@ -7,7 +7,7 @@
 
 #include "csv/csv_reader.hpp"
 #include "records/records.hpp"
-#include "tidy/tidy.hpp"
+#include "results/csv_table.hpp"
 
 namespace kestal {
 
