@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <unordered_map>
 
 #include "import/import.hpp"
@@ -293,7 +294,130 @@ void orient_coordinates(const Legislature& leg, std::vector<Coords>& x, int dims
   }
 }
 
+namespace {
+
+// Two chambers: one chamber's block of each congress (its roll calls and
+// the rows that voted yea or nay on one of them), scaled alone (the
+// chambers share no roll call, so their disagreement says nothing across
+// them) and oriented along its chamber's congresses as one chamber's would
+// be; then the Senate's chain agrees with the House's (or the House's with
+// the Senate's, when only the Senate's holds the member or the party of
+// --orient) on each dimension the rule leaves free, judged by the members
+// who voted in both; a row voting in both chambers of a congress starts at
+// the mean of his two places.
+struct Chain {
+  Legislature blocks;
+  std::vector<std::size_t> congress;           // the congress (index in leg) of each block
+  std::vector<std::vector<std::size_t>> rows;  // the block's rows: their positions in that congress
+  std::vector<Coords> x;
+};
+
+Chain chamber_chain(const Legislature& leg, unsigned bit, int dims) {
+  Chain ch;
+  for (std::size_t gi = 0; gi < leg.congresses.size(); ++gi) {
+    const Congress& g = leg.congresses[gi];
+    std::vector<std::size_t> rows, rcs;
+    for (std::size_t jj = 0; jj < g.rollnumbers.size(); ++jj)
+      if (g.rc_chamber[jj] == bit) rcs.push_back(jj);
+    for (std::size_t k = 0; k < g.members.size(); ++k)
+      if ((g.voted_chambers(k) & bit) != 0) rows.push_back(k);
+    if (rows.empty()) continue;
+    Congress b;
+    b.number = g.number;
+    for (const std::size_t k : rows) b.members.push_back(g.members[k]);
+    for (const std::size_t jj : rcs) b.rollnumbers.push_back(g.rollnumbers[jj]);
+    b.digits.reserve(rows.size() * rcs.size());
+    for (const std::size_t k : rows)
+      for (const std::size_t jj : rcs) b.digits.push_back(g.digit(k, jj));
+    ch.blocks.congresses.push_back(std::move(b));
+    ch.congress.push_back(gi);
+    ch.rows.push_back(std::move(rows));
+  }
+  for (const Congress& b : ch.blocks.congresses) ch.x.push_back(scale_congress(b, dims));
+  return ch;
+}
+
+// Whether `rule` fixes the sign of dimension 1 in some block of the chain.
+bool rule_applies(const Chain& ch, const Orientation& rule) {
+  if (rule.kind == Orientation::kDefault) return false;
+  for (std::size_t b = 0; b < ch.x.size(); ++b)
+    if (anchor_sign(ch.blocks.congresses[b], ch.x[b], rule) != 0) return true;
+  return false;
+}
+
+// The sign of the agreement of two chains on dimension d over the members
+// both hold (each at his mean place in the chain); 0 when they share none.
+int chain_agreement(const Chain& a, const Chain& b, std::size_t d) {
+  const auto means = [d](const Chain& ch) {
+    std::map<int, std::pair<double, int>> m;
+    for (std::size_t q = 0; q < ch.x.size(); ++q)
+      for (std::size_t k = 0; k < ch.x[q].size(); ++k) {
+        auto& [sum, n] = m[ch.blocks.congresses[q].members[k].id];
+        sum += ch.x[q][k][d];
+        ++n;
+      }
+    return m;
+  };
+  const auto ma = means(a), mb = means(b);
+  Congress ga, gb;
+  Coords xa, xb;
+  for (const auto& [id, s] : ma) {
+    const auto it = mb.find(id);
+    if (it == mb.end()) continue;
+    Member m;
+    m.id = id;
+    ga.members.push_back(m);
+    gb.members.push_back(m);
+    std::array<double, 2> pa{0, 0}, pb{0, 0};
+    pa.at(d) = s.first / s.second;
+    pb.at(d) = it->second.first / it->second.second;
+    xa.push_back(pa);
+    xb.push_back(pb);
+  }
+  return agreement_sign(ga, xa, gb, xb, d);
+}
+
+std::vector<Coords> two_chamber_starts(const Legislature& leg, int dims, const Orientation& orient) {
+  Chain house = chamber_chain(leg, kHouse, dims), senate = chamber_chain(leg, kSenate, dims);
+  orient_coordinates(house.blocks, house.x, dims, orient);
+  orient_coordinates(senate.blocks, senate.x, dims, orient);
+  const bool in_house = rule_applies(house, orient), in_senate = rule_applies(senate, orient);
+  // The chain that follows: the Senate's, unless only it holds the rule.
+  Chain& follows = in_senate && !in_house ? house : senate;
+  const Chain& leads = &follows == &house ? senate : house;
+  const bool fixed = &follows == &house ? in_house : in_senate;
+  for (std::size_t d = 0; d < to_size(dims); ++d) {
+    if (d == 0 && fixed) continue;
+    if (chain_agreement(leads, follows, d) < 0)
+      for (Coords& c : follows.x) flip(c, d);
+  }
+  std::vector<Coords> x(leg.congresses.size());
+  std::vector<std::vector<int>> count(leg.congresses.size());
+  for (std::size_t gi = 0; gi < x.size(); ++gi) {
+    x[gi].assign(leg.congresses[gi].members.size(), {0.0, 0.0});
+    count[gi].assign(leg.congresses[gi].members.size(), 0);
+  }
+  for (const Chain* ch : {&house, &senate})
+    for (std::size_t q = 0; q < ch->x.size(); ++q) {
+      const std::size_t gi = ch->congress[q];
+      for (std::size_t r = 0; r < ch->rows[q].size(); ++r) {
+        const std::size_t k = ch->rows[q][r];
+        x[gi][k][0] += ch->x[q][r][0];
+        x[gi][k][1] += ch->x[q][r][1];
+        ++count[gi][k];
+      }
+    }
+  for (std::size_t gi = 0; gi < x.size(); ++gi)
+    for (std::size_t k = 0; k < x[gi].size(); ++k)
+      if (count[gi][k] > 1)
+        for (double& v : x[gi][k]) v /= static_cast<double>(count[gi][k]);
+  return x;
+}
+
+}  // namespace
+
 std::vector<Coords> start_coordinates(const Legislature& leg, int dims, const Orientation& orient) {
+  if (leg.two_chambers) return two_chamber_starts(leg, dims, orient);
   std::vector<Coords> x(leg.congresses.size());
   for (std::size_t g = 0; g < x.size(); ++g) x[g] = scale_congress(leg.congresses[g], dims);
   orient_coordinates(leg, x, dims, orient);
