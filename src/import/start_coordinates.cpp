@@ -303,8 +303,9 @@ namespace {
 // be; then the Senate's chain agrees with the House's (or the House's with
 // the Senate's, when only the Senate's holds the member or the party of
 // --orient) on each dimension the rule leaves free, judged by the members
-// who voted in both; a row voting in both chambers of a congress starts at
-// the mean of his two places.
+// who voted in both, and is moved onto its scale by them (fit_chain); a row
+// voting in both chambers of a congress starts at the mean of his two
+// places; all shrunk together if a place then lies beyond the largest norm.
 struct Chain {
   Legislature blocks;
   std::vector<std::size_t> congress;           // the congress (index in leg) of each block
@@ -343,6 +344,49 @@ bool rule_applies(const Chain& ch, const Orientation& rule) {
   for (std::size_t b = 0; b < ch.x.size(); ++b)
     if (anchor_sign(ch.blocks.congresses[b], ch.x[b], rule) != 0) return true;
   return false;
+}
+
+// Each member's mean place on dimension d over the blocks of a chain.
+std::map<int, std::pair<double, int>> chain_means(const Chain& ch, std::size_t d) {
+  std::map<int, std::pair<double, int>> m;
+  for (std::size_t q = 0; q < ch.x.size(); ++q)
+    for (std::size_t k = 0; k < ch.x[q].size(); ++k) {
+      auto& [sum, n] = m[ch.blocks.congresses[q].members[k].id];
+      sum += ch.x[q][k][d];
+      ++n;
+    }
+  return m;
+}
+
+// Moves the chain `follows` onto the scale of `leads` on dimension d by
+// the members both hold (their mean places): the shift of their means and,
+// with three or more who differ, the ratio of their spreads (kept within
+// 1/2 to 2, the two chains being scaled alike to begin with).
+void fit_chain(const Chain& leads, Chain& follows, std::size_t d) {
+  const auto ml = chain_means(leads, d), mf = chain_means(follows, d);
+  std::vector<std::pair<double, double>> p;  // (follows, leads)
+  for (const auto& [id, s] : mf) {
+    const auto it = ml.find(id);
+    if (it != ml.end()) p.emplace_back(s.first / s.second, it->second.first / it->second.second);
+  }
+  if (p.empty()) return;
+  double a = 0, b = 0;
+  for (const auto& [f, l] : p) {
+    a += f;
+    b += l;
+  }
+  const double n = static_cast<double>(p.size());
+  a /= n;
+  b /= n;
+  double saa = 0, sbb = 0;
+  for (const auto& [f, l] : p) {
+    saa += (f - a) * (f - a);
+    sbb += (l - b) * (l - b);
+  }
+  double scale = 1.0;
+  if (p.size() >= 3 && saa > 0 && sbb > 0) scale = std::clamp(std::sqrt(sbb / saa), 0.5, 2.0);
+  for (Coords& c : follows.x)
+    for (auto& x : c) x[d] = b + scale * (x[d] - a);
 }
 
 // The sign of the agreement of two chains on dimension d over the members
@@ -387,9 +431,17 @@ std::vector<Coords> two_chamber_starts(const Legislature& leg, int dims, const O
   const Chain& leads = &follows == &house ? senate : house;
   const bool fixed = &follows == &house ? in_house : in_senate;
   for (std::size_t d = 0; d < to_size(dims); ++d) {
-    if (d == 0 && fixed) continue;
-    if (chain_agreement(leads, follows, d) < 0)
+    if (!(d == 0 && fixed) && chain_agreement(leads, follows, d) < 0)
       for (Coords& c : follows.x) flip(c, d);
+    const std::vector<Coords> before = follows.x;
+    fit_chain(leads, follows, d);
+    // The shift kept only where it leaves the rule's sign in every congress.
+    if (d == 0 && fixed)
+      for (std::size_t q = 0; q < follows.x.size(); ++q)
+        if (anchor_sign(follows.blocks.congresses[q], follows.x[q], orient) < 0) {
+          follows.x = before;
+          break;
+        }
   }
   std::vector<Coords> x(leg.congresses.size());
   std::vector<std::vector<int>> count(leg.congresses.size());
@@ -407,10 +459,20 @@ std::vector<Coords> two_chamber_starts(const Legislature& leg, int dims, const O
         ++count[gi][k];
       }
     }
+  double largest = 0;
   for (std::size_t gi = 0; gi < x.size(); ++gi)
-    for (std::size_t k = 0; k < x[gi].size(); ++k)
+    for (std::size_t k = 0; k < x[gi].size(); ++k) {
       if (count[gi][k] > 1)
         for (double& v : x[gi][k]) v /= static_cast<double>(count[gi][k]);
+      largest = std::max(largest, std::hypot(x[gi][k][0], x[gi][k][1]));
+    }
+  // The fit may carry the Senate's places beyond the largest norm.
+  if (largest > kLargestNorm)
+    for (Coords& c : x)
+      for (auto& p : c) {
+        p[0] *= kLargestNorm / largest;
+        p[1] *= kLargestNorm / largest;
+      }
   return x;
 }
 

@@ -88,8 +88,8 @@ TEST(Chambers, BothChambersInOneInput) {
   const auto [m, v] = tables(kSeats);
   write_file(dir / "m.csv", m);
   write_file(dir / "v.csv", v);
-  const RunResult r =
-      run_kestal(dir.path(), "import --members m.csv --votes v.csv --chambers House,Senate --dims 1 --out in");
+  const RunResult r = run_kestal(
+      dir.path(), "import --members m.csv --votes v.csv --chambers House,Senate --dims 1 --out in");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(testing::wildcard_search(r.err,
                                        "House and Senate: 2 member(s) with votes in both chambers; 1 row(s) "
@@ -124,40 +124,41 @@ TEST(Chambers, BothChambersInOneInput) {
   // Identity and votes: House roll calls 1-4, then Senate 1-3; the member
   // of both votes in both, everyone else 0 on the other chamber's.
   std::vector<std::string> legvotes;
-  for (const auto& l : read_lines(dir / "in" / "LEGVOTES.DAT")) legvotes.push_back(l.substr(0, 10) + l.substr(40));
-  EXPECT_EQ(legvotes, (std::vector<std::string>{
-                          " 101  10011111000", " 101  10026666000", " 101  10056661000",
-                          " 101  30001111611", " 101  10036111000", " 101  20010000111",
-                          " 101  20020000666", " 101  20040000661", " 102  10011111000",
-                          " 102  10026666000", " 102  10066111000", " 102  10036111000",
-                          " 102  20010000111", " 102  20020000666", " 102  10050000661",
-                          " 102  30000000611"}));
+  for (const auto& l : read_lines(dir / "in" / "LEGVOTES.DAT"))
+    legvotes.push_back(l.substr(0, 10) + l.substr(40));
+  EXPECT_EQ(legvotes,
+            (std::vector<std::string>{
+                " 101  10011111000", " 101  10026666000", " 101  10056661000", " 101  30001111611",
+                " 101  10036111000", " 101  20010000111", " 101  20020000666", " 101  20040000661",
+                " 102  10011111000", " 102  10026666000", " 102  10066111000", " 102  10036111000",
+                " 102  20010000111", " 102  20020000666", " 102  10050000661", " 102  30000000611"}));
   // The member of both keeps his House row's district.
   EXPECT_EQ(read_lines(dir / "in" / "LEGSTART.DAT").at(3).substr(0, 16), " 101  3000 71 2 ");
   std::vector<std::string> rc;
   for (const auto& l : read_lines(dir / "in" / "RCSTART.DAT")) rc.push_back(l.substr(0, 8));
-  EXPECT_EQ(rc, (std::vector<std::string>{"101    1", "101    2", "101    3", "101    4", "101    1", "101    2",
-                                          "101    3", "102    1", "102    2", "102    3", "102    4", "102    1",
-                                          "102    2", "102    3"}));
+  EXPECT_EQ(rc, (std::vector<std::string>{"101    1", "101    2", "101    3", "101    4", "101    1",
+                                          "101    2", "101    3", "102    1", "102    2", "102    3",
+                                          "102    4", "102    1", "102    2", "102    3"}));
   EXPECT_EQ(read_lines(dir / "in" / "RCVOTES.DAT").at(4), " 101    1 00060166");
   const std::string report = read_file(dir / "in" / "import_report.txt");
-  EXPECT_EQ(report,
-            "congress 101: 8 members, 7 roll calls (7 with minority share >= 0.025); left out 0 member(s) "
-            "without a yea or nay\n"
-            "  chambers: 4 rows of the House, 3 of the Senate, 1 of both in one row; 4 House and 3 Senate roll "
-            "calls\n"
-            "  in both chambers in this congress (one row carries his votes in both): 3000 BOTH, B.\n"
-            "  bridges: 2 member(s) with votes in both chambers in the congresses imported: 1005 FIVE (House "
-            "here; Senate 102); 3000 BOTH, B. (House;Senate here; House 101; Senate 101-102)\n"
-            "congress 102: 8 members, 7 roll calls (7 with minority share >= 0.025); left out 0 member(s) "
-            "without a yea or nay\n"
-            "  chambers: 4 rows of the House, 4 of the Senate, 0 of both in one row; 4 House and 3 Senate roll "
-            "calls\n"
-            "  bridges: 2 member(s) with votes in both chambers in the congresses imported: 1005 FIVE (Senate "
-            "here; House 101); 3000 BOTH, B. (Senate here; House 101)\n"
-            "total: 2 congresses 101-102, 16 legislator rows, 14 roll calls, 0 member(s) left out\n"
-            "bridges: 2 member(s) with votes in both chambers (1 of them in both within one congress, one row "
-            "there)\n");
+  EXPECT_EQ(
+      report,
+      "congress 101: 8 members, 7 roll calls (7 with minority share >= 0.025); left out 0 member(s) "
+      "without a yea or nay\n"
+      "  chambers: 4 rows of the House, 3 of the Senate, 1 of both in one row; 4 House and 3 Senate roll "
+      "calls\n"
+      "  in both chambers in this congress (one row carries his votes in both): 3000 BOTH, B.\n"
+      "  bridges: 2 member(s) with votes in both chambers in the congresses imported: 1005 FIVE (House "
+      "here; Senate 102); 3000 BOTH, B. (House;Senate here; House 101; Senate 101-102)\n"
+      "congress 102: 8 members, 7 roll calls (7 with minority share >= 0.025); left out 0 member(s) "
+      "without a yea or nay\n"
+      "  chambers: 4 rows of the House, 4 of the Senate, 0 of both in one row; 4 House and 3 Senate roll "
+      "calls\n"
+      "  bridges: 2 member(s) with votes in both chambers in the congresses imported: 1005 FIVE (Senate "
+      "here; House 101); 3000 BOTH, B. (Senate here; House 101)\n"
+      "total: 2 congresses 101-102, 16 legislator rows, 14 roll calls, 0 member(s) left out\n"
+      "bridges: 2 member(s) with votes in both chambers (1 of them in both within one congress, one row "
+      "there)\n");
   // The run reads it.
   const RunResult run = testing::run_in(dir / "in", KESTAL_BIN, "--quiet");
   EXPECT_EQ(run.status, 0) << run.err;
@@ -177,7 +178,8 @@ TEST(Chambers, StartCoordinatesShareOneOrientation) {
     write_file(dir / "m.csv", m);
     write_file(dir / "v.csv", v);
     const RunResult r = run_kestal(
-        dir.path(), std::string("import --members m.csv --votes v.csv --chambers House,Senate --out in ") + c.orient);
+        dir.path(),
+        std::string("import --members m.csv --votes v.csv --chambers House,Senate --out in ") + c.orient);
     ASSERT_EQ(r.status, 0) << r.err;
     for (const auto& l : read_lines(dir / "in" / "LEGSTART.DAT")) {
       const int party = std::stoi(l.substr(24, 4));
@@ -224,28 +226,35 @@ std::vector<ChamberStop> chamber_stops() {
        "m.csv, line 7, column \"chamber\": chamber \"Assembly\" is not House, Senate or President"},
       {"UnknownChamberOfAVote", m, replaced(v, "101,Senate,1,2001", "101,senat,1,2001"), "",
        "v.csv, line * column \"chamber\": chamber \"senat\" is not House, Senate or President"},
-      {"AnIdMeaningTwoPeople", replaced(m, "101,Senate,3000,71,0,CA,100,\"BOTH, B.\"", "101,Senate,3000,41,0,AL,100,\"OTHER\""),
-       v, "",
-       "m.csv, line 9: member 3000 of congress 101 is \"OTHER\" of state 41 in the Senate and \"BOTH, B.\" of "
+      {"AnIdMeaningTwoPeople",
+       replaced(m, "101,Senate,3000,71,0,CA,100,\"BOTH, B.\"", "101,Senate,3000,41,0,AL,100,\"OTHER\""), v,
+       "",
+       "m.csv, line 9: member 3000 of congress 101 is \"OTHER\" of state 41 in the Senate and \"BOTH, B.\" "
+       "of "
        "state 71 in the House (m.csv, line 6): one identification number names two people"},
       {"TwiceInOneChamber", m + "101,House,1001,41,1,AL,100,\"ONE\"\n", v, "",
        "m.csv, line 19: member 1001 appears twice in congress 101 (first at m.csv, line 2)"},
       {"AVoteInTheOtherChamber", m, v + "101,Senate,1,1001,1\n", "",
-       "a vote of member 1001 on roll call 1 of the Senate in congress 101, whom the member tables list only in "
+       "a vote of member 1001 on roll call 1 of the Senate in congress 101, whom the member tables list only "
+       "in "
        "the House (m.csv, line 2)"},
       {"MoreThan600Rows", m601, v601, "",
-       "congress 101: 601 members with a yea or nay (400 of the House, 201 of the Senate, 0 of both, 0 of the "
+       "congress 101: 601 members with a yea or nay (400 of the House, 201 of the Senate, 0 of both, 0 of "
+       "the "
        "President's rows); a congress holds at most 600"},
       {"MoreThan2901RollCalls", mrc, vrc, "",
-       "congress 101: 2902 roll calls (1500 of the House, 1402 of the Senate); a congress holds at most 2901"},
+       "congress 101: 2902 roll calls (1500 of the House, 1402 of the Senate); a congress holds at most "
+       "2901"},
       {"PresidentInATableOfBothChambers", m + "101,President,99910,99,0,USA,200,\"PRES\"\n",
        v + "101,President,1,99910,1\n", "--with-president",
-       "v.csv, line *: a vote of the President (chamber \"President\") in a table with rows of both chambers: "
+       "v.csv, line *: a vote of the President (chamber \"President\") in a table with rows of both "
+       "chambers: "
        "roll call 1 of congress 101 is then of either chamber"},
       {"NoChamberColumn", replaced(m, "congress,chamber,", "congress,"), v, "",
        "m.csv, line 1: the header has no column \"chamber\""},
       {"OneChamberOnly", m, v, "--chambers House", "--chambers House: give both, House,Senate"},
-      {"AnotherChamberAsked", m, v, "--chambers House,Assembly", "chamber \"Assembly\" is not House or Senate"},
+      {"AnotherChamberAsked", m, v, "--chambers House,Assembly",
+       "chamber \"Assembly\" is not House or Senate"},
       {"ChamberAndChambers", m, v, "--chambers House,Senate --chamber House", "give one of them"},
   };
 }
@@ -258,7 +267,8 @@ TEST(Chambers, BadTablesStopAndWriteNothing) {
     write_file(dir / "m.csv", s.members);
     write_file(dir / "v.csv", s.votes);
     std::filesystem::create_directory(dir / "in");
-    const std::string args = s.args.rfind("--chambers", 0) == 0 ? s.args : "--chambers House,Senate " + s.args;
+    const std::string args =
+        s.args.rfind("--chambers", 0) == 0 ? s.args : "--chambers House,Senate " + s.args;
     const RunResult r = run_kestal(dir.path(), "import --members m.csv --votes v.csv --out in " + args);
     EXPECT_EQ(r.status, 2) << s.name << ": " << r.err;
     EXPECT_TRUE(testing::wildcard_search(r.err, s.pattern)) << s.name << ": " << r.err;
