@@ -42,6 +42,7 @@ void MemberTable::load(const std::filesystem::path& path) {
 
 void RollcallDescriptions::load(const std::filesystem::path& path) {
   rows_.clear();
+  by_position_.clear();
   loaded_ = false;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return;
@@ -53,6 +54,9 @@ void RollcallDescriptions::load(const std::filesystem::path& path) {
     for (std::size_t c = 0; c < t.header.size(); ++c)
       if (t.header[c] == at0(kColumns, q)) at0(col, q) = static_cast<long>(c);
   }
+  bool chambers = false;
+  for (const std::string& h : t.header) chambers = chambers || h == "chamber";
+  std::map<int, int> seen;  // rows of each congress so far
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
     const double c = t.number(r, cc), n = t.number(r, rc);
     if (!(c >= 1 && c <= kMaxCongress && n >= 1 && n <= 99999) || c != std::floor(c) || n != std::floor(n)) {
@@ -65,12 +69,17 @@ void RollcallDescriptions::load(const std::filesystem::path& path) {
       const long k = at0(col, q);
       at0(f, q) = k >= 0 && !t.text(r, to_size(k)).empty() ? t.text(r, to_size(k)) : std::string("NA");
     }
+    if (chambers) by_position_[{static_cast<int>(c), ++seen[static_cast<int>(c)]}] = {static_cast<int>(n), f};
     rows_[{static_cast<int>(c), static_cast<int>(n)}] = std::move(f);
   }
   loaded_ = true;
 }
 
-const std::array<std::string, 4>* RollcallDescriptions::find(int congress, int rollcall) const {
+const std::array<std::string, 4>* RollcallDescriptions::find(int congress, int rollcall, int position) const {
+  if (!by_position_.empty()) {
+    const auto p = by_position_.find({congress, position});
+    return p == by_position_.end() || p->second.first != rollcall ? nullptr : &p->second.second;
+  }
   const auto it = rows_.find({congress, rollcall});
   return it == rows_.end() ? nullptr : &it->second;
 }

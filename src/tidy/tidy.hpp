@@ -86,12 +86,16 @@ class RollcallDescriptions {
   void load(const std::filesystem::path& path);
   bool loaded() const { return loaded_; }
   // The four fields of roll call `rollcall` of `congress` ("NA" each where
-  // unknown), or nullptr.
-  const std::array<std::string, 4>* find(int congress, int rollcall) const;
+  // unknown), or nullptr. A file of both chambers (with a chamber column)
+  // numbers a congress's House and Senate roll calls alike: there the roll
+  // call is the one at `position` (1-based) among the congress's rows, the
+  // order of the input files.
+  const std::array<std::string, 4>* find(int congress, int rollcall, int position = 0) const;
 
  private:
   bool loaded_ = false;
   std::map<std::pair<int, int>, std::array<std::string, 4>> rows_;
+  std::map<std::pair<int, int>, std::pair<int, std::array<std::string, 4>>> by_position_;  // two chambers
 };
 
 // One row of paths.csv: the time path of a legislator as estimated in a pass.

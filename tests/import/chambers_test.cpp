@@ -189,6 +189,39 @@ TEST(Chambers, StartCoordinatesShareOneOrientation) {
   }
 }
 
+// The descriptions of two chambers' roll calls of one number stay apart:
+// rollcall_info.csv keeps the chamber, and the run's rollcalls.csv gives
+// each roll call its own chamber's description.
+TEST(Chambers, DescriptionsOfBothChambers) {
+  TempDir dir;
+  const auto [m, v] = tables(kSeats);
+  write_file(dir / "m.csv", m);
+  write_file(dir / "v.csv", v);
+  std::string rc = "congress,chamber,rollnumber,vote_desc\n";
+  for (const int c : {101, 102}) {
+    for (int j = 1; j <= 4; ++j)
+      rc += std::to_string(c) + ",House," + std::to_string(j) + ",H" + std::to_string(j) + "\n";
+    for (int j = 1; j <= 3; ++j)
+      rc += std::to_string(c) + ",Senate," + std::to_string(j) + ",S" + std::to_string(j) + "\n";
+  }
+  write_file(dir / "r.csv", rc);
+  RunResult r = run_kestal(
+      dir.path(),
+      "import --members m.csv --votes v.csv --rollcalls r.csv --chambers House,Senate --passes 1 --out in");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto info = read_lines(dir / "in" / "rollcall_info.csv");
+  ASSERT_EQ(info.size(), 15U);
+  EXPECT_EQ(info[0], "congress,rollcall,chamber,date,bill_number,vote_question,vote_desc");
+  EXPECT_EQ(info[1], "101,1,House,NA,NA,NA,H1");
+  EXPECT_EQ(info[5], "101,1,Senate,NA,NA,NA,S1");
+  r = testing::run_in(dir / "in", KESTAL_BIN, "--quiet");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> desc;
+  for (const auto& l : read_lines(dir / "in" / "rollcalls.csv")) desc.push_back(l.substr(l.rfind(',') + 1));
+  EXPECT_EQ(desc, (std::vector<std::string>{"vote_desc", "H1", "H2", "H3", "H4", "S1", "S2", "S3", "H1", "H2",
+                                            "H3", "H4", "S1", "S2", "S3"}));
+}
+
 std::string replaced(std::string s, const std::string& from, const std::string& to) {
   const std::size_t p = s.find(from);
   if (p != std::string::npos) s.replace(p, from.size(), to);

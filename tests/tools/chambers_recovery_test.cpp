@@ -59,15 +59,17 @@ double pearson(const std::vector<std::pair<double, double>>& p) {
 
 TEST(ChambersRecovery, OneScaleOverBothChambers) {
   TempDir dir;
-  const std::string sim = std::string("'") + KESTAL_SIMULATE_BIN +
-                          "' --chambers 2 --legislators 40 --senators 20 --congresses 6 --turnover 0.2 "
-                          "--rollcalls 40 --dims 1 --degree 1 --move 0.8 --senate-shift 0.3 --seed 1 --tables "
-                          "--out '" +
-                          dir.path().string() + "' > /dev/null 2>&1";
+  const std::string sim =
+      std::string("'") + KESTAL_SIMULATE_BIN +
+      "' --chambers 2 --legislators 40 --senators 20 --congresses 6 --turnover 0.2 "
+      "--rollcalls 40 --dims 1 --degree 1 --move 0.8 --senate-shift 0.3 --seed 1 --tables "
+      "--out '" +
+      dir.path().string() + "' > /dev/null 2>&1";
   ASSERT_EQ(std::system(sim.c_str()), 0);
-  auto r = run_in(dir.path(), KESTAL_BIN,
-                  "import --members MEMBERS.csv --votes VOTES.csv --chambers House,Senate --dims 1 --passes 8 "
-                  "--out in");
+  auto r =
+      run_in(dir.path(), KESTAL_BIN,
+             "import --members MEMBERS.csv --votes VOTES.csv --chambers House,Senate --dims 1 --passes 8 "
+             "--out in");
   ASSERT_EQ(r.status, 0) << r.err;
   r = run_in(dir / "in", KESTAL_BIN, "--quiet");
   ASSERT_EQ(r.status, 0) << r.err;
