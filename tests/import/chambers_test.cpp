@@ -166,7 +166,8 @@ TEST(Chambers, BothChambersInOneInput) {
 
 // Start coordinates of both chambers on one orientation: by default party
 // 200 on the right in both; with the rule on a member of the House only,
-// the Senate follows the House through the members who voted in both.
+// the Senate follows the House through the members who voted in both. The
+// same from kestal start.
 TEST(Chambers, StartCoordinatesShareOneOrientation) {
   struct Case {
     const char* orient;
@@ -181,6 +182,12 @@ TEST(Chambers, StartCoordinatesShareOneOrientation) {
         dir.path(),
         std::string("import --members m.csv --votes v.csv --chambers House,Senate --out in ") + c.orient);
     ASSERT_EQ(r.status, 0) << r.err;
+    // kestal start finds the chambers in rollcall_info.csv and computes the
+    // same coordinates.
+    const std::string imported = read_file(dir / "in" / "LEGSTART.DAT");
+    const RunResult s = run_kestal(dir.path(), std::string("start in ") + c.orient);
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(read_file(dir / "in" / "LEGSTART.DAT"), imported) << c.orient;
     for (const auto& l : read_lines(dir / "in" / "LEGSTART.DAT")) {
       const int party = std::stoi(l.substr(24, 4));
       const double x = std::stod(l.substr(40, 7));
