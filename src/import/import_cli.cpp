@@ -72,7 +72,9 @@ std::string title_of(const ImportArgs& a) {
   std::string t = "IMPORTED FROM " + std::filesystem::path(files.front()).filename().string();
   if (files.size() > 1) t += " AND " + std::to_string(files.size() - 1) + " MORE";
   if (!a.opt.chamber.empty()) t += " (" + a.opt.chamber + ")";
-  if (a.opt.two_chambers) t += " (House and Senate)";
+  // Both chambers named first: a title cut at 64 columns keeps them (a run
+  // whose title names one chamber only is taken as that chamber's).
+  if (a.opt.two_chambers) t = "HOUSE AND SENATE " + t;
   return t;
 }
 

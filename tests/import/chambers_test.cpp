@@ -95,6 +95,7 @@ TEST(Chambers, BothChambersInOneInput) {
                                        "House and Senate: 2 member(s) with votes in both chambers; 1 row(s) "
                                        "of a member of both in one congress: 101/3000 BOTH, B.\n"))
       << r.err;
+  EXPECT_EQ(read_lines(dir / "in" / "KESTALSTART.DAT").at(7), "HOUSE AND SENATE IMPORTED FROM m.csv");
   EXPECT_EQ(read_lines(dir / "in" / "CONGRESS.DAT").at(100), "101    7   8");
   EXPECT_EQ(read_lines(dir / "in" / "CONGRESS.DAT").at(101), "102    7   8");
   EXPECT_EQ(read_file(dir / "in" / "members.csv"),
