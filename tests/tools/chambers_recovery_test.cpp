@@ -66,6 +66,9 @@ TEST(ChambersRecovery, OneScaleOverBothChambers) {
       "--out '" +
       dir.path().string() + "' > /dev/null 2>&1";
   ASSERT_EQ(std::system(sim.c_str()), 0);
+  // The simulator's own five files of both chambers run as they are.
+  auto own = run_in(dir.path(), KESTAL_BIN, "--quiet");
+  ASSERT_EQ(own.status, 0) << own.err;
   auto r =
       run_in(dir.path(), KESTAL_BIN,
              "import --members MEMBERS.csv --votes VOTES.csv --chambers House,Senate --dims 1 --passes 8 "
