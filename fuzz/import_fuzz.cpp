@@ -1,6 +1,7 @@
 // libFuzzer target: the import of one byte string. Its first byte chooses
 // the options (bit 0 --chamber Senate, bit 1 --with-president, bit 2
-// --encoding latin1, bit 3 a second votes table: the votes part given twice);
+// --encoding latin1, bit 3 a second votes table: the votes part given twice,
+// bit 4 --chambers House,Senate in place of --chamber);
 // the rest holds a members table, a votes table and a vote matrix, in this
 // order, separated by the byte 0x1E. The tables are written into a scratch
 // directory and read by the import's own reader: the members and votes
@@ -47,6 +48,9 @@ void read_and_check(const import::ImportOptions& opt) {
     check(!g.members.empty() && g.members.size() <= static_cast<std::size_t>(kMaxLegPerCongress));
     check(g.rollnumbers.size() <= static_cast<std::size_t>(kMaxRcPerCongress));
     check(g.digits.size() == g.members.size() * g.rollnumbers.size());
+    // Two chambers: every roll call has its chamber, the House's first.
+    check(g.rc_chamber.size() == (opt.two_chambers ? g.rollnumbers.size() : 0));
+    for (std::size_t jj = 1; jj < g.rc_chamber.size(); ++jj) check(g.rc_chamber[jj - 1] <= g.rc_chamber[jj]);
     for (const char d : g.digits) check(d >= '0' && d <= '9');
     for (const import::Member& m : g.members) {
       check(m.id >= 1 && m.id <= kMaxId && m.name.size() == 11 && m.stname.size() == 7);
@@ -81,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   put("v.csv", parts[1]);
   put("x.csv", parts[2]);
   import::ImportOptions opt;
-  if (flags & 1) opt.chamber = "Senate";
+  if (flags & 16)
+    opt.two_chambers = true;
+  else if (flags & 1)
+    opt.chamber = "Senate";
   opt.with_president = (flags & 2) != 0;
   opt.latin1 = (flags & 4) != 0;
   opt.members = {"m.csv"};

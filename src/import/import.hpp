@@ -31,6 +31,14 @@ using ImportError = Stop;
 // Vote digits as the input files write them.
 inline constexpr char kNoRow = '0';  // no vote recorded (not a member then)
 
+// Chambers of a two-chamber import, as bits: a member's chambers in a
+// congress, a roll call's chamber (kHouse or kSenate).
+inline constexpr unsigned kHouse = 1, kSenate = 2, kPresident = 4;
+
+// "House", "Senate", "House;Senate", "President", ... (the bits in that
+// order).
+std::string chamber_names(unsigned bits);
+
 // One legislator-congress row.
 struct Member {
   int congress = 0;
@@ -43,6 +51,7 @@ struct Member {
   std::string full_name;     // the whole name as the table has it (members.csv)
   std::string state_abbrev;  // the state column as the table has it (members.csv)
   std::string where;         // "FILE, line N" of the row, for messages
+  unsigned chambers = 0;     // two-chamber import: the chambers of his rows in this congress
 };
 
 // One congress: its rows, its roll calls, and the digit of every row on
@@ -52,12 +61,17 @@ struct Congress {
   std::vector<Member> members;
   std::vector<int> rollnumbers;
   std::vector<char> digits;
+  std::vector<unsigned> rc_chamber;  // two-chamber import: kHouse or kSenate per roll call, else empty
   char digit(std::size_t k, std::size_t jj) const { return digits[k * rollnumbers.size() + jj]; }
+  // The chambers (kHouse, kSenate bits) on whose roll calls row k voted yea
+  // or nay; 0 in a one-chamber import.
+  unsigned voted_chambers(std::size_t k) const;
 };
 
 // Congresses in ascending order, only those with rows.
 struct Legislature {
   std::vector<Congress> congresses;
+  bool two_chambers = false;  // imported with --chambers House,Senate
 };
 
 // ---- Reading the tables ----
@@ -68,6 +82,7 @@ struct ImportOptions {
   std::vector<std::string> matrix;     // wide vote matrices (instead of the two above)
   std::vector<std::string> rollcalls;  // roll-call tables (descriptions), optional
   std::string chamber;                 // "House", "Senate", or empty: the one the tables hold
+  bool two_chambers = false;           // --chambers House,Senate: both in one legislature
   bool with_president = false;         // keep the rows of chamber "President"
   int first = 1, last = 200;           // congresses imported
   bool latin1 = false;                 // the tables' text is Latin-1 (else UTF-8, checked)
@@ -100,9 +115,18 @@ struct RollcallInfo {
   long described = 0, total = 0;  // roll calls of the import with a row, of all
 };
 
+// A member with rows in both chambers in one congress: one row carries his
+// votes in both.
+struct BothChambers {
+  int congress = 0;
+  int id = 0;
+  std::string name;
+};
+
 struct ReadResult {
   Legislature leg;
   std::vector<LeftOut> left_out;
+  std::vector<BothChambers> both;  // two-chamber import
   PresidentRows president;
   RollcallInfo rollcall_info;
 };
@@ -191,13 +215,22 @@ std::string joined(const std::vector<std::string>& names);
 
 // Text of members.csv: congress, id, the whole name, the state as the table
 // has it, the party code and its name, one row per member and congress of
-// the input files (RFC 4180, NA for what is unknown).
+// the input files (RFC 4180, NA for what is unknown); a two-chamber import
+// adds a last column, chamber: "House", "Senate", "House;Senate" for a
+// member of both in that congress (one row), or "President".
 std::string members_csv(const Legislature& leg);
 
 // Text of import_report.txt: the totals per congress, the members left out
-// and the President's rows left out.
+// and the President's rows left out; in a two-chamber import also the
+// members with rows in both chambers in one congress (`both`) and, per
+// congress, the members who bridge the chambers.
 std::string import_report(const Legislature& leg, const std::vector<LeftOut>& left_out,
-                          const PresidentRows& president = {});
+                          const PresidentRows& president = {}, const std::vector<BothChambers>& both = {});
+
+// Two-chamber import: the ids whose rows voted on roll calls of both
+// chambers over the congresses imported (in one congress or in different
+// ones), ascending.
+std::vector<int> bridging_ids(const Legislature& leg);
 
 // ---- kestal start ----
 

@@ -1,4 +1,6 @@
 // The `import` and `start` subcommands.
+#include <strings.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,7 +22,7 @@ using import::ImportError;
 struct ImportArgs {
   import::ImportOptions opt;
   import::RunSettings run;
-  std::string out, orient, encoding = "utf8";
+  std::string out, orient, encoding = "utf8", chambers;
   std::vector<std::string> columns;
   bool force = false;
 };
@@ -65,6 +67,9 @@ std::string title_of(const ImportArgs& a) {
   std::string t = "IMPORTED FROM " + std::filesystem::path(files.front()).filename().string();
   if (files.size() > 1) t += " AND " + std::to_string(files.size() - 1) + " MORE";
   if (!a.opt.chamber.empty()) t += " (" + a.opt.chamber + ")";
+  // Both chambers named first: a title cut at 64 columns keeps them (a run
+  // whose title names one chamber only is taken as that chamber's).
+  if (a.opt.two_chambers) t = "HOUSE AND SENATE " + t;
   return t;
 }
 
@@ -94,6 +99,31 @@ int run_import_command(ImportArgs& a) {
       a.opt.columns[key] = c.substr(eq + 1);
     }
     if (a.out.empty()) throw ImportError("--out: give the directory to write the input files into");
+    if (!a.chambers.empty()) {
+      // House and Senate, in either order and any case.
+      bool house = false, senate = false;
+      std::size_t from = 0;
+      while (from <= a.chambers.size()) {
+        const std::size_t comma = std::min(a.chambers.find(',', from), a.chambers.size());
+        const std::string one = a.chambers.substr(from, comma - from);
+        if (strcasecmp(one.c_str(), "House") == 0) {
+          house = true;
+        } else if (strcasecmp(one.c_str(), "Senate") == 0) {
+          senate = true;
+        } else {
+          throw ImportError("--chambers " + a.chambers + ": chamber \"" + one +
+                            "\" is not House or Senate (give --chambers House,Senate)");
+        }
+        from = comma + 1;
+      }
+      if (!house || !senate)
+        throw ImportError("--chambers " + a.chambers +
+                          ": give both, House,Senate (one chamber: --chamber House or --chamber Senate)");
+      if (!a.opt.chamber.empty())
+        throw ImportError("--chamber " + a.opt.chamber + " and --chambers " + a.chambers +
+                          ": give one of them");
+      a.opt.two_chambers = true;
+    }
     a.opt.latin1 = a.encoding == "latin1";
     if (a.opt.first > a.opt.last)
       throw ImportError("--first " + std::to_string(a.opt.first) + " lies after --last " +
@@ -116,7 +146,8 @@ int run_import_command(ImportArgs& a) {
     const auto starts = import::start_coordinates(r.leg, a.run.dims, orient);
     {
       const SignalsHeld held;  // the new input and the earlier results' removal as one step
-      import::write_input(a.out, r.leg, starts, a.run, import::import_report(r.leg, r.left_out, r.president),
+      import::write_input(a.out, r.leg, starts, a.run,
+                          import::import_report(r.leg, r.left_out, r.president, r.both),
                           r.rollcall_info.text);
       if (!stale.empty()) {
         import::remove_results(a.out, stale);
@@ -150,6 +181,17 @@ int run_import_command(ImportArgs& a) {
                    "kestal import: left out %ld President row(s) of the member tables and %ld of the vote "
                    "tables (--with-president keeps them)\n",
                    r.president.members, r.president.votes);
+    if (r.leg.two_chambers) {
+      std::string s;
+      for (const import::BothChambers& b : r.both)
+        s += " " + std::to_string(b.congress) + "/" + std::to_string(b.id) + " " + b.name + ";";
+      if (!s.empty()) s.pop_back();
+      std::fprintf(
+          stderr,
+          "kestal import: House and Senate: %zu member(s) with votes in both chambers; %zu row(s) of "
+          "a member of both in one congress%s%s\n",
+          import::bridging_ids(r.leg).size(), r.both.size(), s.empty() ? "" : ":", s.c_str());
+    }
     if (!a.opt.rollcalls.empty())
       std::fprintf(stderr, "kestal import: descriptions of %ld of the %ld roll calls written to %s\n",
                    r.rollcall_info.described, r.rollcall_info.total,
@@ -199,6 +241,10 @@ CommandRun add_import_command(CLI::App& app) {
       ->required();
   imp->add_option("--chamber", ia->opt.chamber, "chamber kept (default: the one the member tables hold)")
       ->check(CLI::IsMember({"House", "Senate"}, CLI::ignore_case));
+  imp->add_option("--chambers", ia->chambers,
+                  "House,Senate: both chambers in one run, on one scale (a member of both keeps one path; "
+                  "roll calls keep their chamber and number)")
+      ->type_name("LIST");
   imp->add_flag("--with-president", ia->opt.with_president, "keep the rows of chamber \"President\" too");
   imp->add_option("--first", ia->opt.first, "first congress imported")->check(CLI::Range(1, 200));
   imp->add_option("--last", ia->opt.last, "last congress imported")->check(CLI::Range(1, 200));

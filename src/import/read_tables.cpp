@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <numeric>
+#include <tuple>
 #include <unordered_map>
 
 #include "csv/csv_reader.hpp"
@@ -149,7 +150,8 @@ struct Building {
   std::vector<std::string> full_names;
   std::unordered_map<int, int> member_of;  // id -> position in members
   std::vector<int> rollnumbers;            // in order of appearance
-  std::unordered_map<int, int> rc_of;      // roll-call number -> position
+  std::vector<unsigned> rc_bit;            // two-chamber import: the chamber of each roll call
+  std::unordered_map<int, int> rc_of;      // chamber bit * 100000 + roll-call number -> position
   std::vector<std::string> cells;          // per roll call: one digit per member, kAbsent if no row
 };
 
@@ -160,6 +162,20 @@ struct Reader {
   std::string chamber_where;  // where that chamber was first seen
   std::vector<std::string> member_files;
   PresidentRows president;  // the President's rows left out
+
+  // Two-chamber import: the chamber bit of a row (0: a President's row
+  // left out, counted), or a stop for a chamber that is none of the three.
+  unsigned chamber_bit(const Record& r, int col, bool members_table) {
+    const std::string& ch = r.text(col);
+    if (iequal(ch, "House")) return kHouse;
+    if (iequal(ch, "Senate")) return kSenate;
+    if (iequal(ch, "President")) {
+      if (!opt.with_president) ++(members_table ? president.members : president.votes);
+      return opt.with_president ? kPresident : 0;
+    }
+    throw ImportError(r.where() + ", column \"" + at0(r.h.names(), col) + "\": chamber \"" + ch +
+                      "\" is not House, Senate or President (--chambers House,Senate imports both)");
+  }
 
   // Whether a row of chamber `ch` is kept.
   bool keep_chamber(const Record& r, const std::string& ch, bool members_table) {
@@ -189,8 +205,10 @@ struct Reader {
     int congress, icpsr, state, district, stname, party, name;
   };
 
-  // Adds one member row; returns its position in its congress.
-  int add_member(const Record& r, const MemberColumns& mc, int c) {
+  // Adds one member row; returns its position in its congress. In a
+  // two-chamber import (`bit` set) a member's row of the other chamber of
+  // the same congress joins his first: one row, the House row's fields.
+  int add_member(const Record& r, const MemberColumns& mc, int c, unsigned bit = 0) {
     Member m;
     m.congress = c;
     m.id = r.bounded(mc.icpsr, 1, kMaxId, "identification number");
@@ -202,9 +220,35 @@ struct Reader {
     m.full_name = trimmed(r.text(mc.name));
     m.state_abbrev = mc.stname >= 0 ? trimmed(r.text(mc.stname)) : std::string();
     m.where = r.where();
+    m.chambers = bit;
     Building& b = cong[c];
     b.number = c;
     const auto [it, fresh] = b.member_of.emplace(m.id, size_of(b.members));
+    if (!fresh && bit != 0) {
+      Member& first = at0(b.members, it->second);
+      std::string& first_name = at0(b.full_names, it->second);
+      const std::string name = fold_full(r.text(mc.name));
+      if ((first.chambers & bit) == 0 || bit == kPresident) {
+        // The same person? One id with another name and another state in
+        // one congress is two people.
+        if (name != first_name && (m.state != first.state || m.state_abbrev != first.state_abbrev)) {
+          throw ImportError(r.where() + ": member " + std::to_string(m.id) + " of congress " +
+                            std::to_string(c) + " is \"" + name + "\" of state " + std::to_string(m.state) +
+                            " in the " + chamber_names(bit) + " and \"" + first_name + "\" of state " +
+                            std::to_string(first.state) + " in the " + chamber_names(first.chambers) + " (" +
+                            first.where + "): one identification number names two people; give each his own");
+        }
+        if ((first.chambers & bit) == 0) {
+          const unsigned chambers = first.chambers | bit;
+          if (bit < first.chambers) {  // the House row's fields
+            first = std::move(m);
+            first_name = name;
+          }
+          first.chambers = chambers;
+        }
+        return it->second;
+      }
+    }
     if (!fresh) {
       throw ImportError(r.where() + ": member " + std::to_string(m.id) + " appears twice in congress " +
                         std::to_string(c) + " (first at " + at0(b.members, it->second).where + ")");
@@ -225,16 +269,19 @@ struct Reader {
     return f;
   }
 
-  // The position of roll call `num` in congress b, added when new.
-  int rollcall(Building& b, int num, const Record& r) {
-    const auto [it, fresh] = b.rc_of.emplace(num, size_of(b.rollnumbers));
+  // The position of roll call `num` (of chamber `bit` in a two-chamber
+  // import) in congress b, added when new.
+  int rollcall(Building& b, int num, const Record& r, unsigned bit = 0) {
+    const auto [it, fresh] = b.rc_of.emplace(static_cast<int>(bit) * 100000 + num, size_of(b.rollnumbers));
     if (fresh) {
-      if (size_of(b.rollnumbers) == kMaxRcPerCongress) {
+      // A two-chamber congress is counted whole once read (finish()).
+      if (bit == 0 && size_of(b.rollnumbers) == kMaxRcPerCongress) {
         throw ImportError(r.where() + ": roll call " + std::to_string(num) + " is roll call " +
                           std::to_string(kMaxRcPerCongress + 1) + " of congress " + std::to_string(b.number) +
                           "; a congress holds at most " + std::to_string(kMaxRcPerCongress));
       }
       b.rollnumbers.push_back(num);
+      b.rc_bit.push_back(bit);
       b.cells.emplace_back();
     }
     return it->second;
@@ -261,15 +308,21 @@ struct Reader {
     const MemberColumns mc{h.find("congress"),      h.find("icpsr"),        h.find("state_icpsr"),
                            h.find("district_code"), h.find("state_abbrev"), h.find("party_code"),
                            h.find("bioname")};
-    const int chamber_col = h.find("chamber", false);
+    const int chamber_col = h.find("chamber", opt.two_chambers);
     long rows = 0;
     while (in.next(row)) {
       ++rows;
       const Record r{h, row};
-      if (chamber_col >= 0 && !keep_chamber(r, r.text(chamber_col), true)) continue;
+      unsigned bit = 0;
+      if (opt.two_chambers) {
+        bit = chamber_bit(r, chamber_col, true);
+        if (bit == 0) continue;
+      } else if (chamber_col >= 0 && !keep_chamber(r, r.text(chamber_col), true)) {
+        continue;
+      }
       const int c = congress_of(r, mc.congress);
       if (c == 0) continue;
-      add_member(r, mc, c);
+      add_member(r, mc, c, bit);
     }
     if (rows == 0) no_rows(in, "a members table");
     member_files.push_back(path);
@@ -283,12 +336,27 @@ struct Reader {
     const Header h(in, row, opt);
     const int cc = h.find("congress"), rc = h.find("rollnumber"), ic = h.find("icpsr"),
               vc = h.find("cast_code");
-    const int chamber_col = h.find("chamber", false);
+    const int chamber_col = h.find("chamber", opt.two_chambers);
     long rows = 0;
+    // Two-chamber import: the chambers of the table's rows, and the
+    // President's votes, whose roll calls are those of the table's chamber.
+    unsigned table_chambers = 0;
+    struct Deferred {
+      int congress, num, id;
+      char digit;
+      std::string where;
+    };
+    std::vector<Deferred> deferred;
     while (in.next(row)) {
       ++rows;
       const Record r{h, row};
-      if (chamber_col >= 0 && !keep_chamber(r, r.text(chamber_col), false)) continue;
+      unsigned ch = 0;
+      if (opt.two_chambers) {
+        ch = chamber_bit(r, chamber_col, false);
+        if (ch == 0) continue;
+      } else if (chamber_col >= 0 && !keep_chamber(r, r.text(chamber_col), false)) {
+        continue;
+      }
       const int c = congress_of(r, cc);
       if (c == 0) continue;
       const int num = r.bounded(rc, 1, 99999, "roll-call number");
@@ -307,10 +375,48 @@ struct Reader {
                           " does not have");
       }
       Building& b = bit->second;
-      const int jj = rollcall(b, num, r);
+      if (opt.two_chambers) {
+        if (ch == kPresident) {
+          deferred.push_back({c, num, idv, digit, r.where()});
+          continue;
+        }
+        table_chambers |= ch;
+        const unsigned his = at0(b.members, k).chambers;
+        if ((his & (ch | kPresident)) == 0) {
+          throw ImportError(r.where() + ": a vote of member " + std::to_string(idv) + " on roll call " +
+                            std::to_string(num) + " of the " + chamber_names(ch) + " in congress " +
+                            std::to_string(c) + ", whom the member tables list only in the " +
+                            chamber_names(his) + " (" + at0(b.members, k).where + ")");
+        }
+      }
+      const int jj = rollcall(b, num, r, ch);
       set_vote(b, jj, k, digit, r, "vote");
     }
     if (rows == 0) no_rows(in, "a votes table");
+    if (!deferred.empty() && table_chambers != kHouse && table_chambers != kSenate) {
+      throw ImportError(deferred.front().where +
+                        ": a vote of the President (chamber \"President\") in a table " +
+                        (table_chambers == 0 ? std::string("with no row of the House or the Senate")
+                                             : std::string("with rows of both chambers")) +
+                        ": roll call " + std::to_string(deferred.front().num) + " of congress " +
+                        std::to_string(deferred.front().congress) +
+                        " is then of either chamber; give the President's votes in the vote table of the "
+                        "chamber they were cast in");
+    }
+    for (const Deferred& d : deferred) {
+      Building& b = cong[d.congress];
+      const int k = b.member_of.at(d.id);
+      const Record where_only{h, row};
+      const int jj = rollcall(b, d.num, where_only, table_chambers);
+      std::string& col = at0(b.cells, jj);
+      if (col.size() < b.members.size()) col.resize(b.members.size(), kAbsent);
+      if (at0(col, k) != kAbsent) {
+        throw ImportError(d.where + ": a second vote of member " + std::to_string(d.id) + " on roll call " +
+                          std::to_string(d.num) + " of the " + chamber_names(table_chambers) +
+                          " in congress " + std::to_string(d.congress));
+      }
+      at0(col, k) = d.digit;
+    }
   }
 
   void read_matrix(const std::string& path) {
@@ -384,13 +490,17 @@ struct Reader {
     struct Described {
       std::array<std::string, 4> fields;
     };
-    std::map<std::pair<int, int>, Described> info;
+    // Keyed by congress, chamber (0 in a one-chamber import) and number:
+    // the order of the input files.
+    using Key = std::tuple<int, unsigned, int>;
+    std::map<Key, Described> info;
     RollcallInfo out;
     for (const Congress& g : leg.congresses)
-      for (const int num : g.rollnumbers) info[{g.number, num}];
+      for (std::size_t jj = 0; jj < g.rollnumbers.size(); ++jj)
+        info[{g.number, g.rc_chamber.empty() ? 0U : g.rc_chamber[jj], g.rollnumbers[jj]}];
     out.total = static_cast<long>(info.size());
     // Keys seen in the tables (those of other roll calls too), for duplicates.
-    std::map<std::pair<int, int>, std::string> seen;
+    std::map<Key, std::string> seen;
     long kept = 0;
     const std::string& ours = opt.chamber.empty() ? chamber : opt.chamber;
     for (const std::string& path : opt.rollcalls) {
@@ -408,19 +518,28 @@ struct Reader {
         const Record r{h, row};
         const std::string& chamber_of_row = r.text(ch);
         // The imported chamber's rows (any chamber when the tables named none).
-        if (!ours.empty() && !iequal(chamber_of_row, ours)) continue;
+        unsigned bit = 0;
+        if (opt.two_chambers) {
+          bit = iequal(chamber_of_row, "House") ? kHouse : iequal(chamber_of_row, "Senate") ? kSenate : 0;
+          if (bit == 0) continue;
+        } else if (!ours.empty() && !iequal(chamber_of_row, ours)) {
+          continue;
+        }
+        const std::string of_chamber = bit != 0       ? " of the " + chamber_names(bit)
+                                       : ours.empty() ? ""
+                                                      : " of the " + ours;
         const int c = r.bounded(cc, 1, kMaxCongress, "congress");
         const int num = r.bounded(rc, 1, 99999, "roll-call number");
-        const auto [it, fresh] = seen.emplace(std::pair{c, num}, r.where());
+        const auto [it, fresh] = seen.emplace(Key{c, bit, num}, r.where());
         if (!fresh) {
           throw ImportError(
               r.where() + ": roll call " + std::to_string(num) + " of congress " + std::to_string(c) +
-              (ours.empty() ? "" : " of the " + ours) + " again (first at " + it->second +
+              of_chamber + " again (first at " + it->second +
               "); a roll-call table holds each roll call once" +
-              (ours.empty() ? " (of one chamber: give --chamber House or --chamber Senate)" : ""));
+              (of_chamber.empty() ? " (of one chamber: give --chamber House or --chamber Senate)" : ""));
         }
         ++kept;
-        const auto d = info.find({c, num});
+        const auto d = info.find({c, bit, num});
         if (d == info.end()) continue;
         for (int q = 0; q < size_of(fc); ++q) at0(d->second.fields, q) = trimmed(r.text(at0(fc, q)));
         ++out.described;
@@ -431,22 +550,26 @@ struct Reader {
       throw ImportError(
           "the roll-call table" + (opt.rollcalls.size() == 1 ? " " + opt.rollcalls[0] : std::string("s")) +
           ": none of " + std::to_string(kept) + " roll call(s)" +
-          (ours.empty() ? std::string() : " of the " + ours) + " is one of the " + std::to_string(out.total) +
-          " roll calls imported (congresses " + std::to_string(leg.congresses.front().number) + "-" +
-          std::to_string(leg.congresses.back().number) +
+          (ours.empty() || opt.two_chambers ? std::string() : " of the " + ours) + " is one of the " +
+          std::to_string(out.total) + " roll calls imported (congresses " +
+          std::to_string(leg.congresses.front().number) + "-" + std::to_string(leg.congresses.back().number) +
           "): its congress and rollnumber columns match none; is it the table of this chamber and these "
           "congresses?");
     }
-    out.text = "congress,rollcall";
+    out.text = opt.two_chambers ? "congress,rollcall,chamber" : "congress,rollcall";
     for (const char* f : kFields) {
       out.text += ',';
       out.text += f;
     }
     out.text += '\n';
     for (const auto& [key, d] : info) {
-      out.text += std::to_string(key.first);
+      out.text += std::to_string(std::get<0>(key));
       out.text += ',';
-      out.text += std::to_string(key.second);
+      out.text += std::to_string(std::get<2>(key));
+      if (opt.two_chambers) {
+        out.text += ',';
+        out.text += chamber_names(std::get<1>(key));
+      }
       for (const std::string& f : d.fields) {
         out.text += ',';
         out.text += csv_field(f);
@@ -454,6 +577,44 @@ struct Reader {
       out.text += '\n';
     }
     return out;
+  }
+
+  // The order of a member's rows in a two-chamber congress: the House's
+  // first (members of both among them), the Senate's, the President's.
+  static int chamber_rank(unsigned chambers) {
+    if ((chambers & kHouse) != 0 || chambers == 0) return 0;
+    return (chambers & kSenate) != 0 ? 1 : 2;
+  }
+
+  // A two-chamber congress beyond the capacities of the input files: the
+  // congress and the counts, before anything is written.
+  static void check_capacity(const Building& b, const std::vector<std::size_t>& kept) {
+    long house = 0, senate = 0, both = 0, president = 0;
+    for (const std::size_t k : kept) {
+      const unsigned ch = b.members[k].chambers;
+      if ((ch & (kHouse | kSenate)) == (kHouse | kSenate))
+        ++both;
+      else if ((ch & kHouse) != 0)
+        ++house;
+      else if ((ch & kSenate) != 0)
+        ++senate;
+      else
+        ++president;
+    }
+    if (size_of(kept) > kMaxLegPerCongress) {
+      throw ImportError("congress " + std::to_string(b.number) + ": " + std::to_string(kept.size()) +
+                        " members with a yea or nay (" + std::to_string(house) + " of the House, " +
+                        std::to_string(senate) + " of the Senate, " + std::to_string(both) + " of both, " +
+                        std::to_string(president) + " of the President's rows); a congress holds at most " +
+                        std::to_string(kMaxLegPerCongress) + " (the columns of a roll-call vote record)");
+    }
+    if (size_of(b.rollnumbers) > kMaxRcPerCongress) {
+      const long h = std::count(b.rc_bit.begin(), b.rc_bit.end(), kHouse);
+      throw ImportError("congress " + std::to_string(b.number) + ": " + std::to_string(b.rollnumbers.size()) +
+                        " roll calls (" + std::to_string(h) + " of the House, " +
+                        std::to_string(static_cast<long>(b.rollnumbers.size()) - h) +
+                        " of the Senate); a congress holds at most " + std::to_string(kMaxRcPerCongress));
+    }
   }
 
   CsvEncoding encoding() const { return opt.latin1 ? CsvEncoding::kLatin1 : CsvEncoding::kUtf8; }
@@ -488,6 +649,7 @@ struct Reader {
         }
       }
       if (kept.empty()) continue;
+      if (opt.two_chambers) check_capacity(b, kept);
       if (size_of(kept) > kMaxLegPerCongress) {
         throw ImportError(b.members[at0(kept, kMaxLegPerCongress)].where + ": member " +
                           std::to_string(b.members[at0(kept, kMaxLegPerCongress)].id) + " is member " +
@@ -495,13 +657,18 @@ struct Reader {
                           " with votes; a congress holds at most " + std::to_string(kMaxLegPerCongress) +
                           " (the columns of a roll-call vote record)");
       }
-      // Members by state, district and id; roll calls by number.
+      // Members by state, district and id; roll calls by number. Two
+      // chambers: the House's rows (with those of members of both), then
+      // the Senate's, then the President's, each so; the House's roll
+      // calls, then the Senate's.
       // The lambdas take the members and roll numbers by name: a structured
       // binding cannot be captured before C++20, which some compilers lack.
       const std::vector<Member>& members = b.members;
       std::stable_sort(kept.begin(), kept.end(), [&members](std::size_t a, std::size_t z) {
         const Member& x = members[a];
         const Member& y = members[z];
+        if (chamber_rank(x.chambers) != chamber_rank(y.chambers))
+          return chamber_rank(x.chambers) < chamber_rank(y.chambers);
         if (x.state != y.state) return x.state < y.state;
         if (x.district != y.district) return x.district < y.district;
         return x.id < y.id;
@@ -509,12 +676,21 @@ struct Reader {
       std::vector<std::size_t> rc(b.rollnumbers.size());
       std::iota(rc.begin(), rc.end(), std::size_t{0});
       const auto& rollnumbers = b.rollnumbers;
-      std::sort(rc.begin(), rc.end(),
-                [&rollnumbers](std::size_t a, std::size_t z) { return rollnumbers[a] < rollnumbers[z]; });
+      const auto& rc_bit = b.rc_bit;
+      std::sort(rc.begin(), rc.end(), [&rollnumbers, &rc_bit](std::size_t a, std::size_t z) {
+        if (rc_bit[a] != rc_bit[z]) return rc_bit[a] < rc_bit[z];
+        return rollnumbers[a] < rollnumbers[z];
+      });
       Congress g;
       g.number = c;
       for (std::size_t k : kept) g.members.push_back(b.members[k]);
       for (std::size_t j : rc) g.rollnumbers.push_back(b.rollnumbers[j]);
+      if (opt.two_chambers) {
+        for (std::size_t j : rc) g.rc_chamber.push_back(b.rc_bit[j]);
+        for (std::size_t k : kept)
+          if ((b.members[k].chambers & (kHouse | kSenate)) == (kHouse | kSenate))
+            out.both.push_back({c, b.members[k].id, b.full_names[k]});
+      }
       g.digits.assign(kept.size() * rc.size(), kNoRow);
       for (std::size_t q = 0; q < kept.size(); ++q) {
         for (std::size_t jj = 0; jj < rc.size(); ++jj) {
@@ -533,6 +709,10 @@ struct Reader {
 
 ReadResult read_tables(const ImportOptions& opt) {
   Reader rd{opt, {}, {}, {}, {}, {}};
+  if (opt.two_chambers && !opt.matrix.empty())
+    throw ImportError(
+        "--chambers reads member and vote tables (--members, --votes), not --matrix: a matrix's "
+        "roll-call columns do not say their chamber");
   if (!opt.matrix.empty()) {
     if (!opt.members.empty() || !opt.votes.empty())
       throw ImportError("give either --matrix or --members with --votes, not both");
@@ -563,7 +743,18 @@ ReadResult read_tables(const ImportOptions& opt) {
                       " has a minority of at least 2.5% (every vote is unanimous or nearly so): the "
                       "estimation would count no vote");
   }
-  if (!opt.rollcalls.empty()) out.rollcall_info = rd.read_rollcall_info(out.leg);
+  out.leg.two_chambers = opt.two_chambers;
+  if (!opt.rollcalls.empty()) {
+    out.rollcall_info = rd.read_rollcall_info(out.leg);
+  } else if (opt.two_chambers) {
+    // The chamber of every roll call, for the results.
+    std::string& t = out.rollcall_info.text;
+    t = "congress,rollcall,chamber\n";
+    for (const Congress& g : out.leg.congresses)
+      for (std::size_t jj = 0; jj < g.rollnumbers.size(); ++jj)
+        t += std::to_string(g.number) + "," + std::to_string(g.rollnumbers[jj]) + "," +
+             chamber_names(g.rc_chamber[jj]) + "\n";
+  }
   return out;
 }
 

@@ -1,9 +1,11 @@
 // kestal start: new legislator start coordinates for an existing five-file
 // input, from its legislator vote file.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "codec/codec.hpp"
+#include "csv/csv_reader.hpp"
 #include "import/import.hpp"
 #include "records/records.hpp"
 #include "store/store.hpp"
@@ -14,6 +16,53 @@ namespace {
 
 void open_or_throw(InFile& f, const std::filesystem::path& p, const char* role) {
   if (!f.open(p.string())) throw ImportError("cannot open the " + std::string(role) + " " + p.string());
+}
+
+// The chambers of a two-chamber import's roll calls, from the chamber
+// column of DIR/rollcall_info.csv (one row per roll call, in the order of
+// the input files); nothing when the file or the column is absent.
+void read_chambers(const std::filesystem::path& dir, Legislature& leg) {
+  const std::filesystem::path p = dir / "rollcall_info.csv";
+  std::error_code ec;
+  if (!std::filesystem::exists(p, ec)) return;
+  CsvReader in;
+  in.open(p.string());
+  CsvRow row;
+  if (!in.next(row)) return;
+  int cc = -1, ch = -1;
+  for (std::size_t q = 0; q < row.fields.size(); ++q) {
+    if (row.fields[q] == "congress") cc = static_cast<int>(q);
+    if (row.fields[q] == "chamber") ch = static_cast<int>(q);
+  }
+  if (cc < 0 || ch < 0) return;
+  std::size_t g = 0, jj = 0;
+  const auto wrong = [&](const std::string& what) {
+    return ImportError(p.string() + ", line " + std::to_string(row.line) + ": " + what +
+                       "; it does not describe the roll calls of this input (import it again)");
+  };
+  while (in.next(row)) {
+    if (row.fields.size() <= static_cast<std::size_t>(std::max(cc, ch)))
+      throw wrong("a record of " + std::to_string(row.fields.size()) + " fields");
+    const std::string& c = at0(row.fields, cc);
+    const std::string& name = at0(row.fields, ch);
+    while (g < leg.congresses.size() && jj == leg.congresses[g].rollnumbers.size()) {
+      ++g;
+      jj = 0;
+    }
+    if (g == leg.congresses.size() || c != std::to_string(leg.congresses[g].number))
+      throw wrong("roll call of congress " + c + " where the input has " +
+                  (g == leg.congresses.size()
+                       ? std::string("no more")
+                       : "one of congress " + std::to_string(leg.congresses[g].number)));
+    if (name != "House" && name != "Senate") throw wrong("chamber \"" + name + "\" is not House or Senate");
+    leg.congresses[g].rc_chamber.push_back(name == "House" ? kHouse : kSenate);
+    ++jj;
+  }
+  for (const Congress& k : leg.congresses)
+    if (k.rc_chamber.size() != k.rollnumbers.size())
+      throw wrong("congress " + std::to_string(k.number) + " has " + std::to_string(k.rc_chamber.size()) +
+                  " of its " + std::to_string(k.rollnumbers.size()) + " roll calls");
+  leg.two_chambers = true;
 }
 
 }  // namespace
@@ -107,6 +156,7 @@ int run_start(const std::filesystem::path& dir, int dims, const Orientation& ori
     leglines.push_back(line);
   }
   if (leglines.empty()) throw ImportError(lf.name() + " has no legislator rows");
+  read_chambers(dir, leg);
 
   check_orientation(leg, orient);
   const auto x = start_coordinates(leg, dims, orient);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <unordered_map>
 
 #include "import/import.hpp"
@@ -293,7 +294,192 @@ void orient_coordinates(const Legislature& leg, std::vector<Coords>& x, int dims
   }
 }
 
+namespace {
+
+// Two chambers: one chamber's block of each congress (its roll calls and
+// the rows that voted yea or nay on one of them), scaled alone (the
+// chambers share no roll call, so their disagreement says nothing across
+// them) and oriented along its chamber's congresses as one chamber's would
+// be; then the Senate's chain agrees with the House's (or the House's with
+// the Senate's, when only the Senate's holds the member or the party of
+// --orient) on each dimension the rule leaves free, judged by the members
+// who voted in both, and is moved onto its scale by them (fit_chain); a row
+// voting in both chambers of a congress starts at the mean of his two
+// places; all shrunk together if a place then lies beyond the largest norm.
+struct Chain {
+  Legislature blocks;
+  std::vector<std::size_t> congress;           // the congress (index in leg) of each block
+  std::vector<std::vector<std::size_t>> rows;  // the block's rows: their positions in that congress
+  std::vector<Coords> x;
+};
+
+Chain chamber_chain(const Legislature& leg, unsigned bit, int dims) {
+  Chain ch;
+  for (std::size_t gi = 0; gi < leg.congresses.size(); ++gi) {
+    const Congress& g = leg.congresses[gi];
+    std::vector<std::size_t> rows, rcs;
+    for (std::size_t jj = 0; jj < g.rollnumbers.size(); ++jj)
+      if (g.rc_chamber[jj] == bit) rcs.push_back(jj);
+    for (std::size_t k = 0; k < g.members.size(); ++k)
+      if ((g.voted_chambers(k) & bit) != 0) rows.push_back(k);
+    if (rows.empty()) continue;
+    Congress b;
+    b.number = g.number;
+    for (const std::size_t k : rows) b.members.push_back(g.members[k]);
+    for (const std::size_t jj : rcs) b.rollnumbers.push_back(g.rollnumbers[jj]);
+    b.digits.reserve(rows.size() * rcs.size());
+    for (const std::size_t k : rows)
+      for (const std::size_t jj : rcs) b.digits.push_back(g.digit(k, jj));
+    ch.blocks.congresses.push_back(std::move(b));
+    ch.congress.push_back(gi);
+    ch.rows.push_back(std::move(rows));
+  }
+  for (const Congress& b : ch.blocks.congresses) ch.x.push_back(scale_congress(b, dims));
+  return ch;
+}
+
+// Whether `rule` fixes the sign of dimension 1 in some block of the chain.
+bool rule_applies(const Chain& ch, const Orientation& rule) {
+  if (rule.kind == Orientation::kDefault) return false;
+  for (std::size_t b = 0; b < ch.x.size(); ++b)
+    if (anchor_sign(ch.blocks.congresses[b], ch.x[b], rule) != 0) return true;
+  return false;
+}
+
+// Each member's mean place on dimension d over the blocks of a chain.
+std::map<int, std::pair<double, int>> chain_means(const Chain& ch, std::size_t d) {
+  std::map<int, std::pair<double, int>> m;
+  for (std::size_t q = 0; q < ch.x.size(); ++q)
+    for (std::size_t k = 0; k < ch.x[q].size(); ++k) {
+      auto& [sum, n] = m[ch.blocks.congresses[q].members[k].id];
+      sum += ch.x[q][k][d];
+      ++n;
+    }
+  return m;
+}
+
+// Moves the chain `follows` onto the scale of `leads` on dimension d by
+// the members both hold (their mean places): the shift of their means and,
+// with three or more who differ, the ratio of their spreads (kept within
+// 1/2 to 2, the two chains being scaled alike to begin with).
+void fit_chain(const Chain& leads, Chain& follows, std::size_t d) {
+  const auto ml = chain_means(leads, d), mf = chain_means(follows, d);
+  std::vector<std::pair<double, double>> p;  // (follows, leads)
+  for (const auto& [id, s] : mf) {
+    const auto it = ml.find(id);
+    if (it != ml.end()) p.emplace_back(s.first / s.second, it->second.first / it->second.second);
+  }
+  if (p.empty()) return;
+  double a = 0, b = 0;
+  for (const auto& [f, l] : p) {
+    a += f;
+    b += l;
+  }
+  const double n = static_cast<double>(p.size());
+  a /= n;
+  b /= n;
+  double saa = 0, sbb = 0;
+  for (const auto& [f, l] : p) {
+    saa += (f - a) * (f - a);
+    sbb += (l - b) * (l - b);
+  }
+  double scale = 1.0;
+  if (p.size() >= 3 && saa > 0 && sbb > 0) scale = std::clamp(std::sqrt(sbb / saa), 0.5, 2.0);
+  for (Coords& c : follows.x)
+    for (auto& x : c) x[d] = b + scale * (x[d] - a);
+}
+
+// The sign of the agreement of two chains on dimension d over the members
+// both hold (each at his mean place in the chain); 0 when they share none.
+int chain_agreement(const Chain& a, const Chain& b, std::size_t d) {
+  const auto means = [d](const Chain& ch) {
+    std::map<int, std::pair<double, int>> m;
+    for (std::size_t q = 0; q < ch.x.size(); ++q)
+      for (std::size_t k = 0; k < ch.x[q].size(); ++k) {
+        auto& [sum, n] = m[ch.blocks.congresses[q].members[k].id];
+        sum += ch.x[q][k][d];
+        ++n;
+      }
+    return m;
+  };
+  const auto ma = means(a), mb = means(b);
+  Congress ga, gb;
+  Coords xa, xb;
+  for (const auto& [id, s] : ma) {
+    const auto it = mb.find(id);
+    if (it == mb.end()) continue;
+    Member m;
+    m.id = id;
+    ga.members.push_back(m);
+    gb.members.push_back(m);
+    std::array<double, 2> pa{0, 0}, pb{0, 0};
+    pa.at(d) = s.first / s.second;
+    pb.at(d) = it->second.first / it->second.second;
+    xa.push_back(pa);
+    xb.push_back(pb);
+  }
+  return agreement_sign(ga, xa, gb, xb, d);
+}
+
+std::vector<Coords> two_chamber_starts(const Legislature& leg, int dims, const Orientation& orient) {
+  Chain house = chamber_chain(leg, kHouse, dims), senate = chamber_chain(leg, kSenate, dims);
+  orient_coordinates(house.blocks, house.x, dims, orient);
+  orient_coordinates(senate.blocks, senate.x, dims, orient);
+  const bool in_house = rule_applies(house, orient), in_senate = rule_applies(senate, orient);
+  // The chain that follows: the Senate's, unless only it holds the rule.
+  Chain& follows = in_senate && !in_house ? house : senate;
+  const Chain& leads = &follows == &house ? senate : house;
+  const bool fixed = &follows == &house ? in_house : in_senate;
+  for (std::size_t d = 0; d < to_size(dims); ++d) {
+    if (!(d == 0 && fixed) && chain_agreement(leads, follows, d) < 0)
+      for (Coords& c : follows.x) flip(c, d);
+    const std::vector<Coords> before = follows.x;
+    fit_chain(leads, follows, d);
+    // The shift kept only where it leaves the rule's sign in every congress.
+    if (d == 0 && fixed)
+      for (std::size_t q = 0; q < follows.x.size(); ++q)
+        if (anchor_sign(follows.blocks.congresses[q], follows.x[q], orient) < 0) {
+          follows.x = before;
+          break;
+        }
+  }
+  std::vector<Coords> x(leg.congresses.size());
+  std::vector<std::vector<int>> count(leg.congresses.size());
+  for (std::size_t gi = 0; gi < x.size(); ++gi) {
+    x[gi].assign(leg.congresses[gi].members.size(), {0.0, 0.0});
+    count[gi].assign(leg.congresses[gi].members.size(), 0);
+  }
+  for (const Chain* ch : {&house, &senate})
+    for (std::size_t q = 0; q < ch->x.size(); ++q) {
+      const std::size_t gi = ch->congress[q];
+      for (std::size_t r = 0; r < ch->rows[q].size(); ++r) {
+        const std::size_t k = ch->rows[q][r];
+        x[gi][k][0] += ch->x[q][r][0];
+        x[gi][k][1] += ch->x[q][r][1];
+        ++count[gi][k];
+      }
+    }
+  double largest = 0;
+  for (std::size_t gi = 0; gi < x.size(); ++gi)
+    for (std::size_t k = 0; k < x[gi].size(); ++k) {
+      if (count[gi][k] > 1)
+        for (double& v : x[gi][k]) v /= static_cast<double>(count[gi][k]);
+      largest = std::max(largest, std::hypot(x[gi][k][0], x[gi][k][1]));
+    }
+  // The fit may carry the Senate's places beyond the largest norm.
+  if (largest > kLargestNorm)
+    for (Coords& c : x)
+      for (auto& p : c) {
+        p[0] *= kLargestNorm / largest;
+        p[1] *= kLargestNorm / largest;
+      }
+  return x;
+}
+
+}  // namespace
+
 std::vector<Coords> start_coordinates(const Legislature& leg, int dims, const Orientation& orient) {
+  if (leg.two_chambers) return two_chamber_starts(leg, dims, orient);
   std::vector<Coords> x(leg.congresses.size());
   for (std::size_t g = 0; g < x.size(); ++g) x[g] = scale_congress(leg.congresses[g], dims);
   orient_coordinates(leg, x, dims, orient);

@@ -30,8 +30,102 @@ void FileSet::commit() {
   if (err != 0) throw ImportError(set_.error() + " (the earlier files are left as they were)");
 }
 
+namespace {
+
+// "100-103, 105".
+std::string congress_ranges(const std::vector<int>& cs) {
+  std::string s;
+  for (std::size_t a = 0; a < cs.size();) {
+    std::size_t z = a;
+    while (z + 1 < cs.size() && cs[z + 1] == cs[z] + 1) ++z;
+    if (!s.empty()) s += ", ";
+    s += std::to_string(cs[a]);
+    if (z > a) {
+      s += '-';
+      s += std::to_string(cs[z]);
+    }
+    a = z + 1;
+  }
+  return s;
+}
+
+// A two-chamber congress's lines of the report: its rows and roll calls by
+// chamber, the members of both chambers in it (one row each), and the
+// members who bridge the chambers, with the congresses they voted in the
+// other chamber. `served` holds, per id and chamber bit, the congresses of
+// his votes there.
+std::string chamber_lines(const Congress& g, const std::vector<BothChambers>& both,
+                          const std::map<int, std::map<unsigned, std::vector<int>>>& served) {
+  long rows[3] = {0, 0, 0}, rcs[2] = {0, 0};
+  for (const Member& m : g.members) {
+    if ((m.chambers & (kHouse | kSenate)) == (kHouse | kSenate))
+      ++rows[2];
+    else if ((m.chambers & kHouse) != 0)
+      ++rows[0];
+    else if ((m.chambers & kSenate) != 0)
+      ++rows[1];
+  }
+  for (const unsigned b : g.rc_chamber) ++rcs[b == kHouse ? 0 : 1];
+  std::string s = "  chambers: " + std::to_string(rows[0]) + " rows of the House, " +
+                  std::to_string(rows[1]) + " of the Senate, " + std::to_string(rows[2]) +
+                  " of both in one row; " + std::to_string(rcs[0]) + " House and " + std::to_string(rcs[1]) +
+                  " Senate roll calls\n";
+  std::string one;
+  for (const BothChambers& b : both) {
+    if (b.congress != g.number) continue;
+    one += ' ';
+    one += std::to_string(b.id);
+    one += ' ';
+    one += b.name;
+    one += ';';
+  }
+  if (!one.empty()) {
+    one.pop_back();
+    s += "  in both chambers in this congress (one row carries his votes in both):" + one + "\n";
+  }
+  std::string bridges;
+  long n = 0;
+  for (std::size_t k = 0; k < g.members.size(); ++k) {
+    const auto it = served.find(g.members[k].id);
+    if (it == served.end() || it->second.size() < 2) continue;
+    const unsigned here = g.voted_chambers(k);
+    ++n;
+    bridges += ' ';
+    bridges += std::to_string(g.members[k].id);
+    bridges += ' ';
+    bridges += g.members[k].full_name;
+    bridges += " (";
+    bridges += chamber_names(here);
+    bridges += " here";
+    for (const auto& [bit, cs] : it->second) {
+      if ((here & bit) != 0 && here != (kHouse | kSenate)) continue;
+      bridges += "; ";
+      bridges += chamber_names(bit);
+      bridges += ' ';
+      bridges += congress_ranges(cs);
+    }
+    bridges += ");";
+  }
+  if (n > 0) bridges.pop_back();
+  s += "  bridges: " + std::to_string(n) +
+       " member(s) with votes in both chambers in the congresses imported" +
+       (n > 0 ? ":" + bridges : std::string()) + "\n";
+  return s;
+}
+
+}  // namespace
+
 std::string import_report(const Legislature& leg, const std::vector<LeftOut>& left_out,
-                          const PresidentRows& president) {
+                          const PresidentRows& president, const std::vector<BothChambers>& both) {
+  std::map<int, std::map<unsigned, std::vector<int>>> served;
+  if (leg.two_chambers) {
+    for (const Congress& g : leg.congresses)
+      for (std::size_t k = 0; k < g.members.size(); ++k) {
+        const unsigned v = g.voted_chambers(k);
+        for (const unsigned bit : {kHouse, kSenate})
+          if ((v & bit) != 0) served[g.members[k].id][bit].push_back(g.number);
+      }
+  }
   std::map<int, std::vector<const LeftOut*>> by_congress;
   for (const LeftOut& l : left_out) by_congress[l.congress].push_back(&l);
   std::string s;
@@ -60,6 +154,7 @@ std::string import_report(const Legislature& leg, const std::vector<LeftOut>& le
       s.pop_back();
     }
     s += "\n";
+    if (leg.two_chambers) s += chamber_lines(g, both, served);
   }
   // Congresses where every member was left out.
   for (const auto& [c, v] : by_congress) {
@@ -84,6 +179,15 @@ std::string import_report(const Legislature& leg, const std::vector<LeftOut>& le
        std::to_string(leg.congresses.front().number) + "-" + std::to_string(leg.congresses.back().number) +
        ", " + std::to_string(rows) + " legislator rows, " + std::to_string(rcs) + " roll calls, " +
        std::to_string(left_out.size()) + " member(s) left out\n";
+  if (leg.two_chambers) {
+    std::map<int, bool> in_one;
+    for (const BothChambers& b : both) in_one[b.id] = true;
+    const std::vector<int> ids = bridging_ids(leg);
+    long within = 0;
+    for (const int id : ids) within += in_one.count(id) > 0 ? 1 : 0;
+    s += "bridges: " + std::to_string(ids.size()) + " member(s) with votes in both chambers (" +
+         std::to_string(within) + " of them in both within one congress, one row there)\n";
+  }
   return s;
 }
 
@@ -96,12 +200,18 @@ std::string csv_field(const std::string& s) {
 }
 
 std::string members_csv(const Legislature& leg) {
-  std::string s = "congress,id,name,state_abbrev,party,party_name\n";
+  std::string s = "congress,id,name,state_abbrev,party,party_name";
+  s += leg.two_chambers ? ",chamber\n" : "\n";
   for (const Congress& g : leg.congresses) {
     for (const Member& m : g.members) {
       s += std::to_string(m.congress) + "," + std::to_string(m.id) + "," + csv_field(m.full_name) + "," +
            csv_field(m.state_abbrev) + "," + std::to_string(m.party) + "," +
-           csv_field(std::string(party_name_of(m.party))) + "\n";
+           csv_field(std::string(party_name_of(m.party)));
+      if (leg.two_chambers) {
+        s += ',';
+        s += chamber_names(m.chambers);
+      }
+      s += "\n";
     }
   }
   return s;

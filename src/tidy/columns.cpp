@@ -294,7 +294,7 @@ void rollcalls_csv(CsvOut& out, const Store& s, const TidyCollector& t, Workers&
       r.na().na().na().na();
     }
     if (desc.loaded()) {
-      const std::array<std::string, 4>* d = desc.find(s.rccong(j), s.rcnum(j));
+      const std::array<std::string, 4>* d = desc.find(s.rccong(j), s.rcnum(j), c.jj);
       for (int k = 0; k < size_of(RollcallDescriptions::kColumns); ++k) {
         if (d == nullptr || at0(*d, k) == "NA") {
           r.na();
@@ -304,7 +304,7 @@ void rollcalls_csv(CsvOut& out, const Store& s, const TidyCollector& t, Workers&
       }
     }
     if (sets.extended) {
-      const std::string_view chamber = desc.chamber(s.rccong(j), s.rcnum(j));
+      const std::string_view chamber = desc.chamber(s.rccong(j), s.rcnum(j), c.jj);
       if (chamber.empty()) {
         r.na();
       } else {

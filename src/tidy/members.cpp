@@ -36,7 +36,7 @@ void MemberTable::load(const std::filesystem::path& path) {
 
 void RollcallDescriptions::load(const std::filesystem::path& path) {
   rows_.clear();
-  chambers_.clear();
+  by_position_.clear();
   loaded_ = false;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return;
@@ -44,6 +44,7 @@ void RollcallDescriptions::load(const std::filesystem::path& path) {
   const results::Col cc = t.column("congress"), rc = t.column("rollcall"), chc = t.optional("chamber");
   std::array<results::Col, 4> col{};
   for (int q = 0; q < size_of(kColumns); ++q) at0(col, q) = t.optional(at0(kColumns, q));
+  std::map<int, int> seen;  // rows of each congress so far
   for (std::size_t r = 0; r < t.size(); ++r) {
     const double c = t.number(r, cc), n = t.number(r, rc);
     if (!(c >= 1 && c <= kMaxCongress && n >= 1 && n <= 99999) || c != std::floor(c) || n != std::floor(n)) {
@@ -56,21 +57,27 @@ void RollcallDescriptions::load(const std::filesystem::path& path) {
       const std::string v = t.text(r, at0(col, q));  // NA and an empty field: unknown
       at0(f, q) = v.empty() ? std::string("NA") : v;
     }
+    if (chc.present())
+      by_position_[{static_cast<int>(c), ++seen[static_cast<int>(c)]}] = {static_cast<int>(n), f,
+                                                                          t.text(r, chc)};
     rows_[{static_cast<int>(c), static_cast<int>(n)}] = std::move(f);
-    if (const std::string ch = t.text(r, chc); !ch.empty())
-      chambers_[{static_cast<int>(c), static_cast<int>(n)}] = ch;
   }
   loaded_ = true;
 }
 
-const std::array<std::string, 4>* RollcallDescriptions::find(int congress, int rollcall) const {
+const std::array<std::string, 4>* RollcallDescriptions::find(int congress, int rollcall, int position) const {
+  if (!by_position_.empty()) {
+    const auto p = by_position_.find({congress, position});
+    return p == by_position_.end() || p->second.rollcall != rollcall ? nullptr : &p->second.fields;
+  }
   const auto it = rows_.find({congress, rollcall});
   return it == rows_.end() ? nullptr : &it->second;
 }
 
-std::string_view RollcallDescriptions::chamber(int congress, int rollcall) const {
-  const auto it = chambers_.find({congress, rollcall});
-  return it == chambers_.end() ? std::string_view() : std::string_view(it->second);
+std::string_view RollcallDescriptions::chamber(int congress, int rollcall, int position) const {
+  const auto p = by_position_.find({congress, position});
+  return p == by_position_.end() || p->second.rollcall != rollcall ? std::string_view()
+                                                                   : std::string_view(p->second.chamber);
 }
 
 const MemberInfo* MemberTable::find(int congress, int id) const {

@@ -84,22 +84,32 @@ class RollcallDescriptions {
   // The description columns, in the order rollcalls.csv ends with them.
   static constexpr std::array<const char*, 4> kColumns = {"date", "bill_number", "vote_question",
                                                           "vote_desc"};
-  // The chamber of roll call `rollcall` of `congress` (rollcall_info.csv's
-  // chamber column), or "" when unknown.
-  std::string_view chamber(int congress, int rollcall) const;
+  // The chamber of roll call `rollcall` at `position` (1-based) among the
+  // rows of `congress` (rollcall_info.csv's chamber column), or "" when
+  // unknown.
+  std::string_view chamber(int congress, int rollcall, int position) const;
   // Reads `path` when it exists (congress and rollcall required, the
   // description columns it lacks NA). A malformed file stops the run (exit
   // status 2) naming the file and the line.
   void load(const std::filesystem::path& path);
   bool loaded() const { return loaded_; }
   // The four fields of roll call `rollcall` of `congress` ("NA" each where
-  // unknown), or nullptr.
-  const std::array<std::string, 4>* find(int congress, int rollcall) const;
+  // unknown), or nullptr. A file of both chambers (with a chamber column)
+  // numbers a congress's House and Senate roll calls alike: there the roll
+  // call is the one at `position` (1-based) among the congress's rows, the
+  // order of the input files.
+  const std::array<std::string, 4>* find(int congress, int rollcall, int position = 0) const;
 
  private:
   bool loaded_ = false;
   std::map<std::pair<int, int>, std::array<std::string, 4>> rows_;
-  std::map<std::pair<int, int>, std::string> chambers_;
+  // Two chambers (a chamber column): each row by its position in its congress.
+  struct Positioned {
+    int rollcall = 0;
+    std::array<std::string, 4> fields;
+    std::string chamber;
+  };
+  std::map<std::pair<int, int>, Positioned> by_position_;
 };
 
 // One row of paths.csv: the time path of a legislator as estimated in a pass.

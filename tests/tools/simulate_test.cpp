@@ -127,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
     Configurations, SimulateSeedTest,
     ::testing::Values(SeedCase{"defaults", {}},
                       SeedCase{"one_dim_constant", {"--dims", "1", "--degree", "0", "--turnover", "0.4"}},
+                      SeedCase{"two_chambers", {"--chambers", "2", "--move", "0.5", "--tables"}},
                       SeedCase{"two_dim_cubic_truth_starts",
                                {"--dims", "2", "--degree", "3", "--rc-start", "truth", "--abstain", "0.2",
                                 "--first-congress", "100", "--congresses", "6"}}),
@@ -138,9 +139,11 @@ TEST_F(SimulateTest, HelpExitsZeroAndDocumentsEveryOption) {
   RunResult r = run({"--help"});
   EXPECT_EQ(r.status, 0);
   for (const char* opt :
-       {"--seed", "--congresses", "--first-congress", "--legislators", "--turnover", "--rollcalls", "--dims",
-        "--degree", "--weight2", "--beta", "--abstain", "--start ", "--rc-start", "--start-beta",
-        "--start-weight2", "--title", "--passes", "--out", "--help"})
+       {"--seed",     "--congresses", "--first-congress",   "--legislators", "--turnover",     "--rollcalls",
+        "--dims",     "--degree",     "--weight2",          "--beta",        "--abstain",      "--start ",
+        "--rc-start", "--start-beta", "--start-weight2",    "--title",       "--passes",       "--out",
+        "--chambers", "--senators",   "--senate-rollcalls", "--move",        "--senate-shift", "--tables",
+        "--help"})
     EXPECT_NE(r.output.find(opt), std::string::npos) << opt;
 }
 
@@ -179,7 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--abstain", "1"}, "--abstain"}, BadCase{{"--start", "-0.1"}, "--start"},
         BadCase{{"--rc-start", "random"}, "--rc-start"}, BadCase{{"--passes", "0"}, "--passes"},
         BadCase{{"--title", std::string(65, 'T')}, "--title"}, BadCase{{"--legislators"}, "--legislators"},
-        BadCase{{"--start-beta=oops"}, "--start-beta"}),
+        BadCase{{"--start-beta=oops"}, "--start-beta"}, BadCase{{"--chambers", "3"}, "--chambers"},
+        BadCase{{"--senators", "10"}, "--senators"},
+        BadCase{{"--chambers", "2", "--legislators", "500", "--senators", "101"}, "--senators"},
+        BadCase{{"--chambers", "2", "--rollcalls", "2000", "--senate-rollcalls", "902"},
+                "--senate-rollcalls"},
+        BadCase{{"--move", "1.5"}, "--move"}, BadCase{{"--senate-shift", "0.5"}, "--senate-shift"}),
     // Stable names (case number and option) so that the test list is the
     // same in every process.
     [](const ::testing::TestParamInfo<BadCase>& tp) {

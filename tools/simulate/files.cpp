@@ -148,6 +148,34 @@ bool write_files(const Options& opt, const Legislature& leg) {
     w.close(f);
   }
 
+  // The member and vote tables: one vote row per digit of the row's own
+  // chamber that is not blank.
+  if (opt.tables) {
+    TextFile fm, fv;
+    w.open(fm, "MEMBERS.csv");
+    w.open(fv, "VOTES.csv");
+    fm.line("congress,chamber,icpsr,state_icpsr,district_code,state_abbrev,party_code,bioname");
+    fv.line("congress,chamber,rollnumber,icpsr,cast_code");
+    for (const Congress& cg : leg.congresses)
+      for (std::size_t k = 0; k < cg.rows.size(); ++k) {
+        const Row& r = cg.rows[k];
+        const Legislator& m = leg.legislators[r.leg];
+        const char* ch = r.chamber == 1 ? "House" : "Senate";
+        std::string st = r.stname, name = m.name;
+        while (!st.empty() && st.back() == ' ') st.pop_back();
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        fm.line(csv("%d,%s,%d,%d,%d,%s,%d,%s", r.congress, ch, m.id, r.state, r.dist, st.c_str(), m.party,
+                    name.c_str()));
+        for (std::size_t jj = 0; jj < cg.rollcalls.size(); ++jj) {
+          const char d = cg.votes[jj][k];
+          if (cg.rollcalls[jj].chamber != r.chamber || d == ' ') continue;
+          fv.line(csv("%d,%s,%d,%d,%c", r.congress, ch, cg.rollcalls[jj].number, m.id, d));
+        }
+      }
+    w.close(fm);
+    w.close(fv);
+  }
+
   // Truth.
   {
     TextFile f;
@@ -159,20 +187,24 @@ bool write_files(const Options& opt, const Legislature& leg) {
     w.close(f);
 
     w.open(f, "TRUTH_LEGISLATORS.csv");
-    f.line("congress,id,party,t,x1,x2");
+    // Two chambers: the chamber of each row and roll call as a last column.
+    const bool two = opt.chambers == 2;
+    const auto chamber = [](int ch) { return ch == 1 ? ",House" : ",Senate"; };
+    f.line(two ? "congress,id,party,t,x1,x2,chamber" : "congress,id,party,t,x1,x2");
     for (const Congress& cg : leg.congresses)
       for (const Row& r : cg.rows) {
         const Legislator& m = leg.legislators[r.leg];
-        f.line(csv("%d,%d,%d,%.6f,%.6f,%.6f", r.congress, m.id, m.party, r.t, r.x[0], r.x[1]));
+        f.line(csv("%d,%d,%d,%.6f,%.6f,%.6f%s", r.congress, m.id, m.party, r.t, r.x[0], r.x[1],
+                   two ? chamber(r.chamber) : ""));
       }
     w.close(f);
 
     w.open(f, "TRUTH_ROLLCALLS.csv");
-    f.line("congress,rcnum,spr1,mid1,spr2,mid2");
+    f.line(two ? "congress,rcnum,spr1,mid1,spr2,mid2,chamber" : "congress,rcnum,spr1,mid1,spr2,mid2");
     for (const Congress& cg : leg.congresses)
       for (const RollCall& rc : cg.rollcalls)
-        f.line(csv("%d,%d,%.6f,%.6f,%.6f,%.6f", rc.congress, rc.number, rc.spr[0], rc.mid[0], rc.spr[1],
-                   rc.mid[1]));
+        f.line(csv("%d,%d,%.6f,%.6f,%.6f,%.6f%s", rc.congress, rc.number, rc.spr[0], rc.mid[0], rc.spr[1],
+                   rc.mid[1], two ? chamber(rc.chamber) : ""));
     w.close(f);
 
     w.open(f, "TRUTH_PATHS.csv");

@@ -55,7 +55,7 @@ constexpr double kMaxRadius = 0.85;
 
 void draw_path(Rng& rng, const Options& opt, Legislator& L) {
   const int nserv = static_cast<int>(L.served.size());
-  const double centre = L.party == 100 ? -0.4 : 0.4;
+  const double centre = (L.party == 100 ? -0.4 : 0.4) + (L.first_chamber == 2 ? opt.senate_shift : 0.0);
   for (int attempt = 0; attempt < 1000; ++attempt) {
     for (auto& dim : L.coef)
       for (double& c : dim) c = 0;
@@ -149,11 +149,106 @@ void draw_service(Rng& rng, const Options& opt, Legislature& out) {
   }
 }
 
-void draw_rollcalls(Rng& rng, const Options& opt, Congress& cg) {
-  for (int jj = 1; jj <= opt.rollcalls; ++jj) {
+// Two chambers: a House of opt.legislators seats and a Senate of
+// opt.senators (district 0), both turning over as in one chamber; an open
+// Senate seat goes with chance opt.move to a sitting House member (whose
+// House seat then opens), else to a new or a returning member of its state.
+// Rows: the House's, then the Senate's, each by state and district.
+void draw_service_two(Rng& rng, const Options& opt, Legislature& out) {
+  const int nhouse = opt.legislators, nseat = opt.legislators + opt.senators;
+  std::vector<int> seat_state(nseat), seat_dist(nseat), seat_chamber(nseat);
+  for (int s = 0; s < nseat; ++s) {
+    const bool house = s < nhouse;
+    const int q = house ? s : s - nhouse;
+    seat_state[s] = q % kNumStates;
+    seat_dist[s] = house ? q / kNumStates + 1 : 0;
+    seat_chamber[s] = house ? 1 : 2;
+  }
+  std::vector<int> order(nseat);
+  for (int s = 0; s < nseat; ++s) order[s] = s;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    if (seat_chamber[a] != seat_chamber[b]) return seat_chamber[a] < seat_chamber[b];
+    return seat_state[a] != seat_state[b] ? seat_state[a] < seat_state[b] : seat_dist[a] < seat_dist[b];
+  });
+  const long most = static_cast<long>(opt.congresses) * nseat;
+  const int max_step = static_cast<int>(std::max(1L, std::min(9L, 89000L / most)));
+  int next_id = 10000 + rng.below(1000);
+  auto new_member = [&]() {
+    Legislator L;
+    L.id = next_id;
+    next_id += 1 + rng.below(max_step);
+    L.party = rng.chance(0.5) ? 100 : 200;
+    L.name = draw_name(rng);
+    out.legislators.push_back(L);
+    return static_cast<int>(out.legislators.size()) - 1;
+  };
+  std::vector<int> holder(nseat, -1);
+  std::vector<std::vector<int>> former(kNumStates);
+  for (int ci = 0; ci < opt.congresses; ++ci) {
+    const int c = opt.first_congress + ci;
+    std::vector<std::pair<int, int>> leaving;
+    const auto fill = [&](int s) {
+      auto& pool = former[seat_state[s]];
+      if (!pool.empty() && rng.chance(0.3)) {
+        const int pick = rng.below(static_cast<int>(pool.size()));
+        holder[s] = pool[pick];
+        pool.erase(pool.begin() + pick);
+      } else {
+        holder[s] = new_member();
+      }
+    };
+    std::vector<bool> open(nseat, false);
+    for (int s = 0; s < nseat; ++s) {
+      if (holder[s] >= 0 && !rng.chance(opt.turnover)) continue;
+      if (holder[s] >= 0) leaving.emplace_back(holder[s], seat_state[s]);
+      holder[s] = -1;
+      open[s] = true;
+    }
+    // The Senate's open seats first: a House member who moves opens his.
+    for (int s = nhouse; s < nseat; ++s) {
+      if (!open[s]) continue;
+      if (ci > 0 && rng.chance(opt.move)) {
+        std::vector<int> sitting;
+        for (int h = 0; h < nhouse; ++h)
+          if (holder[h] >= 0) sitting.push_back(h);
+        if (!sitting.empty()) {
+          const int h = sitting[rng.below(static_cast<int>(sitting.size()))];
+          holder[s] = holder[h];
+          holder[h] = -1;
+          open[h] = true;
+          continue;
+        }
+      }
+      fill(s);
+    }
+    for (int s = 0; s < nhouse; ++s)
+      if (open[s]) fill(s);
+    for (auto [m, st] : leaving) former[st].push_back(m);
+    Congress cg;
+    cg.number = c;
+    for (int s : order) {
+      Row r;
+      r.congress = c;
+      r.leg = holder[s];
+      r.state = kStates[seat_state[s]].code;
+      r.stname = padded(kStates[seat_state[s]].name, 7);
+      r.dist = seat_dist[s];
+      r.chamber = seat_chamber[s];
+      cg.rows.push_back(r);
+      Legislator& m = out.legislators[r.leg];
+      if (m.served.empty()) m.first_chamber = r.chamber;
+      m.served.push_back(c);
+    }
+    out.congresses.push_back(std::move(cg));
+  }
+}
+
+void draw_rollcalls(Rng& rng, const Options& opt, Congress& cg, int count, int chamber) {
+  for (int jj = 1; jj <= count; ++jj) {
     RollCall rc;
     rc.congress = cg.number;
     rc.number = jj;
+    rc.chamber = chamber;
     const double r = rng.uniform(0.15, 0.6);
     if (opt.dims == 1) {
       rc.mid[0] = rng.uniform(-0.6, 0.6);
@@ -197,7 +292,10 @@ void legendre(double t, double p[4]) {
 Legislature draw_legislature(const Options& opt) {
   Rng rng(opt.seed);
   Legislature L;
-  draw_service(rng, opt, L);
+  if (opt.chambers == 2)
+    draw_service_two(rng, opt, L);
+  else
+    draw_service(rng, opt, L);
   for (Legislator& m : L.legislators) draw_path(rng, opt, m);
 
   const double w[2] = {1.0, opt.dims == 2 ? opt.weight2 : 0.0};
@@ -216,11 +314,16 @@ Legislature draw_legislature(const Options& opt) {
         for (int k = 0; k < 4; ++k) r.x[d] += m.coef[d][k] * p[k];
       }
     }
-    draw_rollcalls(rng, opt, cg);
+    draw_rollcalls(rng, opt, cg, opt.rollcalls, 1);
+    if (opt.chambers == 2) draw_rollcalls(rng, opt, cg, opt.senate_rollcalls, 2);
     // Votes from the model: P(yea) = Phi(beta (exp(u_yea) - exp(u_nay))).
     for (const RollCall& rc : cg.rollcalls) {
       std::string digits;
       for (const Row& r : cg.rows) {
+        if (r.chamber != rc.chamber) {  // not a member of the roll call's chamber
+          digits += '0';
+          continue;
+        }
         double u_yea = 0, u_nay = 0;
         for (int d = 0; d < opt.dims; ++d) {
           const double a = r.x[d] - rc.mid[d] + rc.spr[d];

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -80,6 +81,25 @@ TRUTH_PARAMS.csv). Options take their value as the next argument or after '='.
                        member or by a former member of its state returning
                        after a gap
   --rollcalls N        roll calls per congress, 1-2901 (default 40)
+  --chambers N         1 (default) or 2: a House and a Senate in each
+                       congress, on one scale; the rows of a congress are
+                       the House's, then the Senate's, its roll calls the
+                       House's, then the Senate's (each numbered from 1), a
+                       member voting 0 on the other chamber's roll calls
+  --senators N         seats of the Senate with --chambers 2 (default
+                       --legislators / 4, at least 2)
+  --senate-rollcalls N roll calls of the Senate per congress with --chambers 2
+                       (default: --rollcalls)
+  --move S             with --chambers 2, the share of the Senate's open seats
+                       taken by a sitting member of the House, 0-1 (default
+                       0.3): he keeps his one time path through both
+  --senate-shift D     with --chambers 2, added to the centre of dimension 1
+                       of the members first seated in the Senate (default 0):
+                       a Senate that sits apart, which only the members who
+                       move can tie to the House's scale
+  --tables             also write MEMBERS.csv and VOTES.csv, the legislature
+                       as the member and vote tables kestal import reads
+                       (chamber House, or House and Senate with --chambers 2)
   --dims D             dimensions of the space, 1 or 2 (default 2)
   --degree K           degree of the legislators' true time paths, 0-3
                        (default 1)
@@ -123,6 +143,10 @@ Options parse_options(int argc, char** argv) {
       o.help = true;
       return o;
     }
+    if (arg == "--tables") {
+      o.tables = true;
+      continue;
+    }
     if (arg.rfind("--", 0) != 0) bad(arg, "unexpected argument; options start with --");
     std::string name = arg;
     std::string value;
@@ -133,9 +157,10 @@ Options parse_options(int argc, char** argv) {
       have_value = true;
     }
     static const char* const known[] = {
-        "--seed",     "--congresses", "--first-congress", "--legislators", "--turnover", "--rollcalls",
-        "--dims",     "--degree",     "--weight2",        "--beta",        "--abstain",  "--start",
-        "--rc-start", "--start-beta", "--start-weight2",  "--title",       "--passes",   "--out"};
+        "--seed",     "--congresses", "--first-congress",   "--legislators", "--turnover",    "--rollcalls",
+        "--dims",     "--degree",     "--weight2",          "--beta",        "--abstain",     "--start",
+        "--rc-start", "--start-beta", "--start-weight2",    "--title",       "--passes",      "--out",
+        "--chambers", "--senators",   "--senate-rollcalls", "--move",        "--senate-shift"};
     bool is_known = false;
     for (const char* k : known) is_known = is_known || name == k;
     if (!is_known) bad(name, "unknown option");
@@ -155,6 +180,16 @@ Options parse_options(int argc, char** argv) {
       o.turnover = to_real(name, value, 0, 1);
     else if (name == "--rollcalls")
       o.rollcalls = static_cast<int>(to_int(name, value, 1, kMaxRollCallsPerCongress));
+    else if (name == "--chambers")
+      o.chambers = static_cast<int>(to_int(name, value, 1, 2));
+    else if (name == "--senators")
+      o.senators = static_cast<int>(to_int(name, value, 1, kMaxLegislatorsPerCongress));
+    else if (name == "--senate-rollcalls")
+      o.senate_rollcalls = static_cast<int>(to_int(name, value, 1, kMaxRollCallsPerCongress));
+    else if (name == "--move")
+      o.move = to_real(name, value, 0, 1);
+    else if (name == "--senate-shift")
+      o.senate_shift = to_real(name, value, -0.4, 0.4);
     else if (name == "--dims")
       o.dims = static_cast<int>(to_int(name, value, 1, 2));
     else if (name == "--degree")
@@ -195,15 +230,29 @@ Options parse_options(int argc, char** argv) {
   if (!start_beta_given) o.start_beta = o.beta;
   if (!start_weight2_given) o.start_weight2 = o.weight2;
 
+  if (o.chambers == 2) {
+    if (o.senators == 0) o.senators = std::max(2, o.legislators / 4);
+    if (o.senate_rollcalls == 0) o.senate_rollcalls = o.rollcalls;
+    if (o.legislators + o.senators > kMaxLegislatorsPerCongress)
+      bad("--senators", std::to_string(o.legislators + o.senators) + " rows in a congress (--legislators + " +
+                            "--senators) exceed " + std::to_string(kMaxLegislatorsPerCongress));
+    if (o.rollcalls + o.senate_rollcalls > kMaxRollCallsPerCongress)
+      bad("--senate-rollcalls", std::to_string(o.rollcalls + o.senate_rollcalls) +
+                                    " roll calls in a congress (--rollcalls + --senate-rollcalls) exceed " +
+                                    std::to_string(kMaxRollCallsPerCongress));
+  } else if (o.senators != 0 || o.senate_rollcalls != 0) {
+    bad(o.senators != 0 ? "--senators" : "--senate-rollcalls", "needs --chambers 2");
+  }
+
   // Combinations the layouts or the store cannot hold.
   if (o.last_congress() > kMaxCongress)
     bad("--congresses", "the last congress " + std::to_string(o.last_congress()) + " (--first-congress + " +
                             "--congresses - 1) exceeds " + std::to_string(kMaxCongress));
-  if (static_cast<long>(o.congresses) * o.legislators > kMaxRows)
-    bad("--legislators", std::to_string(static_cast<long>(o.congresses) * o.legislators) +
+  if (static_cast<long>(o.congresses) * o.seats() > kMaxRows)
+    bad("--legislators", std::to_string(static_cast<long>(o.congresses) * o.seats()) +
                              " legislator rows in all exceed " + std::to_string(kMaxRows));
-  if (static_cast<long>(o.congresses) * o.rollcalls > kMaxRollCalls)
-    bad("--rollcalls", std::to_string(static_cast<long>(o.congresses) * o.rollcalls) +
+  if (static_cast<long>(o.congresses) * o.rollcalls_per_congress() > kMaxRollCalls)
+    bad("--rollcalls", std::to_string(static_cast<long>(o.congresses) * o.rollcalls_per_congress()) +
                            " roll calls in all exceed " + std::to_string(kMaxRollCalls));
   return o;
 }

@@ -47,9 +47,16 @@ struct Options {
   std::uint64_t seed = 1;
   int congresses = 4;
   int first_congress = 1;
-  int legislators = 50;    // per congress
-  double turnover = 0.15;  // share of seats that change hands per congress
-  int rollcalls = 40;      // per congress
+  int legislators = 50;      // per congress
+  double turnover = 0.15;    // share of seats that change hands per congress
+  int rollcalls = 40;        // per congress
+  int chambers = 1;          // 2: a House of `legislators` seats and a Senate of `senators`
+  int senators = 0;          // seats of the Senate (0: legislators / 4, at least 2)
+  int senate_rollcalls = 0;  // roll calls of the Senate per congress (0: `rollcalls`)
+  bool tables = false;       // also the member and vote tables kestal import reads
+  double move = 0.3;
+  double senate_shift = 0;  // added to dimension 1 of the path of a member first seated in the Senate //
+                            // share of the Senate's open seats taken by a sitting House member
   int dims = 2;
   int degree = 1;
   double weight2 = 0.5;
@@ -65,6 +72,8 @@ struct Options {
   bool help = false;
 
   int last_congress() const { return first_congress + congresses - 1; }
+  int seats() const { return legislators + (chambers == 2 ? senators : 0); }
+  int rollcalls_per_congress() const { return rollcalls + (chambers == 2 ? senate_rollcalls : 0); }
 };
 
 // Parses argv. On a bad option or value writes a message naming the option
@@ -81,6 +90,7 @@ struct Legislator {
   int party = 0;
   std::string name;         // exactly 11 characters
   std::vector<int> served;  // congresses served, ascending
+  int first_chamber = 1;    // the chamber of his first seat (1 House, 2 Senate)
   double coef[2][4] = {};   // true Legendre coefficients by dimension
 };
 
@@ -94,6 +104,7 @@ struct Row {
   double t = 0;          // time value among the served congresses
   double x[2] = {};      // true position
   double start[2] = {};  // start coordinates written to the legislator file
+  int chamber = 1;       // 1 House, 2 Senate
 };
 
 struct RollCall {
@@ -103,6 +114,7 @@ struct RollCall {
   double mid[2] = {};
   double start_spr[2] = {};
   double start_mid[2] = {};
+  int chamber = 1;  // 1 House, 2 Senate
 };
 
 struct Congress {
