@@ -61,8 +61,9 @@ std::vector<std::string> row_chambers_in(const results::ResultTable& leg, const 
   const results::Col own = leg.optional("chamber");
   bool said = false;
   for (std::size_t r = 0; own && r < leg.size() && !said; ++r) said = !leg.text(r, own).empty();
-  if (!said) members = results::ResultTable::read_if_there(dir.empty() ? std::filesystem::path(".") : dir,
-                                                           "members.csv");
+  if (!said)
+    members =
+        results::ResultTable::read_if_there(dir.empty() ? std::filesystem::path(".") : dir, "members.csv");
   return row_chambers(leg, members ? &*members : nullptr);
 }
 

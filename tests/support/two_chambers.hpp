@@ -18,8 +18,8 @@
 namespace kestal::testing {
 
 struct TwoChambers {
-  int both_id = 0;                              // the member of both chambers in the last congress
-  int last_congress = 0;                        // of the results
+  int both_id = 0;                                     // the member of both chambers in the last congress
+  int last_congress = 0;                               // of the results
   std::map<std::pair<int, int>, std::string> chamber;  // (congress, id) -> as members.csv has it
 };
 
@@ -27,7 +27,8 @@ struct TwoChambers {
 // the rows, members.csv gets their chambers, the second run reads it.
 inline TwoChambers two_chamber_run(const std::filesystem::path& dir, bool extended, int passes = 2) {
   TwoChambers tc;
-  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(KESTAL_SOURCE_DIR) / "examples"))
+  for (const auto& e :
+       std::filesystem::directory_iterator(std::filesystem::path(KESTAL_SOURCE_DIR) / "examples"))
     if (e.path().extension() == ".DAT") std::filesystem::copy_file(e.path(), dir / e.path().filename());
   replace_line(dir / "KESTALSTART.DAT", 9, codec::encode(codec::RunParameters{2, 1, 101, 108, 1, passes}));
   EXPECT_EQ(run_in(dir, KESTAL_BIN, "--quiet").status, 0);
