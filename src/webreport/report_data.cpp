@@ -15,6 +15,7 @@
 #include "results/rules.hpp"
 #include "results/table.hpp"
 #include "store/arrays.hpp"
+#include "tidy/chambers.hpp"
 #include "tidy/interval_kind.hpp"
 #include "webreport/webreport.hpp"
 
@@ -172,10 +173,14 @@ std::vector<MemberRow> member_rows(const RunFiles& f) {
             cs1 = t.column("se1"), cs2 = t.column("se2"), cv = t.column("votes"), ce = t.column("errors"),
             cg = t.column("gmp");
   const Col cpn = t.optional("party_name"), csa = t.optional("state_abbrev");
+  std::optional<ResultTable> members_table;
+  if (f.members) members_table.emplace(*f.members, "members.csv");
+  const std::vector<std::string> chambers = row_chambers(t, members_table ? &*members_table : nullptr);
   std::vector<MemberRow> out;
   out.reserve(t.size());
   for (std::size_t r = 0; r < t.size(); ++r) {
     MemberRow m;
+    if (!chambers.empty()) m.chamber = chambers[r];
     m.congress = t.integer_or(r, cc, 0);
     m.id = t.integer_or(r, ci, 0);
     m.party = t.integer_or(r, cp, 0);
@@ -571,6 +576,51 @@ nlohmann::json page_data(const RunFiles& f) {
     }
   }
   d["distances"] = dj;
+  // A run of more than one chamber: the rows' chambers and each chamber's
+  // trends and distances (a member of both in a congress counts in each).
+  std::vector<std::string> row_chamber;
+  row_chamber.reserve(rows.size());
+  for (const MemberRow& m : rows) row_chamber.push_back(m.chamber);
+  const std::vector<std::string> named = chambers_named(row_chamber);
+  if (named.size() > 1) {
+    d["members"]["chamber"] = row_chamber;
+    d["chambers"] = named;
+    json ct = json::object(), cd = json::object();
+    for (const std::string& ch : named) {
+      std::vector<MemberRow> of;
+      for (const MemberRow& m : rows)
+        if (serves_in(m.chamber, ch)) of.push_back(m);
+      std::vector<TrendRow> tr = party_trends(of, f.dims);
+      std::stable_sort(tr.begin(), tr.end(),
+                       [](const TrendRow& a, const TrendRow& b) { return a.party < b.party; });
+      json list = json::array();
+      for (std::size_t k = 0; k < tr.size(); ++k) {
+        const TrendRow& t = tr[k];
+        if (k > 0 && tr[k - 1].party == t.party && tr[k - 1].congress + 1 < t.congress) {
+          json gap = {{"congress", tr[k - 1].congress + 1}, {"party", parties[t.party]}, {"dim1", nullptr}};
+          if (f.dims == 2) gap["dim2"] = nullptr;
+          list.push_back(gap);
+        }
+        json e = {{"congress", t.congress},
+                  {"party", parties[t.party]},
+                  {"members", t.members},
+                  {"dim1", rounded(t.median[0])}};
+        if (f.dims == 2) e["dim2"] = rounded(t.median[1]);
+        list.push_back(e);
+      }
+      ct[ch] = list;
+      json dl = json::array();
+      for (const DistanceRow& r : party_distances(of, f.dims))
+        for (int k = 0; k < f.dims; ++k)
+          dl.push_back({{"congress", r.congress},
+                        {"dimension", "dimension " + std::to_string(k + 1)},
+                        {"parties", parties[r.first] + " - " + parties[r.second]},
+                        {"distance", rounded(at0(r.distance, k))}});
+      cd[ch] = dl;
+    }
+    d["chamber_trends"] = ct;
+    d["chamber_distances"] = cd;
+  }
   // What the trends' bands are.
   d["party_bands"] = f.parties ? json(bootstrap_band_label(f.parties->replicates)) : json(nullptr);
   return d;
