@@ -148,7 +148,7 @@ std::string render_page(const RunFiles& f, const Assets& a, std::string_view non
          "chambers</option>";
     for (const auto& ch : data["chambers"]) {
       const std::string c = html_text(ch.get<std::string>());
-      h += "<option value=\"" + c + "\">" + c + "</option>";
+      h.append("<option value=\"").append(c).append("\">").append(c).append("</option>");
     }
     h += "</select></label> <span id=\"chamber-summary\"></span></div>\n";
   }

@@ -527,33 +527,38 @@ nlohmann::json page_data(const RunFiles& f) {
 
   // By party and congress; a congress missing between two of a party's
   // gets a row without values, so that its line breaks there.
-  std::vector<TrendRow> trends = party_trends(rows, f.dims);
-  std::stable_sort(trends.begin(), trends.end(),
-                   [](const TrendRow& a, const TrendRow& b) { return a.party < b.party; });
-  json tj = json::array();
-  for (std::size_t k = 0; k < trends.size(); ++k) {
-    const TrendRow& t = trends[k];
-    if (k > 0 && trends[k - 1].party == t.party && trends[k - 1].congress + 1 < t.congress) {
-      json gap = {{"congress", trends[k - 1].congress + 1}, {"party", parties[t.party]}, {"dim1", nullptr}};
-      if (f.dims == 2) gap["dim2"] = nullptr;
-      tj.push_back(gap);
+  // The trends of `of` (with bootstrap_parties.csv's intervals when
+  // `intervals`).
+  const auto trend_list = [&](const std::vector<MemberRow>& of, bool intervals) {
+    std::vector<TrendRow> trends = party_trends(of, f.dims);
+    std::stable_sort(trends.begin(), trends.end(),
+                     [](const TrendRow& a, const TrendRow& b) { return a.party < b.party; });
+    json tj = json::array();
+    for (std::size_t k = 0; k < trends.size(); ++k) {
+      const TrendRow& t = trends[k];
+      if (k > 0 && trends[k - 1].party == t.party && trends[k - 1].congress + 1 < t.congress) {
+        json gap = {{"congress", trends[k - 1].congress + 1}, {"party", parties[t.party]}, {"dim1", nullptr}};
+        if (f.dims == 2) gap["dim2"] = nullptr;
+        tj.push_back(gap);
+      }
+      json e = {{"congress", t.congress},
+                {"party", parties[t.party]},
+                {"members", t.members},
+                {"dim1", rounded(t.median[0])}};
+      if (f.dims == 2) e["dim2"] = rounded(t.median[1]);
+      for (int dim = 0; dim < f.dims && f.parties && intervals; ++dim) {
+        const std::string n = std::to_string(dim + 1);
+        const PartyInterval* b = f.parties->find(t.congress, std::to_string(t.party), "median_dim" + n);
+        if (b == nullptr) continue;
+        f.parties->check(*b, at0(t.median, dim), f.legislators.file);
+        e["lo" + n] = rounded(b->lo);
+        e["hi" + n] = rounded(b->hi);
+      }
+      tj.push_back(e);
     }
-    json e = {{"congress", t.congress},
-              {"party", parties[t.party]},
-              {"members", t.members},
-              {"dim1", rounded(t.median[0])}};
-    if (f.dims == 2) e["dim2"] = rounded(t.median[1]);
-    for (int dim = 0; dim < f.dims && f.parties; ++dim) {
-      const std::string n = std::to_string(dim + 1);
-      const PartyInterval* b = f.parties->find(t.congress, std::to_string(t.party), "median_dim" + n);
-      if (b == nullptr) continue;
-      f.parties->check(*b, at0(t.median, dim), f.legislators.file);
-      e["lo" + n] = rounded(b->lo);
-      e["hi" + n] = rounded(b->hi);
-    }
-    tj.push_back(e);
-  }
-  d["trends"] = tj;
+    return tj;
+  };
+  d["trends"] = trend_list(rows, true);
   json dj = json::array();
   for (const DistanceRow& r : party_distances(rows, f.dims)) {
     for (int k = 0; k < f.dims; ++k) {
@@ -590,25 +595,7 @@ nlohmann::json page_data(const RunFiles& f) {
       std::vector<MemberRow> of;
       for (const MemberRow& m : rows)
         if (serves_in(m.chamber, ch)) of.push_back(m);
-      std::vector<TrendRow> tr = party_trends(of, f.dims);
-      std::stable_sort(tr.begin(), tr.end(),
-                       [](const TrendRow& a, const TrendRow& b) { return a.party < b.party; });
-      json list = json::array();
-      for (std::size_t k = 0; k < tr.size(); ++k) {
-        const TrendRow& t = tr[k];
-        if (k > 0 && tr[k - 1].party == t.party && tr[k - 1].congress + 1 < t.congress) {
-          json gap = {{"congress", tr[k - 1].congress + 1}, {"party", parties[t.party]}, {"dim1", nullptr}};
-          if (f.dims == 2) gap["dim2"] = nullptr;
-          list.push_back(gap);
-        }
-        json e = {{"congress", t.congress},
-                  {"party", parties[t.party]},
-                  {"members", t.members},
-                  {"dim1", rounded(t.median[0])}};
-        if (f.dims == 2) e["dim2"] = rounded(t.median[1]);
-        list.push_back(e);
-      }
-      ct[ch] = list;
+      ct[ch] = trend_list(of, false);
       json dl = json::array();
       for (const DistanceRow& r : party_distances(of, f.dims))
         for (int k = 0; k < f.dims; ++k)
