@@ -94,6 +94,7 @@ Results read_results(const fs::path& dir) {
   res.has_degree = cdegree.present();
   const std::vector<std::string> chambers = row_chambers_in(leg, dir);
   res.chambers = chambers_named(chambers);
+  if (res.chambers.size() < 2) res.chambers.clear();  // one chamber: the summary of one, as before
   for (std::size_t r = 0; r < leg.size(); ++r) {
     LegRow x;
     if (!chambers.empty()) x.chamber = chambers[r];
