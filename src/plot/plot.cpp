@@ -41,6 +41,13 @@ int plot_command(const PlotOptions& opt) {
   const std::optional<CsvTable> boot = read_if_present(opt.dir, "bootstrap.csv");
   Results res = read_results(leg, members ? &*members : nullptr, boot ? &*boot : nullptr);
   res.chamber = chamber_of_run(opt.dir);
+  // Rows of more than one chamber: every title names them all ("House and
+  // Senate: ...").
+  if (res.chambers.size() > 1) {
+    res.chamber.clear();
+    for (std::size_t k = 0; k < res.chambers.size(); ++k)
+      res.chamber.append(k == 0 ? "" : k + 1 == res.chambers.size() ? " and " : ", ").append(res.chambers[k]);
+  }
   if (const std::optional<CsvTable> paths = read_if_present(opt.dir, "paths.csv")) {
     const std::size_t cd = paths->column("degree");
     for (std::size_t r = 0; r < paths->rows.size(); ++r)
