@@ -154,6 +154,7 @@
     ['bill_number', 'bill'],
     ['vote_question', 'question'],
     ['vote_desc', 'description'],
+    ['chamber', 'chamber'],
   ];
   const columns = [
     ['rollcall', 'number', 0],
@@ -325,7 +326,11 @@
       // shows the names that fit.
       spec.height = Math.max(200, Math.min(1800, rows.length * 12));
     }
-    state.rollcalls = rollcallRows(congress);
+    // The chamber filter keeps the roll calls of the chamber chosen where
+    // the block says which (rollcalls.csv's chamber column).
+    state.rollcalls = rollcallRows(congress).filter(
+      (r) => !state.chamber || r.chamber === undefined || r.chamber === null || r.chamber === state.chamber
+    );
     byIdOf('congress-summary').textContent =
       rows.length + ' members, ' + state.rollcalls.length + ' roll calls';
     byIdOf('cut-summary').textContent = '';

@@ -624,6 +624,14 @@ std::map<int, nlohmann::json> rollcall_blocks(const RunFiles& f) {
   std::vector<std::pair<const char*, Col>> described;
   for (const char* k : RollcallDescriptions::kColumns)
     if (const Col c = t.optional(k)) described.emplace_back(k, c);
+  // The chamber of each roll call (--columns extended of a run of more than
+  // one chamber) where rollcalls.csv says it for some: the page's chamber
+  // filter keeps a congress's roll calls of the chamber chosen.
+  if (const Col c = t.optional("chamber")) {
+    bool said = false;
+    for (std::size_t r = 0; r < t.size() && !said; ++r) said = !t.text(r, c).empty();
+    if (said) described.emplace_back("chamber", c);
+  }
   std::map<int, json> out;
   for (std::size_t r = 0; r < t.size(); ++r) {
     json& b = out[t.integer_or(r, cc, 0)];

@@ -463,6 +463,11 @@ test('two chambers: the chamber filter', async () => {
   for (const r of first)
     lines.push([r.congress, r.id, csvField(r.name), 'NA', r.party, csvField(r.party_name), chamberOf(r)].join(','));
   fs.writeFileSync(path.join(dir, 'members.csv'), lines.join('\n') + '\n');
+  // The roll calls' chambers: odd numbers the House's, even the Senate's.
+  const calls = parseCsv(fs.readFileSync(path.join(dir, 'rollcalls.csv'), 'utf8'));
+  const info = ['congress,rollcall,date,bill_number,vote_question,vote_desc,chamber'];
+  for (const r of calls) info.push([r.congress, r.rollcall, 'NA', 'NA', 'NA', 'NA', Number(r.rollcall) % 2 ? 'House' : 'Senate'].join(','));
+  fs.writeFileSync(path.join(dir, 'rollcall_info.csv'), info.join('\n') + '\n');
   run(['run', dir, '--quiet', '--columns', 'extended']);
   run(['report', dir, '--quiet']);
   const legislators = parseCsv(fs.readFileSync(path.join(dir, 'legislators.csv'), 'utf8'));
@@ -493,6 +498,12 @@ test('two chambers: the chamber filter', async () => {
     const dem = want.filter((r) => r.party === '100').map((r) => Number(r.dim1));
     const t = trends.find((x) => x.congress === last && x.members === dem.length && Math.abs(x.dim1 - median(dem)) < 1e-3);
     assert.ok(t, chamber + "'s trend of party 100 in congress " + last + ' is its rows\' median');
+    // The roll calls of the congress: those of the chamber alone.
+    const [, table] = await page.evaluate(() => window.kestalReport.tableCsv.rollcalls());
+    const shown = parseCsv(table);
+    const of = calls.filter((r) => Number(r.congress) === last && (Number(r.rollcall) % 2 ? 'House' : 'Senate') === chamber);
+    assert.equal(shown.length, of.length);
+    assert.ok(shown.every((r) => r.chamber === chamber), 'every roll call shown is of the ' + chamber);
     if (chamber === 'Senate') await page.screenshot({ path: path.join(shots, 'report-senate.png'), fullPage: true });
   }
   assert.deepEqual(problems, []);
