@@ -142,7 +142,11 @@
     return rollcallCache.get(congress);
   }
 
-  const state = { congress: null, rollcalls: [], sortKey: 'rollcall', sortUp: true, chosen: null };
+  const state = { congress: null, rollcalls: [], sortKey: 'rollcall', sortUp: true, chosen: null, chamber: '' };
+
+  // A run of more than one chamber: the chamber filter keeps the rows of the
+  // chamber chosen (a member of both in a congress, "House;Senate", in each).
+  const inChamber = (k) => !state.chamber || !M.chamber || M.chamber[k].split(';').includes(state.chamber);
   // The import's descriptions, when the run has them (the roll-call table of
   // kestal import --rollcalls): a column each, and the tooltips.
   const descriptionColumns = [
@@ -150,6 +154,7 @@
     ['bill_number', 'bill'],
     ['vote_question', 'question'],
     ['vote_desc', 'description'],
+    ['chamber', 'chamber'],
   ];
   const columns = [
     ['rollcall', 'number', 0],
@@ -291,7 +296,7 @@
     state.congress = congress;
     state.chosen = null;
     byIdOf('congress-select').value = String(congress);
-    const rows = (rowsOfCongress.get(congress) || []).map(memberRow);
+    const rows = (rowsOfCongress.get(congress) || []).filter(inChamber).map(memberRow);
     // The legend lists the parties of this congress, each in its colour.
     const spec = JSON.parse(JSON.stringify(specs.map));
     const present = new Set(rows.map((r) => r.party_label));
@@ -321,7 +326,11 @@
       // shows the names that fit.
       spec.height = Math.max(200, Math.min(1800, rows.length * 12));
     }
-    state.rollcalls = rollcallRows(congress);
+    // The chamber filter keeps the roll calls of the chamber chosen where
+    // the block says which (rollcalls.csv's chamber column).
+    state.rollcalls = rollcallRows(congress).filter(
+      (r) => !state.chamber || r.chamber === undefined || r.chamber === null || r.chamber === state.chamber
+    );
     byIdOf('congress-summary').textContent =
       rows.length + ' members, ' + state.rollcalls.length + ' roll calls';
     byIdOf('cut-summary').textContent = '';
@@ -373,6 +382,40 @@
     if (matches.length === 0) element('li', 'no member matches', list);
   }
 
+  // ---- The chamber filter ----
+  // The trends and distances of the chamber chosen (data.chamber_trends,
+  // without intervals), or of the whole run; the congress shown again.
+  function showChamber(chamber) {
+    state.chamber = chamber || '';
+    const select = byIdOf('chamber-select');
+    if (select) select.value = state.chamber;
+    const trends = JSON.parse(JSON.stringify(specs.trends));
+    const distance = JSON.parse(JSON.stringify(specs.distance));
+    // Each chart of a definition (one, or one per dimension) gets the
+    // chamber's values and its name in the title.
+    const narrow = (spec, values) => {
+      for (const c of spec.vconcat || [spec]) {
+        if (c.data && c.data.values) c.data = { values: values };
+        if (typeof c.title === 'string') c.title = state.chamber + ': ' + c.title;
+        else if (c.title && c.title.text) c.title.text = state.chamber + ': ' + c.title.text;
+      }
+    };
+    if (state.chamber) {
+      narrow(trends, data.chamber_trends[state.chamber]);
+      narrow(distance, data.chamber_distances[state.chamber]);
+    }
+    const summary = byIdOf('chamber-summary');
+    if (summary)
+      summary.textContent = state.chamber
+        ? 'the trends, the congress and its map of the ' + state.chamber + ' alone (a member of both chambers in a congress counts in each)'
+        : '';
+    return Promise.all([
+      embed('trend-chart', trends),
+      embed('distance-chart', distance),
+      state.congress === null ? Promise.resolve() : showCongress(state.congress),
+    ]);
+  }
+
   // ---- Start ----
   function start() {
     showRun();
@@ -385,6 +428,8 @@
       if (c.rollcalls > 0 || initial === null) initial = c.congress;
     }
     select.addEventListener('change', () => showCongress(Number(select.value)));
+    const chamberSelect = byIdOf('chamber-select');
+    if (chamberSelect) chamberSelect.addEventListener('change', () => showChamber(chamberSelect.value));
     byIdOf('clear-cut').addEventListener('click', () => chooseRollcall(null));
     for (const [id, which] of [
       ['download-settings', 'settings'],
@@ -422,6 +467,7 @@
     views,
     ready,
     showCongress,
+    showChamber,
     chooseRollcall,
     showMember,
     search,

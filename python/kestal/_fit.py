@@ -52,6 +52,27 @@ def _full_names(df, members, congress_col):
     return df
 
 
+def _with_chambers(df, members, congress_col):
+    # A run of more than one chamber made without --columns extended: the
+    # chamber of each row from members.csv's chamber column, by congress and
+    # id (a legislator's path by his last congress).
+    if df is None or members is None or "chamber" not in members.columns:
+        return df
+    if "chamber" in df.columns and df["chamber"].notna().any():
+        return df
+    chambers = members.drop_duplicates(["congress", "id"]).set_index(["congress", "id"])["chamber"]
+    key = pd.MultiIndex.from_arrays([df[congress_col], df["id"]])
+    df = df.copy()
+    df["chamber"] = pd.Series(chambers.reindex(key).to_numpy(), index=df.index, dtype=object)
+    return df
+
+
+def _in_chamber(values, chamber):
+    """Whether each row's chambers ("House", "Senate", "House;Senate") hold
+    ``chamber``."""
+    return values.fillna("").astype(str).str.split(";").apply(lambda parts: chamber in parts)
+
+
 def _seconds(run):
     try:
         start = datetime.datetime.fromisoformat(run["started"].replace("Z", "+00:00"))
@@ -66,8 +87,9 @@ class Summary:
     the party medians (the program's own table from ``kestal summary --csv``
     when it has that command, else the medians of the positions it returned)."""
 
-    def __init__(self, fit):
+    def __init__(self, fit, chamber=None):
         self.dir = fit.dir
+        self.chamber = chamber
         f = fit.fit
         self.fit = None if f is None else f[f["phase"] == "legislators"].reset_index(drop=True)
         self.has_run = fit.run is not None
@@ -91,8 +113,16 @@ class Summary:
                         self.program["party"] = self.program["party"].astype("Int64")
                 except (ValueError, pd.errors.ParserError):
                     self.program = None
+        leg = fit.legislators
+        if chamber is not None:
+            if leg is None or "chamber" not in leg.columns or not leg["chamber"].notna().any():
+                raise ValueError(f"summary(chamber={chamber!r}): the run has no chambers "
+                                 "(members.csv without a chamber column)")
+            leg = leg[_in_chamber(leg["chamber"], chamber)]
+            if self.program is not None and "chamber" in self.program.columns:
+                self.program = self.program[self.program["chamber"] == chamber].reset_index(drop=True)
         if self.program is None:
-            self.party_medians = _party_medians(fit.legislators)
+            self.party_medians = _party_medians(leg)
         else:
             self.party_medians = _program_medians(self.program)
 
@@ -129,7 +159,8 @@ def _program_medians(tab):
     if not {"congress", "party"} <= set(tab.columns):
         return None
     rows = tab[tab["party"].notna()].astype({"party": int})
-    out = rows[[c for c in ("congress", "party", "party_name", "members") if c in rows.columns]].copy()
+    out = rows[[c for c in ("congress", "chamber", "party", "party_name", "members")
+                if c in rows.columns]].copy()
     for d in ("dim1", "dim2"):
         if f"{d}_median" in rows.columns and rows[f"{d}_median"].notna().any():
             out[d] = rows[f"{d}_median"]
@@ -164,8 +195,10 @@ class Fit:
             raise FileNotFoundError(f"kestal.read(): {dir} holds no legislators.csv (the results of a run)")
         self.dir = dir
         self.members = _read_csv(p("members.csv"))
-        self.legislators = _full_names(_read_csv(p("legislators.csv")), self.members, "congress")
-        self.paths = _full_names(_read_csv(p("paths.csv")), self.members, "last_congress")
+        self.legislators = _with_chambers(
+            _full_names(_read_csv(p("legislators.csv")), self.members, "congress"), self.members, "congress")
+        self.paths = _with_chambers(
+            _full_names(_read_csv(p("paths.csv")), self.members, "last_congress"), self.members, "last_congress")
         self.rollcalls = _read_csv(p("rollcalls.csv"))
         self.fit = _read_csv(p("fit.csv"))
         self.bootstrap = _read_csv(p("bootstrap.csv"))
@@ -179,8 +212,11 @@ class Fit:
         self.returncode = (self.run or {}).get("exit_status")
         self.elapsed = _seconds(self.run or {})
 
-    def summary(self):
-        return Summary(self)
+    def summary(self, chamber=None):
+        """The Summary; ``chamber`` ("House", "Senate") narrows a run of more
+        than one chamber to that chamber's party medians (a member of both in
+        a congress counts in each)."""
+        return Summary(self, chamber)
 
     def __repr__(self):
         leg = self.legislators

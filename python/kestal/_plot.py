@@ -22,7 +22,7 @@ def _kind_of(filename):
 
 
 def _plot(self, kind=None, out=None, format="png", ids=None, names=None, dim=None, congress=None,
-          label=None, cutlines=None, quiet=True):
+          label=None, cutlines=None, chamber=None, quiet=True):
     """Draws the program's figures (``kestal plot``) and returns the paths of
     the files written, sorted.
 
@@ -32,7 +32,9 @@ def _plot(self, kind=None, out=None, format="png", ids=None, names=None, dim=Non
     format: "svg", "png", "pdf" or a list of them (default "png"). ids,
     names: members of the time paths; dim: their dimension; congress: the
     congresses of the dot plots and maps; label: members named on them;
-    cutlines: "all", "none" or a count (as the command's options). A bad
+    cutlines: "all", "none" or a count; chamber: "House" or "Senate", the
+    chamber of the dot plots and maps of a run of more than one (as the
+    command's options). A bad
     option raises KestalError with the program's message, and nothing is
     written."""
     kinds = [kind] if isinstance(kind, str) else list(kind) if kind is not None else list(KINDS)
@@ -53,6 +55,8 @@ def _plot(self, kind=None, out=None, format="png", ids=None, names=None, dim=Non
         args += ["--dim", dim]
     if cutlines is not None:
         args += ["--cutlines", cutlines]
+    if chamber is not None:
+        args += ["--chamber", chamber]
     created = not os.path.isdir(out)
     os.makedirs(out, exist_ok=True)
     # Drawn into a folder of their own inside out (the program replaces or

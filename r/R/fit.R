@@ -202,6 +202,34 @@ full_names <- function(x, members, congress_col) {
   x
 }
 
+# A run of more than one chamber made without --columns extended: each
+# row's chamber from members.csv's chamber column, by congress and id (a
+# legislator's path by his last congress).
+with_chambers <- function(x, members, congress_col) {
+  if (is.null(x) || is.null(members) || !"chamber" %in% names(members)) return(x)
+  if ("chamber" %in% names(x) && any(!is.na(x$chamber))) return(x)
+  at <- match(paste(x[[congress_col]], x$id), paste(members$congress, members$id))
+  x$chamber <- as.character(members$chamber[at])
+  x
+}
+
+# Whether each row's chambers ("House", "Senate", "House;Senate") hold
+# `chamber`.
+in_chamber <- function(values, chamber) {
+  vapply(strsplit(ifelse(is.na(values), "", as.character(values)), ";", fixed = TRUE),
+         function(p) chamber %in% p, logical(1))
+}
+
+# The rows of `chamber` of a run of more than one (a member of both in a
+# congress among them); an error for a run of one.
+chamber_rows <- function(leg, chamber, what) {
+  if (!"chamber" %in% names(leg) || all(is.na(leg$chamber))) {
+    stop(what, "(chamber = \"", chamber, "\"): the run has no chambers ",
+         "(members.csv without a chamber column)", call. = FALSE)
+  }
+  leg[in_chamber(leg$chamber, chamber), , drop = FALSE]
+}
+
 kestal_read <- function(dir) {
   if (!dir.exists(dir)) stop("kestal_read(): no directory ", dir, call. = FALSE)
   dir <- normalizePath(dir)
@@ -212,10 +240,12 @@ kestal_read <- function(dir) {
   }
   members <- read_result(path("members.csv"))
   run <- read_run_json(path("run.json"))
-  legislators <- full_names(read_result(path("legislators.csv")), members, "congress")
+  legislators <- with_chambers(full_names(read_result(path("legislators.csv")), members, "congress"),
+                               members, "congress")
   fit <- list(
     legislators = legislators,
-    paths = full_names(read_result(path("paths.csv")), members, "last_congress"),
+    paths = with_chambers(full_names(read_result(path("paths.csv")), members, "last_congress"),
+                          members, "last_congress"),
     rollcalls = read_result(path("rollcalls.csv")),
     fit = read_result(path("fit.csv")),
     members = members,

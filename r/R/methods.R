@@ -72,13 +72,15 @@ program_medians <- function(tab) {
   rows <- tab[!is.na(tab$party), , drop = FALSE]
   dims <- grep("^dim[12]_median$", names(rows), value = TRUE)
   dims <- dims[vapply(dims, function(d) any(!is.na(rows[[d]])), logical(1))]
-  out <- rows[intersect(c("congress", "party", "party_name", "members"), names(rows))]
+  out <- rows[intersect(c("congress", "chamber", "party", "party_name", "members"), names(rows))]
   for (d in dims) out[[sub("_median$", "", d)]] <- rows[[d]]
   rownames(out) <- NULL
   out
 }
 
-summary.kestal_fit <- function(object, ...) {
+summary.kestal_fit <- function(object, chamber = NULL, ...) {
+  leg <- object$legislators
+  if (!is.null(chamber)) leg <- chamber_rows(leg, chamber, "summary")
   conv <- if (is.null(object$run)) NULL else object$run$converged %||% NA
   s <- list(dir = object$dir, dims = fit_dims(object), fit = pass_fit(object),
             converged = conv, status = object$run$status,
@@ -96,7 +98,13 @@ summary.kestal_fit <- function(object, ...) {
                             error = function(e) NULL)
     }
   }
-  s$party_medians <- if (is.null(s$program)) party_medians(object$legislators)
+  # One chamber of a run of more than one: the program's rows of it.
+  if (!is.null(chamber) && !is.null(s$program) && "chamber" %in% names(s$program)) {
+    s$program <- s$program[!is.na(s$program$chamber) & s$program$chamber == chamber, , drop = FALSE]
+    rownames(s$program) <- NULL
+  }
+  s$chamber <- chamber
+  s$party_medians <- if (is.null(s$program)) party_medians(leg)
                      else program_medians(s$program)
   class(s) <- "summary.kestal_fit"
   s

@@ -56,7 +56,7 @@ legend_above <- function(labels, colours, band_label = NULL) {
   }
 }
 
-plot.kestal_fit <- function(x, type = NULL, ids = NULL, congress = NULL, dim = 1, ...) {
+plot.kestal_fit <- function(x, type = NULL, ids = NULL, congress = NULL, dim = 1, chamber = NULL, ...) {
   leg <- x$legislators
   col <- paste0("dim", dim)
   if (!col %in% position_columns(leg)) stop("the fit has no dimension ", dim, call. = FALSE)
@@ -119,7 +119,10 @@ plot.kestal_fit <- function(x, type = NULL, ids = NULL, congress = NULL, dim = 1
                     cex.main = 0.95)
   } else {
     if (is.null(congress)) congress <- max(leg$congress)
-    sel <- leg[leg$congress == congress & !is.na(leg[[col]]), , drop = FALSE]
+    # One chamber of a run of more than one (the title names it).
+    of <- if (is.null(chamber)) leg else chamber_rows(leg, chamber, "plot")
+    if (!is.null(chamber)) x$chamber <- chamber
+    sel <- of[of$congress == congress & !is.na(of[[col]]), , drop = FALSE]
     if (nrow(sel) == 0L) stop("no legislator of congress ", congress, " in the fit", call. = FALSE)
     sel <- sel[order(sel[[col]]), , drop = FALSE]
     # Coloured among all the fit's parties, as the program's figures are;

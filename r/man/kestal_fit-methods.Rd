@@ -24,12 +24,12 @@ shown.
 }
 \usage{
 \method{print}{kestal_fit}(x, ...)
-\method{summary}{kestal_fit}(object, ...)
+\method{summary}{kestal_fit}(object, chamber = NULL, ...)
 \method{print}{summary.kestal_fit}(x, ...)
 \method{coef}{kestal_fit}(object, type = c("legislators", "paths", "rollcalls"), ...)
 \method{as.data.frame}{kestal_fit}(x, row.names = NULL, optional = FALSE,
   what = c("legislators", "paths", "rollcalls", "fit"), ...)
-\method{plot}{kestal_fit}(x, type = NULL, ids = NULL, congress = NULL, dim = 1, ...)
+\method{plot}{kestal_fit}(x, type = NULL, ids = NULL, congress = NULL, dim = 1, chamber = NULL, ...)
 }
 \arguments{
 \item{x, object}{a \code{kestal_fit} (or its summary).}
@@ -41,6 +41,11 @@ default for several congresses) or \code{"dots"}.}
 congresses).}
 \item{congress}{the congress of the dot plot (default: the last).}
 \item{dim}{the dimension drawn.}
+\item{chamber}{in a run of more than one chamber (a \code{chamber} column in
+\code{legislators}, from \file{legislators.csv} or \file{members.csv}):
+\code{"House"} or \code{"Senate"}, the party medians of \code{summary} and
+the dot plot of \code{plot} of that chamber alone (a member of both in a
+congress counts in each); an error for a run of one chamber.}
 \item{...}{passed to \code{plot} (paths, dots) or ignored.}
 }
 \value{

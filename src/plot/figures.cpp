@@ -39,6 +39,21 @@ void fill_point(cairo_t* cr, double x, double y, double radius) {
   cairo_fill(cr);
 }
 
+// A member of the Senate in a figure of both chambers: a square of the
+// circle's area.
+void square_path(cairo_t* cr, double x, double y, double radius) {
+  const double h = radius * 0.886;  // sqrt(pi) / 2
+  cairo_new_sub_path(cr);
+  cairo_rectangle(cr, x - h, y - h, 2 * h, 2 * h);
+}
+
+// The legend's note of a figure of both chambers.
+void chamber_marks_entry(const Results& r, std::vector<LegendEntry>& entries) {
+  if (r.chambers.size() > 1)
+    entries.push_back(
+        {style::kBlack, "circles: House, squares: Senate (a member of both: a circle)", LegendEntry::kNote});
+}
+
 std::vector<std::string> texts_of(const draw::Legend& l) {
   std::vector<std::string> out;
   out.reserve(l.entries.size());
@@ -274,6 +289,7 @@ Figure dots_figure(const DotPlot& d, const Results& r) {
 
   std::vector<LegendEntry> entries = draw::party_entries(r, parties_of(codes));
   if (intervals) entries.push_back({style::kGrey, r.interval_name(), LegendEntry::kInterval});
+  chamber_marks_entry(r, entries);
   const draw::Legend legend = draw::lay_out_legend(entries, style::kMarginLeft / 2, style::kMarginTop - 8,
                                                    fig.width - style::kMarginLeft / 2 - style::kMarginRight);
   const double top = style::kMarginTop + legend.height + 2;
@@ -354,7 +370,12 @@ Figure dots_figure(const DotPlot& d, const Results& r) {
       const DotRow& row = d.rows[k];
       if (!std::isfinite(row.x)) continue;
       set(cr, draw::party_colour(r, row.party));
-      fill_point(cr, frames[k / per_column].px(row.x), row_y(k), radius);
+      if (row.senate) {
+        square_path(cr, frames[k / per_column].px(row.x), row_y(k), radius);
+        cairo_fill(cr);
+      } else {
+        fill_point(cr, frames[k / per_column].px(row.x), row_y(k), radius);
+      }
     }
     for (std::size_t i = 0; i < named.size(); ++i) {
       const DotRow& row = d.rows[named[i]];
@@ -385,29 +406,50 @@ Figure dots_figure(const DotPlot& d, const Results& r) {
 
 // ---- Party medians ----
 
-Figure parties_figure(const PartyTrends& t, const Results& r) {
+namespace {
+
+// The dash of the k-th chamber's lines: solid, dashed, dotted.
+void chamber_dash(cairo_t* cr, std::size_t k) {
+  static const double dashed[] = {6, 3.5}, dotted[] = {1.5, 2.5};
+  if (k == 0)
+    cairo_set_dash(cr, nullptr, 0, 0);
+  else
+    cairo_set_dash(cr, k == 1 ? dashed : dotted, 2, 0);
+}
+
+// The trends of one chamber (`sets` of one, chamber "": the run's) or of
+// several in one panel.
+Figure parties_figure_of(const std::vector<ChamberTrends>& sets, const Results& r) {
+  const bool several = sets.size() > 1;
   Figure fig;
   fig.stem = "parties";
   fig.width = style::kPartiesWidth;
   double x0 = kInf, x1 = -kInf, y0 = kInf, y1 = -kInf, d1 = 0;
   std::vector<int> codes;
   bool bands = false;
-  for (const PartyTrend& p : t.parties) {
-    codes.push_back(p.party);
-    for (std::size_t k = 0; k < p.congress.size(); ++k) {
-      x0 = std::min(x0, static_cast<double>(p.congress[k]));
-      x1 = std::max(x1, static_cast<double>(p.congress[k]));
-      for (double v : {p.median[k], p.lo[k], p.hi[k]})
-        if (std::isfinite(v)) y0 = std::min(y0, v), y1 = std::max(y1, v);
-      bands = bands || std::isfinite(p.lo[k]);
+  for (const ChamberTrends& ct : sets)
+    for (const PartyTrend& p : ct.trends.parties)
+      if (std::find(codes.begin(), codes.end(), p.party) == codes.end()) codes.push_back(p.party);
+  std::sort(codes.begin(), codes.end());
+  for (const ChamberTrends& ct : sets)
+    for (const PartyTrend& p : ct.trends.parties) {
+      for (std::size_t k = 0; k < p.congress.size(); ++k) {
+        x0 = std::min(x0, static_cast<double>(p.congress[k]));
+        x1 = std::max(x1, static_cast<double>(p.congress[k]));
+        for (double v : {p.median[k], p.lo[k], p.hi[k]})
+          if (std::isfinite(v)) y0 = std::min(y0, v), y1 = std::max(y1, v);
+        bands = bands || std::isfinite(p.lo[k]);
+      }
     }
-  }
   double d0 = 0;
-  for (double v : t.distance) d1 = std::max(d1, v), d0 = std::min(d0, v);
-  for (double v : t.distance_hi)
-    if (std::isfinite(v)) d1 = std::max(d1, v), bands = true;
-  for (double v : t.distance_lo)
-    if (std::isfinite(v)) d0 = std::min(d0, v);
+  for (const ChamberTrends& ct : sets) {
+    const PartyTrends& t = ct.trends;
+    for (double v : t.distance) d1 = std::max(d1, v), d0 = std::min(d0, v);
+    for (double v : t.distance_hi)
+      if (std::isfinite(v)) d1 = std::max(d1, v), bands = true;
+    for (double v : t.distance_lo)
+      if (std::isfinite(v)) d0 = std::min(d0, v);
+  }
   if (x0 > x1) x0 = x1 = 0;
   if (y0 > y1) y0 = y1 = 0;
   draw::pad(y0, y1);
@@ -417,12 +459,16 @@ Figure parties_figure(const PartyTrends& t, const Results& r) {
   // a hollow point there, off its trend line; the legend says so.
   std::vector<LegendEntry> entries = draw::party_entries(r, codes);
   bool any_small = false;
-  for (std::size_t i = 0; i < t.parties.size(); ++i) {
-    const PartyTrend& p = t.parties[i];
-    std::size_t small = 0;
-    for (std::size_t k = 0; k < p.congress.size(); ++k) small += p.on_trend(k) ? 0 : 1;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    std::size_t small = 0, all = 0;
+    for (const ChamberTrends& ct : sets)
+      for (const PartyTrend& p : ct.trends.parties) {
+        if (p.party != codes[i]) continue;
+        for (std::size_t k = 0; k < p.congress.size(); ++k) small += p.on_trend(k) ? 0 : 1;
+        all += p.congress.size();
+      }
     any_small = any_small || small > 0;
-    if (small == p.congress.size()) {
+    if (small == all) {
       entries[i].label += " (points only)";
       entries[i].kind = LegendEntry::kHollow;
     } else
@@ -433,14 +479,29 @@ Figure parties_figure(const PartyTrends& t, const Results& r) {
         {style::kGrey,
          "hollow: fewer than " + std::to_string(kPartyTrendMinMembers) + " members, off the trend",
          LegendEntry::kHollow});
-  const bool distance = !t.distance.empty();
-  if (distance)
-    entries.push_back({style::kBlack,
-                       "distance: " + r.party_text(t.upper) + " \u2212 " + r.party_text(t.lower),
-                       LegendEntry::kLine});
+  bool distance = false;
+  std::vector<std::string> distance_labels;
+  for (const ChamberTrends& ct : sets) {
+    const PartyTrends& t = ct.trends;
+    if (t.distance.empty()) continue;
+    distance = true;
+    const std::string label = "distance: " + r.party_text(t.upper) + " \u2212 " + r.party_text(t.lower);
+    if (std::find(distance_labels.begin(), distance_labels.end(), label) == distance_labels.end()) {
+      distance_labels.push_back(label);
+      entries.push_back({style::kBlack, label, LegendEntry::kLine});
+    }
+  }
   if (bands)
-    entries.push_back(
-        {style::kGrey, bootstrap_interval_name(t.replicates), LegendEntry::kBand, style::kBandAlpha * 2.5});
+    entries.push_back({style::kGrey, bootstrap_interval_name(sets.front().trends.replicates),
+                       LegendEntry::kBand, style::kBandAlpha * 2.5});
+  if (several) {
+    static const char* const styles[] = {"solid", "dashed", "dotted"};
+    std::string said = "lines: ";
+    for (std::size_t k = 0; k < sets.size(); ++k)
+      said += (k ? ", " : "") + sets[k].chamber + " " + styles[std::min<std::size_t>(k, 2)];
+    said += " (one scale; a member of both chambers in a congress counts in each)";
+    entries.push_back({style::kBlack, said, LegendEntry::kNote});
+  }
   const draw::Legend legend = draw::lay_out_legend(entries, style::kMarginLeft, style::kMarginTop - 8,
                                                    fig.width - style::kMarginLeft);
   Frame top;
@@ -522,7 +583,13 @@ Figure parties_figure(const PartyTrends& t, const Results& r) {
       k = e;
     }
   };
-  fig.title = with_chamber(r.chamber, "Party medians of dimension 1");
+  std::string chambers_said = r.chamber;
+  if (several) {
+    chambers_said.clear();
+    for (std::size_t k = 0; k < sets.size(); ++k)
+      chambers_said += (k == 0 ? "" : k + 1 == sets.size() ? " and " : ", ") + sets[k].chamber;
+  }
+  fig.title = with_chamber(chambers_said, "Party medians of dimension 1");
   fig.legend = texts_of(legend);
   const double width = fig.width;
   const std::string title = fig.title;
@@ -531,19 +598,29 @@ Figure parties_figure(const PartyTrends& t, const Results& r) {
     draw::draw_legend(cr, legend);
     draw::draw_axes(cr, top, distance ? std::vector<double>{} : xt, yt, top_ticks, distance ? "" : "congress",
                     "median, dimension 1");
-    for (const PartyTrend& p : t.parties)
-      band(cr, top, p.congress, p.lo, p.hi, draw::party_colour(r, p.party));
-    for (const PartyTrend& p : t.parties) {
-      std::vector<bool> on(p.congress.size());
-      for (std::size_t k = 0; k < on.size(); ++k) on[k] = p.on_trend(k);
-      set(cr, draw::party_colour(r, p.party));
-      series(cr, top, p.congress, p.median, on);
+    for (const ChamberTrends& ct : sets)
+      for (const PartyTrend& p : ct.trends.parties)
+        band(cr, top, p.congress, p.lo, p.hi, draw::party_colour(r, p.party));
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+      if (several) chamber_dash(cr, s);
+      for (const PartyTrend& p : sets[s].trends.parties) {
+        std::vector<bool> on(p.congress.size());
+        for (std::size_t k = 0; k < on.size(); ++k) on[k] = p.on_trend(k);
+        set(cr, draw::party_colour(r, p.party));
+        series(cr, top, p.congress, p.median, on);
+      }
     }
+    if (several) chamber_dash(cr, 0);
     if (distance) {
       draw::draw_axes(cr, bottom, xt, dt, bottom_ticks, "congress", "distance");
-      band(cr, bottom, t.congress, t.distance_lo, t.distance_hi, style::kBlack);
-      set(cr, style::kBlack);
-      series(cr, bottom, t.congress, t.distance, {});
+      for (std::size_t s = 0; s < sets.size(); ++s) {
+        const PartyTrends& t = sets[s].trends;
+        band(cr, bottom, t.congress, t.distance_lo, t.distance_hi, style::kBlack);
+        if (several) chamber_dash(cr, s);
+        set(cr, style::kBlack);
+        series(cr, bottom, t.congress, t.distance, {});
+      }
+      if (several) chamber_dash(cr, 0);
       if (d0 < 0) {
         set(cr, style::kBlack, 0.5);
         cairo_set_line_width(cr, 0.6);
@@ -554,6 +631,16 @@ Figure parties_figure(const PartyTrends& t, const Results& r) {
     }
   };
   return fig;
+}
+
+}  // namespace
+
+Figure parties_figure(const PartyTrends& t, const Results& r) {
+  return parties_figure_of({ChamberTrends{"", t}}, r);
+}
+
+Figure parties_figure(const std::vector<ChamberTrends>& t, const Results& r) {
+  return parties_figure_of(t, r);
 }
 
 // ---- Congress map ----
@@ -574,6 +661,7 @@ Figure map_figure(const CongressMap& m, const Results& r) {
                                       std::to_string(m.total_cuts) + ", evenly spaced)";
     if (!cut_text.empty()) entries.push_back({style::kGrey, cut_text, LegendEntry::kLine, 0.6});
   }
+  chamber_marks_entry(r, entries);
   const draw::Legend legend = draw::lay_out_legend(entries, style::kMarginLeft, style::kMarginTop - 8,
                                                    fig.width - style::kMarginLeft);
   Frame f;
@@ -664,7 +752,10 @@ Figure map_figure(const CongressMap& m, const Results& r) {
     cairo_stroke(cr);
     for (const MapPoint& p : m.members) {
       if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-      cairo_arc(cr, f.px(p.x), f.py(p.y), style::kPointRadius + 0.6, 0, 2 * M_PI);
+      if (p.senate)
+        square_path(cr, f.px(p.x), f.py(p.y), style::kPointRadius + 0.6);
+      else
+        cairo_arc(cr, f.px(p.x), f.py(p.y), style::kPointRadius + 0.6, 0, 2 * M_PI);
       set(cr, draw::party_colour(r, p.party), 0.85);
       cairo_fill_preserve(cr);
       cairo_set_source_rgb(cr, 1, 1, 1);

@@ -41,6 +41,13 @@ int plot_command(const PlotOptions& opt) {
   const std::optional<CsvTable> boot = read_if_present(opt.dir, "bootstrap.csv");
   Results res = read_results(leg, members ? &*members : nullptr, boot ? &*boot : nullptr);
   res.chamber = chamber_of_run(opt.dir);
+  // Rows of more than one chamber: every title names them all ("House and
+  // Senate: ...").
+  if (res.chambers.size() > 1) {
+    res.chamber.clear();
+    for (std::size_t k = 0; k < res.chambers.size(); ++k)
+      res.chamber.append(k == 0 ? "" : k + 1 == res.chambers.size() ? " and " : ", ").append(res.chambers[k]);
+  }
   if (const std::optional<CsvTable> paths = read_if_present(opt.dir, "paths.csv")) {
     const std::size_t cd = paths->column("degree");
     for (std::size_t r = 0; r < paths->rows.size(); ++r)
@@ -76,13 +83,24 @@ int plot_command(const PlotOptions& opt) {
     why.append(": no member in congresses ").append(list).append(" has that name");
     fail(why);
   }
+  // The dot plots and maps of one chamber (--chamber), else of all.
+  std::optional<Results> one_chamber;
+  if (!opt.chamber.empty()) one_chamber = of_chamber(res, opt.chamber);
+  const Results& per_row = one_chamber ? *one_chamber : res;
+  for (int c : congresses)
+    if (!std::binary_search(per_row.congresses.begin(), per_row.congresses.end(), c))
+      fail(leg.file + ": congress " + std::to_string(c) + " has no member of the " + opt.chamber +
+           " (--congress, --chamber)");
   std::vector<Figure> figures;
   figures.push_back(paths_figure(paths, res, opt.dim));
-  for (int c : congresses) figures.push_back(dots_figure(dot_plot(res, c, opt.labels), res));
-  figures.push_back(parties_figure(party_trends(res, boot_parties ? &*boot_parties : nullptr), res));
+  for (int c : congresses) figures.push_back(dots_figure(dot_plot(per_row, c, opt.labels), per_row));
+  if (res.chambers.size() > 1)
+    figures.push_back(parties_figure(chamber_trends(res), res));
+  else
+    figures.push_back(parties_figure(party_trends(res, boot_parties ? &*boot_parties : nullptr), res));
   if (res.dims == 2) {
     for (int c : congresses)
-      figures.push_back(map_figure(congress_map(res, rc, fit, c, cuts, opt.labels), res));
+      figures.push_back(map_figure(congress_map(per_row, rc, fit, c, cuts, opt.labels), per_row));
   } else if (!opt.quiet) {
     std::fprintf(stderr, "kestal: one-dimensional results: no congress map\n");
   }

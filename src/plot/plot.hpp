@@ -59,6 +59,7 @@ struct PlotOptions {
   std::vector<std::string> formats{"svg", "png", "pdf"};
   std::string cutlines = "40";  // all, none or N
   int dim = 1;                  // dimension of the time paths
+  std::string chamber;          // of the dot plots and maps (--chamber; empty: every chamber)
   bool quiet = false;
 };
 
@@ -79,10 +80,13 @@ struct MemberRow {
   int congress = 0;
   int id = 0;
   int party = 0;
-  std::string name;            // the full name when members.csv exists
-  std::string state;           // state abbreviation; empty when unknown
-  std::string state_name;      // as legislators.csv has it
-  std::string party_name;      // from the member table; empty when unknown
+  std::string name;        // the full name when members.csv exists
+  std::string state;       // state abbreviation; empty when unknown
+  std::string state_name;  // as legislators.csv has it
+  std::string party_name;  // from the member table; empty when unknown
+  // "House", "Senate", "House;Senate" in a run of more than one chamber
+  // (tidy/chambers.hpp); empty in a run of one.
+  std::string chamber;
   std::array<double, 2> x{};   // dimensions 1 and 2 (NaN when absent)
   std::array<double, 2> lo{};  // interval per dimension; NaN when unknown
   std::array<double, 2> hi{};
@@ -97,7 +101,10 @@ struct Results {
   std::vector<int> congresses;  // ascending
   std::vector<int> parties;     // codes, ascending
   std::string chamber;          // "House", "Senate" or "" (unknown)
-  int degree = -1;              // the highest degree of paths.csv (-1: unknown)
+  // The chambers the rows name (a run of more than one chamber); empty in a
+  // run of one.
+  std::vector<std::string> chambers;
+  int degree = -1;  // the highest degree of paths.csv (-1: unknown)
   // The name of the interval, for legends: the bootstrap's kind and
   // replicates, or what the standard errors' bands are.
   std::string interval_name() const;
@@ -145,7 +152,8 @@ std::vector<PathSeries> path_series(const Results& r, const std::vector<int>& id
 struct DotRow {
   int id = 0;
   int party = 0;
-  std::string label;  // the name, and the state when known
+  bool senate = false;  // drawn as a square: a member of the Senate (only) in a plot of both chambers
+  std::string label;    // the name, and the state when known
   double x = 0, lo = 0, hi = 0;
   bool named = false;  // the label is drawn
 };
@@ -197,10 +205,25 @@ struct PartyTrends {
 // distances are not those of the results, or whose two parties are others,
 // stops (exit 2): it is of other results.
 PartyTrends party_trends(const Results& r, const BootstrapParties* boot = nullptr);
+// One chamber's trends (a member of both chambers in a congress counts in
+// each); the chamber's name in `chamber`.
+struct ChamberTrends {
+  std::string chamber;
+  PartyTrends trends;
+};
+// The trends of each chamber of a run of more than one (no bootstrap
+// intervals: bootstrap_parties.csv holds those of the whole run); empty for
+// a run of one chamber.
+std::vector<ChamberTrends> chamber_trends(const Results& r);
+// The rows of `chamber` alone (a member of both in a congress among them),
+// with the title's chamber set to it; stops (exit 2) when the results have
+// no chambers or none of the rows is of `chamber` (--chamber).
+Results of_chamber(const Results& r, const std::string& chamber);
 
 struct MapPoint {
   int id = 0;
   int party = 0;
+  bool senate = false;  // drawn as a square: a member of the Senate (only) in a map of both chambers
   double x = 0, y = 0;
   std::string label;  // empty: not named
 };
@@ -268,6 +291,9 @@ std::string no_bands_note(const Results& r);
 Figure paths_figure(const std::vector<PathSeries>& s, const Results& r, int dim);
 Figure dots_figure(const DotPlot& d, const Results& r);
 Figure parties_figure(const PartyTrends& t, const Results& r);
+// The trends of every chamber in one panel on the one scale (solid: the
+// first chamber, dashed: the second, dotted: a third), the distances below.
+Figure parties_figure(const std::vector<ChamberTrends>& t, const Results& r);
 Figure map_figure(const CongressMap& m, const Results& r);
 Figure fit_figure(const std::vector<FitPoint>& f, const std::string& chamber = "");
 

@@ -29,6 +29,10 @@ CommandRun add_plot_command(CLI::App& app) {
   plot->add_option("--congress", st->opt.congresses,
                    "congresses of the dot plots and maps (default: the last one in the results)")
       ->delimiter(',');
+  plot->add_option("--chamber", st->opt.chamber,
+                   "the chamber of the dot plots and maps in a run of more than one (House or Senate; "
+                   "default: both, the Senate's members as squares)")
+      ->check(CLI::IsMember({"House", "Senate"}));
   plot->add_option("--label", st->opt.labels,
                    "members named on the maps (and on a dot plot too large to name everyone)")
       ->delimiter(',');

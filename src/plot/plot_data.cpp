@@ -5,12 +5,14 @@
 #include <map>
 #include <set>
 
+#include <optional>
 #include "parties/parties.hpp"
 #include "plot/plot.hpp"
 #include "records/records.hpp"
 #include "results/rules.hpp"
 #include "results/table.hpp"
 #include "store/arrays.hpp"
+#include "tidy/chambers.hpp"
 #include "tidy/interval_kind.hpp"
 
 namespace kestal {
@@ -90,6 +92,13 @@ void name_apart(std::vector<PathSeries>& series, const std::map<int, std::string
   }
 }
 
+// Whether a row of a figure of both chambers is drawn as the Senate's (a
+// square): a member of the Senate alone, in results of more than one
+// chamber not narrowed to one (--chamber).
+bool senate_only(const Results& r, const MemberRow& m) {
+  return r.chambers.size() > 1 && serves_in(m.chamber, "Senate") && !serves_in(m.chamber, "House");
+}
+
 }  // namespace
 
 CutLines parse_cutlines(const std::string& s) {
@@ -159,6 +168,10 @@ Results read_results(const CsvTable& legislators, const CsvTable* members_csv, c
     }
   }
 
+  std::optional<ResultTable> members_table;
+  if (members_csv != nullptr) members_table.emplace(*members_csv, "members.csv");
+  const std::vector<std::string> chambers = row_chambers(leg, members_table ? &*members_table : nullptr);
+  res.chambers = chambers_named(chambers);
   std::set<int> congresses, parties;
   bool two = false;
   for (std::size_t r = 0; r < leg.size(); ++r) {
@@ -170,6 +183,7 @@ Results read_results(const CsvTable& legislators, const CsvTable* members_csv, c
     m.state = leg.text(r, cstate);
     m.state_name = leg.text(r, cstate_name);
     m.party_name = leg.text(r, cpname);
+    if (!chambers.empty()) m.chamber = chambers[r];
     if (const auto it = extra.find({m.congress, m.id}); it != extra.end()) {
       if (!it->second.name.empty()) m.name = it->second.name;
       if (!it->second.state.empty()) m.state = it->second.state;
@@ -325,7 +339,8 @@ DotPlot dot_plot(const Results& r, int congress, const std::vector<std::string>&
     if (m.congress == congress) ++uses[m.name];
   for (const MemberRow& m : r.rows)
     if (m.congress == congress)
-      d.rows.push_back(DotRow{m.id, m.party, dot_label(m, uses[m.name] > 1), m.x[0], m.lo[0], m.hi[0]});
+      d.rows.push_back(
+          DotRow{m.id, m.party, senate_only(r, m), dot_label(m, uses[m.name] > 1), m.x[0], m.lo[0], m.hi[0]});
   if (d.rows.empty()) fail(r.file + ": no members in congress " + std::to_string(congress) + " (--congress)");
   // A member without a position (NA) goes last.
   std::sort(d.rows.begin(), d.rows.end(), [](const DotRow& a, const DotRow& b) {
@@ -417,6 +432,41 @@ PartyTrends party_trends(const Results& r, const BootstrapParties* boot) {
   return t;
 }
 
+std::vector<ChamberTrends> chamber_trends(const Results& r) {
+  std::vector<ChamberTrends> out;
+  if (r.chambers.empty()) return out;
+  for (const std::string& ch : r.chambers) {
+    Results one = r;
+    one.rows.clear();
+    for (const MemberRow& m : r.rows)
+      if (serves_in(m.chamber, ch)) one.rows.push_back(m);
+    out.push_back(ChamberTrends{ch, party_trends(one, nullptr)});
+  }
+  return out;
+}
+
+Results of_chamber(const Results& r, const std::string& chamber) {
+  if (r.chambers.empty())
+    fail("--chamber " + chamber + ": " + r.file +
+         " and members.csv have no chamber column (the run is of one chamber)");
+  if (std::find(r.chambers.begin(), r.chambers.end(), chamber) == r.chambers.end()) {
+    std::string list;
+    for (const std::string& c : r.chambers) list.append(list.empty() ? "" : ", ").append(c);
+    fail("--chamber " + chamber + ": no row of " + r.file + " is of that chamber (the results have " + list +
+         ")");
+  }
+  Results one = r;
+  one.rows.clear();
+  for (const MemberRow& m : r.rows)
+    if (serves_in(m.chamber, chamber)) one.rows.push_back(m);
+  one.chamber = chamber;
+  one.chambers = {chamber};
+  std::set<int> congresses;
+  for (const MemberRow& m : one.rows) congresses.insert(m.congress);
+  one.congresses.assign(congresses.begin(), congresses.end());
+  return one;
+}
+
 CongressMap congress_map(const Results& r, const CsvTable& rc_csv, const CsvTable& fit_csv, int congress,
                          CutLines cuts, const std::vector<std::string>& labels) {
   CongressMap m;
@@ -427,7 +477,8 @@ CongressMap congress_map(const Results& r, const CsvTable& rc_csv, const CsvTabl
   for (const MemberRow& row : r.rows) {
     if (row.congress != congress) continue;
     const bool is_named = std::find(named.begin(), named.end(), row.id) != named.end();
-    m.members.push_back(MapPoint{row.id, row.party, row.x[0], row.x[1], is_named ? row.name : ""});
+    m.members.push_back(
+        MapPoint{row.id, row.party, senate_only(r, row), row.x[0], row.x[1], is_named ? row.name : ""});
   }
   if (m.members.empty())
     fail(r.file + ": no members in congress " + std::to_string(congress) + " (--congress)");

@@ -23,6 +23,7 @@
 #include "results/rules.hpp"
 #include "results/table.hpp"
 #include "tidy/bootstrap_parties.hpp"
+#include "tidy/chambers.hpp"
 #include "tidy/interval_kind.hpp"
 #include "tidy/tidy.hpp"
 
@@ -50,6 +51,7 @@ struct LegRow {
   int pass = 0, congress = 0, id = 0, party = 0, votes = 0;
   int degree = -1;  // legislators.csv's degree (--columns extended); -1: not known
   std::string name, party_name;
+  std::string chamber;  // "House", "Senate", "House;Senate"; "" in a run of one chamber
   double dim[2] = {kNa, kNa};
   double se[2] = {kNa, kNa};
 };
@@ -64,10 +66,11 @@ struct Results {
   fs::path dir;
   std::vector<LegRow> rows;  // the last pass's rows of legislators.csv
   int dims = 1;
-  std::vector<FitPass> fit;  // the legislators row of every pass
-  bool has_fit = false;      // fit.csv is there
-  int fit_last = 0;          // the last pass of fit.csv (any phase)
-  bool has_degree = false;   // legislators.csv has the degree column (--columns extended)
+  std::vector<FitPass> fit;           // the legislators row of every pass
+  bool has_fit = false;               // fit.csv is there
+  int fit_last = 0;                   // the last pass of fit.csv (any phase)
+  bool has_degree = false;            // legislators.csv has the degree column (--columns extended)
+  std::vector<std::string> chambers;  // those the rows name (tidy/chambers.hpp); none: one chamber
   std::optional<nlohmann::json> record;
 };
 
@@ -89,8 +92,12 @@ Results read_results(const fs::path& dir) {
             cd2 = leg.optional("dim2"), cse1 = leg.optional("se1"), cse2 = leg.optional("se2"),
             cvotes = leg.optional("votes"), cdegree = leg.optional("degree");
   res.has_degree = cdegree.present();
+  const std::vector<std::string> chambers = row_chambers_in(leg, dir);
+  res.chambers = chambers_named(chambers);
+  if (res.chambers.size() < 2) res.chambers.clear();  // one chamber: the summary of one, as before
   for (std::size_t r = 0; r < leg.size(); ++r) {
     LegRow x;
+    if (!chambers.empty()) x.chamber = chambers[r];
     x.pass = leg.integer(r, cpass);
     x.congress = leg.integer(r, ccong);
     x.id = leg.integer(r, cid);
@@ -455,6 +462,124 @@ std::string polarization_text(const fs::path& dir, const std::vector<LegRow>& ro
   return s;
 }
 
+// The rows of one chamber (or, chamber "", of the whole congress) by
+// congress and party, with the chamber's two largest parties.
+struct ChamberGroups {
+  std::string chamber;
+  // The two parties with the most rows of the chamber over the run (ties:
+  // the smaller code); 0 when it has fewer than two.
+  int first = 0, second = 0;
+  std::map<int, std::map<int, std::vector<const LegRow*>>> by;  // congress -> party -> rows
+  std::map<int, std::vector<const LegRow*>> all;                // congress -> rows
+};
+
+ChamberGroups chamber_groups(const std::vector<LegRow>& rows, const std::string& chamber) {
+  ChamberGroups g;
+  g.chamber = chamber;
+  std::map<int, std::size_t> size;
+  for (const LegRow& r : rows) {
+    // A member of both chambers in one congress counts in each.
+    if (!chamber.empty() && !serves_in(r.chamber, chamber)) continue;
+    g.by[r.congress][r.party].push_back(&r);
+    g.all[r.congress].push_back(&r);
+    ++size[r.party];
+  }
+  std::vector<std::pair<std::size_t, int>> order;
+  order.reserve(size.size());
+  for (const auto& [p, n] : size) order.emplace_back(n, p);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  if (order.size() >= 2) g.first = order[0].second, g.second = order[1].second;
+  return g;
+}
+
+std::vector<double> dims_of(const std::vector<const LegRow*>& members, int d) {
+  std::vector<double> v;
+  v.reserve(members.size());
+  for (const LegRow* r : members) v.push_back(r->dim[d]);
+  return v;
+}
+
+// |median(first) - median(second)| of dimension d + 1 in `congress`; NaN
+// when either party has no position there.
+double party_distance(const ChamberGroups& g, int congress, int d) {
+  const auto c = g.by.find(congress);
+  if (g.first == 0 || c == g.by.end()) return kNa;
+  const auto a = c->second.find(g.first), b = c->second.find(g.second);
+  if (a == c->second.end() || b == c->second.end()) return kNa;
+  return std::fabs(median(dims_of(a->second, d)) - median(dims_of(b->second, d)));
+}
+
+// The party's name as the rows give it.
+std::string party_name_in(const ChamberGroups& g, int party) {
+  for (const auto& [c, parties] : g.by)
+    if (const auto it = parties.find(party); it != parties.end()) return it->second.front()->party_name;
+  return party_label(party);
+}
+
+// The per-chamber tables of a run of more than one chamber: the members,
+// party medians and spread per chamber and congress, and the distance
+// between the medians of each chamber's two largest parties.
+std::string chambers_text(const Results& res, const std::vector<LegRow>& rows) {
+  std::string s =
+      "\nPer chamber and congress: members, party medians and spread (standard deviation); a member of both "
+      "chambers\n  in one congress counts in each\n";
+  std::vector<ChamberGroups> groups;
+  groups.reserve(res.chambers.size());
+  for (const std::string& ch : res.chambers) groups.push_back(chamber_groups(rows, ch));
+  std::set<int> congresses;
+  for (const LegRow& r : rows) congresses.insert(r.congress);
+  std::vector<std::vector<std::string>> t{{"congress", "chamber", "party", "members"}};
+  for (int d = 1; d <= res.dims; ++d) {
+    t[0].push_back("dim" + std::to_string(d) + " median");
+    t[0].push_back("dim" + std::to_string(d) + " sd");
+  }
+  const auto add = [&](std::vector<std::vector<std::string>>& tab, std::vector<std::string> row,
+                       const std::vector<const LegRow*>& members) {
+    row.push_back(std::to_string(members.size()));
+    for (int d = 0; d < res.dims; ++d) {
+      const std::vector<double> v = dims_of(members, d);
+      row.push_back(fmt("%.3f", median(v)));
+      row.push_back(fmt("%.3f", sd(v)));
+    }
+    tab.push_back(std::move(row));
+  };
+  for (const int c : congresses) {
+    bool first_row = true;
+    for (const ChamberGroups& g : groups) {
+      const auto it = g.all.find(c);
+      if (it == g.all.end()) continue;
+      add(t, {first_row ? std::to_string(c) : "", g.chamber, "all"}, it->second);
+      first_row = false;
+      for (const auto& [p, members] : g.by.at(c)) add(t, {"", "", members.front()->party_name}, members);
+    }
+  }
+  s += aligned(t, 3);
+  s += "\nThe distance between the medians of the two largest parties, per chamber and congress\n";
+  std::string pairs;
+  for (const ChamberGroups& g : groups) {
+    pairs += pairs.empty() ? "  " : "; ";
+    pairs += g.chamber + ": ";
+    pairs += g.first == 0 ? std::string("fewer than two parties")
+                          : party_name_in(g, g.first) + " and " + party_name_in(g, g.second);
+  }
+  s += pairs + "\n";
+  std::vector<std::vector<std::string>> dt{{"congress", "chamber"}};
+  for (int d = 1; d <= res.dims; ++d) dt[0].push_back("dim" + std::to_string(d) + " distance");
+  for (const int c : congresses) {
+    bool first_row = true;
+    for (const ChamberGroups& g : groups) {
+      if (g.all.find(c) == g.all.end()) continue;
+      std::vector<std::string> row{first_row ? std::to_string(c) : "", g.chamber};
+      first_row = false;
+      for (int d = 0; d < res.dims; ++d) row.push_back(fmt("%.3f", party_distance(g, c, d)));
+      dt.push_back(std::move(row));
+    }
+  }
+  s += aligned(dt, 2);
+  return s;
+}
+
 }  // namespace
 
 // A description cut to `width` display columns at a character boundary,
@@ -647,6 +772,48 @@ std::string constraints_text(const Results& res, const std::vector<LegRow>& rows
   return s;
 }
 
+namespace {
+
+// The per-congress table of a run of more than one chamber: for each
+// congress the rows of each chamber (a member of both counts in each) and
+// then those of the whole congress (chamber NA), each block its parties and
+// then "all"; the "all" rows carry the distance between the medians of the
+// block's two largest parties.
+std::string chambers_csv(const Results& res, const std::vector<LegRow>& rows) {
+  std::vector<ChamberGroups> groups;
+  groups.reserve(res.chambers.size() + 1);
+  for (const std::string& ch : res.chambers) groups.push_back(chamber_groups(rows, ch));
+  groups.push_back(chamber_groups(rows, ""));
+  std::string s =
+      "congress,chamber,party,party_name,members,dim1_median,dim1_sd,dim2_median,dim2_sd,dim1_distance,"
+      "dim2_distance\n";
+  std::set<int> congresses;
+  for (const LegRow& r : rows) congresses.insert(r.congress);
+  for (const int c : congresses) {
+    for (const ChamberGroups& g : groups) {
+      const auto it = g.all.find(c);
+      if (it == g.all.end()) continue;
+      const std::string chamber = g.chamber.empty() ? std::string("NA") : csv_text(g.chamber);
+      const auto add = [&](const std::string& party, const std::string& name,
+                           const std::vector<const LegRow*>& m, bool all) {
+        s.append(std::to_string(c)).append(",").append(chamber).append(",").append(party).append(",");
+        s.append(csv_text(name)).append(",").append(std::to_string(m.size()));
+        for (int d = 0; d < 2; ++d) {
+          const std::vector<double> v = dims_of(m, d);
+          s.append(",").append(csv_double(median(v))).append(",").append(csv_double(sd(v)));
+        }
+        for (int d = 0; d < 2; ++d) s.append(",").append(csv_double(all ? party_distance(g, c, d) : kNa));
+        s += "\n";
+      };
+      for (const auto& [p, m] : g.by.at(c)) add(std::to_string(p), m.front()->party_name, m, false);
+      add("NA", "all", it->second, true);
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
 std::string summary_text(const fs::path& dir) {
   const Results res = read_results(dir);
   const std::vector<LegRow> rows = last_pass(res.rows);
@@ -707,6 +874,7 @@ std::string summary_text(const fs::path& dir) {
     for (const auto& [p, members] : by_party) add(members.front()->party_name, members, false);
   }
   s += aligned(pc, 2);
+  if (!res.chambers.empty()) s += chambers_text(res, rows);
   s += polarization_text(dir, rows, res.dims);
 
   s += "\nThe most extreme members of the last pass\n";
@@ -769,6 +937,7 @@ std::string summary_csv(const fs::path& dir) {
   const Results res = read_results(dir);
   for (const std::string& w : doubt_lines(res, doubts_of(res))) warn(w);
   const std::vector<LegRow> rows = last_pass(res.rows);
+  if (!res.chambers.empty()) return chambers_csv(res, rows);
   std::string s = "congress,party,party_name,members,dim1_median,dim1_sd,dim2_median,dim2_sd\n";
   std::map<int, std::vector<const LegRow*>> by_congress;
   for (const LegRow& r : rows) by_congress[r.congress].push_back(&r);

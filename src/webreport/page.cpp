@@ -140,7 +140,19 @@ std::string render_page(const RunFiles& f, const Assets& a, std::string_view non
 <details><summary>fit.csv</summary><div class="scroll"><table id="fit-table"></table></div>
 <div><button id="download-fit" class="download" type="button">download CSV</button></div></details>
 <h2>Party trends</h2>
-<div id="trend-chart"></div>
+)";
+  // A run of more than one chamber: the filter of the trends, the congress
+  // and the member search.
+  if (data.contains("chambers")) {
+    h += "<div class=\"controls\"><label>chamber <select id=\"chamber-select\"><option value=\"\">all "
+         "chambers</option>";
+    for (const auto& ch : data["chambers"]) {
+      const std::string c = html_text(ch.get<std::string>());
+      h.append("<option value=\"").append(c).append("\">").append(c).append("</option>");
+    }
+    h += "</select></label> <span id=\"chamber-summary\"></span></div>\n";
+  }
+  h += R"(<div id="trend-chart"></div>
 <div id="distance-chart"></div>
 <h2>A congress</h2>
 <div class="controls"><label>congress <select id="congress-select"></select></label>

@@ -15,6 +15,7 @@
 #include "results/rules.hpp"
 #include "results/table.hpp"
 #include "store/arrays.hpp"
+#include "tidy/chambers.hpp"
 #include "tidy/interval_kind.hpp"
 #include "webreport/webreport.hpp"
 
@@ -172,10 +173,14 @@ std::vector<MemberRow> member_rows(const RunFiles& f) {
             cs1 = t.column("se1"), cs2 = t.column("se2"), cv = t.column("votes"), ce = t.column("errors"),
             cg = t.column("gmp");
   const Col cpn = t.optional("party_name"), csa = t.optional("state_abbrev");
+  std::optional<ResultTable> members_table;
+  if (f.members) members_table.emplace(*f.members, "members.csv");
+  const std::vector<std::string> chambers = row_chambers(t, members_table ? &*members_table : nullptr);
   std::vector<MemberRow> out;
   out.reserve(t.size());
   for (std::size_t r = 0; r < t.size(); ++r) {
     MemberRow m;
+    if (!chambers.empty()) m.chamber = chambers[r];
     m.congress = t.integer_or(r, cc, 0);
     m.id = t.integer_or(r, ci, 0);
     m.party = t.integer_or(r, cp, 0);
@@ -522,33 +527,38 @@ nlohmann::json page_data(const RunFiles& f) {
 
   // By party and congress; a congress missing between two of a party's
   // gets a row without values, so that its line breaks there.
-  std::vector<TrendRow> trends = party_trends(rows, f.dims);
-  std::stable_sort(trends.begin(), trends.end(),
-                   [](const TrendRow& a, const TrendRow& b) { return a.party < b.party; });
-  json tj = json::array();
-  for (std::size_t k = 0; k < trends.size(); ++k) {
-    const TrendRow& t = trends[k];
-    if (k > 0 && trends[k - 1].party == t.party && trends[k - 1].congress + 1 < t.congress) {
-      json gap = {{"congress", trends[k - 1].congress + 1}, {"party", parties[t.party]}, {"dim1", nullptr}};
-      if (f.dims == 2) gap["dim2"] = nullptr;
-      tj.push_back(gap);
+  // The trends of `of` (with bootstrap_parties.csv's intervals when
+  // `intervals`).
+  const auto trend_list = [&](const std::vector<MemberRow>& of, bool intervals) {
+    std::vector<TrendRow> trends = party_trends(of, f.dims);
+    std::stable_sort(trends.begin(), trends.end(),
+                     [](const TrendRow& a, const TrendRow& b) { return a.party < b.party; });
+    json tj = json::array();
+    for (std::size_t k = 0; k < trends.size(); ++k) {
+      const TrendRow& t = trends[k];
+      if (k > 0 && trends[k - 1].party == t.party && trends[k - 1].congress + 1 < t.congress) {
+        json gap = {{"congress", trends[k - 1].congress + 1}, {"party", parties[t.party]}, {"dim1", nullptr}};
+        if (f.dims == 2) gap["dim2"] = nullptr;
+        tj.push_back(gap);
+      }
+      json e = {{"congress", t.congress},
+                {"party", parties[t.party]},
+                {"members", t.members},
+                {"dim1", rounded(t.median[0])}};
+      if (f.dims == 2) e["dim2"] = rounded(t.median[1]);
+      for (int dim = 0; dim < f.dims && f.parties && intervals; ++dim) {
+        const std::string n = std::to_string(dim + 1);
+        const PartyInterval* b = f.parties->find(t.congress, std::to_string(t.party), "median_dim" + n);
+        if (b == nullptr) continue;
+        f.parties->check(*b, at0(t.median, dim), f.legislators.file);
+        e["lo" + n] = rounded(b->lo);
+        e["hi" + n] = rounded(b->hi);
+      }
+      tj.push_back(e);
     }
-    json e = {{"congress", t.congress},
-              {"party", parties[t.party]},
-              {"members", t.members},
-              {"dim1", rounded(t.median[0])}};
-    if (f.dims == 2) e["dim2"] = rounded(t.median[1]);
-    for (int dim = 0; dim < f.dims && f.parties; ++dim) {
-      const std::string n = std::to_string(dim + 1);
-      const PartyInterval* b = f.parties->find(t.congress, std::to_string(t.party), "median_dim" + n);
-      if (b == nullptr) continue;
-      f.parties->check(*b, at0(t.median, dim), f.legislators.file);
-      e["lo" + n] = rounded(b->lo);
-      e["hi" + n] = rounded(b->hi);
-    }
-    tj.push_back(e);
-  }
-  d["trends"] = tj;
+    return tj;
+  };
+  d["trends"] = trend_list(rows, true);
   json dj = json::array();
   for (const DistanceRow& r : party_distances(rows, f.dims)) {
     for (int k = 0; k < f.dims; ++k) {
@@ -571,6 +581,33 @@ nlohmann::json page_data(const RunFiles& f) {
     }
   }
   d["distances"] = dj;
+  // A run of more than one chamber: the rows' chambers and each chamber's
+  // trends and distances (a member of both in a congress counts in each).
+  std::vector<std::string> row_chamber;
+  row_chamber.reserve(rows.size());
+  for (const MemberRow& m : rows) row_chamber.push_back(m.chamber);
+  const std::vector<std::string> named = chambers_named(row_chamber);
+  if (named.size() > 1) {
+    d["members"]["chamber"] = row_chamber;
+    d["chambers"] = named;
+    json ct = json::object(), cd = json::object();
+    for (const std::string& ch : named) {
+      std::vector<MemberRow> of;
+      for (const MemberRow& m : rows)
+        if (serves_in(m.chamber, ch)) of.push_back(m);
+      ct[ch] = trend_list(of, false);
+      json dl = json::array();
+      for (const DistanceRow& r : party_distances(of, f.dims))
+        for (int k = 0; k < f.dims; ++k)
+          dl.push_back({{"congress", r.congress},
+                        {"dimension", "dimension " + std::to_string(k + 1)},
+                        {"parties", parties[r.first] + " - " + parties[r.second]},
+                        {"distance", rounded(at0(r.distance, k))}});
+      cd[ch] = dl;
+    }
+    d["chamber_trends"] = ct;
+    d["chamber_distances"] = cd;
+  }
   // What the trends' bands are.
   d["party_bands"] = f.parties ? json(bootstrap_band_label(f.parties->replicates)) : json(nullptr);
   return d;
@@ -587,6 +624,14 @@ std::map<int, nlohmann::json> rollcall_blocks(const RunFiles& f) {
   std::vector<std::pair<const char*, Col>> described;
   for (const char* k : RollcallDescriptions::kColumns)
     if (const Col c = t.optional(k)) described.emplace_back(k, c);
+  // The chamber of each roll call (--columns extended of a run of more than
+  // one chamber) where rollcalls.csv says it for some: the page's chamber
+  // filter keeps a congress's roll calls of the chamber chosen.
+  if (const Col c = t.optional("chamber")) {
+    bool said = false;
+    for (std::size_t r = 0; r < t.size() && !said; ++r) said = !t.text(r, c).empty();
+    if (said) described.emplace_back("chamber", c);
+  }
   std::map<int, json> out;
   for (std::size_t r = 0; r < t.size(); ++r) {
     json& b = out[t.integer_or(r, cc, 0)];

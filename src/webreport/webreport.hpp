@@ -75,6 +75,9 @@ struct MemberRow {
   // else the position -+ 1.96 standard errors; NaN when unknown.
   std::array<double, 2> lo{}, hi{};
   double votes = 0, errors = 0, gmp = 0;  // gmp NaN without votes
+  // "House", "Senate", "House;Senate" in a run of more than one chamber
+  // (tidy/chambers.hpp); empty in a run of one.
+  std::string chamber;
 };
 
 std::vector<MemberRow> member_rows(const RunFiles& f);
@@ -113,6 +116,10 @@ std::vector<std::string> run_warnings(const RunFiles& f, const std::vector<Membe
 // bootstrap_parties.csv the trends and the distances carry its intervals
 // (lo1, hi1, ...; lo, hi) where it has them; a median or distance of the
 // file that is not the results' stops (exit 2): the files are of two runs.
+// A run of more than one chamber adds the members' "chamber" column, the
+// list "chambers", and each chamber's trends and distances (without
+// intervals) in "chamber_trends" and "chamber_distances", for the page's
+// chamber filter; a run of one chamber's data are as before.
 nlohmann::json page_data(const RunFiles& f);
 std::map<int, nlohmann::json> rollcall_blocks(const RunFiles& f);
 

@@ -18,12 +18,15 @@
 #include <string>
 
 #include "codec/control_file.hpp"
+#include "csv/csv_reader.hpp"
 #include "parties/parties.hpp"
 #include "plot/draw_util.hpp"
 #include "plot/plot.hpp"
+#include "results/rules.hpp"
 #include "support/fixture.hpp"
 #include "support/stops.hpp"
 #include "support/text_match.hpp"
+#include "support/two_chambers.hpp"
 #include "tidy/interval_kind.hpp"
 
 namespace kestal {
@@ -822,6 +825,9 @@ TEST(PlotCommand, BadOptionsStopBeforeAnyFigure) {
       {"--format svg,jpeg", "kestal: --format jpeg: not svg, png or pdf"},
       {"--cutlines many", "kestal: --cutlines many: not all, none or a count"},
       {"--colour red", "kestal: *not expected*--colour"},
+      {"--chamber Senate",
+       "kestal: --chamber Senate: *legislators.csv and members.csv have no chamber column*"},
+      {"--chamber Lords", "kestal: --chamber: Lords not in {House,Senate}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -973,6 +979,82 @@ TEST(PlotCommand, ResultsWithoutPositionsKeepTheEarlierFigures) {
     EXPECT_EQ(n, before.size());
     for (const auto& [path, text] : before) EXPECT_TRUE(read_file(path) == text) << path;
   }
+}
+
+}  // namespace
+}  // namespace kestal
+
+namespace kestal {
+namespace {
+
+// A run of two chambers: the party trends of each chamber are its rows'
+// medians (a member of both chambers in a congress among each), drawn in one
+// panel with the chambers told apart; --chamber narrows the dot plots and
+// maps to one chamber, and without it the Senate's members are squares.
+TEST(PlotChambers, TrendsPerChamberInOnePanelAndDotPlotsAndMapsOfOneChamber) {
+  TempDir dir;
+  const testing::TwoChambers tc = testing::two_chamber_run(dir.path(), true);
+  const CsvTable leg = read_csv(dir / "legislators.csv");
+  const CsvTable members = read_csv(dir / "members.csv");
+  const Results res = read_results(leg, &members, nullptr);
+  ASSERT_EQ(res.chambers, (std::vector<std::string>{"House", "Senate"}));
+  // (chamber, party, congress) -> dim1, straight from the files.
+  std::map<std::tuple<std::string, int, int>, std::vector<double>> direct;
+  const std::size_t cc = leg.column("congress"), ci = leg.column("id"), cp = leg.column("party"),
+                    cd = leg.column("dim1");
+  for (std::size_t r = 0; r < leg.rows.size(); ++r) {
+    const int c = leg.whole(r, cc), id = leg.whole(r, ci);
+    for (const char* ch : {"House", "Senate"})
+      if (tc.chamber.at({c, id}).find(ch) != std::string::npos)
+        direct[{ch, leg.whole(r, cp), c}].push_back(leg.number(r, cd));
+  }
+  const std::vector<ChamberTrends> trends = chamber_trends(res);
+  ASSERT_EQ(trends.size(), 2u);
+  std::size_t points = 0;
+  for (const ChamberTrends& t : trends)
+    for (const PartyTrend& p : t.trends.parties)
+      for (std::size_t k = 0; k < p.congress.size(); ++k) {
+        const auto& v = direct.at({t.chamber, p.party, p.congress[k]});
+        EXPECT_DOUBLE_EQ(p.median[k], results::median(v))
+            << t.chamber << " " << p.party << " " << p.congress[k];
+        EXPECT_EQ(p.members[k], static_cast<int>(v.size()));
+        ++points;
+      }
+  EXPECT_EQ(points, direct.size());
+  const Figure f = parties_figure(trends, res);
+  EXPECT_EQ(f.title, "House and Senate: party medians of dimension 1");
+  EXPECT_TRUE(std::any_of(f.legend.begin(), f.legend.end(), [](const std::string& l) {
+    return l.find("House solid, Senate dashed") != std::string::npos;
+  }));
+
+  // --chamber: the rows of that chamber alone, the member of both in each.
+  const int last = tc.last_congress;
+  for (const char* ch : {"House", "Senate"}) {
+    SCOPED_TRACE(ch);
+    const Results one = of_chamber(res, ch);
+    const DotPlot d = dot_plot(one, last, {});
+    std::size_t expected = 0;
+    for (const auto& [key, v] : direct)
+      if (std::get<0>(key) == ch && std::get<2>(key) == last) expected += v.size();
+    EXPECT_EQ(d.rows.size(), expected);
+    EXPECT_TRUE(
+        std::any_of(d.rows.begin(), d.rows.end(), [&](const DotRow& r) { return r.id == tc.both_id; }));
+    EXPECT_TRUE(std::none_of(d.rows.begin(), d.rows.end(), [](const DotRow& r) { return r.senate; }));
+    for (const DotRow& r : d.rows) EXPECT_NE(tc.chamber.at({last, r.id}).find(ch), std::string::npos) << r.id;
+    EXPECT_EQ(dots_figure(d, one).title,
+              std::string(ch) + ", congress " + std::to_string(last) + ": members by dimension 1");
+    const CongressMap m = congress_map(one, read_csv(dir / "rollcalls.csv"), read_csv(dir / "fit.csv"), last);
+    EXPECT_EQ(m.members.size(), expected);
+  }
+  // Without --chamber: both, the Senate's own members as squares.
+  const DotPlot both = dot_plot(res, last, {});
+  for (const DotRow& r : both.rows) EXPECT_EQ(r.senate, tc.chamber.at({last, r.id}) == "Senate") << r.id;
+
+  // The command: the figures of one chamber, and a chamber the run lacks stops.
+  ASSERT_EQ(plot(dir, "--out figs --chamber Senate --format svg"), 0) << read_file(dir / "plot.out");
+  EXPECT_NE(read_file(dir / "figs" / ("dots-" + std::to_string(last) + ".svg")).find("<svg"),
+            std::string::npos);
+  EXPECT_THROW(of_chamber(res, "President"), Stop);
 }
 
 }  // namespace

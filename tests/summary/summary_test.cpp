@@ -8,10 +8,13 @@
 #include <string>
 
 #include "codec/control_file.hpp"
+#include "results/csv_table.hpp"
+#include "results/rules.hpp"
 #include "summary/summary.hpp"
 #include "support/fixture.hpp"
 #include "support/stops.hpp"
 #include "support/text_match.hpp"
+#include "support/two_chambers.hpp"
 #include "tidy/tidy.hpp"
 
 namespace kestal {
@@ -531,6 +534,105 @@ TEST(SummaryCommand, PrintsAndStopsWithStatusTwoOnBadInput) {
   EXPECT_EQ(r.status, 2) << r.err;
   r = sh("compare . .");
   EXPECT_EQ(r.status, 0) << r.err;
+}
+
+}  // namespace
+}  // namespace kestal
+
+namespace kestal {
+namespace {
+
+// A direct computation over legislators.csv and the chambers members.csv
+// was written with: (congress, chamber, party) -> the dim1 values, a member
+// of both chambers in each.
+std::map<std::tuple<int, std::string, int>, std::vector<double>> by_chamber_direct(
+    const fs::path& dir, const testing::TwoChambers& tc) {
+  const CsvTable leg = read_csv(dir / "legislators.csv");
+  const std::size_t cc = leg.column("congress"), ci = leg.column("id"), cp = leg.column("party"),
+                    cd = leg.column("dim1");
+  std::map<std::tuple<int, std::string, int>, std::vector<double>> out;
+  for (std::size_t r = 0; r < leg.rows.size(); ++r) {
+    const int c = leg.whole(r, cc), id = leg.whole(r, ci);
+    const std::string& ch = tc.chamber.at({c, id});
+    for (const char* one : {"House", "Senate"})
+      if (ch.find(one) != std::string::npos) out[{c, one, leg.whole(r, cp)}].push_back(leg.number(r, cd));
+  }
+  return out;
+}
+
+// The per-chamber medians and distances of --csv against the direct
+// computation, the member of both chambers counted in each, whether the
+// chambers come from legislators.csv's own column (--columns extended) or
+// from members.csv; the text has the same tables.
+TEST(SummaryChambers, MediansAndDistancesPerChamberAgainstADirectComputation) {
+  for (const bool extended : {true, false}) {
+    SCOPED_TRACE(extended ? "--columns extended" : "members.csv's chamber column");
+    TempDir dir;
+    const testing::TwoChambers tc = testing::two_chamber_run(dir.path(), extended);
+    ASSERT_NE(tc.both_id, 0);
+    if (!extended) {
+      EXPECT_EQ(read_file(dir.path() / "legislators.csv").find("chamber"), std::string::npos);
+    }
+    const auto direct = by_chamber_direct(dir.path(), tc);
+    write_file(dir.path() / "summary.csv", summary_csv(dir.path()));
+    const CsvTable t = read_csv(dir.path() / "summary.csv");
+    ASSERT_EQ(t.header, (std::vector<std::string>{"congress", "chamber", "party", "party_name", "members",
+                                                  "dim1_median", "dim1_sd", "dim2_median", "dim2_sd",
+                                                  "dim1_distance", "dim2_distance"}));
+    const std::size_t cc = t.column("congress"), cch = t.column("chamber"), cp = t.column("party"),
+                      cm = t.column("members"), cmed = t.column("dim1_median"),
+                      cdist = t.column("dim1_distance");
+    std::size_t party_rows = 0;
+    std::map<std::pair<int, std::string>, int> all_members;
+    std::map<std::pair<int, std::string>, double> distance;
+    for (std::size_t r = 0; r < t.rows.size(); ++r) {
+      const int c = t.whole(r, cc);
+      const std::string ch = t.text(r, cch);
+      if (t.text(r, cp) == "NA") {
+        all_members[{c, ch}] = t.whole(r, cm);
+        distance[{c, ch}] = t.number(r, cdist);
+        continue;
+      }
+      EXPECT_TRUE(std::isnan(t.number(r, cdist))) << "a party's row has no distance, line " << t.line[r];
+      if (ch == "NA") continue;
+      const auto it = direct.find({c, ch, t.whole(r, cp)});
+      ASSERT_NE(it, direct.end()) << "line " << t.line[r];
+      EXPECT_EQ(t.whole(r, cm), static_cast<int>(it->second.size()));
+      EXPECT_DOUBLE_EQ(t.number(r, cmed), results::median(it->second)) << "line " << t.line[r];
+      ++party_rows;
+    }
+    EXPECT_EQ(party_rows, direct.size());
+    // The member of both chambers in the last congress counts in each: the
+    // chambers' members add up to one more than the congress's.
+    const int last = tc.last_congress;
+    EXPECT_EQ(all_members.at({last, "House"}) + all_members.at({last, "Senate"}),
+              all_members.at({last, "NA"}) + 1);
+    EXPECT_EQ(all_members.at({last - 1, "House"}) + all_members.at({last - 1, "Senate"}),
+              all_members.at({last - 1, "NA"}));
+    // The distance of each chamber: its two largest parties (100 and 200 in
+    // the example) in that congress.
+    for (const char* ch : {"House", "Senate"}) {
+      const double d = std::fabs(results::median(direct.at({last, ch, 100})) -
+                                 results::median(direct.at({last, ch, 200})));
+      EXPECT_DOUBLE_EQ(distance.at({last, ch}), d) << ch;
+    }
+    const std::string text = summary_text(dir.path());
+    EXPECT_NE(text.find("Per chamber and congress: members, party medians"), std::string::npos) << text;
+    EXPECT_NE(text.find("House: Democrat and Republican; Senate: Democrat and Republican"), std::string::npos)
+        << text;
+  }
+}
+
+// A run without chambers: today's --csv header and no per-chamber tables.
+TEST(SummaryChambers, ARunOfOneChamberHasNoChamberTables) {
+  TempDir dir;
+  example_run(dir.path(), 2, 2);
+  EXPECT_EQ(summary_csv(dir.path())
+                .rfind("congress,party,party_name,members,dim1_median,dim1_sd,dim2_median,"
+                       "dim2_sd\n",
+                       0),
+            0u);
+  EXPECT_EQ(summary_text(dir.path()).find("Per chamber"), std::string::npos);
 }
 
 }  // namespace

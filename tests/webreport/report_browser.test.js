@@ -441,3 +441,76 @@ test('descriptions, names on the one-dimensional ranking, NA for lopsided roll c
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// A run of two chambers (members.csv with a chamber column, written here:
+// the members by id alternately House and Senate, one member of the House
+// "House;Senate" in the last congress): the chamber filter keeps the map's
+// members of the chamber chosen, the member of both among each, and draws
+// that chamber's trends; a run of one chamber has no filter.
+test('two chambers: the chamber filter', async () => {
+  const dir = path.join(scratch, 'chambers');
+  fs.mkdirSync(dir);
+  for (const f of fs.readdirSync(path.join(root, 'examples')))
+    if (f.endsWith('.DAT')) fs.copyFileSync(path.join(root, 'examples', f), path.join(dir, f));
+  run(['run', dir, '--quiet']);
+  const first = parseCsv(fs.readFileSync(path.join(dir, 'legislators.csv'), 'utf8'));
+  const ids = [...new Set(first.map((r) => Number(r.id)))].sort((a, b) => a - b);
+  const last = Math.max(...first.map((r) => Number(r.congress)));
+  const chamberOfId = new Map(ids.map((id, k) => [id, k % 2 === 0 ? 'House' : 'Senate']));
+  const both = first.find((r) => Number(r.congress) === last && chamberOfId.get(Number(r.id)) === 'House').id;
+  const chamberOf = (r) => (r.id === both && Number(r.congress) === last ? 'House;Senate' : chamberOfId.get(Number(r.id)));
+  const lines = ['congress,id,name,state_abbrev,party,party_name,chamber'];
+  for (const r of first)
+    lines.push([r.congress, r.id, csvField(r.name), 'NA', r.party, csvField(r.party_name), chamberOf(r)].join(','));
+  fs.writeFileSync(path.join(dir, 'members.csv'), lines.join('\n') + '\n');
+  // The roll calls' chambers: odd numbers the House's, even the Senate's.
+  const calls = parseCsv(fs.readFileSync(path.join(dir, 'rollcalls.csv'), 'utf8'));
+  const info = ['congress,rollcall,date,bill_number,vote_question,vote_desc,chamber'];
+  for (const r of calls) info.push([r.congress, r.rollcall, 'NA', 'NA', 'NA', 'NA', Number(r.rollcall) % 2 ? 'House' : 'Senate'].join(','));
+  fs.writeFileSync(path.join(dir, 'rollcall_info.csv'), info.join('\n') + '\n');
+  run(['run', dir, '--quiet', '--columns', 'extended']);
+  run(['report', dir, '--quiet']);
+  const legislators = parseCsv(fs.readFileSync(path.join(dir, 'legislators.csv'), 'utf8'));
+
+  const { page, problems } = await open(browser, path.join(dir, 'report.html'));
+  await expectCharts(page);
+  await page.select('#congress-select', String(last));
+  await page.waitForFunction((c) => window.kestalReport.views['map-chart'].data('members')[0].congress === c, {}, last);
+  assert.equal((await mapRows(page)).length, legislators.filter((r) => Number(r.congress) === last).length);
+  for (const chamber of ['Senate', 'House']) {
+    await page.select('#chamber-select', chamber);
+    await page.waitForFunction(
+      (ch) => document.getElementById('chamber-summary').textContent.includes(ch) &&
+        window.kestalReport.views['trend-chart'] !== undefined,
+      {},
+      chamber
+    );
+    await page.evaluate(() => window.kestalReport.showChamber(document.getElementById('chamber-select').value));
+    const want = legislators.filter((r) => Number(r.congress) === last && r.chamber.split(';').includes(chamber));
+    const rows = await mapRows(page);
+    assert.deepEqual(rows.map((r) => r.id).sort((a, b) => a - b), want.map((r) => Number(r.id)).sort((a, b) => a - b));
+    assert.ok(rows.some((r) => r.id === Number(both)), 'the member of both chambers is among the ' + chamber);
+    const trends = await page.evaluate(() => window.kestalReport.views['trend-chart'].data('source_0'));
+    const median = (v) => {
+      const s = v.slice().sort((a, b) => a - b);
+      return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+    };
+    const dem = want.filter((r) => r.party === '100').map((r) => Number(r.dim1));
+    const t = trends.find((x) => x.congress === last && x.members === dem.length && Math.abs(x.dim1 - median(dem)) < 1e-3);
+    assert.ok(t, chamber + "'s trend of party 100 in congress " + last + ' is its rows\' median');
+    // The roll calls of the congress: those of the chamber alone.
+    const [, table] = await page.evaluate(() => window.kestalReport.tableCsv.rollcalls());
+    const shown = parseCsv(table);
+    const of = calls.filter((r) => Number(r.congress) === last && (Number(r.rollcall) % 2 ? 'House' : 'Senate') === chamber);
+    assert.equal(shown.length, of.length);
+    assert.ok(shown.every((r) => r.chamber === chamber), 'every roll call shown is of the ' + chamber);
+    if (chamber === 'Senate') await page.screenshot({ path: path.join(shots, 'report-senate.png'), fullPage: true });
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+
+  const one = example('one-chamber', 2);
+  const plain = await open(browser, path.join(one, 'report.html'));
+  assert.equal(await plain.page.$('#chamber-select'), null);
+  await plain.page.close();
+});
