@@ -83,6 +83,36 @@ void draw_path(Rng& rng, const Options& opt, Legislator& L) {
   L.coef[0][0] = centre;
 }
 
+// New members of a legislature: identification numbers of five digits,
+// ascending by random steps (at most 9, fewer when `most` members could be
+// drawn), unique; a party and a name each. The random numbers are drawn in
+// this order: the first number at construction, then per member its step,
+// its party and its name.
+class NewMembers {
+ public:
+  NewMembers(Rng& rng, long most, Legislature& out)
+      : rng_(rng),
+        out_(out),
+        max_step_(static_cast<int>(std::max(1L, std::min(9L, 89000L / most)))),
+        next_id_(10000 + rng.below(1000)) {}
+  // Adds a member to out.legislators and returns its index there.
+  int operator()() {
+    Legislator L;
+    L.id = next_id_;
+    next_id_ += 1 + rng_.below(max_step_);
+    L.party = rng_.chance(0.5) ? 100 : 200;
+    L.name = draw_name(rng_);
+    out_.legislators.push_back(L);
+    return static_cast<int>(out_.legislators.size()) - 1;
+  }
+
+ private:
+  Rng& rng_;
+  Legislature& out_;
+  int max_step_;
+  int next_id_;
+};
+
 // Who holds each seat in each congress.
 void draw_service(Rng& rng, const Options& opt, Legislature& out) {
   const int nseat = opt.legislators;
@@ -99,20 +129,7 @@ void draw_service(Rng& rng, const Options& opt, Legislature& out) {
     return seat_state[a] != seat_state[b] ? seat_state[a] < seat_state[b] : seat_dist[a] < seat_dist[b];
   });
 
-  // Identification numbers: five digits, ascending by random steps, unique.
-  const long most = static_cast<long>(opt.congresses) * nseat;
-  const int max_step = static_cast<int>(std::max(1L, std::min(9L, 89000L / most)));
-  int next_id = 10000 + rng.below(1000);
-
-  auto new_member = [&]() {
-    Legislator L;
-    L.id = next_id;
-    next_id += 1 + rng.below(max_step);
-    L.party = rng.chance(0.5) ? 100 : 200;
-    L.name = draw_name(rng);
-    out.legislators.push_back(L);
-    return static_cast<int>(out.legislators.size()) - 1;
-  };
+  NewMembers new_member(rng, static_cast<long>(opt.congresses) * nseat, out);
 
   std::vector<int> holder(nseat, -1);
   std::vector<std::vector<int>> former(kNumStates);  // not serving, by state
@@ -170,18 +187,7 @@ void draw_service_two(Rng& rng, const Options& opt, Legislature& out) {
     if (seat_chamber[a] != seat_chamber[b]) return seat_chamber[a] < seat_chamber[b];
     return seat_state[a] != seat_state[b] ? seat_state[a] < seat_state[b] : seat_dist[a] < seat_dist[b];
   });
-  const long most = static_cast<long>(opt.congresses) * nseat;
-  const int max_step = static_cast<int>(std::max(1L, std::min(9L, 89000L / most)));
-  int next_id = 10000 + rng.below(1000);
-  auto new_member = [&]() {
-    Legislator L;
-    L.id = next_id;
-    next_id += 1 + rng.below(max_step);
-    L.party = rng.chance(0.5) ? 100 : 200;
-    L.name = draw_name(rng);
-    out.legislators.push_back(L);
-    return static_cast<int>(out.legislators.size()) - 1;
-  };
+  NewMembers new_member(rng, static_cast<long>(opt.congresses) * nseat, out);
   std::vector<int> holder(nseat, -1);
   std::vector<std::vector<int>> former(kNumStates);
   for (int ci = 0; ci < opt.congresses; ++ci) {
