@@ -392,17 +392,7 @@ void fit_chain(const Chain& leads, Chain& follows, std::size_t d) {
 // The sign of the agreement of two chains on dimension d over the members
 // both hold (each at his mean place in the chain); 0 when they share none.
 int chain_agreement(const Chain& a, const Chain& b, std::size_t d) {
-  const auto means = [d](const Chain& ch) {
-    std::map<int, std::pair<double, int>> m;
-    for (std::size_t q = 0; q < ch.x.size(); ++q)
-      for (std::size_t k = 0; k < ch.x[q].size(); ++k) {
-        auto& [sum, n] = m[ch.blocks.congresses[q].members[k].id];
-        sum += ch.x[q][k][d];
-        ++n;
-      }
-    return m;
-  };
-  const auto ma = means(a), mb = means(b);
+  const auto ma = chain_means(a, d), mb = chain_means(b, d);
   Congress ga, gb;
   Coords xa, xb;
   for (const auto& [id, s] : ma) {
