@@ -113,6 +113,19 @@ class NewMembers {
   int next_id_;
 };
 
+// The row of congress c for the member at index `leg` holding a seat of
+// state kStates[state], district `dist`, in `chamber` (1 House, 2 Senate).
+Row seat_row(int c, int leg, int state, int dist, int chamber) {
+  Row r;
+  r.congress = c;
+  r.leg = leg;
+  r.state = kStates[state].code;
+  r.stname = padded(kStates[state].name, 7);
+  r.dist = dist;
+  r.chamber = chamber;
+  return r;
+}
+
 // Who holds each seat in each congress.
 void draw_service(Rng& rng, const Options& opt, Legislature& out) {
   const int nseat = opt.legislators;
@@ -153,14 +166,8 @@ void draw_service(Rng& rng, const Options& opt, Legislature& out) {
     Congress cg;
     cg.number = c;
     for (int s : order) {
-      Row r;
-      r.congress = c;
-      r.leg = holder[s];
-      r.state = kStates[seat_state[s]].code;
-      r.stname = padded(kStates[seat_state[s]].name, 7);
-      r.dist = seat_dist[s];
-      cg.rows.push_back(r);
-      out.legislators[r.leg].served.push_back(c);
+      cg.rows.push_back(seat_row(c, holder[s], seat_state[s], seat_dist[s], 1));
+      out.legislators[holder[s]].served.push_back(c);
     }
     out.congresses.push_back(std::move(cg));
   }
@@ -233,16 +240,9 @@ void draw_service_two(Rng& rng, const Options& opt, Legislature& out) {
     Congress cg;
     cg.number = c;
     for (int s : order) {
-      Row r;
-      r.congress = c;
-      r.leg = holder[s];
-      r.state = kStates[seat_state[s]].code;
-      r.stname = padded(kStates[seat_state[s]].name, 7);
-      r.dist = seat_dist[s];
-      r.chamber = seat_chamber[s];
-      cg.rows.push_back(r);
-      Legislator& m = out.legislators[r.leg];
-      if (m.served.empty()) m.first_chamber = r.chamber;
+      cg.rows.push_back(seat_row(c, holder[s], seat_state[s], seat_dist[s], seat_chamber[s]));
+      Legislator& m = out.legislators[holder[s]];
+      if (m.served.empty()) m.first_chamber = seat_chamber[s];
       m.served.push_back(c);
     }
     out.congresses.push_back(std::move(cg));
