@@ -113,16 +113,21 @@ class NewMembers {
   int next_id_;
 };
 
-// The row of congress c for the member at index `leg` holding a seat of
-// state kStates[state], district `dist`, in `chamber` (1 House, 2 Senate).
-Row seat_row(int c, int leg, int state, int dist, int chamber) {
+// A seat: its state (index into kStates), district and chamber (1 House,
+// 2 Senate).
+struct Seat {
+  int state = 0, dist = 0, chamber = 1;
+};
+
+// The row of congress c for the member at index `leg` holding `seat`.
+Row seat_row(int c, int leg, const Seat& seat) {
   Row r;
   r.congress = c;
   r.leg = leg;
-  r.state = kStates[state].code;
-  r.stname = padded(kStates[state].name, 7);
-  r.dist = dist;
-  r.chamber = chamber;
+  r.state = kStates[seat.state].code;
+  r.stname = padded(kStates[seat.state].name, 7);
+  r.dist = seat.dist;
+  r.chamber = seat.chamber;
   return r;
 }
 
@@ -166,7 +171,7 @@ void draw_service(Rng& rng, const Options& opt, Legislature& out) {
     Congress cg;
     cg.number = c;
     for (int s : order) {
-      cg.rows.push_back(seat_row(c, holder[s], seat_state[s], seat_dist[s], 1));
+      cg.rows.push_back(seat_row(c, holder[s], Seat{seat_state[s], seat_dist[s], 1}));
       out.legislators[holder[s]].served.push_back(c);
     }
     out.congresses.push_back(std::move(cg));
@@ -240,7 +245,7 @@ void draw_service_two(Rng& rng, const Options& opt, Legislature& out) {
     Congress cg;
     cg.number = c;
     for (int s : order) {
-      cg.rows.push_back(seat_row(c, holder[s], seat_state[s], seat_dist[s], seat_chamber[s]));
+      cg.rows.push_back(seat_row(c, holder[s], Seat{seat_state[s], seat_dist[s], seat_chamber[s]}));
       Legislator& m = out.legislators[holder[s]];
       if (m.served.empty()) m.first_chamber = seat_chamber[s];
       m.served.push_back(c);
