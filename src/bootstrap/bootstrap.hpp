@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bootstrap/intervals.hpp"
+#include "codec/control_file.hpp"
 #include "store/precision.hpp"
 
 namespace kestal::boot {
@@ -49,11 +50,10 @@ struct Settings {
 
 // A line of the control file: the run parameters of line 9 and the file
 // names of lines 1-7.
-struct Control {
-  std::vector<std::string> lines;  // every line, without its line end
+struct Control : codec::RunParameters {  // line 9's parameters, decoded
+  std::vector<std::string> lines;        // every line, without its line end
   std::string line_end = "\n";
   std::array<std::string, 7> names;  // lines 1-7, columns 1-64, blanks trimmed
-  int ns = 0, ndeg = 0, nfirst = 0, nlast = 0, npass1 = 0, npass2 = 0;
 };
 
 // The last pass of the run, from its CSV results. Single-precision values

@@ -68,14 +68,8 @@ Control read_control(const fs::path& path) {
     fail(file + ": " + std::to_string(c.lines.size()) + " lines, a control file has 10");
   // The names and the run parameters as the run reads them.
   for (std::size_t i = 0; i < c.names.size(); ++i) c.names[i] = codec::name_of(c.lines[i]);
-  const codec::RunParameters p =
+  static_cast<codec::RunParameters&>(c) =
       codec::decode_parameters(at1(c.lines, codec::kParamsLine), Where{file, codec::kParamsLine});
-  c.ns = p.ns;
-  c.ndeg = p.ndeg;
-  c.nfirst = p.nfirst;
-  c.nlast = p.nlast;
-  c.npass1 = p.npass1;
-  c.npass2 = p.npass2;
   return c;
 }
 
