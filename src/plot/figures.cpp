@@ -479,18 +479,22 @@ Figure parties_figure_of(const std::vector<ChamberTrends>& sets, const Results& 
         {style::kGrey,
          "hollow: fewer than " + std::to_string(kPartyTrendMinMembers) + " members, off the trend",
          LegendEntry::kHollow});
+  // One label for the distance, or, where the chambers' signs differ, one
+  // naming each chamber.
   bool distance = false;
-  std::vector<std::string> distance_labels;
+  std::vector<std::string> distance_labels, chamber_labels;
   for (const ChamberTrends& ct : sets) {
     const PartyTrends& t = ct.trends;
     if (t.distance.empty()) continue;
     distance = true;
-    const std::string label = "distance: " + r.party_text(t.upper) + " \u2212 " + r.party_text(t.lower);
-    if (std::find(distance_labels.begin(), distance_labels.end(), label) == distance_labels.end()) {
-      distance_labels.push_back(label);
-      entries.push_back({style::kBlack, label, LegendEntry::kLine});
-    }
+    const std::string sign = r.party_text(t.upper) + " \u2212 " + r.party_text(t.lower);
+    chamber_labels.push_back("distance, " + ct.chamber + ": " + sign);
+    if (std::find(distance_labels.begin(), distance_labels.end(), "distance: " + sign) ==
+        distance_labels.end())
+      distance_labels.push_back("distance: " + sign);
   }
+  for (const std::string& label : distance_labels.size() > 1 ? chamber_labels : distance_labels)
+    entries.push_back({style::kBlack, label, LegendEntry::kLine});
   if (bands)
     entries.push_back({style::kGrey, bootstrap_interval_name(sets.front().trends.replicates),
                        LegendEntry::kBand, style::kBandAlpha * 2.5});
